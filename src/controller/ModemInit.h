@@ -1,0 +1,2 @@
+#pragma once
+// Modem start-up frame list (TModemInitFrameList).
