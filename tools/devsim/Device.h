@@ -1,0 +1,46 @@
+#pragma once
+
+// The device simulator plays the devices on the far end of a line. A Device is
+// one simulated device (a scripted peer, a ZOLV device, a radio module, a
+// controller, a Hayes modem in front of another device); a transport (a
+// pseudo-terminal, a TCP or UDP loopback socket, or an in-process pipe) feeds
+// it the bytes the program sends and carries back what it answers.
+//
+// Transports call a Device from their own thread, one call at a time.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zem::devsim {
+
+// What a device can do to the line while handling input.
+class Line {
+ public:
+  virtual ~Line() = default;
+  // Queue bytes to the program. Transports that pace at the line rate send
+  // them at the current speed; others at once.
+  virtual void Send(std::string_view bytes) = 0;
+  // Drop the connection (a socket closes, a pseudo-terminal hangs up).
+  virtual void HangUp() = 0;
+  // The speed the program has set on the line (bits per second); 0 where the
+  // transport has no speed (sockets, in process).
+  virtual uint32_t ProgramSpeed() const = 0;
+};
+
+class Device {
+ public:
+  virtual ~Device() = default;
+  // Bytes that arrived from the program, in whatever pieces the line gave.
+  virtual void Receive(std::string_view bytes, Line& line) = 0;
+  // The speed this device listens at right now; a pseudo-terminal transport
+  // hands bytes to the device only when the program's speed equals it.
+  // 0 means any speed.
+  virtual uint32_t DeviceSpeed() const { return 0; }
+  // Called by the transport roughly every 10 ms, for devices that act on
+  // their own (delayed answers, restarts). Default: nothing.
+  virtual void Tick(Line& line) { (void)line; }
+};
+
+}  // namespace zem::devsim
