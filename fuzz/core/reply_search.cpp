@@ -1,0 +1,40 @@
+// Feeds arbitrary bytes, in arbitrary pieces, to both reply searches, as a
+// line would deliver them into a growing receive buffer.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/PacketFrame.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  // The first byte picks the id the searches expect, the second seeds the
+  // piece sizes; the rest is the line.
+  const uint8_t id = data[0];
+  unsigned seed = data[1];
+  std::string_view line(reinterpret_cast<const char*>(data + 2), size - 2);
+  std::string buffer;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    seed = seed * 1103515245u + 12345u;
+    size_t piece = 1 + (seed >> 16) % 17;
+    buffer.append(line.substr(pos, piece));
+    pos += piece;
+    auto packet = zem::FindPacketReply(buffer, [&](std::string_view d) {
+      // A device class reads sender, device id and status.
+      return static_cast<uint8_t>(d.at(0)) == id && static_cast<uint8_t>(d.at(1)) != 0 &&
+             d.at(2) != 7;
+    });
+    if (packet && (packet->decoded.size() < 4 || packet->start >= buffer.size())) __builtin_trap();
+    if (packet) (void)zem::BytesToHexUpper(packet->decoded.substr(2, packet->decoded.size() - 3));
+    auto ascii = zem::FindAsciiReply(buffer, [&](const zem::AsciiMatch& m) {
+      return m.senderId == id && m.payload.size() >= 2;
+    });
+    if (ascii && ascii->start >= buffer.size()) __builtin_trap();
+    if (ascii) (void)zem::HexToBytesLoose(ascii->payload);
+    (void)zem::FrameChecksum(buffer, buffer.size());
+  }
+  std::string decoded;
+  (void)zem::UnstuffPacket(line, decoded);
+  return 0;
+}

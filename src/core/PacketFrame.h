@@ -1,0 +1,97 @@
+#pragma once
+
+// Framing of the controller wire protocol, as pure byte-string functions.
+//
+// Packet framing: a frame is ESC 01, the body and its check byte with every
+// ESC doubled, then ESC 00. A device may also shorten runs of zero bytes in
+// its replies to ESC k (k zeros). The check byte makes 255 XOR all decoded
+// bytes, check byte included, come out as 0.
+//
+// ASCII framing: "/" + hex of device id, sender id and request + "!" + two hex
+// digits of the byte sum + CR LF.
+//
+// The device classes (controllers, the radio module) and the terminal frame
+// and search through these functions; the device simulator uses them too.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zem {
+
+inline constexpr uint8_t kPacketEsc = 0x1B;
+inline constexpr uint8_t kPacketStart = 0x01;  // after ESC
+inline constexpr uint8_t kPacketEnd = 0x00;    // after ESC
+
+// 255 XOR each of the first count bytes of data; 255 when count is 0.
+uint8_t PacketCheckByte(const uint8_t* data, uint16_t count);
+// 255 XOR every byte of bytes.
+uint8_t PacketCheckByte(std::string_view bytes);
+
+// Doubles every ESC byte.
+std::string PacketEscape(std::string_view bytes);
+
+// ESC 01, escape(body + check byte), ESC 00: a request as the program sends it.
+std::string BuildPacketFrame(std::string_view body);
+
+// A frame as a device may send it: like BuildPacketFrame, but every run of
+// two or more zero bytes travels as ESC k (k zeros). A single zero goes plain.
+std::string BuildPacketFrameZeroRuns(std::string_view body);
+
+// Decodes one packet from text, which starts at (or before) a start marker and
+// may run past its end. ESC 01 is skipped, ESC ESC is one 1B, ESC k is k zero
+// bytes, ESC 00 ends the packet. True when the end marker was reached, the
+// check value came out 0, and at least sender id, device id, status and check
+// byte (4 bytes) were decoded; decoded then holds the bytes, check included.
+bool UnstuffPacket(std::string_view text, std::string& decoded);
+
+// A packet reply that a device class accepted.
+struct PacketMatch {
+  size_t start = 0;      // position of its ESC 01 in the buffer
+  std::string decoded;   // the decoded bytes, check byte included (>= 4)
+};
+
+// Tests every start marker of buffer in turn, from the first on: decodes the
+// packet that begins there and asks accept. The first accepted packet is the
+// result; none when no start marker yields one.
+using PacketAccept = std::function<bool(std::string_view decoded)>;
+std::optional<PacketMatch> FindPacketReply(std::string_view buffer, const PacketAccept& accept);
+
+// Hex text of bytes, two upper-case digits per byte.
+std::string BytesToHexUpper(std::string_view bytes);
+// Bytes of hex text, two digits per byte; an odd last digit is dropped and a
+// pair that is not hex gives 0.
+std::string HexToBytesLoose(std::string_view hex);
+
+// ---- ASCII framing ----
+
+// Sum of the values of the first pairCount hex pairs of text, modulo 256; a
+// pair that is not hex counts 0; pairs past the end of text count nothing.
+uint8_t FrameChecksum(std::string_view text, size_t pairCount);
+
+// "/" + two hex digits of deviceId and senderId + request + "!" + checksum +
+// CR LF. Digits upper case; the checksum covers the whole pairs after "/" (a
+// trailing odd character of request is not counted).
+std::string BuildAsciiFrame(uint8_t deviceId, uint8_t senderId, std::string_view request);
+
+// An ASCII reply found in a receive buffer.
+struct AsciiMatch {
+  size_t start = 0;       // position of its "/"
+  uint8_t senderId = 0;   // byte 0
+  uint8_t deviceId = 0;   // byte 1
+  uint8_t status = 0;     // byte 2
+  std::string payload;    // text from byte 2 (the status) up to the "!"
+};
+
+// Tests every "/" of buffer in turn. A candidate is well formed when a "!"
+// follows, a line feed follows that "!", an even number of at least six
+// characters (three bytes) lies between, the three header bytes are hex, and
+// the two digits after "!" give FrameChecksum of the pairs in between. The
+// first well-formed candidate that accept takes is the result.
+using AsciiAccept = std::function<bool(const AsciiMatch&)>;
+std::optional<AsciiMatch> FindAsciiReply(std::string_view buffer, const AsciiAccept& accept);
+
+}  // namespace zem

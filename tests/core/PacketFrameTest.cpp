@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/PacketFrame.h"
+
+namespace zem {
+namespace {
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+std::string Hex(std::string_view s) { return BytesToHexUpper(s); }
+
+// Frames written out by hand, each in the direction it travels.
+struct FrameVector {
+  const char* name;
+  std::string body;      // bytes before the check byte
+  bool zeroRuns;         // built as a device builds its replies
+  std::string wire;
+};
+
+class PacketFrameVectors : public ::testing::TestWithParam<FrameVector> {};
+
+TEST_P(PacketFrameVectors, BuildsTheWireBytesAndDecodesThemBack) {
+  const FrameVector& v = GetParam();
+  std::string wire = v.zeroRuns ? BuildPacketFrameZeroRuns(v.body) : BuildPacketFrame(v.body);
+  EXPECT_EQ(Hex(wire), Hex(v.wire));
+  std::string decoded;
+  ASSERT_TRUE(UnstuffPacket(v.wire, decoded));
+  std::string expected = v.body;
+  expected.push_back(static_cast<char>(PacketCheckByte(v.body)));
+  EXPECT_EQ(Hex(decoded), Hex(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandWritten, PacketFrameVectors,
+    ::testing::Values(
+        // Version request to any device, sender 1.
+        FrameVector{"Request", B({0xFF, 0x01, 0x0A}), false,
+                    B({0x1B, 0x01, 0xFF, 0x01, 0x0A, 0x0B, 0x1B, 0x00})},
+        // An ESC in the body goes doubled.
+        FrameVector{"EscapedBody", B({0x05, 0x01, 0x1B}), false,
+                    B({0x1B, 0x01, 0x05, 0x01, 0x1B, 0x1B, 0xE0, 0x1B, 0x00})},
+        // A check byte of 1B is doubled too: 255 ^ 05 ^ 01 ^ E0 = 1B.
+        FrameVector{"EscapedCheck", B({0x05, 0x01, 0xE0}), false,
+                    B({0x1B, 0x01, 0x05, 0x01, 0xE0, 0x1B, 0x1B, 0x1B, 0x00})},
+        // The reply example: two data zeros as ESC 02, the single status zero plain.
+        FrameVector{"ReplyZeroRun", B({0x01, 0x05, 0x00, 0x12, 0x00, 0x00, 0x34}), true,
+                    B({0x1B, 0x01, 0x01, 0x05, 0x00, 0x12, 0x1B, 0x02, 0x34, 0xDD, 0x1B, 0x00})},
+        // Three zeros are ESC 03; 27 zeros cannot be ESC 1B, so 26 + 1.
+        FrameVector{"ThreeZeros", B({0x01, 0x05, 0x00, 0x00, 0x00}), true,
+                    B({0x1B, 0x01, 0x01, 0x05, 0x1B, 0x03, 0xFB, 0x1B, 0x00})},
+        FrameVector{"TwentySevenZeros", B({0x01, 0x05}) + std::string(27, '\0'), true,
+                    B({0x1B, 0x01, 0x01, 0x05, 0x1B, 0x1A, 0x00, 0xFB, 0x1B, 0x00})},
+        FrameVector{"LongRun", B({0x01, 0x05}) + std::string(300, '\0'), true,
+                    B({0x1B, 0x01, 0x01, 0x05, 0x1B, 0xFF, 0x1B, 0x2D, 0xFB, 0x1B, 0x00})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PacketCheckByte, EmptyIs255AndFFIs0) {
+  EXPECT_EQ(PacketCheckByte(nullptr, 0), 0xFF);
+  EXPECT_EQ(PacketCheckByte(std::string_view()), 0xFF);
+  uint8_t ff = 0xFF;
+  EXPECT_EQ(PacketCheckByte(&ff, 1), 0x00);
+  const uint8_t body[] = {0xFF, 0x01, 0x0A, 0x77};
+  EXPECT_EQ(PacketCheckByte(body, 3), 0x0B);  // only count bytes
+}
+
+TEST(UnstuffPacket, EscapesAndRejections) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool ok;
+    std::string decoded;
+  };
+  std::vector<Case> cases = {
+      {"escaped ESC counts once in the check",
+       B({0x1B, 0x01, 0x01, 0x05, 0x00, 0x1B, 0x1B, 0xE0, 0x1B, 0x00}), true,
+       B({0x01, 0x05, 0x00, 0x1B, 0xE0})},
+      {"stray start marker inside is skipped",
+       B({0x1B, 0x01, 0x01, 0x05, 0x1B, 0x01, 0x00, 0xFB, 0x1B, 0x00}), true,
+       B({0x01, 0x05, 0x00, 0xFB})},
+      {"bytes after the end marker are not read",
+       B({0x1B, 0x01, 0x01, 0x05, 0x00, 0xFB, 0x1B, 0x00, 0x55, 0x1B}), true,
+       B({0x01, 0x05, 0x00, 0xFB})},
+      {"no end marker", B({0x1B, 0x01, 0x01, 0x05, 0x00, 0xFB}), false, ""},
+      {"ends on a lone ESC", B({0x1B, 0x01, 0x01, 0x05, 0x00, 0xFB, 0x1B}), false, ""},
+      {"wrong check byte", B({0x1B, 0x01, 0x01, 0x05, 0x00, 0xFA, 0x1B, 0x00}), false, ""},
+      // Three decoded bytes whose check passes have no status byte.
+      {"too short to hold a status", B({0x1B, 0x01, 0x01, 0x05, 0xFB, 0x1B, 0x00}), false, ""},
+      {"empty packet", B({0x1B, 0x01, 0x1B, 0x00}), false, ""},
+      {"only the check byte", B({0x1B, 0x01, 0xFF, 0x1B, 0x00}), false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string decoded;
+    EXPECT_EQ(UnstuffPacket(c.text, decoded), c.ok) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(Hex(decoded), Hex(c.decoded)) << c.what;
+    }
+  }
+}
+
+// The reply example of the protocol, as a device sends it.
+const std::string kReply = B({0x1B, 0x01, 0x01, 0x05, 0x00, 0x12, 0x1B, 0x02, 0x34, 0xDD, 0x1B, 0x00});
+
+bool FromSender1Device5(std::string_view d) {
+  return static_cast<uint8_t>(d[0]) == 0x01 && static_cast<uint8_t>(d[1]) == 0x05;
+}
+
+TEST(FindPacketReply, FindsTheReplyInEverySplit) {
+  // Fed in two pieces at every byte, as a line may deliver it: nothing is
+  // found before the last byte, and the whole reply after it.
+  for (size_t cut = 0; cut <= kReply.size(); ++cut) {
+    std::string buffer = kReply.substr(0, cut);
+    auto early = FindPacketReply(buffer, FromSender1Device5);
+    EXPECT_EQ(early.has_value(), cut == kReply.size()) << "cut " << cut;
+    buffer += kReply.substr(cut);
+    auto m = FindPacketReply(buffer, FromSender1Device5);
+    ASSERT_TRUE(m.has_value()) << "cut " << cut;
+    EXPECT_EQ(Hex(m->decoded), "0105001200003" "4DD");
+  }
+}
+
+TEST(FindPacketReply, SkipsGarbageCorruptAndForeignPackets) {
+  std::string corrupt = kReply;
+  corrupt[9] = static_cast<char>(0xDC);
+  std::string foreign = BuildPacketFrameZeroRuns(B({0x00, 0x05, 0x00, 0x12}));  // stale sender id
+  std::string truncated = kReply.substr(0, 7);
+  struct Case {
+    const char* what;
+    std::string buffer;
+    bool found;
+    size_t start;
+  };
+  std::vector<Case> cases = {
+      {"garbage before", B({0x33, 0x1B, 0x1B}) + kReply, true, 3},
+      {"unfinished packet before", B({0x1B, 0x01, 0x44}) + kReply, true, 3},
+      {"corrupt first", corrupt + kReply, true, corrupt.size()},
+      {"stale first", foreign + kReply, true, foreign.size()},
+      {"truncated first", truncated + kReply, true, truncated.size()},
+      {"corrupt only", corrupt, false, 0},
+      {"stale only", foreign, false, 0},
+      {"ASCII reply", "/01050012000034!4C\r\n", false, 0},
+      {"empty", "", false, 0},
+  };
+  for (const Case& c : cases) {
+    auto m = FindPacketReply(c.buffer, FromSender1Device5);
+    ASSERT_EQ(m.has_value(), c.found) << c.what;
+    if (c.found) {
+      EXPECT_EQ(m->start, c.start) << c.what;
+    }
+  }
+}
+
+TEST(FrameChecksum, SumsHexPairsAndCountsOthersAsZero) {
+  EXPECT_EQ(FrameChecksum("0100030", 3), 0x04);
+  EXPECT_EQ(FrameChecksum("FF02", 2), 0x01);
+  EXPECT_EQ(FrameChecksum("01zz02", 3), 0x03);
+  EXPECT_EQ(FrameChecksum("01", 5), 0x01);  // no pairs past the end
+}
+
+TEST(BuildAsciiFrame, HandWrittenFrames) {
+  struct Case {
+    uint8_t device, sender;
+    std::string request, frame;
+  };
+  std::vector<Case> cases = {
+      {1, 0, "03", "/010003!04\r\n"},
+      {0xFF, 0x0C, "0a", "/FF0C0A!15\r\n"},
+      {0, 0, "071234", "/0000071234!4D\r\n"},
+      {0, 1, "0", "/00010!01\r\n"},  // an odd last digit is sent, not summed
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BuildAsciiFrame(c.device, c.sender, c.request), c.frame) << c.request;
+  }
+}
+
+// Sender 00, device 05, status 00, data 12 34; sum 4B.
+const std::string kAscii = "/0005001234!4B\r\n";
+
+TEST(FindAsciiReply, FindsTheReplyInEverySplit) {
+  auto any = [](const AsciiMatch&) { return true; };
+  for (size_t cut = 0; cut <= kAscii.size(); ++cut) {
+    std::string buffer = kAscii.substr(0, cut);
+    // Complete once the line feed is there; the carriage return is optional.
+    EXPECT_EQ(FindAsciiReply(buffer, any).has_value(), cut == kAscii.size()) << cut;
+    buffer += kAscii.substr(cut);
+    auto m = FindAsciiReply(buffer, any);
+    ASSERT_TRUE(m.has_value()) << cut;
+    EXPECT_EQ(m->payload, "001234");
+    EXPECT_EQ(m->senderId, 0);
+    EXPECT_EQ(m->deviceId, 5);
+    EXPECT_EQ(m->status, 0);
+  }
+}
+
+TEST(FindAsciiReply, SkipsMalformedCandidates) {
+  auto sender0 = [](const AsciiMatch& m) { return m.senderId == 0; };
+  struct Case {
+    const char* what;
+    std::string buffer;
+    bool found;
+    size_t start;
+  };
+  std::vector<Case> cases = {
+      {"noise and a stray slash before", "x/zz" + kAscii, true, 4},
+      {"wrong checksum first", "/0005001234!4C\r\n" + kAscii, true, 16},
+      {"stale sender first", "/0105001234!4C\r\n" + kAscii, true, 16},
+      {"odd count", "/0005001234F!00\r\n", false, 0},
+      // Two bytes between "/" and "!" pass the checksum but hold no status.
+      {"two bytes only", "/0005!05\r\n", false, 0},
+      {"empty frame", "/!00\r\n", false, 0},
+      {"no check digits", "/000500!\n", false, 0},
+      {"line feed inside the check", "/000500!0\n5", false, 0},
+      {"no line feed", "/0005001234!4B\r", false, 0},
+      {"trailing slash", "/0005001234!4B\r\n" "/", true, 0},
+      {"non-hex header", "/0G05001234!4B\r\n", false, 0},
+      {"packet frame", B({0x1B, 0x01, 0x00, 0x05, 0x00, 0xFA, 0x1B, 0x00}), false, 0},
+  };
+  for (const Case& c : cases) {
+    auto m = FindAsciiReply(c.buffer, sender0);
+    ASSERT_EQ(m.has_value(), c.found) << c.what;
+    if (c.found) {
+      EXPECT_EQ(m->start, c.start) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zem
