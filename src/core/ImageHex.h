@@ -1,0 +1,72 @@
+#pragma once
+
+// Readers and writers of configuration images held as hex text: byte n of the
+// image is the pair of characters 2n and 2n+1. Header-only, so that every
+// image section (routes, modem start-up, sender) can share them without
+// pulling in more of the library.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zem {
+
+// The frame index lists of the image sections.
+using TIntArray = std::vector<int32_t>;
+
+// A pair of characters that is not a hex number, or a position past the end
+// of the image text.
+class EImageConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+namespace image_hex_detail {
+inline int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+inline constexpr char kUpperDigits[] = "0123456789ABCDEF";
+}  // namespace image_hex_detail
+
+// The byte at position n. Throws EImageConvertError when the pair is not a
+// hex number or lies (partly) past the end of the text.
+inline int ReadImageByte(std::string_view image, size_t n) {
+  if (n > (image.size() / 2) || 2 * n + 1 >= image.size())
+    throw EImageConvertError("image position past the end of the image");
+  const int hi = image_hex_detail::HexDigit(image[2 * n]);
+  const int lo = image_hex_detail::HexDigit(image[2 * n + 1]);
+  if (hi < 0 || lo < 0) throw EImageConvertError("image byte is not a hex number");
+  return hi * 16 + lo;
+}
+
+// The little-endian 16-bit word at position n.
+inline int ReadImageWord(std::string_view image, size_t n) {
+  return ReadImageByte(image, n) + 256 * ReadImageByte(image, n + 1);
+}
+
+// Writes the low byte of value at position n as two upper-case hex digits
+// (unsigned, least significant byte first, as value format 1 writes it). The
+// text keeps its length; false, and nothing written, when the pair lies past
+// its end.
+inline bool WriteImageByte(std::string& image, size_t n, uint32_t value) {
+  if (n > (image.size() / 2) || 2 * n + 1 >= image.size()) return false;
+  image[2 * n] = image_hex_detail::kUpperDigits[(value >> 4) & 0x0F];
+  image[2 * n + 1] = image_hex_detail::kUpperDigits[value & 0x0F];
+  return true;
+}
+
+// Writes the low 16 bits of value at position n, least significant byte first.
+inline bool WriteImageWord(std::string& image, size_t n, uint32_t value) {
+  if (n + 1 > (image.size() / 2) || 2 * n + 3 >= image.size()) return false;
+  WriteImageByte(image, n, value & 0xFF);
+  WriteImageByte(image, n + 1, (value >> 8) & 0xFF);
+  return true;
+}
+
+}  // namespace zem
