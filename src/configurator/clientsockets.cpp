@@ -1,0 +1,632 @@
+#include "configurator/clientsockets.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+namespace zem {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int SocketTypeOf(uint8_t selector) {
+  switch (selector) {
+    case 0: return SOCK_STREAM;
+    case 1: return SOCK_DGRAM;
+    case 2: return SOCK_RAW;
+    case 3: return SOCK_RDM;
+    case 4: return SOCK_SEQPACKET;
+    default: return -1;
+  }
+}
+
+// Milliseconds left until Deadline (never negative); -1 when unbounded.
+int MsLeft(bool bounded, Clock::time_point deadline) {
+  if (!bounded) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+bool ParseWholeInt(const std::string& text, long& out) {
+  if (text.empty()) return false;
+  size_t i = 0;
+  bool neg = false;
+  if (text[0] == '+' || text[0] == '-') {
+    neg = text[0] == '-';
+    i = 1;
+  }
+  if (i >= text.size()) return false;
+  long v = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+    if (v > 0x7fffffffL + 1) return false;
+  }
+  out = neg ? -v : v;
+  return out >= -0x80000000L && out <= 0x7fffffffL;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- addresses
+
+std::string ResolveHost(const std::string& Name) {
+  if (Name.empty()) return "0.0.0.0";
+  if (Name[0] >= '0' && Name[0] <= '9') {
+    in_addr a{};
+    return inet_aton(Name.c_str(), &a) ? Name : std::string();
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* res = nullptr;
+  if (getaddrinfo(Name.c_str(), nullptr, &hints, &res) != 0 || res == nullptr) return {};
+  std::string out;
+  for (addrinfo* p = res; p; p = p->ai_next) {
+    if (p->ai_family != AF_INET) continue;
+    auto* sin = reinterpret_cast<sockaddr_in*>(p->ai_addr);
+    const auto* b = reinterpret_cast<const unsigned char*>(&sin->sin_addr.s_addr);
+    out = std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
+          std::to_string(b[3]);
+    break;
+  }
+  freeaddrinfo(res);
+  return out;
+}
+
+int ResolvePort(const std::string& Text) {
+  if (Text.empty()) return 0;
+  servent se{};
+  servent* found = nullptr;
+  char buf[1024];
+  if (getservbyname_r(Text.c_str(), nullptr, &se, buf, sizeof buf, &found) == 0 && found)
+    return ntohs(static_cast<uint16_t>(found->s_port));
+  long v = 0;
+  if (!ParseWholeInt(Text, v)) throw std::invalid_argument("'" + Text + "' is not a valid integer value");
+  // A port beyond 16 bits would silently become another port.
+  if (v < 0 || v > 65535) throw std::out_of_range("'" + Text + "' is not a valid port number");
+  return static_cast<int>(v);
+}
+
+sockaddr_in MakeAddress(const std::string& Host, const std::string& Port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(ResolvePort(Port)));
+  std::string dotted = ResolveHost(Host);
+  in_addr ia{};
+  a.sin_addr.s_addr = (!dotted.empty() && inet_aton(dotted.c_str(), &ia)) ? ia.s_addr : INADDR_NONE;
+  return a;
+}
+
+// -------------------------------------------------------------- TBaseSocket
+
+TBaseSocket::TBaseSocket() {
+  CancelEvent_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (CancelEvent_ < 0) throw ESocketError("eventfd");
+}
+
+TBaseSocket::~TBaseSocket() {
+  TBaseSocket::CloseSocket();
+  ::close(CancelEvent_);
+}
+
+void TBaseSocket::SetActive(bool Value) {
+  if (Value == Active()) return;
+  if (Value)
+    OpenSocket();
+  else
+    CloseSocket();
+}
+
+void TBaseSocket::SetBlockMode(TSocketBlockMode Value) {
+  if (Value == BlockMode_) return;
+  CloseSocket();
+  BlockMode_ = Value;
+}
+
+void TBaseSocket::SetSocketType(uint8_t Value) {
+  if (Value == SocketType_) return;
+  CloseSocket();
+  SocketType_ = Value;
+}
+
+void TBaseSocket::SetProtocol(uint16_t Value) {
+  if (Value == Protocol_) return;
+  CloseSocket();
+  Protocol_ = Value;
+}
+
+int TBaseSocket::CheckSocketResult(int Code) { return CheckSocketResult(Code, errno); }
+
+int TBaseSocket::CheckSocketResult(int Code, int Error) {
+  if (Code == -1) DoHandleError(Error);
+  return Code;
+}
+
+void TBaseSocket::DoHandleError(int Error) {
+  if (OnError) OnError(this, Error);
+}
+
+void TBaseSocket::DoCreateHandle() {
+  if (Active() && OnCreateHandle) OnCreateHandle(this);
+}
+
+void TBaseSocket::DoDestroyHandle() {
+  if (OnDestroyHandle) OnDestroyHandle(this);
+}
+
+void TBaseSocket::DoReceive(const char* Buf, int& Count) {
+  if (OnReceive) OnReceive(this, Buf, Count);
+  BytesReceived_ += static_cast<uint32_t>(Count);
+}
+
+void TBaseSocket::DoSend(const char* Buf, int& Count) {
+  if (OnSend) OnSend(this, Buf, Count);
+}
+
+void TBaseSocket::OpenSocket() {
+  if (Active()) return;
+  int type = SocketTypeOf(SocketType_);
+  int fd = type < 0 ? -1 : ::socket(Family_, type | SOCK_CLOEXEC, Protocol_);
+  int err = type < 0 ? EINVAL : errno;
+  CheckSocketResult(fd, err);
+  if (fd == -1) return;
+  {
+    std::unique_lock lk(HandleLock_);
+    Handle_ = fd;
+  }
+  if (BlockMode_ == bmNonBlocking) {
+    int fl = fcntl(fd, F_GETFL);
+    CheckSocketResult(fl == -1 ? -1 : fcntl(fd, F_SETFL, fl | O_NONBLOCK));
+  }
+  BytesReceived_ = 0;
+  BytesSent_ = 0;
+  DoCreateHandle();
+}
+
+void TBaseSocket::CloseSocket() {
+  if (!Active()) return;
+  {
+    // Wake any call still waiting on the descriptor on another thread, so
+    // that the exclusive lock below is granted promptly.
+    std::shared_lock lk(HandleLock_);
+    if (Handle_ != -1) ::shutdown(Handle_, SHUT_RDWR);
+  }
+  int fd;
+  {
+    std::unique_lock lk(HandleLock_);
+    fd = Handle_.exchange(-1);
+  }
+  if (fd == -1) return;
+  CheckSocketResult(::close(fd));
+  DoDestroyHandle();
+}
+
+int TBaseSocket::WaitReady(int Fd, short Events, int Ms) {
+  pollfd p{Fd, Events, 0};
+  for (;;) {
+    int r = ::poll(&p, 1, Ms);
+    if (r > 0) return 1;
+    if (r == 0) return 0;
+    if (errno != EINTR) return -1;
+  }
+}
+
+int TBaseSocket::SendBlock(const void* Buf, int Count, int Flags) {
+  const char* p = static_cast<const char*>(Buf);
+  DoSend(p, Count);
+  if (Count < 0) return CheckSocketResult(-1, EINVAL);
+  int sent = 0, err = 0;
+  {
+    std::shared_lock lk(HandleLock_);
+    int fd = Handle_;
+    if (fd == -1) {
+      err = EBADF;
+    } else {
+      bool bounded = TimeOut >= 0;
+      while (sent < Count) {
+        ssize_t n = ::send(fd, p + sent, Count - sent, Flags | MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+          sent += static_cast<int>(n);
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+          // Each wait for room is bounded by the time-out.
+          int r = WaitReady(fd, POLLOUT, bounded ? TimeOut : -1);
+          if (r > 0) continue;
+          err = r == 0 ? ETIMEDOUT : errno;
+          break;
+        }
+        err = n < 0 ? errno : EIO;
+        break;
+      }
+    }
+  }
+  if (err != 0) return CheckSocketResult(-1, err);
+  BytesSent_ += static_cast<uint32_t>(sent);
+  return sent;
+}
+
+int TBaseSocket::SendLine(const std::string& Text, const std::string& LineEnd) {
+  std::string s = Text + LineEnd;
+  return SendBlock(s.data(), static_cast<int>(s.size()));
+}
+
+int TBaseSocket::SendDatagram(const void* Buf, int Count, int Flags, const sockaddr_in& Address) {
+  const char* p = static_cast<const char*>(Buf);
+  DoSend(p, Count);
+  ssize_t n = -1;
+  int err = 0;
+  {
+    std::shared_lock lk(HandleLock_);
+    int fd = Handle_;
+    if (fd == -1) {
+      err = EBADF;
+    } else {
+      do {
+        n = ::sendto(fd, p, Count, Flags | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&Address),
+                     sizeof Address);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) err = errno;
+    }
+  }
+  if (n < 0) return CheckSocketResult(-1, err);
+  BytesSent_ += static_cast<uint32_t>(n);
+  return static_cast<int>(n);
+}
+
+int TBaseSocket::ReceiveBlocking(void* Buf, int Count, int Flags) {
+  ssize_t n = -1;
+  int err = 0;
+  {
+    std::shared_lock lk(HandleLock_);
+    int fd = Handle_;
+    if (fd == -1) {
+      err = EBADF;
+    } else {
+      int r = WaitReady(fd, POLLIN, TimeOut);
+      if (r <= 0) {
+        err = r == 0 ? ETIMEDOUT : errno;
+      } else {
+        do n = ::recv(fd, Buf, Count, Flags | MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) err = errno;
+      }
+    }
+  }
+  if (n < 0) return CheckSocketResult(-1, err);
+  int c = static_cast<int>(n);
+  DoReceive(static_cast<const char*>(Buf), c);
+  return c;
+}
+
+int TBaseSocket::ReceiveDatagram(void* Buf, int Count, int Flags, const sockaddr_in& Address,
+                                 socklen_t& AddressLength) {
+  sockaddr_in from = Address;  // the caller never learns the sender
+  if (AddressLength < static_cast<socklen_t>(sizeof from)) return CheckSocketResult(-1, EFAULT);
+  socklen_t len = sizeof from;
+  ssize_t n = -1;
+  int err = 0;
+  {
+    std::shared_lock lk(HandleLock_);
+    int fd = Handle_;
+    if (fd == -1) {
+      err = EBADF;
+    } else {
+      int r = WaitReady(fd, POLLIN, TimeOut);
+      if (r <= 0) {
+        err = r == 0 ? ETIMEDOUT : errno;
+      } else {
+        do n = ::recvfrom(fd, Buf, Count, Flags | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) err = errno;
+      }
+    }
+  }
+  if (n < 0) return CheckSocketResult(-1, err);
+  AddressLength = len;
+  int c = static_cast<int>(n);
+  DoReceive(static_cast<const char*>(Buf), c);
+  return c;
+}
+
+int TBaseSocket::ReceiveExact(void* Buf, int Count, bool StopAtLineEnd) {
+  char* p = static_cast<char*>(Buf);
+  int got = 0, err = 0;
+  bool closed = false;
+  {
+    std::shared_lock lk(HandleLock_);
+    int fd = Handle_;
+    bool bounded = TimeOut >= 0;
+    auto deadline = Clock::now() + std::chrono::milliseconds(bounded ? TimeOut : 0);
+    if (fd == -1) err = EBADF;
+    while (err == 0 && got < Count) {
+      int r = WaitReady(fd, POLLIN, MsLeft(bounded, deadline));
+      if (r <= 0) {
+        err = r == 0 ? ETIMEDOUT : errno;
+        break;
+      }
+      ssize_t n = ::recv(fd, p + got, Count - got, MSG_DONTWAIT);
+      if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        err = errno;
+        break;
+      }
+      if (n == 0) {
+        closed = true;
+        break;
+      }
+      got += static_cast<int>(n);
+      if (StopAtLineEnd && std::memchr(p + got - n, '\n', n)) break;
+    }
+  }
+  if (got > 0) DoReceive(p, got);
+  if (err != 0) return CheckSocketResult(-1, err);
+  if (closed && got < Count && !StopAtLineEnd) return 0;
+  return got;
+}
+
+int TBaseSocket::PeekByte() {
+  char c;
+  ssize_t n = -1;
+  int err = 0;
+  {
+    std::shared_lock lk(HandleLock_);
+    int fd = Handle_;
+    if (fd == -1) {
+      err = EBADF;
+    } else {
+      int r = WaitReady(fd, POLLIN, TimeOut);
+      if (r <= 0) {
+        err = r == 0 ? ETIMEDOUT : errno;
+      } else {
+        do n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) err = errno;
+      }
+    }
+  }
+  if (n < 0) return CheckSocketResult(-1, err);
+  return static_cast<int>(n);
+}
+
+int TBaseSocket::ReceiveCancellable(void* Buf, int Count) {
+  ssize_t n = -1;
+  int err = 0;
+  bool cancelled = false;
+  {
+    std::shared_lock lk(HandleLock_);
+    int fd = Handle_;
+    if (fd == -1) err = EBADF;
+    while (err == 0) {
+      pollfd p[2] = {{CancelEvent_, POLLIN, 0}, {fd, POLLIN, 0}};
+      int r = ::poll(p, 2, -1);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        err = errno;
+        break;
+      }
+      if (p[0].revents & POLLIN) {
+        // The cancel is consumed here, whether it came before or during the
+        // wait.
+        uint64_t v;
+        (void)::read(CancelEvent_, &v, sizeof v);
+        cancelled = true;
+        break;
+      }
+      if (p[1].revents & POLLNVAL) {
+        err = EBADF;
+        break;
+      }
+      if (p[1].revents) {
+        n = ::recv(fd, Buf, Count, MSG_DONTWAIT);
+        if (n >= 0) break;
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        err = errno;
+        break;
+      }
+    }
+  }
+  if (cancelled) return -1;
+  if (n < 0) return CheckSocketResult(-1, err);
+  int c = static_cast<int>(n);
+  if (c > 0) DoReceive(static_cast<const char*>(Buf), c);
+  return c;
+}
+
+void TBaseSocket::CancelReceive() {
+  uint64_t one = 1;
+  (void)::write(CancelEvent_, &one, sizeof one);
+}
+
+bool TBaseSocket::SelectReady(bool* ReadReady, bool* WriteReady, bool* ExceptFlag, int TimeOutMs) {
+  if (!Active()) return false;
+  int r = -1, err = 0;
+  short rev = 0;
+  {
+    std::shared_lock lk(HandleLock_);
+    int fd = Handle_;
+    if (fd == -1) {
+      err = EBADF;
+    } else {
+      short ev = 0;
+      if (ReadReady) ev |= POLLIN;
+      if (WriteReady) ev |= POLLOUT;
+      if (ExceptFlag) ev |= POLLPRI;
+      pollfd p{fd, ev, 0};
+      do r = ::poll(&p, 1, TimeOutMs < 0 ? -1 : TimeOutMs);
+      while (r < 0 && errno == EINTR);
+      if (r < 0) err = errno;
+      rev = p.revents;
+    }
+  }
+  if (r < 0) {
+    CheckSocketResult(-1, err);
+    return false;
+  }
+  if (ReadReady) *ReadReady = (rev & (POLLIN | POLLHUP | POLLERR)) != 0;
+  if (WriteReady) *WriteReady = (rev & (POLLOUT | POLLERR)) != 0;
+  if (ExceptFlag) *ExceptFlag = (rev & POLLPRI) != 0;
+  return r > 0;
+}
+
+bool TBaseSocket::WaitForData(int TimeOutMs) {
+  bool rd = false, ex = false;
+  SelectReady(&rd, nullptr, &ex, TimeOutMs);
+  return rd && !ex && PeekByte() == 1;
+}
+
+// ---------------------------------------------------------------- TIpSocket
+
+TIpSocket::TIpSocket() { Family_ = AF_INET; }
+
+void TIpSocket::SetLocalHost(const std::string& Value) {
+  if (Value == LocalHost_) return;
+  CloseSocket();
+  LocalHost_ = Value;
+}
+
+void TIpSocket::SetLocalPort(const std::string& Value) {
+  if (Value == LocalPort_) return;
+  CloseSocket();
+  LocalPort_ = Value;
+}
+
+void TIpSocket::SetRemoteHost(const std::string& Value) {
+  if (Value == RemoteHost_) return;
+  CloseSocket();
+  RemoteHost_ = Value;
+}
+
+void TIpSocket::SetRemotePort(const std::string& Value) {
+  if (Value == RemotePort_) return;
+  CloseSocket();
+  RemotePort_ = Value;
+}
+
+bool TIpSocket::BindLocal() {
+  if (!Active()) return false;
+  sockaddr_in a = MakeAddress(LocalHost_, LocalPort_);
+  int r = -1, err = 0;
+  {
+    std::shared_lock lk(HandleLock_);
+    int fd = Handle();
+    if (fd == -1) {
+      err = EBADF;
+    } else {
+      r = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      if (r != 0) err = errno;
+    }
+  }
+  return CheckSocketResult(r, err) == 0;
+}
+
+// ---------------------------------------------------------- TCustomIpClient
+
+void TCustomIpClient::OpenSocket() {
+  TBaseSocket::OpenSocket();
+  if (!Active() || Connected()) return;
+  sockaddr_in a = MakeAddress(RemoteHost(), RemotePort());
+  int r = -1, err = 0;
+  // No peer at all: an unresolved host, or the any-address, which would
+  // otherwise reach this machine.
+  if (a.sin_addr.s_addr == INADDR_NONE || a.sin_addr.s_addr == INADDR_ANY) {
+    err = EADDRNOTAVAIL;
+  } else {
+    std::shared_lock lk(HandleLock_);
+    int fd = Handle();
+    int fl = fd == -1 ? -1 : fcntl(fd, F_GETFL);
+    if (fl == -1) {
+      err = EBADF;
+    } else {
+      // The connect is bounded by the time-out: done non-blocking and waited
+      // for with poll.
+      fcntl(fd, F_SETFL, fl | O_NONBLOCK);
+      r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      if (r != 0 && (errno == EINPROGRESS || errno == EINTR)) {
+        int w = WaitReady(fd, POLLOUT, TimeOut);
+        if (w > 0) {
+          int soerr = 0;
+          socklen_t len = sizeof soerr;
+          getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
+          r = soerr == 0 ? 0 : -1;
+          err = soerr;
+        } else {
+          r = -1;
+          err = w == 0 ? ETIMEDOUT : errno;
+        }
+      } else if (r != 0) {
+        err = errno;
+      }
+      fcntl(fd, F_SETFL, fl);
+    }
+  }
+  CheckSocketResult(r == 0 ? 0 : -1, err);
+  if (r == 0) {
+    Connected_ = true;
+    DoConnect();
+  }
+}
+
+void TCustomIpClient::CloseSocket() {
+  if (Connected_.exchange(false)) {
+    int r = -1, err = EBADF;
+    {
+      std::shared_lock lk(HandleLock_);
+      int fd = Handle();
+      if (fd != -1) {
+        r = ::shutdown(fd, SHUT_RDWR);
+        err = errno;
+      }
+    }
+    // A peer that has already gone leaves nothing to shut down; that is not
+    // worth an error report.
+    if (r != 0 && err != ENOTCONN) CheckSocketResult(-1, err);
+    DoDisconnect();
+  }
+  TBaseSocket::CloseSocket();
+}
+
+TCustomIpClient::~TCustomIpClient() { TCustomIpClient::CloseSocket(); }
+
+bool TCustomIpClient::Connect() {
+  OpenSocket();
+  return Connected();
+}
+
+void TCustomIpClient::Adopt(int Fd) {
+  {
+    std::unique_lock lk(HandleLock_);
+    Handle_ = Fd;
+  }
+  Connected_ = Fd != -1;
+}
+
+void TCustomIpClient::Release() {
+  {
+    std::unique_lock lk(HandleLock_);
+    Handle_ = -1;
+  }
+  Connected_ = false;
+}
+
+void TCustomIpClient::DoConnect() {
+  if (OnConnect) OnConnect(this);
+}
+
+void TCustomIpClient::DoDisconnect() {
+  if (OnDisconnect) OnDisconnect(this);
+}
+
+}  // namespace zem
