@@ -1,0 +1,433 @@
+#include "core/Devices32.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace zem {
+
+// ---------------------------------------------------------------- results
+
+const std::vector<TResultCode>& ResultCodeTable() {
+  static const std::vector<TResultCode> table = [] {
+    std::vector<TResultCode> t = {rcOK,           rcError,         rcNoAnswer,          rcInProgress,
+                                  rcChannelInitError, rcInterrupted, rcModemCommand,    rcIdentError,
+                                  rcBadDateTime,  rcBadParameters, rcBadValueFormat,    rcBufferOverflow,
+                                  rcChecksumError, rcNoRecord,     rcCannotNow,         rcHardwareFault,
+                                  rcExecutionError, rcWrongDeviceNumber, rcUnknownPacket, rcRecordChecksumError,
+                                  rcWrongCommand};
+    if constexpr (kConfiguratorBuild) t.push_back(rcSessionNotOpen);
+    t.push_back(rcBadMeterType);
+    t.push_back(rcTariffMismatch);
+    if constexpr (kConfiguratorBuild) t.push_back(rcPartialOK);
+    return t;
+  }();
+  return table;
+}
+
+std::string ShortString(const std::string& AText) {
+  size_t chars = 0;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    // A byte that is not a continuation byte starts a character.
+    if ((static_cast<unsigned char>(AText[i]) & 0xC0) != 0x80) {
+      if (chars == 255) return AText.substr(0, i);
+      ++chars;
+    }
+  }
+  return AText;
+}
+
+// ---------------------------------------------------------------- listeners
+
+TDeviceListener::~TDeviceListener() { SetDevice(nullptr); }
+
+void TDeviceListener::SetDevice(TCustomDevice* ADevice) {
+  if (FDevice == ADevice) return;
+  if (FDevice) {
+    auto& l = FDevice->FListeners;
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+  }
+  FDevice = ADevice;
+  if (FDevice) FDevice->FListeners.push_back(this);
+}
+
+// ---------------------------------------------------------------- engine
+
+namespace {
+std::mutex gWaitHookLock;
+std::function<void()> gWaitHook;
+
+void RunWaitHook() {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(gWaitHookLock);
+    hook = gWaitHook;
+  }
+  if (hook) hook();
+}
+}  // namespace
+
+void TCustomDevice::SetWaitHook(std::function<void()> AHook) {
+  std::lock_guard lock(gWaitHookLock);
+  gWaitHook = std::move(AHook);
+}
+
+TCustomDevice::TCustomDevice() = default;
+
+TCustomDevice::~TCustomDevice() {
+  Stop();
+  // Detach first, so that the worker no longer calls in.
+  SetPort(nullptr);
+  while (!FListeners.empty()) FListeners.back()->SetDevice(nullptr);
+}
+
+TResultCode TCustomDevice::LastResult() const {
+  std::lock_guard lock(FLock);
+  return FLastResult;
+}
+
+void TCustomDevice::SetResult(int ACode, const std::string& AText) {
+  std::lock_guard lock(FLock);
+  FLastResult = {ACode, ShortString(AText)};
+}
+
+int TCustomDevice::TimeOut() const { return FTimeOutMs / 1000 + (FTimeOutMs % 1000 ? 1 : 0); }
+
+void TCustomDevice::SetBlockSize(uint16_t V) { FBlockSize = std::clamp<uint16_t>(V, 1, 255); }
+
+bool TCustomDevice::Busy() const {
+  std::lock_guard lock(FLock);
+  return FBusy;
+}
+
+bool TCustomDevice::Stopped() const {
+  std::lock_guard lock(FLock);
+  return FStopped;
+}
+
+std::string TCustomDevice::LastFrame() const {
+  std::lock_guard lock(FLock);
+  return FLastFrame;
+}
+
+std::string TCustomDevice::ReceiveBuffer() const {
+  std::lock_guard lock(FLock);
+  return FReceiveBuffer;
+}
+
+std::string TCustomDevice::ReplyPayload() const {
+  std::lock_guard lock(FLock);
+  return FReplyPayload;
+}
+
+void TCustomDevice::Stop() {
+  {
+    std::lock_guard lock(FLock);
+    FStopped = true;
+    FAccepting = false;
+    FLastResult = rcInterrupted;
+  }
+  FCancel.Set();
+}
+
+bool TCustomDevice::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) {
+  if (Stopped()) return false;
+  if (OnBeforeExecute) return OnBeforeExecute(ADevice, AAttempt);
+  return true;
+}
+
+void TCustomDevice::DataReceived(const std::string& AData) {
+  if (AData.empty()) ChannelError();
+  else AcceptBlock(AData);
+}
+
+void TCustomDevice::ChannelError() {
+  std::lock_guard lock(FLock);
+  // Only an open attempt takes the channel error: an idle device keeps the
+  // result of its last operation, a stopped one its interruption.
+  if (!FAccepting || FStopped) return;
+  FLastResult = rcChannelError;
+  FAccepting = false;
+  FReply.Set();
+}
+
+void TCustomDevice::AcceptBlock(const std::string& AData) {
+  std::lock_guard lock(FLock);
+  if (!FAccepting || FStopped || !FBusy) return;  // nothing awaited: dropped
+  const int code = FLastResult.Code;
+  if (!(code == 3 || (kConfiguratorBuild && code == rcPartialOK.Code))) return;
+  FReceiveBuffer += AData;
+  try {
+    if (FReceiveBuffer.size() > kReceiveBufferLimit) FLastResult = rcBufferOverflow;
+    else CheckReply(FReceiveBuffer);
+    if (FLastResult.Code != 3) FReplyPayload = ExtractReply(FReceiveBuffer);
+  } catch (const std::exception& e) {
+    FLastResult = {1, ShortString(e.what())};
+  } catch (...) {
+    FLastResult = rcError;
+  }
+  if (FLastResult.Code == 3) return;
+  // An intermediate reply keeps the attempt open; anything else decides it.
+  if (!(kConfiguratorBuild && FLastResult.Code == rcPartialOK.Code)) FAccepting = false;
+  FReply.Set();
+}
+
+void TCustomDevice::NotifyPacket(bool ASent) {
+  std::string packet, data;
+  {
+    std::lock_guard lock(FLock);
+    if (FStopped) return;
+    packet = ASent ? FLastFrame : FReceiveBuffer;
+    data = ASent ? FRequest : FReplyPayload;
+  }
+  for (size_t i = 0; i < FListeners.size(); ++i) {
+    TDeviceListener* l = FListeners[i];
+    auto& h = ASent ? l->OnSendPacket : l->OnReceivePacket;
+    if (h) h(this, packet, data);
+  }
+  auto& own = ASent ? OnSendPacket : OnReceivePacket;
+  if (own) own(this, packet, data);
+}
+
+void TCustomDevice::Transact(const std::string& ARequest, uint16_t ATimeOutFactor, uint16_t AAttempts) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  {
+    std::lock_guard lock(FLock);
+    if (FBusy && !FStopped) return;
+    FLastResult = rcInProgress;
+    FBusy = true;
+    FRequest = ARequest;
+  }
+  FCancel.Reset();
+  {
+    std::lock_guard lock(FLock);
+    FStopped = false;
+  }
+  int attempt = 0;
+  bool done = false;
+
+  // What the reply event found: the attempt is decided, or it goes on
+  // waiting (an intermediate reply), or it ends as silence (code 24).
+  enum class Reply { Done, KeepWaiting, Silence };
+  auto takeReply = [&]() -> Reply {
+    std::unique_lock lock(FLock);
+    const int code = FLastResult.Code;
+    if constexpr (kConfiguratorBuild) {
+      if (code == rcPartialOK.Code) {
+        FLastResult = rcInProgress;
+        FReply.Reset();
+        lock.unlock();
+        NotifyPacket(false);
+        return Reply::KeepWaiting;
+      }
+      if (code == kEndAttemptCode) {
+        FLastResult = rcInProgress;
+        FAccepting = false;
+        FReply.Reset();
+        return Reply::Silence;
+      }
+    }
+    if (code == 3) FLastResult = rcOK;
+    FAccepting = false;
+    lock.unlock();
+    NotifyPacket(false);
+    return Reply::Done;
+  };
+
+  try {
+    for (;;) {
+      const int timeout = static_cast<int>(ATimeOutFactor) * FTimeOutMs;
+      FCurrentTimeOut = timeout;
+      if (attempt > 0) BeforeRetry(static_cast<uint8_t>(attempt));
+      TResultCode previous;
+      {
+        std::lock_guard lock(FLock);
+        previous = FLastResult;
+        FLastResult = rcInProgress;
+      }
+      if (!Prepare(this, static_cast<uint8_t>(attempt))) {
+        if (LastResult().Code != 3) break;
+      } else {
+        {
+          std::lock_guard lock(FLock);
+          FReceiveBuffer.clear();
+          FReplyPayload.clear();
+        }
+        std::string frame = BuildRequest(ARequest);
+        {
+          // The attempt opens here, before the frame leaves: a port that
+          // delivers its answer inside Send (UDP) finds it open.
+          std::lock_guard lock(FLock);
+          FLastFrame = frame;
+          FReply.Reset();
+          FAccepting = !FStopped && FLastResult.Code == 3;
+        }
+        // Never under the engine's lock: the answer may arrive inside Send.
+        if (TCustomPort* port = Port()) port->Send(frame);
+        else ChannelError();
+        NotifyPacket(true);
+
+        bool stopped = false;
+        {
+          std::lock_guard lock(FLock);
+          if (FStopped) {
+            FLastResult = rcInterrupted;
+            FAccepting = false;
+            stopped = true;
+          } else if (FStopAfterSend) {
+            FLastResult = rcOK;
+            FAccepting = false;
+            break;
+          }
+        }
+        if (!stopped) {
+          auto start = Clock::now();
+          for (;;) {
+            const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+            if (elapsed >= timeout) break;
+            const auto step = std::min<long long>(100, timeout - elapsed);
+            const int which = TEvent::WaitAny({&FReply, &FCancel, FExtraWait}, milliseconds(step));
+            if (which == 0) {
+              Reply r = takeReply();
+              if (r == Reply::KeepWaiting) {
+                start = Clock::now();
+                continue;
+              }
+              done = r == Reply::Done;
+              break;
+            }
+            if (which > 0) {
+              std::lock_guard lock(FLock);
+              FLastResult = rcInterrupted;
+              FStopped = true;
+              FAccepting = false;
+              done = true;
+              break;
+            }
+            RunWaitHook();
+            if (ExternalWaitProc2) {
+              TExtWaitProcParams p;
+              p.TimeOut = timeout;
+              p.Left = static_cast<int32_t>(std::max<long long>(
+                  0, timeout - std::chrono::duration_cast<milliseconds>(Clock::now() - start).count()));
+              p.Attempts = AAttempts;
+              p.Attempt = attempt;
+              p.Frame = LastFrame();
+              p.Reply = ReplyPayload();
+              p.CancelEvent = &FCancel;
+              p.PrevResult = previous;
+              ExternalWaitProc2(this, p);
+            }
+            if (ExternalWaitProc) ExternalWaitProc(this, 0, 0);
+          }
+          if (!done) {
+            // The time is up. Decide the attempt exactly once: a reply the
+            // worker decided just now still counts; otherwise the attempt is
+            // closed, so that a late reply can never decide the next one.
+            std::unique_lock lock(FLock);
+            const int code = FLastResult.Code;
+            const bool decided = !FAccepting && code != 3 && code != kEndAttemptCode && !FStopped;
+            const bool partial = kConfiguratorBuild && code == rcPartialOK.Code;
+            if (decided && !partial && FReply.IsSet()) {
+              lock.unlock();
+              done = takeReply() == Reply::Done;
+              lock.lock();
+            }
+            if (!done) {
+              FAccepting = false;
+              if (FStopped) FLastResult = rcInterrupted, done = true;
+              else FLastResult = rcNoAnswer;
+            }
+          }
+        }
+      }
+      ++attempt;
+      {
+        std::lock_guard lock(FLock);
+        if (done || FStopped || FLastResult.Code == 6 || attempt >= AAttempts) break;
+      }
+    }
+  } catch (const std::exception& e) {
+    std::lock_guard lock(FLock);
+    FLastResult = {1, ShortString(e.what())};
+  } catch (...) {
+    std::lock_guard lock(FLock);
+    FLastResult = rcError;
+  }
+  std::lock_guard lock(FLock);
+  FAccepting = false;
+  FStopped = false;
+  FBusy = false;
+}
+
+void TCustomDevice::ReadMemory(uint32_t AAddress, uint16_t ACount, uint8_t AMemType, std::string& AData) {
+  AData.clear();
+  uint32_t address = AAddress;
+  uint32_t remaining = ACount;
+  while (remaining > 0) {
+    const auto chunk = static_cast<uint8_t>(std::min<uint32_t>(FBlockSize, remaining));
+    std::string part;
+    ReadBlock(address, chunk, AMemType, part);
+    const bool ok = LastResult().Code == 0;
+    if (ok) AData += part;
+    remaining -= chunk;
+    address += chunk;
+    if (!ok) break;
+  }
+}
+
+void TCustomDevice::WriteMemory(uint32_t AAddress, const std::string& AData, uint32_t ACount, uint8_t AMemType) {
+  uint32_t address = AAddress;
+  uint32_t remaining = ACount;
+  while (remaining > 0) {
+    const auto chunk = static_cast<uint8_t>(std::min<uint32_t>(FBlockSize, remaining));
+    const size_t pos = 2 * static_cast<size_t>(address - AAddress);
+    const std::string part = pos < AData.size() ? AData.substr(pos, 2 * static_cast<size_t>(chunk)) : std::string();
+    WriteBlock(address, part, chunk, AMemType);
+    remaining -= chunk;
+    address += chunk;
+    if (LastResult().Code != 0) break;
+  }
+}
+
+int TCustomDevice::ShowError(const std::string& ACaption, const std::string& AText, unsigned AFlags,
+                             const std::vector<int>& AAccepted) {
+  const TResultCode r = LastResult();
+  if (r.Text.empty() || std::find(AAccepted.begin(), AAccepted.end(), r.Code) != AAccepted.end()) return -1;
+  auto notifier = FNotifier ? FNotifier : DefaultUserNotifier();
+  if (!notifier) return 0;
+  return notifier->MessageBox(r.Text + "\r" + ShortString(AText), ShortString(ACaption), AFlags);
+}
+
+// ---------------------------------------------------------------- TDevice
+
+TDevice::~TDevice() = default;
+
+void TDevice::FireDetail(TDeviceDetailMode AMode, const std::string& AStr, int32_t ATryNumber) {
+  if (OnDetailedInfo) OnDetailedInfo(this, AMode, AStr, ATryNumber);
+}
+
+void TDevice::BeginDetail(const std::string& AText) {
+  FDetailText = AText;
+  FireDetail(dmStart, AText, 0);
+}
+
+void TDevice::RestartDetail() { FireDetail(dmStart, FDetailText, 0); }
+
+void TDevice::EndDetail() {
+  const TResultCode r = LastResult();
+  FireDetail(r.Code != 0 ? dmDoneFail : dmDoneOK, r.Text, 0);
+}
+
+void TDevice::BeforeRetry(uint8_t AAttempt) { FireDetail(dmRepeat, FDetailText, AAttempt); }
+
+void TDevice::BeginAction(uint8_t AActionCode, const std::string& AActionStr, int32_t AActionSize,
+                          uint8_t AActionType) {
+  FDetailText = ShortString(AActionStr);
+  if (OnAction) OnAction(this, AActionCode, FDetailText, AActionSize, AActionType);
+  const auto listeners = Listeners();
+  for (TDeviceListener* l : listeners)
+    if (l->OnAction) l->OnAction(this, AActionCode, FDetailText, AActionSize, AActionType);
+}
+
+}  // namespace zem

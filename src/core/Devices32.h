@@ -1,0 +1,285 @@
+#pragma once
+
+// Result codes and the request/reply engine under every device class.
+//
+// TCustomDevice is a port link: Transact frames a request (BuildRequest),
+// sends it on the port and waits on the caller's thread for the reply that
+// DataReceived assembles on the port's worker thread, with a time-out per
+// attempt, a number of attempts and a cancel signal (Stop). Every operation
+// ends in LastResult; failures are codes, never exceptions.
+//
+// Threads: Transact, ReadMemory, WriteMemory and the events run on the
+// caller's thread; DataReceived, and through it CheckReply and ExtractReply,
+// run on the port's worker thread under the engine's lock. Stop may be called
+// from any thread.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/Port.h"
+#include "platform/BuildConfig.h"
+#include "platform/Event.h"
+#include "platform/UserInterface.h"
+
+namespace zem {
+
+// ---------------------------------------------------------------- results
+
+struct TResultCode {
+  int Code = 0;
+  std::string Text;
+  bool operator==(const TResultCode&) const = default;
+};
+
+inline const TResultCode rcOK{0, "OK"};
+inline const TResultCode rcError{1, "ошибка"};
+inline const TResultCode rcNoAnswer{2, "нет ответа от устройства"};
+inline const TResultCode rcInProgress{3, ""};
+inline const TResultCode rcChannelInitError{4, "ошибка инициализации канала связи"};
+inline const TResultCode rcInterrupted{6, "прерывание выполнения команды"};
+inline const TResultCode rcModemCommand{7, "команда от модема"};
+inline const TResultCode rcIdentError{8, "ошибка идентификации устройства"};
+inline const TResultCode rcBadDateTime{9, "некорректное значение даты/времени"};
+inline const TResultCode rcBadParameters{10, "некорректные значения входных параметров"};
+inline const TResultCode rcBadValueFormat{11, "некорректный формат значения"};
+inline const TResultCode rcBufferOverflow{12, "переполнен буфер приема"};
+inline const TResultCode rcChecksumError{13, "ошибка контрольной суммы"};
+inline const TResultCode rcNoRecord{14, "нет записи"};
+inline const TResultCode rcCannotNow{15, "невозможно выполнить команду сейчас"};
+inline const TResultCode rcHardwareFault{16, "неисправность оборудования"};
+inline const TResultCode rcExecutionError{17, "ошибка выполнения команды"};
+inline const TResultCode rcWrongDeviceNumber{18, "неверный номер устройства"};
+inline const TResultCode rcUnknownPacket{19, "неизвестный пакет"};
+inline const TResultCode rcRecordChecksumError{20, "ошибка контрольной суммы записи"};
+inline const TResultCode rcWrongCommand{21, "неверная команда"};
+// Configurator's build only (it is not in the updater's table).
+inline const TResultCode rcSessionNotOpen{22, "не открыт сеанс связи"};
+inline const TResultCode rcBadMeterType{1, "Недопустимый тип счетчика"};
+inline const TResultCode rcTariffMismatch{0x3E9, "Тарифное расписание не совпадает"};
+// Configurator's build only: an intermediate reply, the engine keeps waiting.
+inline const TResultCode rcPartialOK{23, "P OK"};
+// Configurator's build: a reply check that sets this code ends the attempt
+// as unanswered at once (there is no named constant).
+inline constexpr int kEndAttemptCode = 24;
+
+// The build's table of named results in declaration order (23 entries in
+// the updater's build, 25 in the configurator's).
+const std::vector<TResultCode>& ResultCodeTable();
+
+// The result of a port that delivered the channel error.
+inline const TResultCode rcChannelError{1, "Ошибка канала передачи данных"};
+
+// Receive buffer limit in characters.
+inline constexpr size_t kReceiveBufferLimit = kConfiguratorBuild ? 15000 : 5000;
+
+// At most 255 characters (not bytes) of a UTF-8 text.
+std::string ShortString(const std::string& AText);
+
+// ---------------------------------------------------------------- engine
+
+class TCustomDevice;
+class TCustomEprom;
+
+enum TDeviceDetailMode { dmStart = 0, dmRepeat = 1, dmDoneOK = 2, dmDoneFail = 3 };
+
+struct TExtWaitProcParams {
+  int32_t TimeOut = 0;        // the attempt's time-out, ms
+  int32_t Left = 0;           // ms left, not below 0
+  int32_t Attempts = 0;       // attempts allowed
+  int32_t Attempt = 0;        // current attempt, from 0
+  std::string Frame;          // the frame sent
+  std::string Reply;          // the reply payload so far
+  const TEvent* CancelEvent = nullptr;
+  TResultCode PrevResult;     // (3, empty) for the first attempt, else the previous outcome
+};
+
+using TPacketEvent = std::function<void(TCustomDevice* ADevice, const std::string& APacket, const std::string& AData)>;
+using TDeviceActionEvent = std::function<void(TCustomDevice* ADevice, uint8_t AActionCode, const std::string& AActionStr,
+                                              int32_t AActionSize, uint8_t AActionType)>;
+using TExecuteEvent = std::function<bool(TCustomDevice* ADevice, uint8_t ATranasction)>;
+using TExternalWaitProc = std::function<void(TCustomDevice* ADevice, int32_t ATimeOut, uint8_t ATransaction)>;
+using TExternalWaitProc2 = std::function<void(TCustomDevice* ADevice, TExtWaitProcParams& AParams)>;
+using TDetailInfoEvent = std::function<void(TCustomDevice* ADevice, TDeviceDetailMode AMode, const std::string& AStr,
+                                            int32_t ATryNumber)>;
+
+// Takes a device's packet and action events without taking its event
+// properties. Handlers run on the thread that runs Transact.
+class TDeviceListener {
+ public:
+  TDeviceListener() = default;
+  TDeviceListener(const TDeviceListener&) = delete;
+  TDeviceListener& operator=(const TDeviceListener&) = delete;
+  virtual ~TDeviceListener();
+
+  TCustomDevice* Device() const { return FDevice; }
+  // Removes the listener from the old device's list and appends it to the
+  // new one's.
+  void SetDevice(TCustomDevice* ADevice);
+
+  TPacketEvent OnReceivePacket;
+  TPacketEvent OnSendPacket;
+  TDeviceActionEvent OnAction;
+
+ private:
+  friend class TCustomDevice;
+  TCustomDevice* FDevice = nullptr;
+};
+
+class TCustomDevice : public TCustomPortLink {
+ public:
+  TCustomDevice();
+  // Stops, detaches every listener (the last first) and the port.
+  ~TCustomDevice() override;
+
+  // Port link.
+  void DataReceived(const std::string& AData) override;  // worker thread
+  void DataSent(const std::string& AData) override {}
+  void ChannelError() override;                          // as an empty block
+
+  // Sends ARequest framed by BuildRequest and waits for the reply, up to
+  // AAttempts attempts (0 still makes one) of ATimeOutFactor × TimeOut each.
+  // A nested call while one runs (and no stop is pending) does nothing.
+  virtual void Transact(const std::string& ARequest, uint16_t ATimeOutFactor, uint16_t AAttempts);
+  // Ends a waiting Transact at once with rcInterrupted; while idle it only
+  // sets the code, which the next Transact clears. Any thread.
+  void Stop();
+  virtual bool Prepare(TCustomDevice* ADevice, uint8_t AAttempt);
+
+  // Block-wise memory access over ReadBlock/WriteBlock in chunks of
+  // BlockSize bytes; stops at the first result other than 0.
+  virtual void ReadMemory(uint32_t AAddress, uint16_t ACount, uint8_t AMemType, std::string& AData);
+  virtual void WriteMemory(uint32_t AAddress, const std::string& AData, uint32_t ACount, uint8_t AMemType);
+
+  // Shows LastResult.Text + "\r" + AText in a message box through the
+  // notifier and returns its answer; -1 without showing anything when the
+  // code is in AAccepted or the text is empty; 0 when no notifier is
+  // installed.
+  virtual int ShowError(const std::string& ACaption, const std::string& AText, unsigned AFlags,
+                        const std::vector<int>& AAccepted);
+  // The notifier for ShowError; none means the process-wide default.
+  void SetNotifier(std::shared_ptr<UserNotifier> ANotifier) { FNotifier = std::move(ANotifier); }
+
+  TResultCode LastResult() const;
+  void SetResult(int ACode, const std::string& AText);
+  void SetResult(const TResultCode& AResult) { SetResult(AResult.Code, AResult.Text); }
+
+  // The published time-out in whole seconds (a remainder counts as one
+  // more); tests use the millisecond form.
+  int TimeOut() const;
+  void SetTimeOut(uint8_t ASeconds) { FTimeOutMs = ASeconds * 1000; }
+  int TimeOutMs() const { return FTimeOutMs; }
+  void SetTimeOutMs(int AMs) { FTimeOutMs = AMs; }
+  uint8_t Transactions() const { return FTransactions; }
+  void SetTransactions(uint8_t V) { FTransactions = V; }
+  bool StopAfterSend() const { return FStopAfterSend; }
+  void SetStopAfterSend(bool V) { FStopAfterSend = V; }
+  // Kept within 1..255: a chunk travels in one byte.
+  uint16_t BlockSize() const { return FBlockSize; }
+  void SetBlockSize(uint16_t V);
+  // A third event that ends a wait like Stop does (null = none).
+  void SetExtraWaitHandle(const TEvent* AEvent) { FExtraWait = AEvent; }
+
+  bool Busy() const;
+  bool Stopped() const;
+  int CurrentTimeOut() const { return FCurrentTimeOut; }
+  std::string LastFrame() const;
+  std::string ReceiveBuffer() const;
+  std::string ReplyPayload() const;
+  const TEvent& CancelEvent() const { return FCancel; }
+
+  const std::vector<TDeviceListener*>& Listeners() const { return FListeners; }
+
+  // The process-wide wait hook, called between the wait steps of every
+  // Transact (at most 100 ms apart); the programs process their window
+  // events there. Tests install none.
+  static void SetWaitHook(std::function<void()> AHook);
+
+  TPacketEvent OnSendPacket;
+  TPacketEvent OnReceivePacket;
+  TDeviceActionEvent OnAction;
+  TExecuteEvent OnBeforeExecute;
+  TExternalWaitProc ExternalWaitProc;  // called with zeros
+  TDetailInfoEvent OnDetailedInfo;
+  TExternalWaitProc2 ExternalWaitProc2;
+
+ protected:
+  virtual void ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType, std::string& AData) = 0;
+  virtual void WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) = 0;
+  virtual std::string BuildRequest(const std::string& ARequest) = 0;
+  virtual void BeforeRetry(uint8_t AAttempt) = 0;
+  virtual std::string ExtractReply(const std::string& ABuffer) = 0;
+  // Decides LastResult from the receive buffer (worker thread, under the
+  // engine's lock: call SetResult, not Transact); leaving code 3 keeps
+  // waiting. May change the buffer.
+  virtual void CheckReply(std::string& ABuffer) = 0;
+
+  // Packet reports: nothing while stopped; listeners first, then the event.
+  void NotifyPacket(bool ASent);
+
+  // The engine's lock (recursive: CheckReply may call SetResult).
+  std::recursive_mutex& EngineLock() const { return FLock; }
+
+ private:
+  friend class TDeviceListener;
+  void AcceptBlock(const std::string& AData);
+  // Ends the open attempt with AResult; false when it was already decided.
+  bool Decide(const TResultCode& AResult);
+
+  mutable std::recursive_mutex FLock;
+  // Guarded by FLock:
+  TResultCode FLastResult{3, ""};
+  std::string FReceiveBuffer;
+  std::string FReplyPayload;
+  std::string FLastFrame;
+  bool FBusy = false;
+  bool FStopped = false;
+  bool FAccepting = false;  // the current attempt is open for a reply
+
+  TEvent FCancel;
+  TEvent FReply;
+  const TEvent* FExtraWait = nullptr;
+  std::shared_ptr<UserNotifier> FNotifier;
+  std::vector<TDeviceListener*> FListeners;
+  std::atomic<int> FCurrentTimeOut{0};
+  int FTimeOutMs = 5000;
+  uint8_t FTransactions = 20;
+  uint16_t FBlockSize = 32;
+  bool FStopAfterSend = false;
+  std::string FRequest;  // the request text of the running Transact
+};
+
+class TDevice : public TCustomDevice {
+ public:
+  TDevice() = default;
+  ~TDevice() override;
+
+  uint8_t DeviceId() const { return FDeviceId; }
+  void SetDeviceId(uint8_t V) { FDeviceId = V; }
+
+  // The device's memory image object (owned; none in TDevice itself).
+  TCustomEprom* GetEprom() const { return FEprom.get(); }
+
+  void FireDetail(TDeviceDetailMode AMode, const std::string& AStr, int32_t ATryNumber);
+  void BeginDetail(const std::string& AText);
+  void RestartDetail();
+  void EndDetail();
+  void BeginAction(uint8_t AActionCode, const std::string& AActionStr, int32_t AActionSize, uint8_t AActionType);
+  const std::string& DetailText() const { return FDetailText; }
+
+ protected:
+  void BeforeRetry(uint8_t AAttempt) override;
+  // Subclasses create their own image object and hand it over here.
+  void SetEpromObject(std::shared_ptr<TCustomEprom> AEprom) { FEprom = std::move(AEprom); }
+
+ private:
+  uint8_t FDeviceId = 0;
+  std::shared_ptr<TCustomEprom> FEprom;
+  std::string FDetailText;
+};
+
+}  // namespace zem

@@ -1,0 +1,168 @@
+#include "platform/Serial.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+
+namespace zem {
+
+std::string SerialDevicePath(const std::string& APortName) {
+  if (APortName.size() > 3 && (APortName[0] == 'C' || APortName[0] == 'c') &&
+      (APortName[1] == 'O' || APortName[1] == 'o') && (APortName[2] == 'M' || APortName[2] == 'm')) {
+    unsigned long n = 0;
+    bool digits = APortName.size() <= 12;
+    for (size_t i = 3; digits && i < APortName.size(); ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(APortName[i]))) digits = false;
+      else n = n * 10 + (APortName[i] - '0');
+    }
+    if (digits && n >= 1) return "/dev/ttyS" + std::to_string(n - 1);
+  }
+  return APortName;
+}
+
+namespace {
+struct SpeedRow {
+  uint32_t baud;
+  speed_t code;
+};
+constexpr SpeedRow kSpeeds[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+}  // namespace
+
+std::optional<speed_t> SpeedConstant(uint32_t ABaud) {
+  for (const auto& r : kSpeeds)
+    if (r.baud == ABaud) return r.code;
+  return std::nullopt;
+}
+
+uint32_t SpeedValue(speed_t ASpeed) {
+  for (const auto& r : kSpeeds)
+    if (r.code == ASpeed) return r.baud;
+  return 0;
+}
+
+bool DcbToTermios(const Dcb& ADcb, termios& ATios) {
+  auto speed = SpeedConstant(ADcb.BaudRate);
+  if (!speed || ADcb.ByteSize < 5 || ADcb.ByteSize > 8 || ADcb.Parity > 4 || ADcb.StopBits > 2) return false;
+  std::memset(&ATios, 0, sizeof ATios);
+  ::cfmakeraw(&ATios);
+  ATios.c_cflag |= CREAD | CLOCAL;
+  ATios.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+  ATios.c_cflag |= kSizes[ADcb.ByteSize - 5];
+  switch (ADcb.Parity) {
+    case 1: ATios.c_cflag |= PARENB | PARODD; break;
+    case 2: ATios.c_cflag |= PARENB; break;
+    case 3: ATios.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case 4: ATios.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+  }
+  // termios knows one or two stop bits; 1.5 is what a UART sends for "two"
+  // with five data bits.
+  if (ADcb.StopBits != 0) ATios.c_cflag |= CSTOPB;
+  ATios.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF | IXANY);
+  if (ADcb.Parity != 0 && (ADcb.Flags & dcb::fParity)) ATios.c_iflag |= INPCK;
+  const uint32_t rts = (ADcb.Flags & dcb::RtsMask) >> dcb::RtsShift;
+  if ((ADcb.Flags & dcb::fOutxCtsFlow) || rts == 2) ATios.c_cflag |= CRTSCTS;
+  if (ADcb.Flags & dcb::fOutX) ATios.c_iflag |= IXON;
+  if (ADcb.Flags & dcb::fInX) ATios.c_iflag |= IXOFF;
+  ATios.c_cc[VSTART] = ADcb.XonChar ? static_cast<cc_t>(ADcb.XonChar) : 0x11;
+  ATios.c_cc[VSTOP] = ADcb.XoffChar ? static_cast<cc_t>(ADcb.XoffChar) : 0x13;
+  // VMIN 1 with O_NONBLOCK: an empty queue reads as EAGAIN, so a read of 0
+  // bytes always means the line was hung up.
+  ATios.c_cc[VMIN] = 1;
+  ATios.c_cc[VTIME] = 0;
+  ::cfsetispeed(&ATios, *speed);
+  ::cfsetospeed(&ATios, *speed);
+  return true;
+}
+
+int OpenSerialDevice(const std::string& APath) {
+  int fd = ::open(APath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!::isatty(fd) || ::ioctl(fd, TIOCEXCL) != 0) {
+    int e = errno;
+    ::close(fd);
+    errno = e ? e : ENOTTY;
+    return -1;
+  }
+  return fd;
+}
+
+bool ApplyLineSettings(int AFd, const Dcb& ADcb) {
+  termios want{};
+  if (!DcbToTermios(ADcb, want)) return false;
+  if (::tcsetattr(AFd, TCSANOW, &want) != 0) return false;
+  // tcsetattr succeeds when any part was taken; the speed is what a driver
+  // refuses, so read it back. (Data bits and parity are not compared: a
+  // pseudo-terminal always reports 8 bits without parity.)
+  termios got{};
+  if (::tcgetattr(AFd, &got) != 0) return false;
+  if (::cfgetospeed(&got) != ::cfgetospeed(&want)) return false;
+  if ((got.c_cflag & CSTOPB) != (want.c_cflag & CSTOPB)) return false;
+  // DTR and RTS as the control block says; handshake modes start raised.
+  // Lines without modem control (pseudo-terminals) ignore this.
+  const uint32_t dtr = (ADcb.Flags & dcb::DtrMask) >> dcb::DtrShift;
+  const uint32_t rts = (ADcb.Flags & dcb::RtsMask) >> dcb::RtsShift;
+  int bit = TIOCM_DTR;
+  ::ioctl(AFd, dtr == 0 ? TIOCMBIC : TIOCMBIS, &bit);
+  bit = TIOCM_RTS;
+  ::ioctl(AFd, rts == 0 ? TIOCMBIC : TIOCMBIS, &bit);
+  ::tcflush(AFd, TCIOFLUSH);
+  return true;
+}
+
+bool GetModemLines(int AFd, int& ABits) {
+  int bits = 0;
+  if (::ioctl(AFd, TIOCMGET, &bits) != 0) return false;
+  ABits = bits;
+  return true;
+}
+
+std::optional<std::vector<std::string>> ListSerialDevices(const std::string& AClassRoot) {
+  DIR* dir = ::opendir(AClassRoot.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string base = AClassRoot + "/" + name;
+    struct stat st {};
+    // A real serial device has a device behind it; virtual terminals,
+    // consoles and pseudo-terminals have none.
+    if (::stat((base + "/device").c_str(), &st) != 0) continue;
+    std::ifstream type(base + "/type");
+    int t = -1;
+    if (type && (type >> t) && t == 0) continue;  // a UART slot with no hardware
+    names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    // ttyS2 before ttyS10: compare the stem, then the number.
+    auto split = [](const std::string& s) {
+      size_t i = s.size();
+      while (i > 0 && std::isdigit(static_cast<unsigned char>(s[i - 1]))) --i;
+      return std::pair{s.substr(0, i), i < s.size() && s.size() - i < 9 ? std::stol(s.substr(i)) : -1L};
+    };
+    return split(a) < split(b);
+  });
+  std::vector<std::string> paths;
+  for (auto& n : names) paths.push_back("/dev/" + n);
+  return paths;
+}
+
+}  // namespace zem

@@ -1,0 +1,97 @@
+#pragma once
+
+// The serial line layer: the device control block that the port settings
+// keep bit for bit, its translation to termios, opening a line, the modem
+// lines and the list of serial devices.
+
+#include <termios.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zem {
+
+// The line's device control block, laid out as the settings files and the
+// settings object keep it (28 bytes). Flags holds the bit word:
+//   bit 0 binary mode, bit 1 parity checking, bit 2 CTS output flow,
+//   bit 3 DSR output flow, bits 4-5 DTR control, bit 6 DSR sensitivity,
+//   bit 7 transmit continues after XOFF, bit 8 XON/XOFF on output,
+//   bit 9 XON/XOFF on input, bit 10 error character replacement,
+//   bit 11 discard NUL bytes, bits 12-13 RTS control, bit 14 abort on error.
+struct Dcb {
+  uint32_t DCBlength = 28;
+  uint32_t BaudRate = 0;
+  uint32_t Flags = 0;
+  uint16_t wReserved = 0;
+  uint16_t XonLim = 0;
+  uint16_t XoffLim = 0;
+  uint8_t ByteSize = 0;
+  uint8_t Parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  uint8_t StopBits = 0;  // 0 one, 1 one and a half, 2 two
+  char XonChar = 0;
+  char XoffChar = 0;
+  char ErrorChar = 0;
+  char EofChar = 0;
+  char EvtChar = 0;
+  uint16_t wReserved1 = 0;
+};
+static_assert(sizeof(Dcb) == 28, "the control block is 28 bytes");
+
+namespace dcb {
+inline constexpr uint32_t fBinary = 1u << 0;
+inline constexpr uint32_t fParity = 1u << 1;
+inline constexpr uint32_t fOutxCtsFlow = 1u << 2;
+inline constexpr uint32_t fOutxDsrFlow = 1u << 3;
+inline constexpr int DtrShift = 4;
+inline constexpr uint32_t DtrMask = 3u << DtrShift;
+inline constexpr uint32_t fDsrSensitivity = 1u << 6;
+inline constexpr uint32_t fTXContinueOnXoff = 1u << 7;
+inline constexpr uint32_t fOutX = 1u << 8;
+inline constexpr uint32_t fInX = 1u << 9;
+inline constexpr uint32_t fErrorChar = 1u << 10;
+inline constexpr uint32_t fNull = 1u << 11;
+inline constexpr int RtsShift = 12;
+inline constexpr uint32_t RtsMask = 3u << RtsShift;
+inline constexpr uint32_t fAbortOnError = 1u << 14;
+}  // namespace dcb
+
+// The device path for a port name: "COMn" (any letter case, n >= 1) is
+// /dev/ttyS(n-1), so settings of older files keep working; anything else is
+// used as given.
+std::string SerialDevicePath(const std::string& APortName);
+
+// The termios speed constant for a rate in bits per second, or nothing when
+// the rate has none (0 included: B0 would hang the line up).
+std::optional<speed_t> SpeedConstant(uint32_t ABaud);
+// The rate of a termios speed constant, 0 when unknown.
+uint32_t SpeedValue(speed_t ASpeed);
+
+// Fills ATios (starting from raw mode) from the control block. Returns false
+// when the block asks for something termios cannot express (an unknown
+// speed, data bits outside 5..8, a parity or stop-bit value out of range).
+// Flags without a termios counterpart (DSR flow and sensitivity, transmit
+// after XOFF, error-character replacement, NUL discarding, abort on error)
+// are kept in the block and ignored here.
+bool DcbToTermios(const Dcb& ADcb, termios& ATios);
+
+// Opens a serial device for the port: O_RDWR|O_NOCTTY|O_NONBLOCK, then
+// exclusive use (TIOCEXCL). Returns the descriptor or -1 (errno set).
+int OpenSerialDevice(const std::string& APath);
+
+// Applies the control block to an open line: termios (read back to see that
+// the driver took the speed), the DTR and RTS lines as the control block
+// says. Returns false when the driver refuses the settings.
+bool ApplyLineSettings(int AFd, const Dcb& ADcb);
+
+// TIOCM_* bits of the modem lines; false when the driver has none (a
+// pseudo-terminal, a socket).
+bool GetModemLines(int AFd, int& ABits);
+
+// Serial devices under a sysfs class folder (normally /sys/class/tty) that
+// have a device behind them, as /dev paths in name order; UARTs that report
+// no hardware (type 0) are left out. Nothing when the folder cannot be read.
+std::optional<std::vector<std::string>> ListSerialDevices(const std::string& AClassRoot = "/sys/class/tty");
+
+}  // namespace zem
