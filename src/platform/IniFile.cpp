@@ -1,0 +1,341 @@
+#include "platform/IniFile.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace zem {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string_view StripCr(std::string_view s) {
+  if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
+  return s;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The section name of a header line "[name]", or false when the line is not
+// one.
+bool HeaderName(std::string_view raw, std::string_view& name) {
+  std::string_view s = TrimBlanks(StripCr(raw));
+  if (s.empty() || s.front() != '[') return false;
+  const auto close = s.find(']');
+  if (close == std::string_view::npos) return false;
+  name = TrimBlanks(s.substr(1, close - 1));
+  return true;
+}
+
+// Key and value of a "key=value" line; false for comments and other lines.
+bool KeyValue(std::string_view raw, std::string_view& key, std::string_view& value) {
+  std::string_view s = StripCr(raw);
+  std::string_view t = TrimBlanks(s);
+  if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+  const auto eq = s.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = TrimBlanks(s.substr(0, eq));
+  if (key.empty()) return false;
+  value = s.substr(eq + 1);
+  return true;
+}
+
+void CheckSection(std::string_view section) {
+  if (section.empty() || section.find_first_of("\r\n]") != std::string_view::npos ||
+      TrimBlanks(section) != section)
+    throw std::invalid_argument("invalid INI section name");
+}
+
+void CheckKey(std::string_view key) {
+  if (key.empty() || key.find_first_of("\r\n=") != std::string_view::npos || key.front() == '[' ||
+      key.front() == ';' || TrimBlanks(key) != key)
+    throw std::invalid_argument("invalid INI key name");
+}
+
+std::optional<int> ParseInt(std::string_view s) {
+  const char* first = s.data();
+  const char* last = s.data() + s.size();
+  if (first != last && *first == '+') {
+    ++first;
+    if (first != last && (*first == '+' || *first == '-')) return std::nullopt;
+  }
+  int v = 0;
+  auto [p, ec] = std::from_chars(first, last, v);
+  if (first == last || ec != std::errc() || p != last) return std::nullopt;
+  return v;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string HomeFolder() {
+  if (const char* h = std::getenv("HOME"); h && *h) return h;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/";
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) { Load(); }
+
+bool IniFile::Load() {
+  SetText("");
+  std::ifstream in(fileName_, std::ios::binary);
+  if (!in) {
+    std::error_code ec;
+    return !fs::exists(fileName_, ec) && !ec;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return false;
+  SetText(text.str());
+  return true;
+}
+
+bool IniFile::Save() const {
+  std::error_code ec;
+  fs::path target(fileName_);
+  // Write through a symbolic link rather than replacing it.
+  if (fs::is_symlink(target, ec)) {
+    const fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (!fs::exists(dir, ec)) fs::create_directories(dir, ec);
+
+  static std::atomic<unsigned> counter{0};
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = target.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) (void)::fchmod(fd, st.st_mode & 07777);
+
+  bool ok = WriteAll(fd, Text());
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    (void)::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+std::string IniFile::Text() const {
+  std::string out;
+  if (bom_) out += kBom;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += lines_[i].raw;
+  }
+  if (!lines_.empty() && finalBreak_) out += '\n';
+  return out;
+}
+
+void IniFile::SetText(std::string_view text) {
+  lines_.clear();
+  bom_ = text.substr(0, kBom.size()) == kBom;
+  if (bom_) text.remove_prefix(kBom.size());
+  finalBreak_ = text.empty() || text.back() == '\n';
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      lines_.push_back({std::string(text.substr(start))});
+      break;
+    }
+    lines_.push_back({std::string(text.substr(start, nl - start))});
+    start = nl + 1;
+  }
+  crlf_ = !lines_.empty() && !lines_.front().raw.empty() && lines_.front().raw.back() == '\r';
+}
+
+std::string IniFile::Eol() const { return crlf_ ? "\r" : ""; }
+
+int IniFile::FindSection(std::string_view section) const {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    std::string_view name;
+    if (HeaderName(lines_[i].raw, name) && SameName(name, section)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int IniFile::SectionEnd(int header) const {
+  std::size_t i = static_cast<std::size_t>(header) + 1;
+  std::string_view name;
+  while (i < lines_.size() && !HeaderName(lines_[i].raw, name)) ++i;
+  return static_cast<int>(i);
+}
+
+int IniFile::FindKey(int header, std::string_view key) const {
+  const int end = SectionEnd(header);
+  for (int i = header + 1; i < end; ++i) {
+    std::string_view k, v;
+    if (KeyValue(lines_[static_cast<std::size_t>(i)].raw, k, v) && SameName(k, key)) return i;
+  }
+  return -1;
+}
+
+bool IniFile::SectionExists(std::string_view section) const { return FindSection(section) >= 0; }
+
+bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
+  const int h = FindSection(section);
+  return h >= 0 && FindKey(h, key) >= 0;
+}
+
+std::vector<std::string> IniFile::ReadSections() const {
+  std::vector<std::string> out;
+  for (const auto& line : lines_) {
+    std::string_view name;
+    if (!HeaderName(line.raw, name)) continue;
+    bool seen = false;
+    for (const auto& s : out) seen = seen || SameName(s, name);
+    if (!seen) out.emplace_back(name);
+  }
+  return out;
+}
+
+std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
+  std::vector<std::string> out;
+  const int h = FindSection(section);
+  if (h < 0) return out;
+  const int end = SectionEnd(h);
+  for (int i = h + 1; i < end; ++i) {
+    std::string_view k, v;
+    if (!KeyValue(lines_[static_cast<std::size_t>(i)].raw, k, v)) continue;
+    bool seen = false;
+    for (const auto& s : out) seen = seen || SameName(s, k);
+    if (!seen) out.emplace_back(k);
+  }
+  return out;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+  const int h = FindSection(section);
+  const int i = h < 0 ? -1 : FindKey(h, key);
+  if (i < 0) return std::string(def);
+  std::string_view k, v;
+  KeyValue(lines_[static_cast<std::size_t>(i)].raw, k, v);
+  return std::string(v);
+}
+
+int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
+  if (!ValueExists(section, key)) return def;
+  return ParseInt(ReadString(section, key, "")).value_or(def);
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  CheckSection(section);
+  CheckKey(key);
+  std::string v(value);
+  for (char& c : v)
+    if (c == '\r' || c == '\n') c = ' ';
+
+  int h = FindSection(section);
+  if (h < 0) {
+    if (!lines_.empty() && !TrimBlanks(StripCr(lines_.back().raw)).empty()) lines_.push_back({Eol()});
+    lines_.push_back({"[" + std::string(section) + "]" + Eol()});
+    lines_.push_back({std::string(key) + "=" + v + Eol()});
+    finalBreak_ = true;
+    return;
+  }
+  if (const int i = FindKey(h, key); i >= 0) {
+    auto& raw = lines_[static_cast<std::size_t>(i)].raw;
+    const bool cr = !raw.empty() && raw.back() == '\r';
+    raw = raw.substr(0, raw.find('=') + 1) + v + (cr ? "\r" : "");
+    return;
+  }
+  // After the section's last line that is not blank.
+  int at = SectionEnd(h);
+  while (at > h + 1 && TrimBlanks(StripCr(lines_[static_cast<std::size_t>(at - 1)].raw)).empty()) --at;
+  if (at == static_cast<int>(lines_.size())) finalBreak_ = true;
+  lines_.insert(lines_.begin() + at, Line{std::string(key) + "=" + v + Eol()});
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+void IniFile::EraseSection(std::string_view section) {
+  for (int h = FindSection(section); h >= 0; h = FindSection(section))
+    lines_.erase(lines_.begin() + h, lines_.begin() + SectionEnd(h));
+}
+
+void IniFile::DeleteKey(std::string_view section, std::string_view key) {
+  const int h = FindSection(section);
+  const int i = h < 0 ? -1 : FindKey(h, key);
+  if (i >= 0) lines_.erase(lines_.begin() + i);
+}
+
+std::string IniFile::SettingsFilePath(const std::string& programPath, const std::string& extension) {
+  fs::path beside(programPath);
+  beside.replace_extension(extension);
+  const fs::path dir = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
+  if (::access(dir.c_str(), W_OK) == 0) return beside.string();
+  std::string base;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') base = x;
+  else base = HomeFolder() + "/.config";
+  return (fs::path(base) / beside.filename()).string();
+}
+
+std::string IniFile::SettingsFilePath(const std::string& extension) {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return SettingsFilePath(ec ? std::string("program") : exe.string(), extension);
+}
+
+}  // namespace zem

@@ -1,0 +1,91 @@
+#pragma once
+
+// A small INI file of our own, for the programs' settings files. It reads and
+// writes a file exactly: sections and keys keep their spelling, values are
+// taken as written after the first "=" (no unescaping, no trimming), and every
+// line it does not change — comments, blank lines, odd lines, the byte order
+// mark, the line endings — is written back as it was read. Sections and keys
+// are looked up without regard to the case of A-Z; the first match wins.
+//
+// Settings files are UTF-8. Saving writes a temporary file beside the target
+// and renames it over the target, so a failed save loses nothing.
+
+#include <string>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace zem {
+
+class IniFile {
+ public:
+  // An empty file that will be saved under fileName; nothing is read.
+  IniFile() = default;
+  explicit IniFile(std::string fileName);
+
+  const std::string& FileName() const { return fileName_; }
+  void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
+
+  // Reads FileName(). A missing file gives an empty one and True; a file that
+  // exists but cannot be read gives an empty one and False.
+  bool Load();
+  // Writes FileName() through a temporary file and a rename. False (and the
+  // old file untouched) when anything fails.
+  bool Save() const;
+
+  // The whole file text, and replacing it.
+  std::string Text() const;
+  void SetText(std::string_view text);
+
+  bool SectionExists(std::string_view section) const;
+  bool ValueExists(std::string_view section, std::string_view key) const;
+  std::vector<std::string> ReadSections() const;
+  // The keys of a section, in file order.
+  std::vector<std::string> ReadSection(std::string_view section) const;
+
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+  // A decimal integer (optional sign) filling the whole value; else def.
+  int ReadInteger(std::string_view section, std::string_view key, int def) const;
+  // An integer value: not 0 = True; else def.
+  bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+
+  // Section and key names must not be empty nor hold CR, LF or "]" (section)
+  // or "=" (key), nor begin a key with "[" or ";": such names would read back
+  // as something else, so they throw std::invalid_argument. A CR or LF in a
+  // value is written as a blank, for the same reason.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, int value);
+  // "1" or "0".
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+
+  void EraseSection(std::string_view section);
+  void DeleteKey(std::string_view section, std::string_view key);
+
+  // Where a program's settings file lives: beside the program, named after it
+  // with the given extension (".ini", ".settings"); when that folder cannot be
+  // written, the same file name under $XDG_CONFIG_HOME (default ~/.config).
+  static std::string SettingsFilePath(const std::string& programPath, const std::string& extension);
+  // The same for the running program (/proc/self/exe).
+  static std::string SettingsFilePath(const std::string& extension);
+
+ private:
+  struct Line {
+    std::string raw;  // without its line break
+  };
+
+  // Line index of the header of the first matching section, or -1.
+  int FindSection(std::string_view section) const;
+  // One past the last line of the section whose header is at `header`.
+  int SectionEnd(int header) const;
+  // Line index of the first matching key in the section, or -1.
+  int FindKey(int header, std::string_view key) const;
+  std::string Eol() const;
+
+  std::string fileName_;
+  std::vector<Line> lines_;
+  bool bom_ = false;
+  bool crlf_ = false;
+  bool finalBreak_ = true;
+};
+
+}  // namespace zem
