@@ -1,8 +1,176 @@
 // devsim: plays the devices on the other end of a line (see devsim --help).
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Devices32.h"
+#include "core/Port.h"
+#include "devsim/PtyTransport.h"
+#include "devsim/ScriptedPeer.h"
+
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+void OnSignal(int) { gStop = 1; }
+
+const char kHelp[] =
+    "usage: devsim [options] DEVICE [ARGS...]\n"
+    "\n"
+    "Plays a device on the master side of a new pseudo-terminal and prints the\n"
+    "path of its slave side (the port a program opens) as the first line on\n"
+    "standard output; runs until SIGINT or SIGTERM.\n"
+    "\n"
+    "options:\n"
+    "  --help          this text\n"
+    "  --pace          send at the line rate of the speed the program set\n"
+    "  --speed N       the device listens only when the program's speed is N\n"
+    "                  (default: any speed)\n"
+    "\n"
+    "devices:\n"
+    "  scripted EXPECT=ANSWER ...\n"
+    "                  a scripted peer: each pair is one step, in order; the\n"
+    "                  texts take C escapes (\\r \\n \\xHH)\n"
+    "  demo            no line: runs one request through the engine against a\n"
+    "                  scripted peer in this process and prints what happens\n";
+
+std::string Unescape(const std::string& s) {
+  std::string r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      r += s[i];
+      continue;
+    }
+    char c = s[++i];
+    if (c == 'r') r += '\r';
+    else if (c == 'n') r += '\n';
+    else if (c == 't') r += '\t';
+    else if (c == 'x' && i + 2 < s.size()) {
+      r += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else r += c;
+  }
+  return r;
+}
+
+// A line-framed device for the demo: a request is a text line, the reply is
+// the first CR LF-terminated line that starts with the request's word.
+class LineDevice : public zem::TDevice {
+ protected:
+  std::string BuildRequest(const std::string& ARequest) override { return ARequest + "\r\n"; }
+  void CheckReply(std::string& ABuffer) override {
+    const size_t end = ABuffer.find("\r\n");
+    if (end == std::string::npos) return;
+    SetResult(zem::rcOK);
+  }
+  std::string ExtractReply(const std::string& ABuffer) override {
+    const size_t start = ABuffer.rfind("VER");
+    const size_t end = ABuffer.find("\r\n");
+    return start == std::string::npos || end < start ? ABuffer.substr(0, end) : ABuffer.substr(start, end - start);
+  }
+  void ReadBlock(uint32_t, uint8_t, uint8_t, std::string&) override {}
+  void WriteBlock(uint32_t, const std::string&, uint8_t, uint8_t) override {}
+};
+
+int RunDemo() {
+  zem::devsim::ScriptedPeer peer(9600);
+  // First attempt meets silence; the second gets noise and then the reply
+  // in three pieces.
+  peer.Expect("VER?\r\n");
+  peer.Expect("VER?\r\n").Answer("\x01\x7f").AnswerSplit("VER 1.0\r\n", 3, std::chrono::milliseconds(20));
+  zem::devsim::PtyTransport line(peer);
+  if (!line.Start()) {
+    std::perror("openpty");
+    return 1;
+  }
+  zem::TPort port;
+  port.Settings().SetPortName(line.Path());
+  port.Settings().SetBaudRate(9600);
+  LineDevice device;
+  device.SetPort(&port);
+  device.SetTimeOutMs(300);
+  device.OnDetailedInfo = [](zem::TCustomDevice*, zem::TDeviceDetailMode m, const std::string& s, int n) {
+    static const char* const kModes[] = {"start", "repeat", "done", "failed"};
+    std::printf("  %-7s %s%s\n", kModes[m], s.c_str(), n ? (" (attempt " + std::to_string(n + 1) + ")").c_str() : "");
+  };
+  device.OnSendPacket = [](zem::TCustomDevice*, const std::string& p, const std::string&) {
+    std::printf("  sent    %zu bytes\n", p.size());
+  };
+  device.OnReceivePacket = [](zem::TCustomDevice*, const std::string& p, const std::string& d) {
+    std::printf("  reply   %zu bytes, payload \"%s\"\n", p.size(), d.c_str());
+  };
+  std::printf("device on %s at 9600 baud\n", line.Path().c_str());
+  if (port.Open() == zem::INVALID_HANDLE_VALUE) {
+    std::printf("cannot open %s\n", line.Path().c_str());
+    return 1;
+  }
+  device.BeginDetail("Чтение версии");
+  device.Transact("VER?", 1, 3);
+  device.EndDetail();
+  const auto r = device.LastResult();
+  std::printf("result %d \"%s\"\n", r.Code, r.Text.c_str());
+  port.Close();
+  device.SetPort(nullptr);
+  return r.Code == 0 ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  (void)argc; (void)argv;
-  std::puts("devsim: no devices yet");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  zem::devsim::PtyOptions options;
+  uint32_t speed = 0;
+  size_t i = 0;
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+    if (args[i] == "--help") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (args[i] == "--pace") options.Pace = true;
+    else if (args[i] == "--speed" && i + 1 < args.size()) speed = static_cast<uint32_t>(std::stoul(args[++i]));
+    else {
+      std::fprintf(stderr, "devsim: unknown option %s (see devsim --help)\n", args[i].c_str());
+      return 2;
+    }
+  }
+  if (i == args.size()) {
+    std::fputs(kHelp, stderr);
+    return 2;
+  }
+  const std::string kind = args[i++];
+  if (kind == "demo") return RunDemo();
+
+  std::unique_ptr<zem::devsim::Device> device;
+  if (kind == "scripted") {
+    auto peer = std::make_unique<zem::devsim::ScriptedPeer>(speed);
+    for (; i < args.size(); ++i) {
+      const size_t eq = args[i].find('=');
+      if (eq == std::string::npos) {
+        std::fprintf(stderr, "devsim: scripted step without '=': %s\n", args[i].c_str());
+        return 2;
+      }
+      peer->Expect(Unescape(args[i].substr(0, eq)));
+      if (eq + 1 < args[i].size()) peer->Answer(Unescape(args[i].substr(eq + 1)));
+    }
+    device = std::move(peer);
+  } else {
+    std::fprintf(stderr, "devsim: unknown device %s (see devsim --help)\n", kind.c_str());
+    return 2;
+  }
+
+  zem::devsim::PtyTransport line(*device, options);
+  if (!line.Start()) {
+    std::perror("devsim: openpty");
+    return 1;
+  }
+  std::printf("%s\n", line.Path().c_str());
+  std::fflush(stdout);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  line.Stop();
   return 0;
 }
