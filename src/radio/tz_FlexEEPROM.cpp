@@ -673,9 +673,11 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
   std::vector<uint8_t> header(L);
   const size_t got = stream.Read(header.data(), L);
   const uint64_t headerEnd = static_cast<uint64_t>(S) + L;
+  // A section that fails claims only its length word, so that its siblings
+  // after it are still read whatever its damaged length says.
   if (got != L) {
     state.whole = false;
-    return S + got;
+    return S;
   }
   uint8_t check = 0;
   for (uint32_t i = 0; i + 1 < L; ++i) check ^= header[i];
@@ -684,7 +686,7 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
   // The entries must fit in the header before the check byte.
   if (check != header[L - 1] || parentPos != expectedParentPos || 3 + 4 * count > L - 1) {
     state.whole = false;
-    return headerEnd;
+    return S;
   }
   const uint32_t valueArea = S + 3 + 4 * count;
   std::vector<bool> taken(L, false);  // value bytes already claimed by an entry

@@ -1,0 +1,84 @@
+#pragma once
+
+// Helpers for tests of the flexible EEPROM image: hand-made images and a
+// readable dump of a tree.
+
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "radio/tz_FlexEEPROM.h"
+
+namespace zem::test {
+
+// Bytes of hex text such as "0A 1B".
+inline std::string Bytes(const std::string& hex) {
+  std::string out;
+  std::istringstream in(hex);
+  std::string pair;
+  while (in >> pair) out.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
+  return out;
+}
+
+inline std::string Hex(const std::string& bytes) {
+  std::string out;
+  char buf[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(buf, sizeof buf, "%02X", c);
+    out += buf;
+  }
+  return out;
+}
+
+// One directory entry.
+inline std::string Entry(uint8_t id, uint8_t type, uint16_t field) {
+  return std::string{static_cast<char>(id), static_cast<char>(type), static_cast<char>(field & 0xFF),
+                     static_cast<char>(field >> 8)};
+}
+
+// A section: length word, parent position, count, entries, values, check
+// byte. countOverride replaces the count byte.
+inline std::string Header(uint16_t parent, const std::vector<std::string>& entries,
+                          const std::string& values, int countOverride = -1) {
+  std::string h;
+  h.push_back(static_cast<char>(parent & 0xFF));
+  h.push_back(static_cast<char>(parent >> 8));
+  h.push_back(static_cast<char>(countOverride >= 0 ? countOverride : static_cast<int>(entries.size())));
+  for (const auto& e : entries) h += e;
+  h += values;
+  uint8_t check = 0;
+  for (unsigned char c : h) check ^= c;
+  h.push_back(static_cast<char>(check));
+  const size_t L = h.size();
+  return std::string{static_cast<char>(L & 0xFF), static_cast<char>(L >> 8)} + h;
+}
+
+// One line per item in id order: "id=b:HEX", "w:", "l:", "s:" (type 9),
+// "tNN:" (other arrays), "unset", or "id={" ... "}" for a section.
+inline std::string Dump(const IFESection& s) {
+  std::string out;
+  for (uint8_t id : s.GetItemIds()) {
+    auto item = s.GetItem(id);
+    out += std::to_string(id) + "=";
+    const uint8_t t = item->GetItemType();
+    if (t == feSection) {
+      out += "{\n" + Dump(*std::dynamic_pointer_cast<IFESection>(item)) + "}\n";
+      continue;
+    }
+    auto p = std::dynamic_pointer_cast<IFEParam>(item);
+    switch (t) {
+      case feUnset: out += "unset\n"; continue;
+      case feByte: out += "b:"; break;
+      case feWord: out += "w:"; break;
+      case feLongWord: out += "l:"; break;
+      case feArray8Of1: out += "s:"; break;
+      default: out += "t" + std::to_string(t) + ":"; break;
+    }
+    out += Hex(p->Data()) + "\n";
+  }
+  return out;
+}
+
+}  // namespace zem::test
