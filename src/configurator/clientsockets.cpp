@@ -401,6 +401,15 @@ int TBaseSocket::PeekByte() {
   return static_cast<int>(n);
 }
 
+void TBaseSocket::DiscardPending() {
+  std::shared_lock lk(HandleLock_);
+  int fd = Handle_;
+  if (fd == -1) return;
+  char buf[4096];
+  while (::recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+  }
+}
+
 int TBaseSocket::ReceiveCancellable(void* Buf, int Count) {
   ssize_t n = -1;
   int err = 0;

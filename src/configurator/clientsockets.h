@@ -100,6 +100,8 @@ class TBaseSocket {
   // returns the bytes read so far.
   int ReceiveExact(void* Buf, int Count, bool StopAtLineEnd = false);
   int PeekByte();
+  // Drops whatever is waiting to be read, without waiting.
+  void DiscardPending();
 
   // Waits for data, a close by the peer or CancelReceive, without a
   // time-out. Returns the byte count, 0 when the peer closed, -1 on failure

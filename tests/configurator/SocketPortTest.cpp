@@ -1,0 +1,356 @@
+#include "configurator/SocketPort.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "configurator/LineDevice.h"
+#include "configurator/SocketPeers.h"
+#include "devsim/HandshakeBroker.h"
+#include "devsim/SocketTransport.h"
+
+namespace zem {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct NameCase {
+  const char* name;
+  bool handshake;
+  bool socket;    // IsSocketName
+  bool parsed;    // CreateClient
+  int kind;       // 0 stream, 1 datagram
+  const char* host;
+  const char* port;
+  bool handshakeAfter;
+  int device;
+};
+
+TEST(SocketPortNames, ChooseTheLineAndParseTheAddress) {
+  const NameCase cases[] = {
+      {"COM3", false, false, false, 0, "", "", false, 0},
+      {"/dev/ttyUSB0", false, false, false, 0, "", "", false, 0},
+      {"", false, false, false, 0, "", "", false, 0},
+      {"mybox:20", false, false, false, 0, "", "", false, 0},  // other letters are serial names
+      {"tcp:\\\\127.0.0.1:5000", false, true, true, 0, "127.0.0.1", "5000", false, 0},
+      {"127.0.0.1", false, true, true, 0, "127.0.0.1", "10001", false, 0},
+      {"thost", false, true, true, 0, "thost", "10001", false, 0},
+      {"UDP:\\\\localhost:7", false, true, true, 1, "localhost", "7", false, 0},
+      {"tCp:\\\\h:", false, true, true, 0, "h", "", false, 0},
+      {"tcp:\\\\", false, true, false, 0, "", "", false, 0},
+      {"tcp:\\\\:99", false, true, true, 0, "", "99", false, 0},
+      {"tcp:\\\\h:123", true, true, true, 0, "h", "5005", true, 123},
+      {"tcp:\\\\h:http", true, true, true, 0, "h", "http", false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSocketPort port;
+    port.Settings().SetPortName(c.name);
+    port.OpenHandshake = c.handshake;
+    EXPECT_EQ(port.IsSocketName(), c.socket);
+    if (!c.socket) continue;
+    ASSERT_EQ(port.CreateClient(), c.parsed);
+    if (!c.parsed) {
+      EXPECT_EQ(port.Client(), nullptr);
+      continue;
+    }
+    auto cl = port.Client();
+    EXPECT_EQ(cl->SocketType(), c.kind);
+    EXPECT_EQ(cl->Protocol(), c.kind == 1 ? 17 : 0);
+    EXPECT_EQ(cl->RemoteHost(), c.host);
+    EXPECT_EQ(cl->RemotePort(), c.port);
+    EXPECT_EQ(port.OpenHandshake, c.handshakeAfter);
+    if (c.handshake) {
+      EXPECT_EQ(port.DeviceNumber, c.device);
+    }
+  }
+}
+
+TEST(SocketPortNames, WithoutAPrefixTheClientKeepsItsKind) {
+  TSocketPort port;
+  port.Settings().SetPortName("udp:\\\\127.0.0.1:1");
+  ASSERT_TRUE(port.CreateClient());
+  port.Settings().SetPortName("127.0.0.1:2");
+  ASSERT_TRUE(port.CreateClient());
+  EXPECT_EQ(port.Client()->SocketType(), 1);
+}
+
+// Records what a TPortLink is told, from any thread.
+struct LinkLog {
+  std::mutex mu;
+  int opened = 0, closed = 0;
+  std::string received, sent;
+  void Attach(TPortLink& link) {
+    link.OnOpen = [this](TPort*) { std::lock_guard lk(mu); ++opened; };
+    link.OnClose = [this](TPort*) { std::lock_guard lk(mu); ++closed; };
+    link.OnReceiveData = [this](const std::string& d) { std::lock_guard lk(mu); received += d; };
+    link.OnSendData = [this](const std::string& d) { std::lock_guard lk(mu); sent += d; };
+  }
+  int Closed() { std::lock_guard lk(mu); return closed; }
+  int Opened() { std::lock_guard lk(mu); return opened; }
+  std::string Received() { std::lock_guard lk(mu); return received; }
+  std::string Sent() { std::lock_guard lk(mu); return sent; }
+};
+
+// A port with a request device and a TPortLink on it.
+class SocketPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_.SetPort(&port_);
+    link_.SetPort(&port_);
+    log_.Attach(link_);
+    device_.SetTimeOutMs(5000);  // generous: answers are expected
+  }
+  void TearDown() override {
+    link_.SetPort(nullptr);
+    device_.SetPort(nullptr);
+  }
+  bool OpenAt(const std::string& name) {
+    port_.Settings().SetPortName(name);
+    return port_.Open() != INVALID_HANDLE_VALUE;
+  }
+  TSocketPort port_;
+  test::LineDevice device_;
+  TPortLink link_;
+  LinkLog log_;
+};
+
+TEST_F(SocketPortTest, RequestAndAnswerOverTcp) {
+  test::EchoDevice echo;
+  devsim::TcpTransport server(echo);
+  ASSERT_TRUE(OpenAt("tcp:\\\\127.0.0.1:" + std::to_string(server.Port())));
+  EXPECT_EQ(port_.Mode(), TSocketPort::TMode::Tcp);
+  EXPECT_TRUE(port_.Active());
+  EXPECT_EQ(log_.Opened(), 1);
+  device_.Transact("PING", 1, 1);
+  EXPECT_EQ(device_.LastResult(), rcOK);
+  EXPECT_EQ(device_.ReplyPayload(), "PING");
+  EXPECT_EQ(log_.Sent(), "PING\r");
+  EXPECT_TRUE(port_.Close());
+  EXPECT_FALSE(port_.Active());
+  EXPECT_EQ(log_.Closed(), 1);
+  EXPECT_EQ(log_.Received(), "PING\r");
+}
+
+TEST_F(SocketPortTest, RequestAndAnswerOverUdpGoToTheNamedPeer) {
+  test::EchoDevice echo;
+  devsim::UdpTransport server(echo);
+  ASSERT_TRUE(OpenAt("udp:\\\\127.0.0.1:" + std::to_string(server.Port())));
+  EXPECT_EQ(port_.Mode(), TSocketPort::TMode::Udp);
+  EXPECT_EQ(log_.Opened(), 1);
+  for (const char* req : {"ONE", "TWO"}) {
+    device_.Transact(req, 1, 1);
+    EXPECT_EQ(device_.LastResult(), rcOK);
+    EXPECT_EQ(device_.ReplyPayload(), req);
+  }
+  EXPECT_EQ(server.Datagrams(), 2);
+  EXPECT_EQ(log_.Received(), "ONE\rTWO\r");
+}
+
+TEST_F(SocketPortTest, ASilentUdpPeerEndsTheRequestByItsTimeOut) {
+  test::SinkDevice sink;
+  devsim::UdpTransport server(sink);
+  ASSERT_TRUE(OpenAt("udp:\\\\127.0.0.1:" + std::to_string(server.Port())));
+  device_.SetTimeOutMs(60);
+  auto t0 = Clock::now();
+  device_.Transact("HELLO", 1, 2);
+  EXPECT_EQ(device_.LastResult(), rcNoAnswer);
+  EXPECT_LT(Clock::now() - t0, 3s);  // bounded, not blocked in the receive
+  EXPECT_EQ(sink.Got(), "HELLO\rHELLO\r");
+  EXPECT_EQ(log_.Sent(), "");  // nothing answered, nothing announced
+}
+
+TEST_F(SocketPortTest, PeerClosingMidRequestIsTheChannelErrorAndASendAfterItFails) {
+  test::HangUpDevice hangup;
+  devsim::TcpTransport server(hangup);
+  ASSERT_TRUE(OpenAt("127.0.0.1:" + std::to_string(server.Port())));
+  device_.Transact("PING", 1, 3);
+  EXPECT_EQ(device_.LastResult(), rcChannelError);
+  // The reader closed the port and told the links.
+  for (auto t0 = Clock::now(); log_.Closed() == 0 && Clock::now() - t0 < 5s;) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(log_.Closed(), 1);
+  EXPECT_FALSE(port_.Active());
+
+  device_.Transact("AGAIN", 1, 1);
+  EXPECT_EQ(device_.LastResult(), (TResultCode{1, "Сокет закрыт"}));
+  EXPECT_FALSE(port_.Active());
+  EXPECT_THROW(port_.Send("x"), std::runtime_error);
+
+  // The same port opens again afterwards.
+  test::EchoDevice echo;
+  devsim::TcpTransport second(echo);
+  ASSERT_TRUE(OpenAt("127.0.0.1:" + std::to_string(second.Port())));
+  device_.Transact("BACK", 1, 1);
+  EXPECT_EQ(device_.LastResult(), rcOK);
+}
+
+TEST_F(SocketPortTest, AFailedSendDuringACloseIsStillReported) {
+  test::SinkDevice sink;
+  devsim::TcpTransport server(sink);
+  ASSERT_TRUE(OpenAt("127.0.0.1:" + std::to_string(server.Port())));
+  // A link that sends while the port is being closed: the block cannot go
+  // out, and the sender must hear so even though the close is already
+  // under way.
+  std::atomic<int> threw{0}, sentAnyway{0};
+  TPortLink closer;
+  closer.OnClose = [&](TPort* p) {
+    try {
+      p->Send("late");
+      ++sentAnyway;
+    } catch (const std::runtime_error& e) {
+      if (std::string(e.what()) == "Сокет закрыт") ++threw;
+    }
+  };
+  closer.SetPort(&port_);
+  EXPECT_TRUE(port_.Close());
+  closer.SetPort(nullptr);
+  EXPECT_EQ(threw, 1);
+  EXPECT_EQ(sentAnyway, 0);
+  EXPECT_EQ(log_.Sent(), "");
+}
+
+TEST_F(SocketPortTest, SendsRacingTheReadersCloseStaySafe) {
+  test::HangUpDevice hangup;
+  devsim::TcpTransport server(hangup);
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(OpenAt("127.0.0.1:" + std::to_string(server.Port())));
+    int failures = 0;
+    for (int i = 0; i < 50 && failures == 0; ++i) {
+      try {
+        port_.Send("x");
+      } catch (const std::runtime_error&) {
+        ++failures;
+      }
+    }
+    port_.Close();
+  }
+  SUCCEED();
+}
+
+TEST_F(SocketPortTest, StopFromAnotherThreadEndsAWaitingRequest) {
+  test::SinkDevice sink;
+  devsim::TcpTransport server(sink);
+  ASSERT_TRUE(OpenAt("127.0.0.1:" + std::to_string(server.Port())));
+  auto stopper = std::async(std::launch::async, [&] {
+    while (sink.Got().empty()) std::this_thread::sleep_for(1ms);
+    device_.Stop();
+  });
+  auto t0 = Clock::now();
+  device_.Transact("WAIT", 1, 1);
+  stopper.get();
+  EXPECT_EQ(device_.LastResult(), rcInterrupted);
+  EXPECT_LT(Clock::now() - t0, 4s);
+}
+
+TEST_F(SocketPortTest, CloseFromAnotherThreadWhileTheReaderWaits) {
+  test::SinkDevice sink;
+  devsim::TcpTransport server(sink);
+  ASSERT_TRUE(OpenAt("127.0.0.1:" + std::to_string(server.Port())));
+  auto closing = std::async(std::launch::async, [&] { return port_.Close(); });
+  EXPECT_EQ(closing.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(closing.get());
+  EXPECT_EQ(log_.Closed(), 1);
+}
+
+TEST_F(SocketPortTest, OpenFailuresReturnTheInvalidHandle) {
+  port_.TimeOutMs = 200;
+  for (const char* name : {"tcp:\\\\", "tcp:\\\\127.0.0.1:", "tcp:\\\\127.0.0.1:no-such-port", "tcp:\\\\:10001",
+                           "1.2.3.400"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(OpenAt(name));
+    EXPECT_FALSE(port_.Active());
+  }
+  EXPECT_EQ(log_.Opened(), 0);
+}
+
+class HandshakeTest : public SocketPortTest {
+ protected:
+  void SetUp() override {
+    SocketPortTest::SetUp();
+    broker_.AddDevice(123, echo_);
+    port_.OpenHandshake = true;
+    port_.BrokerPort = std::to_string(server_.Port());
+  }
+  test::EchoDevice echo_;
+  devsim::HandshakeBroker broker_;
+  devsim::TcpTransport server_{broker_};
+};
+
+TEST_F(HandshakeTest, AcceptedNumberConnectsToTheDevice) {
+  ASSERT_TRUE(OpenAt("tcp:\\\\127.0.0.1:123"));
+  EXPECT_EQ(broker_.LastRequest(), "OPEN 0000123");
+  device_.Transact("PING", 1, 1);
+  EXPECT_EQ(device_.LastResult(), rcOK);
+  EXPECT_EQ(device_.ReplyPayload(), "PING");
+}
+
+TEST_F(HandshakeTest, RefusedNumberFailsTheOpen) {
+  EXPECT_FALSE(OpenAt("tcp:\\\\127.0.0.1:999"));
+  EXPECT_EQ(broker_.LastRequest(), "OPEN 0000999");
+  EXPECT_FALSE(port_.Active());
+  EXPECT_EQ(log_.Opened(), 0);
+}
+
+TEST_F(HandshakeTest, ASilentBrokerFailsWithinTheTimeOut) {
+  broker_.SetGreeting("");
+  device_.SetTimeOutMs(100);
+  auto t0 = Clock::now();
+  EXPECT_FALSE(OpenAt("tcp:\\\\127.0.0.1:123"));
+  EXPECT_LT(Clock::now() - t0, 4s);
+}
+
+// Greets first and answers the start text.
+class GreeterDevice : public devsim::Device, public devsim::ConnectionAware {
+ public:
+  void Connected(devsim::Line& line) override { line.Send("HELLO\r\n"); }
+  void Receive(std::string_view bytes, devsim::Line& line) override {
+    std::lock_guard lk(mu);
+    got.append(bytes);
+    if (got == "START\r\n") line.Send("READY\r\n");
+  }
+  std::string Got() {
+    std::lock_guard lk(mu);
+    return got;
+  }
+  std::mutex mu;
+  std::string got;
+};
+
+TEST_F(SocketPortTest, StartTextAnswersAGreetingPeer) {
+  GreeterDevice greeter;
+  devsim::TcpTransport server(greeter);
+  port_.StartText = "START";
+  port_.StartTextWaitMs = 5000;
+  ASSERT_TRUE(OpenAt("127.0.0.1:" + std::to_string(server.Port())));
+  for (auto t0 = Clock::now(); greeter.Got().empty() && Clock::now() - t0 < 5s;) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(greeter.Got(), "START\r\n");
+  // Greeting and answer were consumed by the reader, not handed on.
+  EXPECT_EQ(log_.Received(), "");
+}
+
+TEST_F(SocketPortTest, AdoptedSocketIsReadAndGivenBackOpen) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  port_.Settings().SetPortName("127.0.0.1");
+  port_.SetHandle(sv[0]);
+  EXPECT_TRUE(port_.Active());
+  ASSERT_EQ(write(sv[1], "abc", 3), 3);
+  for (auto t0 = Clock::now(); log_.Received().empty() && Clock::now() - t0 < 5s;) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(log_.Received(), "abc");
+  port_.SetHandle(INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(port_.Active());
+  // Still open: it belongs to whoever handed it in.
+  EXPECT_EQ(write(sv[0], "z", 1), 1);
+  close(sv[0]);
+  close(sv[1]);
+}
+
+}  // namespace
+}  // namespace zem
