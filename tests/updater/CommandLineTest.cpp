@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "updater/UpdaterCommandLine.h"
+#include "updater/jx_CommandLineParser.h"
+
+namespace zem {
+namespace {
+
+// A parsed command as "ID Name [v1|v2] !" (the "!" when HasError).
+std::string Describe(const std::shared_ptr<ICLParsedCommand>& c) {
+  std::ostringstream s;
+  s << c->ID() << ' ' << c->Name() << " [";
+  for (int i = 0; i < c->Values()->Count(); ++i) s << (i ? "|" : "") << c->Values()->Get(i);
+  s << ']' << (c->HasError() ? " !" : "");
+  return s.str();
+}
+
+std::vector<std::string> ParseWithTestKeys(const std::vector<std::string>& args) {
+  auto p = CreateCommandLineParser(args);
+  p->AddKey(1, "Port", 1, 1, false);
+  p->AddKey(2, "CloseIfOK", 0, 0, false);
+  p->AddKey(3, "Exact", 0, 2, true);
+  p->AddKey(4, " list ", 1, 3, false);  // blanks around a key name do not count
+  p->AddKey(5, "Порт", 1, 1, false);
+  auto r = p->Parse();
+  std::vector<std::string> out;
+  for (int i = 0; i < r->Count(); ++i) out.push_back(Describe(r->Item(i)));
+  return out;
+}
+
+TEST(CommandLineParser, ArgumentsToCommands) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> commands;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{""}, {}},
+      {{"-Port=COM2"}, {"1 Port [COM2]"}},
+      {{"/port=com3"}, {"1 port [com3]"}},
+      {{"-PORT=COM3", "/Port=COM4"}, {"1 PORT [COM3]", "1 Port [COM4]"}},
+      {{"-Port"}, {"1 Port [] !"}},
+      {{"-Port="}, {"1 Port [] !"}},
+      {{"-CloseIfOK"}, {"2 CloseIfOK []"}},
+      {{"-CloseIfOK=1"}, {"2 CloseIfOK [1] !"}},
+      {{"-x"}, {"-1 x []"}},
+      {{"-x=1,2,3"}, {"-1 x [1|2|3] !"}},
+      {{"word"}, {"-1 word [] !"}},
+      {{"-Exact"}, {"3 Exact []"}},
+      {{"-exact"}, {"-1 exact []"}},
+      {{"-list=a,,b"}, {"4 list [a||b]"}},
+      {{"-list=a,"}, {"4 list [a]"}},
+      {{"-list=a,b,c,d"}, {"4 list [a|b|c|d] !"}},
+      {{"-list=\"a,b\",c"}, {"4 list [a,b|c]"}},
+      {{"-list=\"open"}, {"4 list [open]"}},
+      {{"-\"Port\"=x"}, {"1 Port [x]"}},
+      {{"-ПОРТ=1"}, {"5 ПОРТ [1]"}},
+      {{"--Port=x"}, {"-1 -Port [x] !"}},
+      {{"-", "-=x"}, {"-1 =x [] !"}},
+      // Each argument stays whole: blanks inside it belong to it.
+      {{"-Port=a b", "c d"}, {"1 Port [a b]", "-1 c d [] !"}},
+      {{"  -Port = COM1"}, {"1 Port  [ COM1]"}},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const auto& a : c.args) label += "<" + a + ">";
+    EXPECT_EQ(ParseWithTestKeys(c.args), c.commands) << label;
+  }
+}
+
+TEST(CommandLineParser, LookupByIdFindsTheFirstCommand) {
+  auto p = CreateCommandLineParser({"stray", "-Port", "-Port=COM2", "-x"});
+  p->AddKey(1, "Port", 1, 1, false);
+  auto r = p->Parse();
+  ASSERT_EQ(r->Count(), 4);
+  EXPECT_EQ(r->IndexOfID(1), 1);
+  EXPECT_TRUE(r->CommandByID(1)->HasError());
+  EXPECT_TRUE(r->CommandByID(1)->IsKnown());
+  EXPECT_EQ(r->IndexOfID(-1), 0);
+  EXPECT_EQ(r->IndexOfID(7), -1);
+  EXPECT_EQ(r->CommandByID(7), nullptr);
+  EXPECT_FALSE(r->Item(3)->IsKnown());
+  EXPECT_THROW(r->Item(4), std::out_of_range);
+  // Parse reads the arguments anew each time.
+  EXPECT_EQ(p->Parse()->Count(), 4);
+}
+
+TEST(CommandLineParser, PrefixCharactersCanBeReplaced) {
+  auto p = CreateCommandLineParser({"-Port=1", "+Port=2"});
+  p->AddKey(1, "Port", 1, 1, false);
+  TCLPrefixChars dashSlash;
+  dashSlash.set('-');
+  dashSlash.set('/');
+  EXPECT_EQ(p->GetPrefixChars(), dashSlash);
+  TCLPrefixChars plus;
+  plus.set('+');
+  p->SetPrefixChars(plus);
+  auto r = p->Parse();
+  ASSERT_EQ(r->Count(), 2);
+  EXPECT_EQ(Describe(r->Item(0)), "-1 -Port=1 [] !");
+  EXPECT_EQ(Describe(r->Item(1)), "1 Port [2]");
+}
+
+std::string Describe(const TUpdaterCommandLine& c) {
+  std::ostringstream s;
+  s << "port=" << c.Port.value_or("-") << " auto=" << c.AutoSpeed << " br=" << c.BaudRate.value_or(0)
+    << " fw=" << c.Firmware.value_or("-") << " mode=" << static_cast<int>(c.Mode) << " close=" << c.CloseIfOK
+    << " timeout=" << c.TimeOut.value_or(0) << " high=" << (c.ForceHighSpeed ? (*c.ForceHighSpeed ? "1" : "0") : "-");
+  return s.str();
+}
+
+TEST(UpdaterCommandLine, ArgumentsToSettings) {
+  auto expect = [](auto setup) {
+    TUpdaterCommandLine c;
+    setup(c);
+    return Describe(c);
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const std::string none = Describe(TUpdaterCommandLine{});
+  const Case cases[] = {
+      {{}, none},
+      {{"-Port=COM2", "/BR=Auto", "-Firmware=C:\\fw\\new.fw", "-Mode=Upload", "-CloseIfOK"},
+       expect([](auto& c) {
+         c.Port = "COM2";
+         c.AutoSpeed = true;
+         c.Firmware = "C:\\fw\\new.fw";
+         c.Mode = TUpdaterRunMode::Upload;
+         c.CloseIfOK = true;
+       })},
+      {{"-port=com3"}, expect([](auto& c) { c.Port = "com3"; })},
+      {{"/Mode=upload"}, expect([](auto& c) { c.Mode = TUpdaterRunMode::Upload; })},
+      {{"-Mode=Auto", "-BR=9600"}, expect([](auto& c) { c.Mode = TUpdaterRunMode::Auto; c.BaudRate = 9600; })},
+      {{"-mode=AUTO", "-br=aUTO"}, expect([](auto& c) { c.Mode = TUpdaterRunMode::Auto; c.AutoSpeed = true; })},
+      {{"-Mode=Action"}, none},
+      {{"-BR=14400"}, none},
+      {{"-BR=fast"}, none},
+      {{"-BR=057600"}, expect([](auto& c) { c.BaudRate = 57600; })},
+      {{"-TimeOut=50"}, expect([](auto& c) { c.TimeOut = 50; })},
+      {{"-TimeOut=+700"}, expect([](auto& c) { c.TimeOut = 700; })},
+      {{"-TimeOut=0"}, none},
+      {{"-TimeOut=-100"}, none},
+      {{"-TimeOut=abc"}, none},
+      {{"-TimeOut=99999999999"}, none},
+      {{"-TimeOut=300ms"}, none},
+      {{"-Firmware=a,b"}, none},
+      {{"-Firmware=/home/user/my firmware/new fw.fw"},
+       expect([](auto& c) { c.Firmware = "/home/user/my firmware/new fw.fw"; })},
+      {{"-Port=COM1", "-Port=COM2"}, expect([](auto& c) { c.Port = "COM1"; })},
+      {{"-Port", "-Port=COM2"}, none},  // the first one counts, and it has no value
+      {{"-ForceHighSpeed=0"}, expect([](auto& c) { c.ForceHighSpeed = false; })},
+      {{"-ForceHighSpeed=2"}, expect([](auto& c) { c.ForceHighSpeed = true; })},
+      {{"-ForceHighSpeed=yes"}, none},
+      {{"-CloseIfOK=1"}, none},
+      {{"-x=1,2,3", "stray", "/Action=Auto"}, none},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const auto& a : c.args) label += "<" + a + ">";
+    EXPECT_EQ(Describe(ReadUpdaterCommandLine(c.args)), c.expected) << label;
+  }
+}
+
+TEST(UpdaterCommandLine, HelpTextHasItsTwentyThreeLines) {
+  const std::string text = CommandLineHelpText();
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t p; (p = text.find("\r\n", start)) != std::string::npos; start = p + 2)
+    lines.push_back(text.substr(start, p - start));
+  lines.push_back(text.substr(start));
+  ASSERT_EQ(lines.size(), 23u);
+  EXPECT_EQ(lines[0], "Параметры автоматизации приложения:");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[7],
+            "<b>-Firmware</b>=<u>\"filename.fw\"</u> - файл прошивки. Если параметр не задан, будет взята ");
+  EXPECT_EQ(lines[22], "скорость (115200)");
+  EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);  // no bare line feeds
+}
+
+}  // namespace
+}  // namespace zem
