@@ -1,0 +1,54 @@
+#pragma once
+// "Модем": the progress window of dialling and hanging up. It stays on top,
+// cannot be closed by the user, and shows what the modem is doing; "Прервать"
+// ends the modem's current wait.
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace zem {
+
+class TModemForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TModemForm(QWidget* parent = nullptr);
+
+  // Shows the window over the program with every other window disabled.
+  void BeginProgress();
+  // Enables the windows again and hides this one.
+  void EndProgress();
+  // append false: the memo := text; true: the memo := its text + text.
+  // "\r" separates lines.
+  void AddText(const QString& text, bool append);
+  QString Text() const;
+
+  // The modem's events; safe from any thread (the modem recognises answers
+  // on the port's worker thread): the text changes on the GUI thread.
+  void ModemAction(int action, const std::string& number, int32_t baudRate);
+  void ModemCommand(int answerId, int action, const std::string& number, int32_t baudRate,
+                    const std::string& description);
+
+  // "Прервать": abort the modem's wait, then drop DTR.
+  std::function<void()> OnBreak;
+
+  QPlainTextEdit* DescriptionMemo;
+  QPushButton* BreakButton;
+  std::vector<QPointer<QWidget>> DisabledWindows;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void Apply(int change, const std::string& text);
+};
+
+}  // namespace zem

@@ -1,0 +1,334 @@
+#include "configurator/app/TermUnit.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+#include "configurator/app/HexView.h"
+#include "configurator/app/NetNumUnit.h"
+#include "configurator/app/QtUserInterface.h"
+#include "core/PacketFrame.h"
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+
+namespace zem {
+
+namespace {
+constexpr const char* kCaption = "Конфигуратор GPRS";
+
+QString FromCp1251(const std::string& bytes) { return QString::fromStdString(Cp1251ToUtf8(bytes)); }
+std::string ToCp1251(const QString& text) { return Utf8ToCp1251(text.toStdString()); }
+}  // namespace
+
+TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::string settingsFile,
+                     QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      port_(port),
+      portDialog_(std::move(portDialog)),
+      settingsFile_(std::move(settingsFile)),
+      notifier_(std::make_shared<QtUserNotifier>(this)),
+      chooser_(std::make_shared<QtFileChooser>(this)) {
+  setObjectName("TermForm");
+  setWindowTitle("Терминал");
+  SaveDialog.DefaultExt = "bin";
+  SaveDialog.Filter = "Log (*.bin)|bin|Все (*.*)|*.*";
+
+  MPHexEditorEx1 = new THexView(this);
+  MPHexEditorEx1->setObjectName("MPHexEditorEx1");
+  MPHexEditorEx1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  ToSendEdit = new QLineEdit(this);
+  ToSendEdit->setObjectName("ToSendEdit");
+  ToSendEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* bufferLabel = new QLabel("Буфер отправки", this);
+  bufferLabel->setBuddy(ToSendEdit);
+
+  FormatRadioGroup = new QGroupBox("Формат", this);
+  FormatRadioGroup->setObjectName("FormatRadioGroup");
+  AsciiRadio = new QRadioButton("ASCII", FormatRadioGroup);
+  AsciiRadio->setObjectName("FormatRadioGroup.0");
+  BinRadio = new QRadioButton("BIN", FormatRadioGroup);
+  BinRadio->setObjectName("FormatRadioGroup.1");
+  AsciiRadio->setChecked(true);
+  auto* formatLayout = new QHBoxLayout(FormatRadioGroup);
+  formatLayout->addWidget(AsciiRadio);
+  formatLayout->addWidget(BinRadio);
+  // clicked comes from the user only, never from setChecked.
+  connect(AsciiRadio, &QRadioButton::clicked, this, [this] { FormatRadioGroupClick(TermFormat::Ascii); });
+  connect(BinRadio, &QRadioButton::clicked, this, [this] { FormatRadioGroupClick(TermFormat::Bin); });
+
+  SendButton = new QPushButton("Отправить", this);
+  SendButton->setObjectName("SendButton");
+  SendButton->setDefault(true);
+  SendButton->setAutoDefault(true);
+  PortButton = new QPushButton("Порт", this);
+  PortButton->setObjectName("PortButton");
+  CalcButton = new QPushButton("Калькулятор", this);
+  CalcButton->setObjectName("CalcButton");
+  Button1 = new QPushButton("Макро", this);
+  Button1->setObjectName("Button1");
+  connect(SendButton, &QPushButton::clicked, this, &TTermForm::SendButtonClick);
+  connect(ToSendEdit, &QLineEdit::returnPressed, this, &TTermForm::SendButtonClick);
+  connect(PortButton, &QPushButton::clicked, this, [this] {
+    if (portDialog_) portDialog_();
+  });
+  connect(CalcButton, &QPushButton::clicked, this, &TTermForm::StartCalculator);
+
+  // The view's menu.
+  ViewMenu = new QMenu(this);
+  ViewMenu->setObjectName("ViewMenu");
+  auto add = [](QMenu* menu, const char* name, const QString& text, auto fn) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(name);
+    QObject::connect(a, &QAction::triggered, menu, fn);
+    return a;
+  };
+  add(ViewMenu, "ClearViewItem", "Очистить", [this] { ClearView(); });
+  add(ViewMenu, "CopyForSendItem", "Копировать для отправки", [this] { CopyForSend(); });
+  add(ViewMenu, "ViewChecksumItem", "Контрольная сумма", [this] { ShowChecksum(); });
+  add(ViewMenu, "SaveViewItem", "Сохранить в файле", [this] { SaveView(); });
+  connect(MPHexEditorEx1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { ViewMenu->popup(MPHexEditorEx1->mapToGlobal(p)); });
+
+  // The buffer's menu.
+  BufferMenu = new QMenu(this);
+  BufferMenu->setObjectName("BufferMenu");
+  add(BufferMenu, "TestZem", "Тест ЗЕМ", [this] { TestZem(); });
+  add(BufferMenu, "TestMerc200", "Тест Меркурий 200.02", [this] { TestMerc200(); });
+  add(BufferMenu, "TestMerc230", "Тест Меркурий 230", [this] { TestMerc230(); });
+  add(BufferMenu, "TestPSC", "Тест ПСЧ", [this] { TestPSC(); });
+  add(BufferMenu, "TestSET_CS", "Тест СЭТ-4ТМ (CS)", [this] { TestSET_CS(); });
+  add(BufferMenu, "TestSET_CRC", "Тест СЭТ-4ТМ (CRC)", [this] { TestSET_CRC(); });
+  add(BufferMenu, "CE68__Test", "Тест ЦЭ68**", [this] { CE68__Test(); });
+  SelectMacroMenu = BufferMenu->addMenu("Выбрать макрос");
+  SelectMacroMenu->setObjectName("SelectMacroMenu");
+  SaveMacroMenu = BufferMenu->addMenu("Сохранить макрос");
+  SaveMacroMenu->setObjectName("SaveMacroMenu");
+  BufferMenu->addSeparator();
+  add(BufferMenu, "BufferChecksumItem", "Контрольная сумма", [this] { ShowChecksum(); });
+  connect(ToSendEdit, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { BufferMenu->popup(ToSendEdit->mapToGlobal(p)); });
+  connect(Button1, &QPushButton::clicked, this, [this] { BufferMenu->popup(QCursor::pos()); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(SendButton);
+  buttons->addWidget(PortButton);
+  buttons->addWidget(CalcButton);
+  buttons->addWidget(Button1);
+  buttons->addStretch();
+  auto* bottom = new QHBoxLayout;
+  auto* bufferColumn = new QVBoxLayout;
+  bufferColumn->addWidget(bufferLabel);
+  bufferColumn->addWidget(ToSendEdit);
+  bufferColumn->addLayout(buttons);
+  bottom->addLayout(bufferColumn, 1);
+  bottom->addWidget(FormatRadioGroup);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(MPHexEditorEx1, 1);
+  layout->addLayout(bottom);
+  resize(640, 420);
+
+  // Creation order: the number dialog, the stored settings, the macro menus,
+  // and only then the port link, so no port data arrives before the window
+  // can take it.
+  EnsureNetNumForm();
+  RestoreStorage();
+  BuildMacroMenus();
+  // Worker thread: copy the block and hand it to the GUI thread. An empty
+  // received block is not posted.
+  PortLink1.OnReceiveData = [this](const std::string& data) {
+    if (data.empty()) return;
+    QMetaObject::invokeMethod(this, [this, data] { AppendToView(data, false); }, Qt::QueuedConnection);
+  };
+  // The sending thread (here the GUI thread): posted too, so the block shows
+  // when the event loop runs again.
+  PortLink1.OnSendData = [this](const std::string& data) {
+    QMetaObject::invokeMethod(this, [this, data] { AppendToView(data, true); }, Qt::QueuedConnection);
+  };
+  PortLink1.SetPort(port_);
+}
+
+TTermForm::~TTermForm() {
+  // Detach first: SetPort waits for a delivery in progress on the worker.
+  PortLink1.SetPort(nullptr);
+  SaveStorage();
+}
+
+void TTermForm::Message(const std::string& text, unsigned flags) {
+  if (notifier_) notifier_->MessageBox(text, kCaption, flags);
+}
+
+TermFormat TTermForm::Format() const { return BinRadio->isChecked() ? TermFormat::Bin : TermFormat::Ascii; }
+
+void TTermForm::SetFormat(TermFormat format) {
+  (format == TermFormat::Bin ? BinRadio : AsciiRadio)->setChecked(true);
+}
+
+std::string TTermForm::BufferBytes() const { return ToCp1251(ToSendEdit->text()); }
+
+void TTermForm::SetBufferBytes(const std::string& bytes) { ToSendEdit->setText(FromCp1251(bytes)); }
+
+void TTermForm::SetBinaryBuffer(const std::string& bytes) {
+  SetBufferBytes(BytesToHex(bytes));
+  SetFormat(TermFormat::Bin);
+}
+
+std::string TTermForm::GetViewSelection() const {
+  return ViewSelectionForBuffer(MPHexEditorEx1->SelectedBytes(), Format());
+}
+
+void TTermForm::AppendToView(const std::string& data, bool sent) {
+  if (data.empty()) return;
+  MPHexEditorEx1->Append(data, sent);
+}
+
+void TTermForm::SendButtonClick() {
+  if (port_ == nullptr) return;
+  port_->Send(BufferToSend(BufferBytes(), Format()));
+}
+
+void TTermForm::FormatRadioGroupClick(TermFormat to) {
+  SetBufferBytes(ConvertBuffer(BufferBytes(), to));
+}
+
+void TTermForm::CopyForSend() { SetBufferBytes(GetViewSelection()); }
+
+void TTermForm::ClearView() { MPHexEditorEx1->Clear(); }
+
+void TTermForm::SaveView() {
+  if (!chooser_) return;
+  std::string path;
+  if (!chooser_->ChooseSave(SaveDialog, path)) return;
+  const std::string error = SaveFileAtomically(path, MPHexEditorEx1->Data().Bytes());
+  if (!error.empty()) Message(error, MB_OK | MB_ICONERROR);
+}
+
+void TTermForm::ShowChecksum() {
+  const std::string selected = ToCp1251(ToSendEdit->selectedText());
+  const std::string buffer = BufferBytes();
+  const std::string view = GetViewSelection();
+  const std::string message = ChecksumMessage(ChecksumSource(selected, buffer, view), Format());
+  if (!message.empty()) Message(message, MB_OK);
+}
+
+void TTermForm::StartCalculator() {
+  const char* path = std::getenv("PATH");
+  const std::string program = FindCalculator(path ? path : "");
+  // Started directly, never through a shell; nothing is reported on failure.
+  if (!program.empty()) QProcess::startDetached(QString::fromStdString(program), {});
+}
+
+void TTermForm::BuildMacroMenus() {
+  SelectMacroMenu->clear();
+  SaveMacroMenu->clear();
+  for (int i = 1; i <= TTermMacros::kCount; ++i) {
+    const QString caption = QString::fromStdString(macros_.Caption(i));
+    QAction* select = SelectMacroMenu->addAction(caption);
+    select->setObjectName(QString("SelectMacro%1").arg(i));
+    select->setData(i);
+    connect(select, &QAction::triggered, this, [this, i] { SelectMacro(i); });
+    QAction* save = SaveMacroMenu->addAction(caption);
+    save->setObjectName(QString("SaveMacro%1").arg(i));
+    save->setData(i);
+    connect(save, &QAction::triggered, this, [this, i] { SaveMacro(i); });
+  }
+}
+
+void TTermForm::SelectMacro(int i) {
+  const QList<QAction*> items = SelectMacroMenu->actions();
+  if (i < 1 || i > items.size()) return;
+  ToSendEdit->setText(QString::fromStdString(TTermMacros::TextOfCaption(items[i - 1]->text().toStdString())));
+}
+
+void TTermForm::SaveMacro(int i) {
+  if (i < 1 || i > TTermMacros::kCount) return;
+  macros_.SetValue(i, ToSendEdit->text().toStdString());
+  const QString caption = QString::fromStdString(macros_.Caption(i));
+  SaveMacroMenu->actions()[i - 1]->setText(caption);
+  SelectMacroMenu->actions()[i - 1]->setText(caption);
+}
+
+int TTermForm::AskNumber(int kind) { return EnsureNetNumForm()->Execute(kind); }
+
+void TTermForm::TestZem() {
+  const int n = AskNumber(0);
+  if (n < 0) return;
+  if (Format() == TermFormat::Ascii) SetBufferBytes(TestZemAscii(n));
+  else SetBinaryBuffer(TestZemBin(n));
+}
+
+void TTermForm::TestMerc200() {
+  const int n = AskNumber(1);
+  if (n >= 0) SetBinaryBuffer(zem::TestMerc200(n));
+}
+
+void TTermForm::TestMerc230() {
+  const int n = AskNumber(2);
+  if (n >= 0) SetBinaryBuffer(zem::TestMerc230(n));
+}
+
+void TTermForm::TestPSC() {
+  const int n = AskNumber(3);
+  if (n >= 0) SetBinaryBuffer(zem::TestPSC(n));
+}
+
+void TTermForm::TestSET_CS() {
+  const int n = AskNumber(4);
+  if (n >= 0) SetBinaryBuffer(zem::TestSET_CS(n));
+}
+
+void TTermForm::TestSET_CRC() {
+  const int n = AskNumber(4);
+  if (n >= 0) SetBinaryBuffer(zem::TestSET_CRC(n));
+}
+
+void TTermForm::CE68__Test() {
+  const int n = AskNumber(5);
+  if (n < 0) return;
+  SetFormat(TermFormat::Ascii);
+  SetBufferBytes(CE68Test(n));
+}
+
+void TTermForm::RestoreStorage() {
+  if (settingsFile_.empty()) return;
+  IniFile ini(settingsFile_);
+  if (!ini.Load()) return;
+  const char* s = kStorageSection;
+  if (ini.ValueExists(s, "Left") && ini.ValueExists(s, "Top"))
+    move(ini.ReadInteger(s, "Left", x()), ini.ReadInteger(s, "Top", y()));
+  if (ini.ValueExists(s, "Width") && ini.ValueExists(s, "Height"))
+    resize(ini.ReadInteger(s, "Width", width()), ini.ReadInteger(s, "Height", height()));
+  SetFormat(ini.ReadInteger(s, "FormatRadioGroup.ItemIndex", 0) == 1 ? TermFormat::Bin : TermFormat::Ascii);
+  ToSendEdit->setText(QString::fromStdString(ini.ReadString(s, "ToSendEdit.Text", "")));
+  SaveDialog.InitialDir = ini.ReadString(s, "SaveDialog.InitialDir", "");
+  for (int i = 1; i <= TTermMacros::kCount; ++i) macros_.SetValue(i, ini.ReadString(s, std::to_string(i), ""));
+}
+
+void TTermForm::SaveStorage() {
+  if (settingsFile_.empty()) return;
+  IniFile ini(settingsFile_);
+  if (!ini.Load()) return;  // never replace a file we could not read
+  const char* s = kStorageSection;
+  ini.WriteInteger(s, "Left", x());
+  ini.WriteInteger(s, "Top", y());
+  ini.WriteInteger(s, "Width", width());
+  ini.WriteInteger(s, "Height", height());
+  ini.WriteInteger(s, "FormatRadioGroup.ItemIndex", Format() == TermFormat::Bin ? 1 : 0);
+  ini.WriteString(s, "ToSendEdit.Text", ToSendEdit->text().toStdString());
+  ini.WriteString(s, "SaveDialog.InitialDir", SaveDialog.InitialDir);
+  for (int i = 1; i <= TTermMacros::kCount; ++i) ini.WriteString(s, std::to_string(i), macros_.Value(i));
+  ini.Save();
+}
+
+}  // namespace zem

@@ -1,0 +1,258 @@
+#include "configurator/app/TermUnit.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "TelmontTestApp.h"
+#include "configurator/app/HexView.h"
+#include "configurator/app/NetNumUnit.h"
+#include "devsim/ControllerDevice.h"
+#include "devsim/PtyTransport.h"
+#include "platform/IniFile.h"
+
+namespace zem {
+namespace {
+
+using testing::FixedFileChooser;
+using testing::PumpUntil;
+using testing::RecordingNotifier;
+
+// Answers the number dialog with n (or cancels it) once it runs modally.
+void AnswerNumberDialog(int n) {
+  QTimer::singleShot(0, [n] {
+    TNetNumForm* d = EnsureNetNumForm();
+    if (n < 0) {
+      d->reject();
+      return;
+    }
+    d->SpinEdit->setValue(n);
+    d->accept();
+  });
+}
+
+std::string Hex(const std::string& bytes) { return BytesToHex(bytes); }
+
+class TermFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::TestApp();
+    char tmpl[] = "/tmp/termform.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+// The real terminal on a real pseudo-terminal, a simulated controller behind it.
+TEST_F(TermFormTest, ShowsBothDirectionsAndSendsTheZemTestFrame) {
+  devsim::ControllerDevice controller(devsim::ControllerDevice::Model::k73002RC, 1);
+  devsim::PtyTransport line(controller);
+  ASSERT_TRUE(line.Start());
+  TPort port;
+  port.Settings().SetPortName(line.Path());
+  port.Settings().SetBaudRate(19200);
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+
+  {
+    TTermForm form(&port, nullptr, "");
+    form.show();
+
+    // ASCII: the text frame, format unchanged.
+    AnswerNumberDialog(1);
+    form.TestZem();
+    EXPECT_EQ(form.ToSendEdit->text().toStdString(), "/01000A!0B");
+    EXPECT_EQ(form.Format(), TermFormat::Ascii);
+    form.SendButton->click();
+
+    const std::string request = "/01000A!0B\r\n";
+    const TTermView& view = form.MPHexEditorEx1->Data();
+    ASSERT_TRUE(PumpUntil([&] {
+      return view.Size() > request.size() && view.Bytes().find('\n', request.size()) != std::string::npos;
+    })) << Hex(view.Bytes());
+    EXPECT_EQ(view.Bytes().substr(0, request.size()), request);
+    for (size_t i = 0; i < request.size(); ++i) EXPECT_TRUE(view.IsSent(i)) << i;
+    // The controller's version reply, shown as received.
+    EXPECT_EQ(view.Bytes()[request.size()], '/');
+    for (size_t i = request.size(); i < view.Size(); ++i) EXPECT_FALSE(view.IsSent(i)) << i;
+    ASSERT_EQ(controller.Requests().size(), 1u);
+    EXPECT_EQ(controller.Requests()[0].command, 0x0A);
+    EXPECT_FALSE(controller.Requests()[0].packet);
+
+    // BIN: the packet frame with its check byte, no end marker; the
+    // controller waits for ESC 00, so the terminal completes it by hand.
+    form.ClearView();
+    form.FormatRadioGroupClick(TermFormat::Bin);
+    form.SetFormat(TermFormat::Bin);
+    AnswerNumberDialog(1);
+    form.TestZem();
+    EXPECT_EQ(form.ToSendEdit->text().toStdString(), "1B0101000AF4");
+    form.ToSendEdit->setText(form.ToSendEdit->text() + "1B00");
+    form.SendButton->click();
+    ASSERT_TRUE(PumpUntil([&] { return view.Size() > 8 && view.Bytes().rfind("\x1B\x00", std::string::npos, 2) > 6; }))
+        << Hex(view.Bytes());
+    EXPECT_EQ(Hex(view.Bytes().substr(0, 8)), "1B0101000AF41B00");
+    EXPECT_TRUE(view.IsSent(7));
+    EXPECT_EQ(Hex(view.Bytes().substr(8, 2)), "1B01");
+    EXPECT_FALSE(view.IsSent(8));
+    ASSERT_TRUE(PumpUntil([&] { return controller.Requests().size() == 2; }));
+    EXPECT_TRUE(controller.Requests()[1].packet);
+    EXPECT_EQ(controller.Requests()[1].command, 0x0A);
+  }
+  port.Close();
+  line.Stop();
+}
+
+TEST_F(TermFormTest, TestFramesFormatsAndCancel) {
+  TTermForm form(nullptr, nullptr, "");
+  struct Case {
+    const char* name;
+    void (TTermForm::*run)();
+    int n;
+    std::string buffer;
+  };
+  const std::vector<Case> cases = {
+      {"SET CS", &TTermForm::TestSET_CS, 261, "0500FA"},
+      {"SET CRC", &TTermForm::TestSET_CRC, 1, "01002000"},
+      {"Mercury 230", &TTermForm::TestMerc230, 1, "01000020"},
+      {"Mercury 200", &TTermForm::TestMerc200, 5, "0000000528274E"},
+      {"PSC", &TTermForm::TestPSC, 7, Hex("#00700000RFC\r")},
+  };
+  for (const Case& c : cases) {
+    form.SetFormat(TermFormat::Ascii);
+    AnswerNumberDialog(c.n);
+    (form.*c.run)();
+    EXPECT_EQ(form.ToSendEdit->text().toStdString(), c.buffer) << c.name;
+    EXPECT_EQ(form.Format(), TermFormat::Bin) << c.name;
+  }
+  AnswerNumberDialog(42);
+  form.CE68__Test();
+  EXPECT_EQ(form.ToSendEdit->text().toStdString(), "/?42!");
+  EXPECT_EQ(form.Format(), TermFormat::Ascii);
+
+  AnswerNumberDialog(-1);  // cancelled: no change
+  form.TestSET_CS();
+  EXPECT_EQ(form.ToSendEdit->text().toStdString(), "/?42!");
+  EXPECT_EQ(form.Format(), TermFormat::Ascii);
+
+  // The number dialog's limit follows the kind.
+  AnswerNumberDialog(100000);
+  form.TestZem();
+  EXPECT_EQ(EnsureNetNumForm()->SpinEdit->maximum(), 255);
+  EXPECT_EQ(form.ToSendEdit->text().toStdString(), "/FF000A!09");
+
+  // A user's click converts the buffer; the program's format change does not.
+  form.ToSendEdit->setText("AB");
+  form.BinRadio->click();
+  EXPECT_EQ(form.ToSendEdit->text().toStdString(), "4142");
+  form.AsciiRadio->click();
+  EXPECT_EQ(form.ToSendEdit->text().toStdString(), "AB");
+  form.SetFormat(TermFormat::Bin);
+  EXPECT_EQ(form.ToSendEdit->text().toStdString(), "AB");
+}
+
+TEST_F(TermFormTest, ChecksumCopySaveAndMacros) {
+  auto notifier = std::make_shared<RecordingNotifier>();
+  const std::string saved = dir_ + "/view.bin";
+  auto chooser = std::make_shared<FixedFileChooser>(saved);
+  const std::string ini = dir_ + "/telmont.ini";
+  {
+    TTermForm form(nullptr, nullptr, ini);
+    form.SetNotifier(notifier);
+    form.SetFileChooser(chooser);
+    form.AppendToView(std::string("\x01\x00\x0A", 3), true);
+    form.AppendToView("OK", false);
+    QApplication::processEvents();
+
+    // No buffer: the checksum of the view's selection.
+    form.SetFormat(TermFormat::Bin);
+    form.MPHexEditorEx1->SetSelection(0, 3);
+    form.ShowChecksum();
+    ASSERT_EQ(notifier->Texts().size(), 1u);
+    const std::string message = notifier->Texts()[0];
+    EXPECT_EQ(message.substr(0, message.find("\r\n")), "CS СЭТ-4ТМ/Zem BIN\t: F4");
+    form.CopyForSend();
+    EXPECT_EQ(form.ToSendEdit->text().toStdString(), "01000A");
+    form.SetFormat(TermFormat::Ascii);
+    form.ShowChecksum();
+    EXPECT_EQ(notifier->Texts()[1], "CS Zem ASCII 0B");
+
+    form.SaveView();
+    EXPECT_EQ(chooser->last.DefaultExt, "bin");
+    std::ifstream in(saved, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), std::string("\x01\x00\x0A" "OK", 5));
+
+    // A save that fails is reported.
+    form.SetFileChooser(std::make_shared<FixedFileChooser>(dir_ + "/missing/view.bin"));
+    form.SaveView();
+    EXPECT_EQ(notifier->Texts().size(), 3u);
+
+    form.ToSendEdit->setText("AT+CSQ");
+    form.SaveMacro(3);
+    EXPECT_EQ(form.SelectMacroMenu->actions()[2]->text().toStdString(), "3 AT+CSQ");
+    form.ToSendEdit->setText("Привет");
+    form.SelectMacro(3);
+    EXPECT_EQ(form.ToSendEdit->text().toStdString(), "AT+CSQ");
+    form.ToSendEdit->setText("ATI");
+    form.SetFormat(TermFormat::Bin);
+  }  // destroying the form stores its settings
+
+  IniFile file(ini);
+  ASSERT_TRUE(file.Load());
+  EXPECT_EQ(file.ReadString("TermForm", "3", ""), "AT+CSQ");
+  EXPECT_EQ(file.ReadInteger("TermForm", "FormatRadioGroup.ItemIndex", -1), 1);
+
+  TTermForm again(nullptr, nullptr, ini);
+  EXPECT_EQ(again.ToSendEdit->text().toStdString(), "ATI");
+  EXPECT_EQ(again.Format(), TermFormat::Bin);
+  EXPECT_EQ(again.SaveMacroMenu->actions()[2]->text().toStdString(), "3 AT+CSQ");
+  EXPECT_EQ(again.SelectMacroMenu->actions()[0]->text().toStdString(), "1 ");
+}
+
+TEST_F(TermFormTest, CalculatorStartsOnlyWhenOneIsFound) {
+  const std::string bin = dir_ + "/bin";
+  std::filesystem::create_directories(bin);
+  const std::string marker = dir_ + "/started";
+  const std::string calc = bin + "/xcalc";
+  std::ofstream(calc) << "#!/bin/sh\necho started > '" << marker << "'\n";
+  chmod(calc.c_str(), 0755);
+
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  TTermForm form(nullptr, nullptr, "");
+  setenv("PATH", (dir_ + "/empty").c_str(), 1);
+  form.CalcButton->click();  // none there: nothing happens
+  setenv("PATH", bin.c_str(), 1);
+  form.CalcButton->click();
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(marker); }, 10000));
+}
+
+TEST_F(TermFormTest, ControlsCarryTheirNames) {
+  TTermForm form(nullptr, nullptr, "");
+  for (const char* name : {"MPHexEditorEx1", "ToSendEdit", "FormatRadioGroup", "SendButton", "PortButton",
+                           "CalcButton", "Button1"})
+    EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
+  for (const char* name : {"TestZem", "TestMerc200", "TestMerc230", "TestPSC", "TestSET_CS", "TestSET_CRC",
+                           "CE68__Test"})
+    EXPECT_NE(form.findChild<QAction*>(name), nullptr) << name;
+  EXPECT_EQ(form.windowTitle().toStdString(), "Терминал");
+  EXPECT_EQ(form.MPHexEditorEx1->GutterWidth(), form.MPHexEditorEx1->fontMetrics().horizontalAdvance(" 0000"));
+}
+
+}  // namespace
+}  // namespace zem
