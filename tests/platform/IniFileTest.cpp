@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/IniFile.h"
+
+namespace zem {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "zem-ini-XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Sets or unsets an environment variable for one scope.
+struct EnvVar {
+  std::string name;
+  std::optional<std::string> old;
+  EnvVar(const char* n, const char* value) : name(n) {
+    if (const char* o = std::getenv(n)) old = o;
+    if (value) ::setenv(n, value, 1);
+    else ::unsetenv(n);
+  }
+  ~EnvVar() {
+    if (old) ::setenv(name.c_str(), old->c_str(), 1);
+    else ::unsetenv(name.c_str());
+  }
+};
+
+TEST(IniFile, TextReadsBackByteForByte) {
+  const char* texts[] = {
+      "",
+      "[common]\nPort=COM1\n",
+      "[common]\r\nPort=COM1\r\n\r\n[other]\r\nx=1",
+      "\xEF\xBB\xBF; comment\n[A]\nodd line\nk = v \n\n\n[B]\n=empty key\nk=a=b\n",
+      "no section=here\n[ spaced ]\n\tkey\t=\tvalue\t\n[unclosed\n",
+      "\n\n",
+      "\r",
+  };
+  for (const char* t : texts) {
+    IniFile ini;
+    ini.SetText(t);
+    EXPECT_EQ(ini.Text(), t);
+  }
+}
+
+TEST(IniFile, ReadsKeysAndValuesAsWritten) {
+  IniFile ini;
+  ini.SetText(
+      "top=ignored\n"
+      "[common]\n"
+      "FW file=C:\\fw\\new.fw\n"
+      "Logger settings=4A42494E\n"
+      "expr=a=b=c\n"
+      "spaced= two  \n"
+      "; Port=commented\n"
+      "Port=COM3\n"
+      "port=COM9\n"
+      "Baud rate=12\n"
+      "flag=0\n"
+      "bad=12x\n"
+      "[COMMON]\n"
+      "Port=later section\n"
+      "[Пример]\n"
+      "Ключ=значение\r\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"common", "FW file", "C:\\fw\\new.fw"},  // backslashes stay
+      {"Common", "fw FILE", "C:\\fw\\new.fw"},  // A-Z case does not matter
+      {"common", "expr", "a=b=c"},
+      {"common", "spaced", " two  "},
+      {"common", "Port", "COM3"},              // the first match wins
+      {"common", "top", "<none>"},
+      {"Пример", "Ключ", "значение"},
+      {"пример", "Ключ", "<none>"},            // no folding beyond A-Z
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "<none>"), c.value) << c.section << "/" << c.key;
+
+  EXPECT_EQ(ini.ReadInteger("common", "Baud rate", 6), 12);
+  EXPECT_EQ(ini.ReadInteger("common", "bad", 6), 6);
+  EXPECT_EQ(ini.ReadInteger("common", "missing", -3), -3);
+  EXPECT_FALSE(ini.ReadBool("common", "flag", true));
+  EXPECT_TRUE(ini.ReadBool("common", "Baud rate", false));
+  EXPECT_TRUE(ini.ReadBool("common", "missing", true));
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"common", "Пример"}));
+  EXPECT_EQ(ini.ReadSection("common"), (std::vector<std::string>{"FW file", "Logger settings", "expr", "spaced",
+                                                                 "Port", "Baud rate", "flag", "bad"}));
+  EXPECT_TRUE(ini.ValueExists("COMMON", "logger SETTINGS"));
+  EXPECT_FALSE(ini.ValueExists("common", "top"));
+}
+
+TEST(IniFile, WritingChangesOnlyWhatItMust) {
+  IniFile ini;
+  ini.SetText(
+      "; settings\r\n"
+      "[common]\r\n"
+      "Port = COM1\r\n"
+      "\r\n"
+      "[window]\r\n"
+      "Left=10\r\n");
+  ini.WriteString("COMMON", "port", "COM2");      // keeps the written spelling
+  ini.WriteString("common", "FW file", "/srv/fw/новый файл.fw");
+  ini.WriteInteger("window", "Top", -20);
+  ini.WriteBool("new", "ForceHighSpeed", true);
+  EXPECT_EQ(ini.Text(),
+            "; settings\r\n"
+            "[common]\r\n"
+            "Port =COM2\r\n"
+            "FW file=/srv/fw/новый файл.fw\r\n"
+            "\r\n"
+            "[window]\r\n"
+            "Left=10\r\n"
+            "Top=-20\r\n"
+            "\r\n"
+            "[new]\r\n"
+            "ForceHighSpeed=1\r\n");
+
+  ini.DeleteKey("window", "left");
+  ini.EraseSection("common");
+  EXPECT_EQ(ini.Text(),
+            "; settings\r\n"
+            "[window]\r\n"
+            "Top=-20\r\n"
+            "\r\n"
+            "[new]\r\n"
+            "ForceHighSpeed=1\r\n");
+}
+
+TEST(IniFile, NamesThatWouldReadBackAsSomethingElseAreRefused) {
+  IniFile ini;
+  const std::pair<const char*, const char*> bad[] = {
+      {"", "k"}, {"a]b", "k"}, {"a\nb", "k"}, {" a", "k"}, {"s", ""}, {"s", "a=b"},
+      {"s", "[k"}, {"s", ";k"}, {"s", "k\r"}, {"s", "k "},
+  };
+  for (auto [section, key] : bad)
+    EXPECT_THROW(ini.WriteString(section, key, "v"), std::invalid_argument) << section << "/" << key;
+  EXPECT_EQ(ini.Text(), "");
+
+  // A line break in a value would start a new line, even a new section.
+  ini.WriteString("s", "k", "x\n[evil]\r\ny=1");
+  EXPECT_FALSE(ini.SectionExists("evil"));
+  EXPECT_EQ(ini.ReadString("s", "k", ""), "x [evil]  y=1");
+}
+
+TEST(IniFile, SavesAndLoadsThroughTheFileSystem) {
+  TempDir dir;
+  const std::string path = dir / "pendrel.settings";
+  IniFile missing(path);
+  EXPECT_TRUE(missing.Load());  // a missing file is an empty one
+  EXPECT_EQ(missing.Text(), "");
+
+  WriteFile(path, "[common]\nPort=COM1\n");
+  ::chmod(path.c_str(), 0640);
+  IniFile ini(path);
+  EXPECT_EQ(ini.ReadString("common", "Port", ""), "COM1");
+  ini.WriteString("common", "Port", "/dev/ttyUSB0");
+  ASSERT_TRUE(ini.Save());
+  EXPECT_EQ(ReadFile(path), "[common]\nPort=/dev/ttyUSB0\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"pendrel.settings"});  // no temporary left
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  // A settings file that is a link is written through the link.
+  const std::string real = dir / "real.ini";
+  const std::string link = dir / "link.ini";
+  WriteFile(real, "[a]\nk=1\n");
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  IniFile linked(link);
+  linked.WriteInteger("a", "k", 2);
+  ASSERT_TRUE(linked.Save());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(real), "[a]\nk=2\n");
+
+  // A folder that is not there yet is made.
+  IniFile deep(dir / "config/sub/telmont.ini");
+  deep.WriteString("PORT_SETTINGS", "Port", "COM1");
+  ASSERT_TRUE(deep.Save());
+  EXPECT_EQ(ReadFile(dir / "config/sub/telmont.ini"), "[PORT_SETTINGS]\nPort=COM1\n");
+}
+
+TEST(IniFile, AFailedSaveLosesNothing) {
+  TempDir dir;
+  const std::string path = dir / "pendrel.settings";
+  const std::string original = "[common]\nPort=COM1\nFW file=/srv/fw/old.fw\n";
+  WriteFile(path, original);
+
+  // In a child process, cap the size of any file written so the save fails
+  // half-way (the parent's other tests keep their limits).
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    IniFile ini(path);
+    ini.WriteString("common", "Logger settings", std::string(4096, 'A'));
+    ::_exit(ini.Save() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save should have reported failure";
+  EXPECT_EQ(ReadFile(path), original);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"pendrel.settings"});
+
+  // A target that cannot be replaced: the save fails and reports it.
+  IniFile onDir(dir.path);
+  onDir.WriteString("a", "b", "c");
+  EXPECT_FALSE(onDir.Save());
+}
+
+TEST(IniFile, SettingsFileLivesBesideTheProgramOrInTheConfigFolder) {
+  TempDir dir;
+  const std::string writable = dir.path;
+  const std::string unwritable = dir / "not/there";  // a folder that does not exist cannot be written
+
+  struct Case {
+    std::string program;
+    std::string extension;
+    const char* xdg;
+    const char* home;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {writable + "/pendrel", ".settings", "/xdg", "/home/u", writable + "/pendrel.settings"},
+      {writable + "/telmont.exe", ".ini", "/xdg", "/home/u", writable + "/telmont.ini"},
+      {unwritable + "/pendrel", ".settings", "/xdg", "/home/u", "/xdg/pendrel.settings"},
+      {unwritable + "/telmont", ".ini", nullptr, "/home/u", "/home/u/.config/telmont.ini"},
+      {unwritable + "/telmont", ".ini", "", "/home/u", "/home/u/.config/telmont.ini"},
+      {unwritable + "/telmont", ".ini", "relative/dir", "/home/u", "/home/u/.config/telmont.ini"},
+  };
+  for (const auto& c : cases) {
+    EnvVar xdg("XDG_CONFIG_HOME", c.xdg);
+    EnvVar home("HOME", c.home);
+    EXPECT_EQ(IniFile::SettingsFilePath(c.program, c.extension), c.expected) << c.program;
+  }
+
+  // The running program's own name.
+  const std::string own = IniFile::SettingsFilePath(".settings");
+  EXPECT_NE(own.find(fs::read_symlink("/proc/self/exe").stem().string() + ".settings"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zem
