@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <thread>
+
+#include "TelmontTestApp.h"
+#include "configurator/app/DialForm.h"
+#include "configurator/app/ModFrm.h"
+#include "configurator/app/NetNumUnit.h"
+#include "configurator/app/Portcfg.h"
+
+namespace zem {
+namespace {
+
+using testing::PumpUntil;
+using testing::RecordingNotifier;
+
+class DialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::TestApp(); }
+};
+
+TEST_F(DialogsTest, PortDialogTakesTheControlsOnConfirm) {
+  TPortConfigForm form;
+  for (const char* name : {"PortComboBox", "BaudRateComboBox", "DataBitsComboBox", "StopBitsComboBox",
+                           "ParityComboBox", "DTRComboBox", "RTSComboBox", "TimeOutSE"})
+    EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
+  EXPECT_EQ(form.BaudRateComboBox->count(), 15);
+  EXPECT_EQ(form.ParityComboBox->itemText(4).toStdString(), "Space");
+  EXPECT_EQ(form.StopBitsComboBox->itemText(1).toStdString(), "1.5");
+
+  TPortSettings settings;
+  settings.SetPortName("/dev/ttyUSB0");
+  settings.SetBaudRate(9600);
+  settings.SetDataBits(7);
+  settings.SetParity(TParitys::Even);
+  settings.SetDTRControl(TDTRControl::DTR_HANDHSAKE);  // no item for it
+  form.TimeOut = 7;
+  form.LoadFrom(settings);
+  EXPECT_EQ(form.PortComboBox->currentText().toStdString(), "/dev/ttyUSB0");
+  EXPECT_EQ(form.BaudRateComboBox->currentText().toStdString(), "9600");
+  EXPECT_EQ(form.DataBitsComboBox->currentIndex(), 2);
+  EXPECT_EQ(form.ParityComboBox->currentIndex(), 2);
+  EXPECT_EQ(form.DTRComboBox->currentIndex(), -1);
+  EXPECT_EQ(form.TimeOutSE->value(), 7);
+
+  form.PortComboBox->setEditText("tcp:\\\\127.0.0.1:5005");
+  form.BaudRateComboBox->setEditText("57600");
+  form.RTSComboBox->setCurrentIndex(3);
+  form.TimeOutSE->setValue(20);
+  form.show();
+  form.OKButton->click();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(form.Settings.PortName(), "tcp:\\\\127.0.0.1:5005");
+  EXPECT_EQ(form.Settings.BaudRate(), 57600);
+  EXPECT_EQ(form.Settings.DataBits(), 7);
+  EXPECT_EQ(form.Settings.DTRControl(), TDTRControl::DTR_HANDHSAKE);  // kept
+  EXPECT_EQ(form.Settings.RTSControl(), TRTSControl::RTS_TOGGLE);
+  EXPECT_EQ(form.TimeOut, 20);
+}
+
+TEST_F(DialogsTest, PortDialogStaysOpenOnASpeedThatIsNotANumber) {
+  auto notifier = std::make_shared<RecordingNotifier>();
+  TPortConfigForm form;
+  form.SetNotifier(notifier);
+  TPortSettings settings;
+  settings.SetBaudRate(9600);
+  form.TimeOut = 5;
+  form.LoadFrom(settings);
+  form.PortComboBox->setEditText("/dev/ttyS3");
+  form.BaudRateComboBox->setEditText("96OO");
+  form.TimeOutSE->setValue(9);
+
+  bool finished = false;
+  QObject::connect(&form, &QDialog::finished, [&] { finished = true; });
+  form.show();
+  form.OKButton->click();
+  EXPECT_FALSE(finished);
+  EXPECT_TRUE(form.isVisible());
+  ASSERT_EQ(notifier->Texts().size(), 1u);
+  EXPECT_NE(notifier->Texts()[0].find("96OO"), std::string::npos);
+  // Nothing was taken.
+  EXPECT_EQ(form.Settings.PortName(), "COM1");
+  EXPECT_EQ(form.Settings.BaudRate(), 9600);
+  EXPECT_EQ(form.TimeOut, 5);
+
+  form.BaudRateComboBox->setEditText("115200");
+  form.OKButton->click();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(form.Settings.BaudRate(), 115200);
+  EXPECT_EQ(form.Settings.PortName(), "/dev/ttyS3");
+}
+
+TEST_F(DialogsTest, DialDialogAcceptsOnlyDialCharacters) {
+  auto notifier = std::make_shared<RecordingNotifier>();
+  TDialForm1 form;
+  form.SetNotifier(notifier);
+  EXPECT_EQ(form.windowTitle().toStdString(), "Набор номера");
+  form.show();
+  for (const char* bad : {"123^MATH", "123~+++~ATH", "5;ATZ"}) {
+    form.NumberComboBox->setEditText(bad);
+    form.DialButton->click();
+    EXPECT_TRUE(form.isVisible()) << bad;
+  }
+  EXPECT_EQ(notifier->Texts().size(), 3u);
+  form.NumberComboBox->setEditText("+7 (916) 123-45-67");
+  form.DialButton->click();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(form.Number().toStdString(), "+7 (916) 123-45-67");
+}
+
+TEST_F(DialogsTest, NumberDialogLimitsAndCancel) {
+  TNetNumForm* form = EnsureNetNumForm();
+  EXPECT_EQ(form, EnsureNetNumForm());
+  struct Case {
+    int kind;
+    int typed;
+    int want;
+  };
+  for (const Case& c : {Case{0, 1000, 255}, Case{1, 2147483647, 2147483647}, Case{3, 5000, 999}}) {
+    QTimer::singleShot(0, [&] {
+      form->SpinEdit->setValue(c.typed);
+      form->accept();
+    });
+    EXPECT_EQ(form->Execute(c.kind), c.want) << c.kind;
+  }
+  QTimer::singleShot(0, [&] { form->reject(); });
+  EXPECT_EQ(form->Execute(2), -1);
+  EXPECT_EQ(form->SpinEdit->value(), 255);  // the last number stays offered
+}
+
+TEST_F(DialogsTest, ModemWindowFollowsTheModemAndCannotBeClosed) {
+  TModemForm form;
+  QWidget other;
+  other.show();
+  int breaks = 0;
+  form.OnBreak = [&] { ++breaks; };
+
+  form.BeginProgress();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(other.isEnabled());
+  EXPECT_TRUE(form.isEnabled());
+
+  // Answers come from the port's worker thread.
+  std::thread worker([&] { form.ModemAction(0, "123", 9600); });
+  worker.join();
+  ASSERT_TRUE(PumpUntil([&] { return !form.Text().isEmpty(); }));
+  EXPECT_EQ(form.Text().toStdString(), "Установка соединения ...\nНомер : 123\nСкорость : 9600 бод");
+  std::thread busy([&] { form.ModemCommand(2, 0, "123", 9600, "Линия занята !"); });
+  busy.join();
+  ASSERT_TRUE(PumpUntil([&] { return form.Text().startsWith("Соединение не"); }));
+  EXPECT_EQ(form.Text().toStdString(), "Соединение не установлено !\nЛиния занята !");
+  form.ModemCommand(1, 0, "123", 9600, "");  // OK while dialling: no change
+  QApplication::processEvents();
+  EXPECT_TRUE(form.Text().startsWith("Соединение не"));
+
+  form.close();
+  EXPECT_TRUE(form.isVisible());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&form, &escape);
+  EXPECT_TRUE(form.isVisible());
+  form.BreakButton->click();
+  EXPECT_EQ(breaks, 2);
+
+  form.ModemAction(2, "", 0);
+  form.ModemCommand(1, 2, "", 0, "");
+  EXPECT_EQ(form.Text().toStdString(), "Разрыв связи ...\nСвязь разорвана.");
+
+  form.EndProgress();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(other.isEnabled());
+  EXPECT_TRUE(form.DisabledWindows.empty());
+}
+
+}  // namespace
+}  // namespace zem
