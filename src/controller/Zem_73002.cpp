@@ -1,0 +1,577 @@
+#include "controller/Zem_73002.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "core/Mathem.h"
+#include "core/PacketFrame.h"
+#include "platform/CodePage.h"
+
+namespace zem {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string HexByte(int v) {
+  char buf[3];
+  std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
+  return buf;
+}
+
+std::string Bcd(int v) { return HexByte(((v / 10) % 10) * 16 + v % 10); }
+
+// A packed BCD byte, -1 when a nibble is not a digit.
+int FromBcd(int b) {
+  if (b < 0 || (b >> 4) > 9 || (b & 0x0F) > 9) return -1;
+  return (b >> 4) * 10 + (b & 0x0F);
+}
+
+int TwoDigitYear(int yy) { return yy < 90 ? 2000 + yy : 1900 + yy; }
+
+}  // namespace
+
+std::string LeHex(uint32_t AValue, int ABytes) {
+  std::string s;
+  for (int i = 0; i < ABytes; ++i) s += HexByte(static_cast<int>((AValue >> (8 * i)) & 0xFF));
+  return s;
+}
+
+// ---------------------------------------------------------------- image
+
+TZem73002Eprom::TZem73002Eprom() {
+  Password = TextToHex(kDefaultControllerPassword);
+  SummerTime = DefaultSummerTime();
+  WinterTime = DefaultWinterTime();
+}
+
+TDateTime TZem73002Eprom::DefaultSummerTime() {
+  return EncodeDateTime(DecodeDate(Now()).Year, 3, 25, 2, 0, 0);
+}
+
+TDateTime TZem73002Eprom::DefaultWinterTime() {
+  return EncodeDateTime(DecodeDate(Now()).Year, 10, 25, 3, 0, 0);
+}
+
+void TZem73002Eprom::Assign(const TCustomEprom& source) {
+  TAdaptersEprom::Assign(source);
+  const auto* s = dynamic_cast<const TZem73002Eprom*>(&source);
+  if (!s) return;
+  RAMSizeCode = s->RAMSizeCode;
+  MaxRecords = s->MaxRecords;
+  ReportPeriod = s->ReportPeriod;
+  LinkSpeed = s->LinkSpeed;
+  AdapterCount = s->AdapterCount;
+  PollTimes = s->PollTimes;
+  PollTimeFlags = s->PollTimeFlags;
+  PollTimeCount = s->PollTimeCount;
+  ModemPresent = s->ModemPresent;
+  InitParam = s->InitParam;
+  InitTime = s->InitTime;
+  InitText = s->InitText;
+  Password = s->Password;
+  ClockCorrection = s->ClockCorrection;
+  WinterTime = s->WinterTime;
+  SummerTime = s->SummerTime;
+  LinkFlag = s->LinkFlag;
+  LinkFormat = s->LinkFormat;
+  DealerCode = s->DealerCode;
+  DealerFlag = s->DealerFlag;
+  DealerFormat = s->DealerFormat;
+}
+
+int32_t TZem73002Eprom::RecordLength() const {
+  const int32_t n = static_cast<int32_t>(Adapters.size());
+  int32_t len = 7 + n / 8 + (n % 8 ? 1 : 0);
+  for (const auto& a : Adapters) {
+    if (const auto* p = dynamic_cast<const TParametersAdapter*>(a.get())) len += p->TotalSize(true);
+  }
+  return len;
+}
+
+int32_t TZem73002Eprom::RecordCapacity() const {
+  const int32_t len = RecordLength();
+  return len > 0 ? ArchiveSize() / len : 0;
+}
+
+int32_t TZem73002Eprom::PollsPerDay() const { return PollsPerHour != 0 ? PollsPerHour * 24 : PollTimeCount; }
+
+// ---------------------------------------------------------------- device
+
+TZem73002::TZem73002() { SetEpromObject(std::make_shared<TZem73002Eprom>()); }
+
+TZem73002::~TZem73002() { SetPort(nullptr); }
+
+std::string TZem73002::BuildRequest(const std::string& ARequest) {
+  if (!PacketMode()) return BuildAsciiRequest(ARequest);
+  NextSenderId();
+  const std::string bodyHex = HexByte(DeviceId()) + HexByte(CurrentSenderId()) + ARequest;
+  return BuildPacketFrame(HexToBytesLoose(bodyHex));
+}
+
+void TZem73002::CheckReply(std::string& ABuffer) {
+  if (!PacketMode()) {
+    CheckAsciiReply(ABuffer);
+    return;
+  }
+  CheckPacketReply(ABuffer);
+  // Whatever the search found.
+  AdvanceLoginState();
+}
+
+void TZem73002::CheckPacketReply(const std::string& ABuffer) {
+  SetReplyPayload({});
+  if (ABuffer.empty()) return;
+  const uint8_t device = DeviceId();
+  const int sender = CurrentSenderId();
+  auto m = FindPacketReply(ABuffer, [&](std::string_view d) {
+    return static_cast<uint8_t>(d[0]) == sender && (static_cast<uint8_t>(d[1]) == device || device == 255);
+  });
+  if (!m) return;
+  ApplyStatus(static_cast<uint8_t>(m->decoded[2]));
+  SetReplyPayload(BytesToHexUpper(std::string_view(m->decoded).substr(2, m->decoded.size() - 3)));
+}
+
+bool TZem73002::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) {
+  SetReplyPayload({});
+  return TCustomZem::Prepare(ADevice, AAttempt);
+}
+
+bool TZem73002::SkipLogin() {
+  switch (CommandCode()) {
+    case 0x01: case 0x0A: case 0x0F: case 0x98: case 0xFE: case 0xFF:
+      return true;
+    case 0x02: case 0x08: case 0x0E: case 0x19: case 0x1B: case 0x1C: case 0x22: case 0x99: case 0xEB: case 0xFA:
+      if (LoginState() >= lsFullSession) return true;
+      SetLoginState(lsFullRequested);
+      return false;
+    default:
+      if (LoginState() >= lsShortSession) return true;
+      SetLoginState(lsShortRequested);
+      return false;
+  }
+}
+
+int TZem73002::ReplyByte(size_t n) const {
+  const std::string p = GetReplyPayload();
+  if (2 * n + 2 > p.size()) return -1;
+  const int hi = HexDigit(p[2 * n]), lo = HexDigit(p[2 * n + 1]);
+  return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+int TZem73002::FindRecord(TDateTime ATime) {
+  if (!(ATime > 0)) return -1;
+  BeginDetail("Поиск записи...");
+  const TDateParts d = DecodeDate(ATime);
+  const TTimeParts t = DecodeTime(ATime);
+  Transact("0D06" + Bcd(d.Year % 100) + Bcd(d.Month) + Bcd(d.Day) + Bcd(t.Hour) + Bcd(t.Minute) + "00", 5,
+           Transactions());
+  int result = -1;
+  if (LastResult().Code == 0) {
+    const int lo = ReplyByte(1), hi = ReplyByte(2);
+    if (lo >= 0 && hi >= 0) result = lo + 256 * hi;
+  }
+  EndDetail();
+  return result;
+}
+
+std::unique_ptr<TZemRecord> TZem73002::ReadRecord(int ANumber) {
+  const int len = Eprom()->RecordLength();
+  const int block = BlockSize();
+  const int blocks = len / block + (len % block ? 1 : 0);
+  BeginAction(0, "Чтение записи № " + std::to_string(ANumber + 1), 2 * len, 1);
+  RestartDetail();
+  std::string data;
+  for (int k = 0; k < blocks; ++k) {
+    const int count = std::min(len - k * block, block);
+    if (blocks > 9) BeginDetail("Блок №" + std::to_string(k + 1));
+    Transact("05" + LeHex(static_cast<uint32_t>(ANumber), 2) + LeHex(static_cast<uint32_t>(k * block), 2) +
+                 LeHex(static_cast<uint32_t>(count), 1),
+             1, Transactions());
+    if (blocks > 9) EndDetail();
+    if (LastResult().Code != 0) return nullptr;
+    const std::string p = GetReplyPayload();
+    if (p.size() > 4) data += p.substr(4);
+  }
+  auto rec = DecodeRecord(data);
+  if (rec) rec->Number = ANumber;
+  return rec;
+}
+
+std::unique_ptr<TZemRecord> TZem73002::DecodeRecord(const std::string& AData) {
+  SetResult(rcOK);
+  TZem73002Eprom* e = Eprom();
+  const int len = e->RecordLength();
+  if (AData.size() != static_cast<size_t>(2 * len) || len < 1) {
+    SetResult(203, "некорректная длина записи");
+    return nullptr;
+  }
+  auto byteAt = [&](int n) { return static_cast<int>(ReadValueAt(AData, static_cast<uint16_t>(n), 1, 1)); };
+  auto rec = TZemRecord::Create();
+  unsigned sum = 0;
+  for (int i = 0; i < len - 1; ++i) sum += static_cast<unsigned>(byteAt(i));
+  rec->StoredCheck = static_cast<uint8_t>(byteAt(len - 1));
+  rec->ComputedCheck = static_cast<uint8_t>(255 - sum % 256);
+  if (rec->StoredCheck != rec->ComputedCheck) {
+    SetResult(201, "некорректная КС записи");
+    return rec;
+  }
+  const int yy = FromBcd(byteAt(0)), mo = FromBcd(byteAt(1)), dd = FromBcd(byteAt(2));
+  const int hh = FromBcd(byteAt(3)), mi = FromBcd(byteAt(4));
+  TDateTime moment = 0;
+  if (yy < 0 || !TryEncodeDateTime(TwoDigitYear(yy), mo, dd, hh, mi, 0, 0, moment)) {
+    rec->DateTime = 0;
+    SetResult(202, "некорректная дата записи");
+    return rec;
+  }
+  rec->DateTime = moment;
+  rec->Status = static_cast<uint8_t>(byteAt(5));
+  const int n = static_cast<int>(e->Adapters.size());
+  const int v = n / 8 + (n % 8 ? 1 : 0);
+  rec->Clear(static_cast<uint16_t>(n));
+  size_t pos = static_cast<size_t>(6 + v);
+  for (int i = 0; i < n; ++i) {
+    auto* a = dynamic_cast<TParametersAdapter*>(e->Adapters[static_cast<size_t>(i)].get());
+    if (!a) continue;
+    TResultCode r = LastResult();
+    std::unique_ptr<TZemDataBlock> block = a->DecodeRecordData(AData.substr(std::min(AData.size(), 2 * pos)), r);
+    SetResult(r);
+    if (block) {
+      block->DateTime = moment;
+      block->Status = static_cast<uint8_t>((byteAt(6 + i / 8) >> (i % 8)) & 1);
+      block->Usable = 1;
+      rec->SetDataBlock(static_cast<uint16_t>(i), std::move(block));
+    }
+    pos += a->TotalSize(true);
+  }
+  return rec;
+}
+
+std::unique_ptr<TZemDataBlock> TZem73002::PollAdapter(int AIndex) {
+  TZem73002Eprom* e = Eprom();
+  if (AIndex < 0 || static_cast<size_t>(AIndex) >= e->Adapters.size()) {
+    SetResult(204, "Конфигурация неверная!");
+    return nullptr;
+  }
+  auto* a = dynamic_cast<TParametersAdapter*>(e->Adapters[static_cast<size_t>(AIndex)].get());
+  BeginAction(0, "Опрос внешнего устройства", 0, 2);
+  BeginDetail("Опрос адаптера #" + std::to_string(AIndex) + " (" + e->Adapters[static_cast<size_t>(AIndex)]->Attributes.Name + ")");
+  const int saved = TimeOutMs();
+  uint16_t factor = 5;
+  Transact("06" + HexByte(AIndex), factor, Transactions());
+  std::unique_ptr<TZemDataBlock> block;
+  if (LastResult().Code == 0 && a) {
+    const std::string p = GetReplyPayload();
+    TResultCode r = LastResult();
+    block = a->DecodeReply(p.size() > 4 ? p.substr(4) : std::string(), r);
+    SetResult(r);
+  }
+  SetTimeOutMs(saved);
+  EndDetail();
+  return block;
+}
+
+void TZem73002::ReadBlockPasses(const std::string& ARequest, uint8_t ACount, std::string& AData) {
+  for (int pass = 0; pass < 3; ++pass) {
+    Transact(ARequest, 1, Transactions());
+    if (LastResult().Code != 0) return;
+    const std::string p = GetReplyPayload();
+    if (ReplyByte(1) == ACount && p.size() == 4 + 2 * static_cast<size_t>(ACount)) {
+      AData = p.substr(4);
+      return;
+    }
+  }
+  // The controller answered, but never with the block asked for: stale or
+  // missing data must not pass as read.
+  SetResult(1, "некорректный ответ при чтении памяти");
+}
+
+void TZem73002::ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType, std::string& AData) {
+  char addr[8];
+  std::snprintf(addr, sizeof addr, "%06X", AAddress & 0xFFFFFF);
+  BeginDetail(std::string("Чтение ") + (AMemType == 0 ? "RAM" : "EPROM") + " 0x" + addr + " " +
+              std::to_string(ACount) + " byte(s)");
+  const std::string request = AMemType == 0 ? "09" + LeHex(AAddress, 3) + LeHex(ACount, 1)
+                                            : "07" + LeHex(AAddress, 2) + LeHex(ACount, 1);
+  ReadBlockPasses(request, ACount, AData);
+  EndDetail();
+}
+
+void TZem73002::WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) {
+  if (AMemType == 0) {
+    Transact("EB" + HexByte(XorBytesOfWord(Eprom()->SerialNumber)) + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1,
+             Transactions());
+  } else {
+    Transact("08" + LeHex(AAddress, 2) + LeHex(ACount, 1) + AData, 5, Transactions());
+  }
+}
+
+TDateTime TZem73002::ReadClock() {
+  BeginAction(0, "Чтение таймера регистратора", 24, 1);
+  RestartDetail();
+  Transact("01", 1, Transactions());
+  TDateTime result = 0;
+  if (LastResult().Code == 0) {
+    const int s = FromBcd(ReplyByte(1)), mi = FromBcd(ReplyByte(2)), h = FromBcd(ReplyByte(3));
+    const int d = FromBcd(ReplyByte(4)), mo = FromBcd(ReplyByte(5)), y = FromBcd(ReplyByte(6));
+    if (y < 0 || !TryEncodeDateTime(TwoDigitYear(y), mo, d, h, mi, s, 0, result)) {
+      result = 0;
+      SetResult(1, "некоррекное время");
+    }
+  }
+  EndDetail();
+  return result;
+}
+
+void TZem73002::SetClock(TDateTime ATime) {
+  BeginAction(0, "Установка таймера регистратора", 12, 1);
+  RestartDetail();
+  const TDateParts d = DecodeDate(ATime);
+  const TTimeParts t = DecodeTime(ATime);
+  Transact("02" + Bcd(t.Second) + Bcd(t.Minute) + Bcd(t.Hour) + Bcd(d.Day) + Bcd(d.Month) + Bcd(d.Year % 100), 1,
+           Transactions());
+  EndDetail();
+}
+
+void TZem73002::SetClockOnce(TDateTime ATime) {
+  const uint8_t saved = Transactions();
+  SetTransactions(1);
+  SetClock(ATime);
+  SetTransactions(saved);
+}
+
+TDateTime TZem73002::ReadClockAndDelay(TDateTime& ADelay) {
+  BeginAction(0, "Чтение таймера регистратора", 24, 1);
+  RestartDetail();
+  for (int i = 0; i < std::max(1, int(Transactions())); ++i) {
+    Transact("01", 1, 1);
+    const int c = LastResult().Code;
+    if (c == 0 || c == 6) break;
+  }
+  TDateTime result = 0;
+  if (LastResult().Code == 0) {
+    for (int i = 0; i < std::max(1, int(Transactions())); ++i) {
+      ADelay = Now();
+      Transact("01", 1, 1);
+      if (LastResult().Code != 0) continue;
+      ADelay = Now() - ADelay;
+      const int s = FromBcd(ReplyByte(1)), mi = FromBcd(ReplyByte(2)), h = FromBcd(ReplyByte(3));
+      const int d = FromBcd(ReplyByte(4)), mo = FromBcd(ReplyByte(5)), y = FromBcd(ReplyByte(6));
+      if (y < 0 || !TryEncodeDateTime(TwoDigitYear(y), mo, d, h, mi, s, 0, result)) {
+        result = 0;
+        SetResult(1, "некоррекное время");
+      } else {
+        result += ADelay * 2 / 3;
+      }
+      break;
+    }
+  }
+  EndDetail();
+  return result;
+}
+
+bool TZem73002::SetClockAligned(TDateTime ADeviceTime, TDateTime ADelay) {
+  TZem73002Eprom* e = Eprom();
+  const TDateTime began = Now();
+  bool answer = true;
+  for (int pass = 0; pass < std::max(1, int(Transactions())); ++pass) {
+    TDateTime m = 0;
+    if (e->PollsPerHour != 0) {
+      const double p = 1.0 / e->PollsPerDay();
+      m = std::trunc(ADeviceTime / p) * p;
+    } else {
+      const double date = std::floor(ADeviceTime);
+      const double tod = ADeviceTime - date;
+      for (double pt : e->PollTimes) {
+        if (pt != 0 && tod > pt) m = date + pt;
+      }
+    }
+    TDateTime t = Now();
+    answer = true;
+    if (t < m) {
+      t = m + 1.0 / 86400;
+      answer = false;
+    }
+    SetClockOnce(t + ADelay * 2 / 3);
+    const int c = LastResult().Code;
+    if (c == 0 || c == 6) break;
+    ADeviceTime += Now() - began;
+  }
+  return answer;
+}
+
+TVersion TZem73002::ReadVersion() {
+  BeginAction(0, "Чтение версии устройства", 24, 1);
+  RestartDetail();
+  Transact("0A", 1, Transactions());
+  TVersion v;
+  if (LastResult().Code == 0) {
+    const std::string p = GetReplyPayload();
+    if (p.size() != 14) {
+      // A reply of another length holds no version.
+      SetResult(1, "некорректная версия");
+    } else {
+      const std::string raw = HexToBytesLoose(p.substr(2));
+      const std::string text = Cp866ToUtf8(raw);
+      const auto sep = static_cast<uint8_t>(raw[2]);
+      const auto isDigits = [&](size_t at) {
+        return std::isdigit(static_cast<unsigned char>(raw[at])) && std::isdigit(static_cast<unsigned char>(raw[at + 1]));
+      };
+      if (sep >= 32 && sep <= 47 && isDigits(0) && isDigits(3)) {
+        v.Text = text;
+        v.Major = std::stoi(raw.substr(0, 2));
+        v.Minor = std::stoi(raw.substr(3, 2));
+        v.Suffix = Cp866ToUtf8(raw.substr(5, 1));
+      } else {
+        SetResult(1, "некорректная версия");
+      }
+    }
+  }
+  EndDetail();
+  return v;
+}
+
+int TZem73002::ReadCurrentRecordNumber() {
+  BeginDetail("Чтение номера текущей записи");
+  Transact("03", 1, Transactions());
+  int n = 0;
+  if (LastResult().Code == 0) {
+    const int lo = ReplyByte(1), hi = ReplyByte(2);
+    if (lo < 0 || hi < 0) SetResult(1, "некорректный номер текущей записи");
+    else n = lo + 256 * hi;
+  }
+  EndDetail();
+  return n;
+}
+
+int TZem73002::ReadMaxRecords() {
+  BeginDetail("Чтение макс. кол-ва записей");
+  Transact("04", 1, Transactions());
+  int n = 0;
+  if (LastResult().Code == 0) {
+    const int lo = ReplyByte(1), hi = ReplyByte(2);
+    if (lo < 0 || hi < 0) SetResult(1, "некорректное количество записей");
+    else n = lo + 256 * hi - 1;
+  }
+  EndDetail();
+  return n;
+}
+
+void TZem73002::StartSelfTest() {
+  BeginAction(0, "Запуск тестирования регистратора", 12, 0);
+  RestartDetail();
+  Transact("0B", 1, Transactions());
+  EndDetail();
+}
+
+void TZem73002::ReadSelfTest(TSelfTestFlags& AFlags) {
+  BeginAction(0, "Чтение результатов тестирования", 16, 1);
+  RestartDetail();
+  AFlags.fill(false);
+  Transact("0C", 1, Transactions());
+  const int b = LastResult().Code == 0 ? ReplyByte(1) : -1;
+  if (b >= 0) {
+    AFlags[0] = !(b & 0x01);
+    AFlags[1] = !(b & 0x02);
+    AFlags[2] = !(b & 0x04);
+    AFlags[3] = !(b & 0x08);
+    AFlags[4] = !(b & 0x80);
+  }
+  EndDetail();
+}
+
+void TZem73002::SendNoAnswerCommand() {
+  SetStopAfterSend(true);
+  Transact("FE", 1, 1);
+  SetStopAfterSend(false);
+}
+
+void TZem73002::GetArchiveInfo(int, TArchiveInfo& AInfo) {
+  TZem73002Eprom* e = Eprom();
+  AInfo.RecordLength = e->RecordLength();
+  AInfo.MemoryType = 0;
+  AInfo.StartAddress = 5632;
+  AInfo.RecordCount = e->MaxRecords;
+  AInfo.CurrentRecord = ReadCurrentRecordNumber();
+  AInfo.TotalBytes = AInfo.RecordLength * AInfo.RecordCount;
+}
+
+// The image's field layout, decoding and encoding come with the image
+// itself; until then the image moves as raw memory only.
+void TZem73002::ReadConfiguration() {
+  BeginAction(0, "Чтение конфигурации устройства", 2 * 4480, 1);
+  RestartDetail();
+  std::string image;
+  ReadMemory(0, 4480, 2, image);
+  if (LastResult().Code == 0) DecodeImage(image);
+  EndDetail();
+}
+
+void TZem73002::WriteConfiguration() {
+  std::string image;
+  EncodeImage(image);
+  const int block = BlockSize();
+  const int blocks = 4480 / block + (4480 % block ? 1 : 0);
+  BeginAction(0, "Запись конфигурации устройства", 12 * blocks + 12, 1);
+  RestartDetail();
+  WriteMemory(0, image, 4480, 2);
+  EndDetail();
+}
+
+void TZem73002::SaveImageToFile(const std::string& AFileName) {
+  std::string image;
+  EncodeImage(image);
+  std::ofstream f(AFileName, std::ios::binary | std::ios::trunc);
+  if (!f) {
+    SetResult(1, "Ошибка записи в файл!");
+    return;
+  }
+  const std::string bytes = HexToBytesLoose(image);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void TZem73002::LoadImageFromFile(const std::string& AFileName) {
+  SetResult(rcOK);
+  std::ifstream f(AFileName, std::ios::binary);
+  if (!f) {
+    SetResult(1, "Ошибка чтения файла!");
+    return;
+  }
+  std::string bytes(4480, '\0');
+  f.read(bytes.data(), 4480);
+  DecodeImage(BytesToHexUpper(bytes));
+}
+
+void TZem73002::DecodeImage(const std::string&) { SetResult(rcOK); }
+
+void TZem73002::EncodeImage(std::string& AImage) { AImage.assign(2 * 4480, '0'); }
+
+int TZem73002::AdapterTypeCount() const { return static_cast<int>(AdapterTypes().size()); }
+
+namespace {
+const TAdapterTypeRow& RowAt(std::span<const TAdapterTypeRow> rows, int AIndex) {
+  if (AIndex < 0 || static_cast<size_t>(AIndex) >= rows.size()) throw std::out_of_range("adapter type index");
+  return rows[static_cast<size_t>(AIndex)];
+}
+}  // namespace
+
+void TZem73002::AdapterTypeAt(int AIndex, uint8_t& ATypeCode, TAdapterClassRef& AClass) const {
+  const auto& t = RowAt(AdapterTypes(), AIndex);
+  ATypeCode = static_cast<uint8_t>(t.TypeCode);
+  AClass = t.Class;
+}
+
+TAdapterClassRef TZem73002::AdapterTypeClassAt(int AIndex) const {
+  return RowAt(AdapterTypes(), AIndex).Class;
+}
+
+}  // namespace zem

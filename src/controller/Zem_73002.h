@@ -1,0 +1,123 @@
+#pragma once
+
+// The 7300.2 controller: its command set in both framings (ASCII lines or
+// packets, chosen by PacketMode), and the data model of its 4480-byte
+// configuration image.
+
+#include <array>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "core/Adapters.h"
+#include "core/Zem32.h"
+
+namespace zem {
+
+class TZem73002Eprom : public TAdaptersEprom {
+ public:
+  TZem73002Eprom();
+  static std::unique_ptr<TZem73002Eprom> Create() { return std::make_unique<TZem73002Eprom>(); }
+
+  void Assign(const TCustomEprom& source) override;
+  int32_t ImageSize() const override { return 4480; }
+  int32_t RecordLength() const override;
+  int32_t ArchiveSize() const override { return (RAMSizeCode + 1) * 32768 - 5632; }
+  int32_t RecordCapacity() const override;
+  uint16_t MaxTextLength() const override { return 128; }
+  int32_t PollsPerDay() const override;
+
+  static TDateTime DefaultSummerTime();
+  static TDateTime DefaultWinterTime();
+
+  uint8_t RAMSizeCode = 3;
+  uint16_t MaxRecords = 0;
+  uint8_t ReportPeriod = 0;
+  uint8_t LinkSpeed = 0;
+  uint8_t AdapterCount = 0;
+  std::array<double, 120> PollTimes{};
+  std::array<bool, 120> PollTimeFlags{};
+  int32_t PollTimeCount = 1;
+  bool ModemPresent = false;
+  int32_t InitParam = 0;
+  int32_t InitTime = 0;  // ms
+  std::string InitText;
+  std::string Password;  // 14 hex digits
+  int32_t ClockCorrection = 0;
+  TDateTime WinterTime = 0;
+  TDateTime SummerTime = 0;
+  int32_t LinkFlag = 0;
+  int32_t LinkFormat = 0;
+  int32_t DealerCode = 3;
+  int32_t DealerFlag = 0;
+  int32_t DealerFormat = 0;
+};
+
+// One row of a controller's adapter type table.
+struct TAdapterTypeRow {
+  uint32_t TypeCode;  // 8 bits used
+  TAdapterClassRef Class;
+};
+
+class TZem73002 : public TZem {
+ public:
+  TZem73002();
+  ~TZem73002() override;
+
+  TZem73002Eprom* Eprom() const { return static_cast<TZem73002Eprom*>(GetEprom()); }
+
+  int FindRecord(TDateTime ATime) override;
+  TVersion ReadVersion() override;
+  TDateTime ReadClock() override;
+  void SetClock(TDateTime ATime) override;
+  bool SetClockAligned(TDateTime ADeviceTime, TDateTime ADelay) override;
+  TDateTime ReadClockAndDelay(TDateTime& ADelay) override;
+  void SetClockOnce(TDateTime ATime) override;
+  std::unique_ptr<TZemDataBlock> PollAdapter(int AIndex) override;
+  std::unique_ptr<TZemRecord> ReadRecord(int ANumber) override;
+  int ReadCurrentRecordNumber() override;
+  int ReadMaxRecords() override;
+  std::unique_ptr<TZemRecord> DecodeRecord(const std::string& AData) override;
+  void SendNoAnswerCommand() override;
+  void ReadConfiguration() override;
+  void WriteConfiguration() override;
+  void SaveImageToFile(const std::string& AFileName) override;
+  void LoadImageFromFile(const std::string& AFileName) override;
+  void DecodeImage(const std::string& AImage) override;
+  void EncodeImage(std::string& AImage) override;
+  void StartSelfTest() override;
+  void ReadSelfTest(TSelfTestFlags& AFlags) override;
+  uint8_t MaxAdapters() const override { return 15; }
+  int AdapterTypeCount() const override;
+  void AdapterTypeAt(int AIndex, uint8_t& ATypeCode, TAdapterClassRef& AClass) const override;
+  TAdapterClassRef AdapterTypeClassAt(int AIndex) const override;
+  void GetArchiveInfo(int AArchive, TArchiveInfo& AInfo) override;
+  bool SkipLogin() override;
+  bool Prepare(TCustomDevice* ADevice, uint8_t AAttempt) override;
+
+  // Memory access for ReadMemory/WriteMemory: type 0 RAM, others EPROM.
+  void ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType, std::string& AData) override;
+  void WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) override;
+
+ protected:
+  // The controller's adapter type table.
+  virtual std::span<const TAdapterTypeRow> AdapterTypes() const { return {}; }
+  std::string BuildRequest(const std::string& ARequest) override;
+  void CheckReply(std::string& ABuffer) override;
+
+  // The reply payload's byte n (0 = the status), -1 when it is not there.
+  int ReplyByte(size_t n) const;
+  // ReadBlock's passes over one command: up to 3 until the echo and length
+  // match. A reply that never matches ends with rcError, data unchanged.
+  void ReadBlockPasses(const std::string& ARequest, uint8_t ACount, std::string& AData);
+  // The image's replacement (the RC controller puts its own in).
+  void ReplaceEprom(std::shared_ptr<TCustomEprom> AEprom) { SetEpromObject(std::move(AEprom)); }
+
+ private:
+  void CheckPacketReply(const std::string& ABuffer);
+};
+
+// Hex of a whole number as `bytes` little-endian bytes.
+std::string LeHex(uint32_t AValue, int ABytes);
+
+}  // namespace zem

@@ -1,0 +1,125 @@
+#include "controller/Zem_73002RC.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace zem {
+
+TZem73002RCEprom::TZem73002RCEprom() { DealerCode = 5; }
+
+void TZem73002RCEprom::Assign(const TCustomEprom& source) {
+  TZem73002Eprom::Assign(source);
+  const auto* s = dynamic_cast<const TZem73002RCEprom*>(&source);
+  if (!s) return;
+  RAMSize = s->RAMSize;
+  EPROMSize = s->EPROMSize;
+  FlashSize = s->FlashSize;
+  CurrentBase = s->CurrentBase;
+  Bases = s->Bases;
+  Programm = s->Programm;
+  RCDealerCode = s->RCDealerCode;
+  RCDealerFlag = s->RCDealerFlag;
+  RCDealerFormat = s->RCDealerFormat;
+  ModemParam705 = s->ModemParam705;
+  ModemParam706 = s->ModemParam706;
+  ModemTime707 = s->ModemTime707;
+  ModemTime708 = s->ModemTime708;
+  ModemMode = s->ModemMode;
+  WatchDog = s->WatchDog;
+  DailyRestart = s->DailyRestart;
+  Field10Time = s->Field10Time;
+  Field10Code = s->Field10Code;
+  TechOutput = s->TechOutput;
+  ModemOption10 = s->ModemOption10;
+  ModemInitPresent = s->ModemInitPresent;
+  ModemOption02 = s->ModemOption02;
+  ModemParam714 = s->ModemParam714;
+}
+
+TZem73002RC::TZem73002RC() { ReplaceEprom(std::make_shared<TZem73002RCEprom>()); }
+
+bool TZem73002RC::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) { return TZem73002::Prepare(ADevice, AAttempt); }
+
+bool TZem73002RC::ReadWorkMode(int32_t& AMode) {
+  BeginDetail("Определение режима работы");
+  Transact("2B", 1, Transactions());
+  bool ok = false;
+  if (LastResult().Code == 0 && GetReplyPayload().size() == 4) {
+    const int mode = ReplyByte(1);
+    if (mode < 0) {
+      SetResult(1, "ошибка при определении режима работы");
+    } else {
+      FWorkMode = mode;
+      AMode = FWorkMode;
+      ok = true;
+    }
+  }
+  EndDetail();
+  return ok;
+}
+
+bool TZem73002RC::SkipLogin() {
+  const int c = CommandCode();
+  switch (c) {
+    case 0x0A: case 0x8A: case 0xEE: case 0xF9: case 0xFD: case 0xFE: case 0xFF:
+      return true;
+    default:
+      break;
+  }
+  const bool full = c == 0x08 || c == 0x1B || c == 0x1C || c == 0x99 || c == 0x9A || c == 0xB2 ||
+                    (c >= 0xC0 && c <= 0xC7) || c == 0xC9 || c == 0xEB || c == 0xEC || c == 0xFA;
+  if (full) {
+    if (LoginState() >= lsFullSession) return true;
+    SetLoginState(lsFullRequested);
+    return false;
+  }
+  if (LoginState() >= lsShortSession) return true;
+  SetLoginState(lsShortRequested);
+  return false;
+}
+
+void TZem73002RC::ReadSelfTest(TSelfTestFlags& AFlags) {
+  BeginAction(0, "Чтение результатов тестирования", 16, 1);
+  RestartDetail();
+  Transact("0C", 1, Transactions());
+  if (LastResult().Code == 0) {
+    static constexpr int kFirst[8] = {0, 1, 9, 3, 10, 11, 12, 13};
+    const int b1 = ReplyByte(1), b2 = ReplyByte(2);
+    if (b1 >= 0) {
+      for (int i = 0; i < 8; ++i) AFlags[kFirst[i]] = !((b1 >> i) & 1);
+    }
+    if (b2 >= 0) {
+      for (int i = 0; i < 8; ++i) AFlags[14 + i] = ((b2 >> i) & 1) != 0;
+    }
+  }
+  EndDetail();
+}
+
+void TZem73002RC::ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType, std::string& AData) {
+  if (AMemType > 2) throw std::out_of_range("memory kind");
+  char addr[8];
+  std::snprintf(addr, sizeof addr, "%06X", AAddress & 0xFFFFFF);
+  BeginDetail(std::string("Чтение ") + kRCMemoryNames[AMemType] + " 0x" + addr + " " + std::to_string(ACount) +
+              " byte(s)");
+  std::string request;
+  switch (AMemType) {
+    case 0: request = "09" + LeHex(AAddress, 3) + LeHex(ACount, 1); break;
+    case 1: request = "ED" + LeHex(AAddress, 3) + LeHex(ACount, 1); break;
+    default: request = "07" + LeHex(AAddress, 2) + LeHex(ACount, 1); break;
+  }
+  ReadBlockPasses(request, ACount, AData);
+  EndDetail();
+}
+
+void TZem73002RC::WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) {
+  char guard[3];
+  std::snprintf(guard, sizeof guard, "%02X", XorBytesOfWord(Eprom()->SerialNumber));
+  switch (AMemType) {
+    case 0: Transact("EB" + std::string(guard) + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions()); break;
+    case 1: Transact("EC" + std::string(guard) + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions()); break;
+    case 2: Transact("08" + LeHex(AAddress, 2) + LeHex(ACount, 1) + AData, 5, Transactions()); break;
+    default: break;
+  }
+}
+
+}  // namespace zem

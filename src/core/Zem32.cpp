@@ -1,0 +1,192 @@
+#include "core/Zem32.h"
+
+#include "core/Mathem.h"
+#include "core/PacketFrame.h"
+
+namespace zem {
+
+namespace {
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+}  // namespace
+
+const TResultCode* StatusResult(uint8_t AStatus) {
+  static const TResultCode* const table[] = {&rcOK,          &rcCtlBadCommand, &rcCtlBadParameters,
+                                             &rcCtlWrongMode, &rcCtlNoData,    &rcCtlCannotNow,
+                                             &rcCtlHardwareFault};
+  return AStatus < 7 ? table[AStatus] : nullptr;
+}
+
+TCustomZem::TCustomZem() { SetDeviceId(0); }
+
+TCustomZem::~TCustomZem() {
+  // The worker calls DataReceived, which reads this class's members.
+  SetPort(nullptr);
+}
+
+void TCustomZem::Transact(const std::string& ARequest, uint16_t ATimeOutFactor, uint16_t AAttempts) {
+  const int hi = ARequest.size() >= 2 ? HexDigit(ARequest[0]) : -1;
+  const int lo = ARequest.size() >= 2 ? HexDigit(ARequest[1]) : -1;
+  if (hi < 0 || lo < 0) {
+    // Not a command: nothing is framed or sent.
+    SetResult(rcBadParameters);
+    return;
+  }
+  FCommandCode = hi * 16 + lo;
+  TDevice::Transact(ARequest, ATimeOutFactor, AAttempts);
+}
+
+void TCustomZem::NextSenderId() {
+  const int current = FCurrentSenderId.load();
+  if (current < 0) {
+    FCurrentSenderId = FSenderId;
+    return;
+  }
+  if (FSenderIDCount == 0) return;
+  // Counted as an offset from SenderId, so that ids wrap within one byte.
+  int offset = (current - FSenderId + 256) % 256 + 1;
+  if (offset >= FSenderIDCount) offset = 0;
+  FCurrentSenderId = (FSenderId + offset) % 256;
+}
+
+bool TCustomZem::SkipLogin() {
+  if (FLoginState.load() > lsFullRequested) return true;
+  FLoginState = lsFullRequested;
+  return false;
+}
+
+std::string TCustomZem::ScramblePassword(const std::string& AText) const {
+  // Always 7 characters; a shorter text counts as padded with zero bytes.
+  std::string out(7, '\0');
+  for (size_t i = 0; i < 7; ++i) {
+    uint8_t b = i < AText.size() ? static_cast<uint8_t>(AText[i]) : 0;
+    b ^= kPasswordScrambleMask;
+    out[i] = static_cast<char>(static_cast<uint8_t>((b << 4) | (b >> 4)));
+  }
+  return out;
+}
+
+std::string TCustomZem::ScrambleNewPassword(const std::string& AText) const { return ScramblePassword(AText); }
+
+bool TCustomZem::SetPassword(const std::string& ANewPassword) {
+  BeginAction(0, "Запись пароля", 12, 1);
+  (void)ScrambleNewPassword(ANewPassword);
+  Transact("FA00" + TextToHex(ANewPassword), 1, Transactions());
+  const bool ok = LastResult().Code == 0;
+  if (ok) FPassword = ANewPassword.substr(0, 7);
+  return ok;
+}
+
+uint8_t TCustomZem::FrameChecksum(const std::string& AText, size_t APairCount) {
+  return zem::FrameChecksum(AText, APairCount);
+}
+
+std::string TCustomZem::BuildRequest(const std::string& ARequest) { return BuildAsciiRequest(ARequest); }
+
+std::string TCustomZem::BuildAsciiRequest(const std::string& ARequest) {
+  NextSenderId();
+  return BuildAsciiFrame(DeviceId(), static_cast<uint8_t>(FCurrentSenderId.load()), ARequest);
+}
+
+std::string TCustomZem::ExtractReply(const std::string&) { return GetReplyPayload(); }
+
+void TCustomZem::CheckReply(std::string& ABuffer) { CheckAsciiReply(ABuffer); }
+
+void TCustomZem::CheckAsciiReply(const std::string& ABuffer) {
+  SetReplyPayload({});
+  const uint8_t device = DeviceId();
+  const int sender = FCurrentSenderId.load();
+  auto m = FindAsciiReply(ABuffer, [&](const AsciiMatch& c) {
+    return (c.deviceId == device || device == 255) && c.senderId == sender;
+  });
+  if (!m) return;
+  ApplyStatus(m->status);
+  SetReplyPayload(std::move(m->payload));
+  AdvanceLoginState();
+}
+
+void TCustomZem::ApplyStatus(uint8_t AStatus) {
+  if (const TResultCode* r = StatusResult(AStatus)) SetResult(*r);
+}
+
+void TCustomZem::AdvanceLoginState() {
+  uint8_t s = FLoginState.load();
+  if (s == lsShortRequested) FLoginState = lsShortSession;
+  else if (s == lsFullRequested) FLoginState = lsFullSession;
+}
+
+void TCustomZem::SetReplyPayload(std::string V) {
+  std::lock_guard lock(EngineLock());
+  FPayload = std::move(V);
+}
+
+std::string TCustomZem::GetReplyPayload() const {
+  std::lock_guard lock(EngineLock());
+  return FPayload;
+}
+
+bool TCustomZem::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) {
+  SetResult(rcInProgress);
+  if (TCustomPort* port = Port()) port->Flush();
+  const bool ok = TDevice::Prepare(ADevice, AAttempt);
+  const int code = FCommandCode.load();
+  if (ok && !FPassword.empty() && FPassword != kDefaultControllerPassword && code != 0x01 && code != 0x0A &&
+      AAttempt % 2 == 0 && !SkipLogin()) {
+    Login();
+  }
+  return ok;
+}
+
+void TCustomZem::Login() {
+  std::string request = "FF" + TextToHex(FPassword);
+  if (FLoginState.load() < lsFullRequested) request.resize(std::min<size_t>(request.size(), 2 + 6));
+  const std::string frame = BuildRequest(request);
+  {
+    std::lock_guard lock(EngineLock());
+    FLoginBuffer.clear();
+  }
+  FLoginReply.Reset();
+  FLoginWaiting = true;
+  if (TCustomPort* port = Port()) port->Send(frame);
+  FLoginReply.Wait(std::chrono::milliseconds(LoginWaitMs));
+  FLoginWaiting = false;
+}
+
+void TCustomZem::DataReceived(const std::string& AData) {
+  if (FLoginWaiting.load() && !AData.empty()) {
+    std::lock_guard lock(EngineLock());
+    if (FLoginWaiting.load() && LastResult().Code == 3) {
+      FLoginBuffer += AData;
+      if (FLoginBuffer.size() > kReceiveBufferLimit) FLoginBuffer.clear();
+      CheckReply(FLoginBuffer);
+      if (LastResult().Code != 3) {
+        FLoginWaiting = false;
+        FLoginReply.Set();
+      }
+      return;
+    }
+  }
+  TDevice::DataReceived(AData);
+}
+
+// ---------------------------------------------------------------- TZem
+
+int TZem::FindRecord(TDateTime) { return -1; }
+
+void TZem::WriteImage(const std::string& AImage) {
+  const uint32_t bytes = static_cast<uint32_t>(AImage.size() / 2);
+  const uint32_t block = BlockSize() ? BlockSize() : 1;
+  const uint32_t blocks = bytes / block + (bytes % block ? 1 : 0);
+  BeginAction(0, "Запись конфигурации устройства", static_cast<int32_t>(12 * blocks + 12), 1);
+  WriteMemory(0, AImage, bytes, 2);
+}
+
+void TZem::SetEprom(const TCustomEprom& AEprom) {
+  if (TCustomEprom* own = GetEprom()) own->Assign(AEprom);
+}
+
+}  // namespace zem

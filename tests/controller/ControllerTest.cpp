@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+#include "controller/Zem_73002RC.h"
+#include "core/PacketFrame.h"
+#include "devsim/ControllerDevice.h"
+
+namespace zem {
+namespace {
+
+using devsim::ControllerDevice;
+
+// An in-process line: what the device sends comes back on a worker thread,
+// as a serial port's worker would deliver it.
+class SimPort : public TCustomPort, public devsim::Line {
+ public:
+  explicit SimPort(devsim::Device& d) : device_(d), worker_([this] { Run(); }) {}
+  ~SimPort() override {
+    {
+      std::lock_guard l(mu_);
+      closing_ = true;
+    }
+    cv_.notify_all();
+    worker_.join();
+  }
+  void SetActive(bool) override {}
+  bool GetActive() const override { return true; }
+  void Flush() override {}
+  void Send(const std::string& AData) override {
+    TCustomPort::Send(AData);
+    device_.Receive(AData, *this);
+  }
+  // Line.
+  void Send(std::string_view bytes) override {
+    {
+      std::lock_guard l(mu_);
+      queue_.emplace_back(bytes);
+    }
+    cv_.notify_all();
+  }
+  void HangUp() override {}
+  uint32_t ProgramSpeed() const override { return 0; }
+
+ private:
+  void Run() {
+    std::unique_lock l(mu_);
+    for (;;) {
+      cv_.wait(l, [&] { return closing_ || !queue_.empty(); });
+      if (closing_) return;
+      std::string block = std::move(queue_.front());
+      queue_.pop_front();
+      l.unlock();
+      DoReceive(block);
+      l.lock();
+    }
+  }
+  devsim::Device& device_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::string> queue_;
+  bool closing_ = false;
+  std::thread worker_;
+};
+
+struct Rig {
+  explicit Rig(ControllerDevice::Model m, bool packet) : sim(m, 1), port(sim) {
+    zem.SetPort(&port);
+    zem.SetDeviceId(1);
+    zem.SetPacketMode(packet);
+    zem.SetTimeOutMs(300);
+    zem.SetTransactions(2);
+  }
+  ~Rig() { zem.SetPort(nullptr); }
+  ControllerDevice sim;
+  SimPort port;
+  TZem73002RC zem;
+};
+
+class BothFramings : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BothFramings, VersionClockAndModeAgainstTheController) {
+  Rig r(ControllerDevice::Model::k73002RC, GetParam());
+  r.sim.SetVersion("01.05a");
+  TVersion v = r.zem.ReadVersion();
+  EXPECT_EQ(r.zem.LastResult().Code, 0);
+  EXPECT_EQ(v.Major, 1);
+  EXPECT_EQ(v.Minor, 5);
+  EXPECT_EQ(v.Suffix, "a");
+
+  r.sim.SetClock(58, 59, 23, 31, 12, 89);
+  TDateTime t = r.zem.ReadClock();
+  EXPECT_EQ(r.zem.LastResult().Code, 0);
+  EXPECT_EQ(DecodeDate(t).Year, 2089);
+
+  r.sim.SetWorkMode(0xBB);
+  int32_t mode = 0;
+  EXPECT_TRUE(r.zem.ReadWorkMode(mode));
+  EXPECT_EQ(mode, 0xBB);
+  EXPECT_EQ(r.zem.WorkMode(), 0xBB);
+  // A mode reply with one byte too many is no mode.
+  r.sim.SetReplyOverride(0x2B, std::string("\x00\xBC\x01", 3));
+  mode = 7;
+  EXPECT_FALSE(r.zem.ReadWorkMode(mode));
+  EXPECT_EQ(mode, 7);
+  EXPECT_EQ(r.zem.WorkMode(), 0xBB);
+  EXPECT_EQ(r.zem.LastResult().Code, 0);
+  for (const auto& q : r.sim.Requests()) EXPECT_EQ(q.packet, GetParam());
+}
+
+TEST_P(BothFramings, MemoryRoundTripAndStaleOrCorruptRepliesSkipped) {
+  Rig r(ControllerDevice::Model::k73002RC, GetParam());
+  r.zem.Eprom()->SerialNumber = 0x1234;
+  r.sim.WriteMemory(2, 0, std::string("\x34\x12", 2));  // the controller's serial number
+  std::string data = BytesToHexUpper(std::string("\x00\x1B\x01\x00\x00\x00\x55", 7));
+  for (int kind = 0; kind < 3; ++kind) {
+    r.zem.WriteMemory(0x100, data, 7, static_cast<uint8_t>(kind));
+    ASSERT_EQ(r.zem.LastResult().Code, 0) << kind;
+    ControllerDevice::Faults f;
+    f.staleFirst = 1;
+    f.corruptFirst = 1;
+    f.foreignFirst = 1;
+    f.garbage = "\x1B\x01zz/";
+    f.splitBytes = 1;
+    r.sim.SetFaults(f);
+    std::string back;
+    r.zem.ReadMemory(0x100, 7, static_cast<uint8_t>(kind), back);
+    EXPECT_EQ(r.zem.LastResult().Code, 0) << kind;
+    EXPECT_EQ(back, data) << kind;
+    r.sim.SetFaults({});
+  }
+}
+
+TEST_P(BothFramings, StatusesMapToResults) {
+  struct Case {
+    uint8_t status;
+    int code;
+  } cases[] = {{1, 101}, {2, 102}, {3, 103}, {4, 104}, {5, 15}, {6, 16}, {7, 2}};
+  for (const Case& c : cases) {
+    Rig r(ControllerDevice::Model::k73002, GetParam());
+    r.zem.SetTimeOutMs(100);
+    ControllerDevice::Faults f;
+    f.status = c.status;
+    r.sim.SetFaults(f);
+    r.zem.StartSelfTest();
+    EXPECT_EQ(r.zem.LastResult().Code, c.code) << int(c.status);
+    // Device errors end at once; only silence is retried.
+    size_t sent = r.sim.Requests().size();
+    EXPECT_EQ(sent, c.code == 2 ? 2u : 1u) << int(c.status);
+  }
+}
+
+TEST_P(BothFramings, ReadBlockWithAWrongEchoThreeTimesFailsAndStops) {
+  Rig r(ControllerDevice::Model::k73002RC, GetParam());
+  ControllerDevice::Faults f;
+  f.wrongEcho = 3;
+  r.sim.SetFaults(f);
+  std::string back = "untouched";
+  r.zem.ReadMemory(0x1234, 40, 0, back);
+  EXPECT_NE(r.zem.LastResult().Code, 0);
+  EXPECT_EQ(back, "");  // nothing stale appended
+  EXPECT_EQ(r.sim.Requests().size(), 3u);  // three passes, then the read stops
+}
+
+TEST_P(BothFramings, VersionOfTheWrongLengthIsAnError) {
+  Rig r(ControllerDevice::Model::k73002, GetParam());
+  r.sim.SetVersion("01.05");
+  TVersion v = r.zem.ReadVersion();
+  EXPECT_EQ(r.zem.LastResult().Code, 1);
+  EXPECT_EQ(v.Text, "");
+  r.sim.SetVersion("010505");
+  r.zem.ReadVersion();
+  EXPECT_EQ(r.zem.LastResult().Text, "некорректная версия");
+}
+
+INSTANTIATE_TEST_SUITE_P(Framing, BothFramings, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "Packet" : "Ascii"; });
+
+TEST(Zem, SenderIdsRotateAndWrapWithinAByte) {
+  struct Case {
+    uint8_t first, count;
+    std::vector<int> ids;
+  } cases[] = {
+      {0, 5, {0, 1, 2, 3, 4, 0, 1}},
+      {10, 3, {10, 11, 12, 10, 11}},
+      {254, 4, {254, 255, 0, 1, 254}},
+      {7, 0, {7, 7, 7}},
+  };
+  for (const Case& c : cases) {
+    Rig r(ControllerDevice::Model::k73002, false);
+    r.zem.SetSenderId(c.first);
+    r.zem.SetSenderIDCount(c.count);
+    for (size_t i = 0; i < c.ids.size(); ++i) r.zem.StartSelfTest();
+    auto reqs = r.sim.Requests();
+    ASSERT_EQ(reqs.size(), c.ids.size());
+    for (size_t i = 0; i < reqs.size(); ++i) EXPECT_EQ(reqs[i].senderId, c.ids[i]) << int(c.first) << " " << i;
+    EXPECT_EQ(r.zem.LastResult().Code, 0);
+  }
+}
+
+TEST(Zem, RequestNotBeginningWithAHexByteSendsNothing) {
+  Rig r(ControllerDevice::Model::k73002, false);
+  r.zem.Transact("Z1", 1, 1);
+  EXPECT_EQ(r.zem.LastResult().Code, 10);
+  r.zem.Transact("", 1, 1);
+  EXPECT_EQ(r.zem.LastResult().Code, 10);
+  EXPECT_TRUE(r.sim.Requests().empty());
+}
+
+TEST(Zem, ScrambleIsItsOwnInverse) {
+  TZem73002 z;
+  std::string s = z.ScramblePassword("1234567");
+  EXPECT_NE(s, "1234567");
+  EXPECT_EQ(z.ScramblePassword(s), "1234567");
+  EXPECT_EQ(TCustomZem::XorBytesOfWord(0x1234), 0x26);
+}
+
+TEST(Zem, LoginLevelsByCommandAndState) {
+  // {command, state before, RC?, answer, state after}
+  struct Case {
+    int code;
+    uint8_t before;
+    bool rc;
+    bool skip;
+    uint8_t after;
+  } cases[] = {
+      {0x01, 0, false, true, 0}, {0x0A, 0, false, true, 0}, {0xFE, 0, false, true, 0},
+      {0x02, 0, false, false, 2}, {0xEB, 3, false, false, 2}, {0xEB, 4, false, true, 4},
+      {0x03, 0, false, false, 1}, {0x03, 3, false, true, 3},
+      {0xE0, 0, true, false, 1}, {0xEB, 3, true, false, 2}, {0xFA, 4, true, true, 4},
+      {0x0A, 0, true, true, 0}, {0x01, 0, true, false, 1}, {0xC5, 3, true, false, 2},
+      {0xEC, 4, true, true, 4}, {0x2B, 3, true, true, 3},
+  };
+  for (const Case& c : cases) {
+    Rig r(ControllerDevice::Model::k73002RC, false);
+    TZem73002 plain;
+    TZem73002& z = c.rc ? r.zem : plain;
+    char req[3];
+    std::snprintf(req, sizeof req, "%02X", c.code);
+    // Sets the command code without sending (no port).
+    z.SetTimeOutMs(1);
+    z.Transact(req, 1, 1);
+    z.SetLoginState(c.before);
+    EXPECT_EQ(z.SkipLogin(), c.skip) << std::hex << c.code;
+    EXPECT_EQ(z.LoginState(), c.after) << std::hex << c.code;
+  }
+}
+
+TEST(Zem, LoginIsSentForProtectedCommandsOnly) {
+  Rig r(ControllerDevice::Model::k73002RC, true);
+  r.zem.ReadVersion();  // no login for 0A
+  r.zem.SetStoredPassword("1234567");
+  r.zem.StartSelfTest();  // short login: the first three characters
+  auto reqs = r.sim.Requests();
+  ASSERT_GE(reqs.size(), 3u);
+  EXPECT_EQ(reqs[0].command, 0x0A);
+  EXPECT_EQ(reqs[1].command, 0xFF);
+  EXPECT_EQ(reqs[1].params, "123");
+  EXPECT_EQ(r.zem.LoginState(), lsShortSession);
+  // The login answered within the attempt: that attempt ends as silence and
+  // the next one, without a login, succeeds.
+  EXPECT_EQ(r.zem.LastResult().Code, 0);
+  EXPECT_EQ(reqs.back().command, 0x0B);
+}
+
+}  // namespace
+}  // namespace zem
