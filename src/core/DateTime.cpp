@@ -8,7 +8,7 @@
 namespace zem {
 namespace {
 
-// Days from 1 January of year 1 to 30 December 1899.
+// Days from 1 January of year 1 to 31 December 1899, both counted.
 constexpr int64_t kEpochDays = 693594;
 constexpr int64_t kUnixEpochDays = 25569;  // 1 January 1970
 
@@ -30,7 +30,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
   int64_t days = DaysBeforeYear(year - 1);
   for (int m = 1; m < month; ++m) days += DaysInMonth(year, m);
   days += day;
-  result = static_cast<double>(days - kEpochDays - 1);
+  result = static_cast<double>(days - kEpochDays);
   return true;
 }
 
@@ -86,7 +86,7 @@ TDateParts DecodeDate(TDateTime value) {
   if (!std::isfinite(value)) return {};
   int64_t days, msecs;
   Split(value, days, msecs);
-  int64_t n = days + kEpochDays;  // days since 1 January of year 1, from 0
+  int64_t n = days + kEpochDays - 1;  // days since 1 January of year 1, from 0
   if (n < 0) return {1, 1, 1};
   int64_t y = n / 146097 * 400;
   n %= 146097;
