@@ -1,0 +1,351 @@
+// The serial port on real pseudo-terminal pairs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "core/Port.h"
+#include "core/ThreadPoolUsing.h"
+#include "devsim/PtyTransport.h"
+#include "devsim/ScriptedPeer.h"
+#include "platform/BuildConfig.h"
+
+namespace zem {
+namespace {
+
+using ms = std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// Waits (generously) for a condition that should come true.
+template <class F>
+bool Eventually(F f, int limitMs = 5000) {
+  const auto end = Clock::now() + ms(limitMs);
+  while (Clock::now() < end) {
+    if (f()) return true;
+    std::this_thread::sleep_for(ms(2));
+  }
+  return f();
+}
+
+// The far side of a pseudo-terminal, held by the test itself.
+struct Pty {
+  int master = -1, slave = -1;
+  std::string path;
+  Pty() {
+    char name[256];
+    EXPECT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    path = name;
+    termios t{};
+    ::tcgetattr(slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave, TCSANOW, &t);
+  }
+  ~Pty() {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+  }
+  termios Settings() const {
+    termios t{};
+    ::tcgetattr(master, &t);  // the slave's settings, as the program set them
+    return t;
+  }
+  std::string ReadFor(int waitMs) {
+    std::string r;
+    const auto end = Clock::now() + ms(waitMs);
+    while (Clock::now() < end) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 10) > 0) {
+        char b[256];
+        ssize_t n = ::read(master, b, sizeof b);
+        if (n > 0) r.append(b, static_cast<size_t>(n));
+      }
+    }
+    return r;
+  }
+  void HangUp() {
+    ::close(master);
+    ::close(slave);
+    master = slave = -1;
+  }
+};
+
+// Records what a port tells its links, in order, from any thread.
+struct Journal {
+  std::mutex lock;
+  std::vector<std::string> items;
+  void Add(std::string s) {
+    std::lock_guard l(lock);
+    items.push_back(std::move(s));
+  }
+  std::vector<std::string> Items() {
+    std::lock_guard l(lock);
+    return items;
+  }
+  size_t Count(const std::string& s) {
+    std::lock_guard l(lock);
+    return static_cast<size_t>(std::count(items.begin(), items.end(), s));
+  }
+};
+
+struct RecordingLink : TCustomPortLink {
+  Journal& j;
+  std::string name;
+  RecordingLink(Journal& AJ, std::string AName) : j(AJ), name(std::move(AName)) {}
+  ~RecordingLink() override { SetPort(nullptr); }
+  void DataReceived(const std::string& d) override { j.Add(name + " got " + d); }
+  void DataSent(const std::string& d) override { j.Add(name + " sent " + d); }
+  void ChannelError() override { j.Add(name + " lost"); }
+};
+
+TEST(Port, BytesBothWaysReachEventThenLinksInOrder) {
+  devsim::ScriptedPeer peer;
+  peer.Expect("ping").Answer("pong");
+  devsim::PtyTransport line(peer);
+  ASSERT_TRUE(line.Start());
+  Journal j;
+  TPort port;
+  port.Settings().SetPortName(line.Path());
+  port.OnReceiveData = [&](const std::string& d) { j.Add("port got " + d); };
+  port.OnSendData = [&](const std::string& d) { j.Add("port sent " + d); };
+  RecordingLink a(j, "a"), b(j, "b");
+  b.SetPort(&port);
+  a.SetPort(&port);
+  b.SetPort(&port);  // the same port again: still listed once
+  EXPECT_EQ(port.Links(), (std::vector<TCustomPortLink*>{&b, &a}));
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(port.Active());
+  port.Send("ping");
+  ASSERT_TRUE(Eventually([&] { return j.Count("a got pong") == 1; }));
+  EXPECT_EQ(j.Items(), (std::vector<std::string>{"port sent ping", "b sent ping", "a sent ping", "port got pong",
+                                                 "b got pong", "a got pong"}));
+  EXPECT_EQ(peer.Heard(), "ping");
+  EXPECT_TRUE(port.Close());
+  EXPECT_FALSE(port.Active());
+}
+
+struct LineCase {
+  uint32_t baud;
+  TParitys parity;
+  TStopBits stop;
+  speed_t speed;
+  tcflag_t parityBits;  // PARODD | CMSPAR as the far side reads them
+  bool twoStop;
+};
+
+TEST(Port, TermiosReadBackAfterOpen) {
+  const std::vector<LineCase> cases = {
+      {19200, TParitys::None, TStopBits::One, B19200, 0, false},
+      {9600, TParitys::Odd, TStopBits::Two, B9600, PARODD, true},
+      {115200, TParitys::Even, TStopBits::One, B115200, 0, false},
+      {57600, TParitys::Mark, TStopBits::OneAndHalf, B57600, PARODD | CMSPAR, true},
+      {4800, TParitys::Space, TStopBits::One, B4800, CMSPAR, false},
+  };
+  for (const auto& c : cases) {
+    Pty pty;
+    TPort port;
+    port.Settings().SetPortName(pty.path);
+    port.Settings().SetBaudRate(static_cast<int32_t>(c.baud));
+    port.Settings().SetParity(c.parity);
+    port.Settings().SetStopBits(c.stop);
+    ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << c.baud;
+    const termios t = pty.Settings();
+    EXPECT_EQ(::cfgetospeed(&t), c.speed) << c.baud;
+    EXPECT_EQ(::cfgetispeed(&t), c.speed) << c.baud;
+    EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR), c.parityBits) << c.baud;
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStop) << c.baud;
+    // A pseudo-terminal always reports 8 data bits without parity; raw mode.
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+  }
+}
+
+TEST(Port, OpenFailsWithoutTheDeviceOrWithRefusedSettings) {
+  TPort port;
+  port.Settings().SetPortName("/dev/zem-no-such-port");
+  EXPECT_EQ(port.Open(), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(port.Active());
+
+  Pty pty;
+  for (auto set : std::vector<std::function<void(TPortSettings&)>>{
+           [](TPortSettings& s) { s.SetBaudRate(12345); },  // no such speed
+           [](TPortSettings& s) { s.SetBaudRate(0); },
+           [](TPortSettings& s) { s.SetDataBits(9); },
+       }) {
+    TPortSettings s;
+    s.SetPortName(pty.path);
+    set(s);
+    port.SetSettings(s);
+    EXPECT_EQ(port.Open(), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(port.Active());
+  }
+}
+
+TEST(Port, CloseWhileDataFlows) {
+  Pty pty;
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> got{0};
+  TPort port;
+  port.Settings().SetPortName(pty.path);
+  port.OnReceiveData = [&](const std::string& d) { got += d.size(); };
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  ::fcntl(pty.master, F_SETFL, O_NONBLOCK);
+  std::thread flood([&] {
+    const std::string chunk(64, 'z');
+    while (!stop) {
+      if (::write(pty.master, chunk.data(), chunk.size()) < 0) std::this_thread::sleep_for(ms(1));
+    }
+  });
+  ASSERT_TRUE(Eventually([&] { return got > 1000; }));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(port.Close());
+    EXPECT_FALSE(port.Active());
+    EXPECT_EQ(port.Close(), true);  // closing a closed port is fine
+    ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  }
+  stop = true;
+  flood.join();
+  EXPECT_TRUE(port.Close());
+}
+
+TEST(Port, FarSideHangUpEndsTheWorkerAndTellsTheLinks) {
+  Pty pty;
+  Journal j;
+  TPort port;
+  port.Settings().SetPortName(pty.path);
+  RecordingLink link(j, "l");
+  link.SetPort(&port);
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  ASSERT_EQ(::write(pty.master, "bye", 3), 3);
+  ASSERT_TRUE(Eventually([&] { return j.Count("l got bye") == 1; }));
+  pty.HangUp();
+  ASSERT_TRUE(Eventually([&] { return j.Count("l lost") == 1; }));
+  std::this_thread::sleep_for(ms(150));
+  EXPECT_EQ(j.Count("l lost"), 1u);  // told once; the worker does not spin
+  // Writing to the dead line fails and is reported as well.
+  port.Send("x");
+  EXPECT_EQ(j.Count("l lost"), 2u);
+  EXPECT_TRUE(port.Close());
+}
+
+TEST(Port, SendNotifiesEvenEmptyBlocksAndFailedWrites) {
+  Journal j;
+  TPort port;  // never opened
+  RecordingLink link(j, "l");
+  link.SetPort(&port);
+  port.OnSendData = [&](const std::string& d) { j.Add("port sent [" + d + "]"); };
+  port.Send("");
+  port.Send("abc");
+  EXPECT_EQ(j.Items(), (std::vector<std::string>{"port sent []", "l sent ", "port sent [abc]", "l sent abc", "l lost"}));
+}
+
+TEST(Port, LinePauseKeepsAGapAfterTheLastReceivedBlock) {
+  Pty pty;
+  Journal j;
+  TPort port;
+  port.Settings().SetPortName(pty.path);
+  port.Settings().SetLinePause(100);
+  RecordingLink link(j, "l");
+  link.SetPort(&port);
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  ASSERT_EQ(::write(pty.master, "r", 1), 1);
+  ASSERT_TRUE(Eventually([&] { return j.Count("l got r") == 1; }));
+  const auto start = Clock::now();
+  port.Send("s");
+  EXPECT_GE(std::chrono::duration_cast<ms>(Clock::now() - start).count(), 50);
+  EXPECT_EQ(pty.ReadFor(50), "s");
+}
+
+TEST(Port, LinksMayComeAndGoWhileDataFlows) {
+  Pty pty;
+  TPort port;
+  port.Settings().SetPortName(pty.path);
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    while (!stop) {
+      (void)!::write(pty.master, "data", 4);
+      std::this_thread::sleep_for(ms(1));
+    }
+  });
+  Journal j;
+  for (int i = 0; i < 200; ++i) {
+    auto link = std::make_unique<RecordingLink>(j, "l");
+    link->SetPort(&port);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    link.reset();  // detaches, waiting for a delivery in progress
+  }
+  stop = true;
+  flood.join();
+  EXPECT_TRUE(port.Links().empty());
+}
+
+TEST(Port, DestroyingThePortDetachesItsLinks) {
+  Journal j;
+  RecordingLink a(j, "a"), b(j, "b");
+  {
+    TPort port;
+    a.SetPort(&port);
+    b.SetPort(&port);
+  }
+  EXPECT_EQ(a.Port(), nullptr);
+  EXPECT_EQ(b.Port(), nullptr);
+}
+
+TEST(Port, PortLinkEventsAndModemStatus) {
+  Pty pty;
+  TPort port;
+  port.Settings().SetPortName(pty.path);
+  Journal j;
+  TPortLink link;
+  link.OnOpen = [&](TPort* p) { j.Add(p == &port ? "open" : "open?"); };
+  link.OnClose = [&](TPort*) { j.Add("close"); };
+  link.OnChangeStatus = [&](TPort*, const TPortStatus& s) { j.Add(s.DTR ? "link dtr" : "link no dtr"); };
+  link.OnReceiveData = [&](const std::string& d) { j.Add("got " + d); };
+  port.OnChangeStatus = [&](TPort*, const TPortStatus& s) { j.Add(s.DTR ? "port dtr" : "port no dtr"); };
+  link.SetPort(&port);
+  EXPECT_EQ(link.Port(), &port);
+  EXPECT_TRUE(port.Close());  // not open
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(port.Status().DTR);
+  ASSERT_EQ(::write(pty.master, "x", 1), 1);
+  ASSERT_TRUE(Eventually([&] { return j.Count("got x") == 1; }));
+  EXPECT_TRUE(port.Close());
+  port.Settings().SetDTRControl(TDTRControl::DTR_DISABLE);
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(port.Status().DTR);
+  port.Close();
+  if constexpr (kConfiguratorBuild) {
+    EXPECT_EQ(j.Items(), (std::vector<std::string>{"close", "open", "port dtr", "link dtr", "got x", "close", "open",
+                                                   "port no dtr", "link no dtr", "close"}));
+  } else {
+    EXPECT_EQ(j.Items(), (std::vector<std::string>{"port dtr", "got x", "port no dtr"}));
+  }
+}
+
+TEST(ThreadPoolUsing, SwitchFollowsTheFirstCharacter) {
+  struct Case {
+    const char* value;  // null: unset
+    bool exists, after;
+  };
+  for (const Case& c : {Case{"Yes", true, true}, Case{"yes", true, false}, Case{"N", true, false},
+                        Case{"", true, false}, Case{nullptr, false, true}}) {
+    if (c.value) ::setenv("USETHREADPOOL", c.value, 1);
+    else ::unsetenv("USETHREADPOOL");
+    bool sw = true;
+    EXPECT_EQ(GetUseThreadPool(sw), c.exists) << (c.value ? c.value : "unset");
+    EXPECT_EQ(sw, c.after) << (c.value ? c.value : "unset");
+  }
+  ::unsetenv("USETHREADPOOL");
+}
+
+}  // namespace
+}  // namespace zem
