@@ -28,7 +28,7 @@ echo "== fuzz targets =="
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DZEM_APPS=OFF -DZEM_BENCH=OFF -DZEM_TESTS=OFF -DZEM_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$J"
-for f in build-fuzz/fuzz_*; do
+for f in build-fuzz/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
   n="$(basename "$f")"
   corpus="fuzz/corpus/${n#fuzz_}"
