@@ -1,0 +1,96 @@
+// The serial line layer: port names, the control block in termios terms,
+// events.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/Event.h"
+#include "platform/Serial.h"
+
+namespace zem {
+namespace {
+
+TEST(Serial, PortNamesMapToDevicePaths) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"COM1", "/dev/ttyS0"},   {"com7", "/dev/ttyS6"},      {"Com10", "/dev/ttyS9"},
+      {"COM0", "COM0"},         {"COM", "COM"},              {"COM1x", "COM1x"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"COMX", "COMX"},
+  };
+  for (const auto& [name, path] : cases) EXPECT_EQ(SerialDevicePath(name), path) << name;
+}
+
+Dcb Block(uint32_t baud, uint8_t bits, uint8_t parity, uint8_t stop, uint32_t flags = dcb::fBinary | dcb::fParity) {
+  Dcb d;
+  d.BaudRate = baud;
+  d.ByteSize = bits;
+  d.Parity = parity;
+  d.StopBits = stop;
+  d.Flags = flags;
+  return d;
+}
+
+TEST(Serial, ControlBlockToTermios) {
+  struct Case {
+    Dcb d;
+    speed_t speed;
+    tcflag_t size, parity;
+    bool twoStop, inpck, rtscts, ixon, ixoff;
+  };
+  const std::vector<Case> cases = {
+      {Block(19200, 8, 0, 0), B19200, CS8, 0, false, false, false, false, false},
+      {Block(9600, 7, 2, 0), B9600, CS7, PARENB, false, true, false, false, false},
+      {Block(1200, 5, 1, 1), B1200, CS5, PARENB | PARODD, true, true, false, false, false},
+      {Block(115200, 6, 3, 2, 0), B115200, CS6, PARENB | PARODD | CMSPAR, true, false, false, false, false},
+      {Block(300, 8, 4, 0), B300, CS8, PARENB | CMSPAR, false, true, false, false, false},
+      {Block(57600, 8, 0, 0, dcb::fOutxCtsFlow | dcb::fOutX | dcb::fInX), B57600, CS8, 0, false, false, true, true,
+       true},
+      {Block(38400, 8, 0, 0, 2u << dcb::RtsShift), B38400, CS8, 0, false, false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    termios t{};
+    ASSERT_TRUE(DcbToTermios(c.d, t)) << c.d.BaudRate;
+    EXPECT_EQ(::cfgetospeed(&t), c.speed);
+    EXPECT_EQ(::cfgetispeed(&t), c.speed);
+    EXPECT_EQ(t.c_cflag & CSIZE, c.size) << c.d.BaudRate;
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), c.parity) << c.d.BaudRate;
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStop) << c.d.BaudRate;
+    EXPECT_EQ((t.c_iflag & INPCK) != 0, c.inpck) << c.d.BaudRate;
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rtscts) << c.d.BaudRate;
+    EXPECT_EQ((t.c_iflag & IXON) != 0, c.ixon) << c.d.BaudRate;
+    EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.ixoff) << c.d.BaudRate;
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_NE(t.c_cflag & CREAD, 0u);
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+  }
+  termios t{};
+  for (const Dcb& bad : {Block(0, 8, 0, 0), Block(12345, 8, 0, 0), Block(9600, 4, 0, 0), Block(9600, 9, 0, 0),
+                         Block(9600, 8, 5, 0), Block(9600, 8, 0, 3)})
+    EXPECT_FALSE(DcbToTermios(bad, t)) << bad.BaudRate << " " << int(bad.ByteSize);
+}
+
+TEST(Serial, SpeedTableRoundTrips) {
+  for (uint32_t baud : {300u, 1200u, 9600u, 19200u, 57600u, 115200u, 921600u}) {
+    auto c = SpeedConstant(baud);
+    ASSERT_TRUE(c.has_value()) << baud;
+    EXPECT_EQ(SpeedValue(*c), baud);
+  }
+  EXPECT_FALSE(SpeedConstant(0).has_value());
+}
+
+TEST(Event, WaitAnyReportsTheFirstSignalledAndWakesAtOnce) {
+  TEvent a, b;
+  EXPECT_EQ(TEvent::WaitAny({&a, nullptr, &b}, std::chrono::milliseconds(1)), -1);
+  b.Set();
+  EXPECT_EQ(TEvent::WaitAny({&a, nullptr, &b}, std::chrono::milliseconds(1)), 2);
+  EXPECT_TRUE(b.IsSet());  // manual reset
+  b.Reset();
+  std::thread t([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    a.Set();
+  });
+  EXPECT_EQ(TEvent::WaitAny({&a, &b}, std::chrono::seconds(30)), 0);
+  t.join();
+}
+
+}  // namespace
+}  // namespace zem
