@@ -22,8 +22,10 @@ inline QApplication& TestApp() {
   static int argc = 1;
   static char name[] = "telmont_test";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: a QApplication torn down by the exit handlers would
+  // outlive Qt's own globals and crash the process after the tests passed.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // Processes events until done() or the time-out; the result of done().
