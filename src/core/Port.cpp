@@ -327,6 +327,13 @@ void TPort::StopWorker() {
   FWorker.join();
 }
 
+bool TPort::SetDTR(bool AOn) {
+  const THandle h = FHandle.load();
+  if (h == INVALID_HANDLE_VALUE) return false;
+  int bit = TIOCM_DTR;
+  return ::ioctl(h, AOn ? TIOCMBIS : TIOCMBIC, &bit) == 0;
+}
+
 void TPort::NotifyLinksOpen(bool AOpened) {
   ForEachLink([&](TCustomPortLink* l) {
     if (auto* pl = dynamic_cast<TPortLink*>(l)) {

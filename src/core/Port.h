@@ -279,6 +279,11 @@ class TPort : public TCustomPort {
   TPortStatus Status() const;
   bool Closing() const { return FClosing.load(); }
 
+  // Raises (true) or drops (false) the DTR line of the open line, for a
+  // modem hang-up; false when the line is closed or has no such signal (a
+  // pseudo-terminal, a socket). Lines of another kind override it.
+  virtual bool SetDTR(bool AOn);
+
   TPortStatusEvent OnChangeStatus;  // worker thread (the first reading: the thread that opens)
 
  protected:
