@@ -70,6 +70,14 @@ std::string HayesModem::Commands() const {
   return commands_;
 }
 
+void HayesModem::Connected(Line& line) {
+  std::lock_guard lk(mu_);
+  connected_ = onLine_ = dialling_ = false;
+  lineBuf_.clear();
+  pluses_ = 0;
+  if (auto* aware = dynamic_cast<ConnectionAware*>(&inner_)) aware->Connected(line);
+}
+
 void HayesModem::Answer(Line& line, const std::string& text) { line.Send("\r\n" + text + "\r\n"); }
 
 void HayesModem::Receive(std::string_view bytes, Line& line) {

@@ -9,17 +9,19 @@
 // else "ERROR". After CONNECT the bytes go to the device behind and its
 // answers come back, until "+++" framed by the guard time of silence puts the
 // modem in command mode ("OK"). When the device behind hangs up, the modem
-// reports "NO CARRIER".
+// reports "NO CARRIER". A new connection of a socket transport finds the
+// modem idle, in command mode.
 
 #include <chrono>
 #include <mutex>
 #include <string>
 
 #include "devsim/Device.h"
+#include "devsim/SocketTransport.h"
 
 namespace zem::devsim {
 
-class HayesModem : public Device {
+class HayesModem : public Device, public ConnectionAware {
  public:
   explicit HayesModem(Device& inner);
 
@@ -36,6 +38,7 @@ class HayesModem : public Device {
   int HangUps() const;             // "ATH" commands that ended a connection
   std::string Commands() const;    // every command line received, each followed by "\n"
 
+  void Connected(Line& line) override;
   void Receive(std::string_view bytes, Line& line) override;
   void Tick(Line& line) override;
 
