@@ -388,19 +388,13 @@ class TJXBinarySection final : public IJXRootSection, public std::enable_shared_
   // Loads this section's record. Each failure ends the load of this section
   // and of everything below it; the tree stays as far as it was read.
   void LoadRecord(Reader& r, int depth) {
-    if (depth > kJBinMaxDepth) return;
+    if (depth > kJBinMaxDepth) {
+      SkipRecords(r);
+      return;
+    }
     std::uint32_t nS = 0, nV = 0;
-    if (!r.U32(nS) || !r.U32(nV)) return;
-    if (static_cast<std::int32_t>(nS) < 0 || static_cast<std::int32_t>(nV) < 0) return;
-    if (static_cast<std::int64_t>(nS) + nV > kJBinMaxIds) return;
-
     std::string ids;
-    if (!r.Block(ids, 4 * (static_cast<std::size_t>(nS) + nV))) return;
-    std::uint32_t stored = 0;
-    if (!r.U32(stored)) return;
-    std::uint32_t check = kJBinHeaderKey ^ nS ^ nV;
-    for (std::size_t i = 0; i < ids.size(); i += 4) check ^= GetU32(ids.data() + i);
-    if (check != stored) return;
+    if (!ReadHeader(r, nS, nV, ids)) return;
 
     auto self = weak_from_this();
     sections_.clear();
@@ -412,15 +406,11 @@ class TJXBinarySection final : public IJXRootSection, public std::enable_shared_
     for (std::uint32_t i = 0; i < nV; ++i)
       values_.push_back(std::make_shared<TJXBinaryValue>(static_cast<std::int32_t>(GetU32(ids.data() + 4 * (nS + i))), self));
 
-    std::uint32_t d = 0;
-    if (!r.U32(d)) return;
-    if (static_cast<std::int32_t>(d) < 0 || d > kJBinMaxData) return;
     std::string block;
-    const bool whole = r.Block(block, d);
-    std::uint32_t storedData = 0;
-    if (!whole || !r.U32(storedData) || storedData != DataCheck(block)) {
-      Clear();
-      return;
+    switch (ReadData(r, block)) {
+      case DataRead::Stop: return;
+      case DataRead::BadCheck: Clear(); return;
+      case DataRead::Ok: break;
     }
 
     std::size_t pos = 0;
@@ -428,6 +418,46 @@ class TJXBinarySection final : public IJXRootSection, public std::enable_shared_
       if (!v->ReadFrom(block, pos)) break;
 
     for (auto& s : sections_) s->LoadRecord(r, depth + 1);
+  }
+
+  // Counts and IDs of a record, with its header check.
+  static bool ReadHeader(Reader& r, std::uint32_t& nS, std::uint32_t& nV, std::string& ids) {
+    if (!r.U32(nS) || !r.U32(nV)) return false;
+    if (static_cast<std::int32_t>(nS) < 0 || static_cast<std::int32_t>(nV) < 0) return false;
+    if (static_cast<std::int64_t>(nS) + nV > kJBinMaxIds) return false;
+    if (!r.Block(ids, 4 * (static_cast<std::size_t>(nS) + nV))) return false;
+    std::uint32_t stored = 0;
+    if (!r.U32(stored)) return false;
+    std::uint32_t check = kJBinHeaderKey ^ nS ^ nV;
+    for (std::size_t i = 0; i < ids.size(); i += 4) check ^= GetU32(ids.data() + i);
+    return check == stored;
+  }
+
+  enum class DataRead { Ok, Stop, BadCheck };
+
+  // D, the data block and its check.
+  static DataRead ReadData(Reader& r, std::string& block) {
+    std::uint32_t d = 0;
+    if (!r.U32(d)) return DataRead::Stop;
+    if (static_cast<std::int32_t>(d) < 0 || d > kJBinMaxData) return DataRead::Stop;
+    const bool whole = r.Block(block, d);
+    std::uint32_t stored = 0;
+    if (!whole || !r.U32(stored) || stored != DataCheck(block)) return DataRead::BadCheck;
+    return DataRead::Ok;
+  }
+
+  // Reads past a record and everything below it without keeping anything,
+  // in a loop rather than by recursion, exactly as far as a load would read.
+  static void SkipRecords(Reader& r) {
+    std::uint64_t pending = 1;
+    while (pending > 0) {
+      std::uint32_t nS = 0, nV = 0;
+      std::string scratch;
+      if (!ReadHeader(r, nS, nV, scratch)) return;
+      if (ReadData(r, scratch) != DataRead::Ok) return;
+      pending += nS;
+      --pending;
+    }
   }
 
  private:

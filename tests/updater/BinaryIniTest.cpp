@@ -288,6 +288,21 @@ TEST(BinaryStore, DeeplyNestedStreamDoesNotExhaustTheStack) {
   EXPECT_EQ(levels, kJBinMaxDepth + 2);  // root, then kJBinMaxDepth + 1 loaded records' children
 }
 
+TEST(BinaryStore, ASiblingAfterATooDeepBranchStillLoads) {
+  // Root with sections 1 and 2; section 1 nests 100 deep, section 2 holds a
+  // value. The too-deep records are read past, not left in the way.
+  std::string s = "JBIN" + Record{{1, 2}, {}, ""}.Encode();
+  for (int i = 0; i < 100; ++i) s += Record{{1}, {}, ""}.Encode();
+  s += Record{{}, {}, ""}.Encode();
+  s += Record{{}, {7}, U32(4) + U32(42)}.Encode();
+  auto root = BinaryRootFromString(s);
+  ASSERT_TRUE(root->SectionExists(2));
+  EXPECT_EQ(root->GetSection(2, false)->ReadInteger(7, 0), 42);
+  // What was loaded saves and loads back to the same bytes.
+  const std::string saved = root->SaveToString();
+  EXPECT_EQ(BinaryRootFromString(saved)->SaveToString(), saved);
+}
+
 TEST(BinaryStore, HexTextConversion) {
   EXPECT_EQ(BinaryRootFromHex("")->SaveToString(), NewBinaryRoot()->SaveToString());
   const std::string hex = NewBinaryRoot()->SaveToHex();
