@@ -1,0 +1,320 @@
+#include "radio/rm_net_impl.h"
+
+#include <cstdio>
+
+#include "core/Mathem.h"
+#include "core/PacketFrame.h"
+
+namespace zem {
+
+bool RMResultFromByte(uint8_t AByte, TResultCode& AResult) {
+  switch (AByte) {
+    case 0: AResult = rcOK; return true;
+    case 2: AResult = {2, "неверные параметры команды"}; return true;
+    case 3: AResult = {kRMUnknownCommandCode, "неизвестная команда"}; return true;
+    case 4: AResult = {4, "временно невозможно выполнить команду"}; return true;
+    case 5: AResult = {5, "заняты все ресурсы"}; return true;
+    case 6: AResult = {6, "достигнута предельная глубина сети"}; return true;
+    case 7: AResult = {7, "неверная CS у запрошенных данных"}; return true;
+    case 16: AResult = {16, "обращение к неизвестной задаче"}; return true;
+    case 17: AResult = {17, "Буфер полон"}; return true;
+    case 18: AResult = {18, "Неизвестный узел"}; return true;
+    case 19: AResult = {19, "узел вне сети (временно недоступен)"}; return true;
+    case 20: AResult = {20, "время ожидания истекло"}; return true;
+    case 21: AResult = {21, "Доставить сообщение не удалось"}; return true;
+    case 22: AResult = {22, "Неизвстный маршрут доставки"}; return true;
+    case 80: AResult = {80, "Доступ запрещен"}; return true;
+    case 81: AResult = {81, "Операция не поддерживается"}; return true;
+    default: return false;
+  }
+}
+
+std::string MemTypeName(uint8_t ACode) {
+  switch (ACode) {
+    case 0: return "Config";
+    case 1: return "ConfigSize";
+    case 3: return "NodeTable";
+    case 4: return "NodeTableSize";
+    case 5: return "NodeTableCount";
+    case 6: return "NodeTableItemSize";
+    case 7: return "NodeTableItem";
+    case 16: return "RoutePair";
+    case 17: return "RoutePairCnt";
+    case 49: return "WorkParams";
+    case 50: return "WorkParamsSize";
+    case 53: return "ProductionInfo";
+    case 54: return "ProdInfoSize";
+    case 55: return "ProdInfoCommit";
+    case 133: return "PureEEPROM";
+    case 134: return "PureEEPROMSize";
+    case 136: return "PureMemory";
+    case 137: return "PureMemorySize";
+    case 144: return "PureFRAM";
+    case 145: return "PureFRAMSize";
+    case 160: return "PureDataFlash";
+    case 161: return "PureDataFlashsize";
+    default: return "Unknown MT!";
+  }
+}
+
+std::string MemOperationCaption(uint8_t AOperation) {
+  switch (AOperation) {
+    case rmOpRead: return "Чтение области";
+    case rmOpWrite: return "Запись области";
+    case rmOpReadParam: return "Чтение параметра ";
+    case rmOpErase: return "Стирание области ";
+    default: return "";
+  }
+}
+
+namespace {
+
+std::string Hex2(unsigned v) {
+  char b[3];
+  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+  return b;
+}
+
+}  // namespace
+
+TRM6150::TRM6150() = default;
+
+std::string TRM6150::ReplyText() const {
+  std::lock_guard lock(EngineLock());
+  return FReplyText;
+}
+
+bool TRM6150::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) {
+  {
+    std::lock_guard lock(EngineLock());
+    FReplyText.clear();
+  }
+  return TDevice::Prepare(ADevice, AAttempt);
+}
+
+std::string TRM6150::BuildRequest(const std::string& ARequest) {
+  if (PacketMode != 1) return BuildAsciiFrame(DeviceId(), FunctionCode, ARequest);
+  std::string body;
+  body.push_back(static_cast<char>(DeviceId()));
+  body.push_back(static_cast<char>(FunctionCode));
+  body += HexToBytesLoose(ARequest);
+  return BuildPacketFrame(body);
+}
+
+void TRM6150::CheckReply(std::string& ABuffer) {
+  std::lock_guard lock(EngineLock());
+  FReplyText.clear();
+  const uint8_t id = DeviceId();
+  const uint8_t fn = FunctionCode;
+  auto ours = [&](uint8_t AFunction, uint8_t AAddress) {
+    return AFunction == fn && (id == 255 || AAddress == id);
+  };
+  uint8_t result = 0;
+  if (PacketMode == 1) {
+    // Decoded: function code, address, result byte, data, check byte. The
+    // decoder takes nothing shorter than those four.
+    auto m = FindPacketReply(ABuffer, [&](std::string_view d) {
+      return ours(static_cast<uint8_t>(d[0]), static_cast<uint8_t>(d[1]));
+    });
+    if (!m) return;
+    result = static_cast<uint8_t>(m->decoded[2]);
+    FReplyText = BytesToHexUpper(std::string_view(m->decoded).substr(2, m->decoded.size() - 3));
+  } else {
+    auto m = FindAsciiReply(ABuffer, [&](const AsciiMatch& a) { return ours(a.senderId, a.deviceId); });
+    if (!m) return;
+    result = m->status;
+    FReplyText = m->payload;
+  }
+  TResultCode r;
+  if (RMResultFromByte(result, r)) SetResult(r);
+}
+
+std::string TRM6150::ExtractReply(const std::string&) {
+  std::lock_guard lock(EngineLock());
+  return FReplyText;
+}
+
+void TRM6150::ReadBlock(uint32_t, uint8_t, uint8_t, std::string&) { SetResult(rcError); }
+void TRM6150::WriteBlock(uint32_t, const std::string&, uint8_t, uint8_t) { SetResult(rcError); }
+
+void TRM6150::OpenAction(uint8_t ACode, const std::string& ACaption, int32_t ASize, uint8_t AType) {
+  BeginAction(ACode, ACaption, ASize, AType);
+  RestartDetail();
+}
+
+bool TRM6150::Command(const std::string& ARequest) {
+  Transact(ARequest, 1, Transactions());
+  return Ok();
+}
+
+bool TRM6150::MemoryCommand(uint8_t AOperation, uint8_t AMemoryType, uint8_t ACount, uint32_t AAddress,
+                            std::string& AData) {
+  char caption[160];
+  std::snprintf(caption, sizeof caption, "%s \"%s\" (%6.6x, %d items)", MemOperationCaption(AOperation).c_str(),
+                MemTypeName(AMemoryType).c_str(), AAddress, ACount);
+  OpenAction(0, caption, 24, 1);
+  std::string request = "40" + Hex2(AMemoryType) + Hex2(AOperation);
+  for (int i = 0; i < 4; ++i) request += Hex2(AAddress >> (8 * i));
+  request += Hex2(ACount) + BytesToHexUpper(AData);
+  const bool ok = Command(request);
+  if (ok) {
+    const std::string reply = ReplyText();
+    if (reply.size() > 3) AData = HexToBytesLoose(reply.substr(2, 2 * (reply.size() / 2 - 1)));
+  }
+  EndDetail();
+  return ok;
+}
+
+bool TRM6150::MemoryTransfer(uint8_t AOperation, uint8_t AMemoryType, std::string& AData, uint32_t AAddress,
+                             uint32_t ACount, uint8_t AElementSize, uint32_t AMaxBytes) {
+  const bool read = AOperation != rmOpWrite;
+  const std::string source = read ? std::string() : AData;
+  if (read) AData.clear();
+  const uint32_t es = AElementSize ? AElementSize : 1;
+  const uint32_t perFrame = std::min<uint32_t>(255, std::max<uint32_t>(1, AMaxBytes / es));
+  if (ACount == 0 || (!read && source.size() < static_cast<uint64_t>(ACount) * es)) {
+    SetResult(rcBadParameters);
+    return false;
+  }
+  uint32_t done = 0;
+  uint32_t address = AAddress;
+  while (done < ACount) {
+    const uint32_t n = std::min(ACount - done, perFrame);
+    std::string frame = read ? std::string() : source.substr(static_cast<size_t>(done) * es, n * es);
+    if (!MemoryCommand(AOperation, AMemoryType, static_cast<uint8_t>(n), address, frame)) return false;
+    if (read) {
+      // A frame must bring exactly what was asked for: a short or long
+      // answer would shift every byte after it.
+      if (frame.size() != static_cast<size_t>(n) * es) {
+        SetResult(rcUnknownPacket);
+        return false;
+      }
+      AData += frame;
+    }
+    done += n;
+    address += n;
+  }
+  return true;
+}
+
+bool TRM6150::ReadEEPROM(uint16_t AAddress, uint16_t ACount, std::string& AData) {
+  OpenAction(1, "Чтение области памяти", 0, 0);
+  const bool ok = MemoryTransfer(rmOpRead, rmMemPureEEPROM, AData, AAddress, ACount, 1, 32);
+  EndDetail();
+  return ok;
+}
+
+bool TRM6150::WriteEEPROM(uint16_t AAddress, uint16_t ACount, std::string_view ABuffer) {
+  if (ACount == 0) return true;
+  std::string data(ABuffer);
+  return MemoryTransfer(rmOpWrite, rmMemPureEEPROM, data, AAddress, ACount, 1, 16);
+}
+
+bool TRM6150::ReadConfigSize(uint16_t& ASize) {
+  std::string data;
+  if (!MemoryCommand(rmOpRead, rmMemConfigSize, 2, 0, data)) return false;
+  if (data.size() != 2) {
+    SetResult(rcUnknownPacket);
+    return false;
+  }
+  ASize = static_cast<uint16_t>(static_cast<uint8_t>(data[0]) | (static_cast<uint8_t>(data[1]) << 8));
+  return true;
+}
+
+bool TRM6150::WriteConfigSize(uint16_t ASize) {
+  std::string data{static_cast<char>(ASize & 0xFF), static_cast<char>(ASize >> 8)};
+  return MemoryCommand(rmOpWrite, rmMemConfigSize, 0, 0, data);
+}
+
+bool TRM6150::ReadConfigData(uint32_t AAddress, uint32_t ACount, std::string& AData) {
+  return MemoryTransfer(rmOpRead, rmMemConfig, AData, AAddress, ACount, 1, 32);
+}
+
+bool TRM6150::WriteConfigData(uint32_t AAddress, uint32_t ACount, std::string_view ABuffer) {
+  if (ACount == 0) return true;
+  std::string data(ABuffer);
+  return MemoryTransfer(rmOpWrite, rmMemConfig, data, AAddress, ACount, 1, 16);
+}
+
+bool TRM6150::ReadConfigurationImage(std::string& AImage) {
+  OpenAction(0, "Чтение конфигурации", 24, 1);
+  AImage.clear();
+  uint16_t size = 0;
+  bool ok = ReadConfigSize(size);
+  if (ok && size == 0) {
+    // An empty configuration area holds no image to read.
+    SetResult(rcNoRecord);
+    ok = false;
+  }
+  if (ok) ok = ReadConfigData(0, size, AImage);
+  if (!ok) AImage.clear();
+  EndDetail();
+  return ok;
+}
+
+bool TRM6150::WriteConfigurationImage(std::string_view ABuffer, uint16_t ASize) {
+  if (ASize == 0 || ABuffer.size() < ASize) {
+    SetResult(rcBadParameters);
+    return false;
+  }
+  EnterServiceMode();
+  OpenAction(0, "Запись конфигурации", ASize, 1);
+  bool ok = WriteConfigSize(ASize);
+  if (ok) ok = WriteConfigData(0, ASize, ABuffer.substr(0, ASize));
+  EndDetail();
+  return ok;
+}
+
+bool TRM6150::ReadConfiguration(std::shared_ptr<IRMConfig>& AConfig) {
+  AConfig = nullptr;
+  std::string image;
+  if (!ReadConfigurationImage(image)) return false;
+  std::shared_ptr<IFERootSection> root;
+  if (!LoadFERootSectionChecked(image, root)) {
+    // Writing back a tree that misses part of the module's image would
+    // destroy that part.
+    SetResult(rcBadValueFormat);
+    return false;
+  }
+  AConfig = CreateRMConfig(root);
+  return true;
+}
+
+bool TRM6150::WriteConfiguration(const std::shared_ptr<IRMConfig>& AConfig) {
+  std::string image;
+  if (!AConfig || !AConfig->SaveToString(image) || image.empty() || image.size() > 0xFFFF) {
+    SetResult(rcBadParameters);
+    return false;
+  }
+  return WriteConfigurationImage(image, static_cast<uint16_t>(image.size()));
+}
+
+bool TRM6150::EnterServiceMode() {
+  OpenAction(0, "Переход в технологический режим", 24, 1);
+  const bool ok = Command("1B");
+  EndDetail();
+  return ok;
+}
+
+void TRM6150::Restart() {
+  OpenAction(0, "Restart ", 24, 1);
+  const bool previous = StopAfterSend();
+  SetStopAfterSend(true);
+  Transact("E3", 1, Transactions());
+  SetStopAfterSend(previous);
+  EndDetail();
+}
+
+bool TRM6150::ReadVersion(TRMVersion& AVersion) {
+  AVersion = {};
+  OpenAction(0, "Чтение версии устройства", 24, 1);
+  const bool ok = Command("1501");
+  if (ok) {
+    const std::string reply = ReplyText();
+    if (reply.size() > 2) AVersion.Text = HexToText(reply.substr(2), (reply.size() - 2) / 2, false);
+  }
+  EndDetail();
+  return ok;
+}
+
+}  // namespace zem

@@ -1,0 +1,121 @@
+#pragma once
+
+// The radio module (or GPRS modem module) as a device of the request engine:
+// its memory-area command ("40"), version ("1501"), service mode ("1B") and
+// restart ("E3"), and on top of them reading and writing the configuration
+// image and raw EEPROM bytes. Requests go out in the ASCII framing or the
+// ESC-framed packet framing; answers of both kinds are searched for in
+// whatever has arrived, and the module's result byte becomes the result.
+//
+// Threads: the operations run on the caller's thread inside Transact;
+// CheckReply and ExtractReply run on the port's worker thread under the
+// engine's lock, which also guards ReplyText.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/Devices32.h"
+#include "radio/rm_net_settings.h"
+
+namespace zem {
+
+// Operations of the memory-area command.
+enum : uint8_t { rmOpRead = 0, rmOpWrite = 1, rmOpReadParam = 2, rmOpErase = 3 };
+
+// Memory types the program uses.
+enum : uint8_t { rmMemConfig = 0, rmMemConfigSize = 1, rmMemPureEEPROM = 133 };
+
+// EEPROM address of the restarts-per-day byte.
+inline constexpr uint16_t kRMRestartsPerDayAddress = 928;
+
+// The module answers result byte 3 ("неизвестная команда"); the engine's own
+// code 3 means "still waiting", so the module's answer gets this code instead
+// and ends the exchange at once.
+inline constexpr int kRMUnknownCommandCode = 0x103;
+
+// The result of a module result byte; false for a byte the module does not
+// define (the exchange then goes on waiting).
+bool RMResultFromByte(uint8_t AByte, TResultCode& AResult);
+
+// Name of a memory type ("Unknown MT!" for codes without one).
+std::string MemTypeName(uint8_t ACode);
+
+// Caption word of a memory operation.
+std::string MemOperationCaption(uint8_t AOperation);
+
+// The module's version: only the text is filled.
+struct TRMVersion {
+  std::string Text;  // UTF-8, from the module's OEM code page
+};
+
+class TRM6150 : public TDevice {
+ public:
+  TRM6150();
+
+  // The function code sent in every request and expected in every answer.
+  uint8_t FunctionCode = 0;
+  // 1: packet framing; anything else: ASCII framing.
+  uint8_t PacketMode = 0;
+
+  // Hex text of the last accepted answer's result byte and data bytes.
+  std::string ReplyText() const;
+
+  // One memory-area request. For a read, Data becomes the answer's data
+  // bytes (raw); when the answer has none, Data is left as it was.
+  bool MemoryCommand(uint8_t AOperation, uint8_t AMemoryType, uint8_t ACount, uint32_t AAddress,
+                     std::string& AData);
+  // Count elements in frames of at most MaxBytes bytes. Every frame of a read
+  // must bring exactly the bytes asked for. A Count of 0 sends nothing and
+  // fails; a write needs Count x ElementSize bytes of Data.
+  bool MemoryTransfer(uint8_t AOperation, uint8_t AMemoryType, std::string& AData, uint32_t AAddress,
+                      uint32_t ACount, uint8_t AElementSize, uint32_t AMaxBytes);
+
+  // Raw EEPROM (memory type 133): reads in frames of 32 bytes, writes in
+  // frames of 16. Writing 0 bytes succeeds without a request.
+  bool ReadEEPROM(uint16_t AAddress, uint16_t ACount, std::string& AData);
+  bool WriteEEPROM(uint16_t AAddress, uint16_t ACount, std::string_view ABuffer);
+
+  // Reads the image and builds a configuration over it. Fails (and Config is
+  // null) when the image cannot be read or the reader does not accept it whole.
+  bool ReadConfiguration(std::shared_ptr<IRMConfig>& AConfig);
+  // Serialises the configuration and writes it. A configuration that does
+  // not serialise sends nothing and fails.
+  bool WriteConfiguration(const std::shared_ptr<IRMConfig>& AConfig);
+
+  bool ReadConfigurationImage(std::string& AImage);
+  // Service mode, then the size and the bytes. Refuses (sending nothing) a
+  // size of 0 or a buffer shorter than the size: a size of 0 would empty the
+  // module's configuration.
+  bool WriteConfigurationImage(std::string_view ABuffer, uint16_t ASize);
+
+  bool ReadConfigSize(uint16_t& ASize);
+  bool WriteConfigSize(uint16_t ASize);
+  bool ReadConfigData(uint32_t AAddress, uint32_t ACount, std::string& AData);
+  bool WriteConfigData(uint32_t AAddress, uint32_t ACount, std::string_view ABuffer);
+
+  bool EnterServiceMode();
+  // Sends the restart once and reports success without waiting.
+  void Restart();
+  bool ReadVersion(TRMVersion& AVersion);
+
+  bool Prepare(TCustomDevice* ADevice, uint8_t AAttempt) override;
+
+ protected:
+  std::string BuildRequest(const std::string& ARequest) override;
+  void CheckReply(std::string& ABuffer) override;
+  std::string ExtractReply(const std::string& ABuffer) override;
+  // The engine's block access is not used by this device.
+  void ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType, std::string& AData) override;
+  void WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) override;
+
+ private:
+  bool Ok() const { return LastResult().Code == 0; }
+  void OpenAction(uint8_t ACode, const std::string& ACaption, int32_t ASize, uint8_t AType);
+  bool Command(const std::string& ARequest);
+
+  std::string FReplyText;  // guarded by the engine's lock
+};
+
+}  // namespace zem

@@ -1,0 +1,299 @@
+#include "devsim/RadioModule.h"
+
+#include <cstdio>
+
+#include "core/PacketFrame.h"
+
+namespace zem::devsim {
+
+namespace {
+
+constexpr size_t kInputLimit = 16384;
+
+std::string Hex2(unsigned v) {
+  char b[3];
+  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+  return b;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Decodes the packet that starts at text[0] (its ESC 01). Returns the bytes
+// consumed, 0 while the end marker has not arrived.
+size_t DecodePacket(std::string_view text, std::string& out) {
+  out.clear();
+  bool esc = false;
+  for (size_t i = 2; i < text.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(text[i]);
+    if (!esc) {
+      if (b == 0x1B) esc = true;
+      else out.push_back(static_cast<char>(b));
+      continue;
+    }
+    esc = false;
+    if (b == 0x00) return i + 1;
+    if (b == 0x01) continue;
+    if (b == 0x1B) out.push_back('\x1B');
+    else out.append(b, '\0');
+  }
+  return 0;
+}
+
+}  // namespace
+
+RadioModule::RadioModule(uint8_t address) : address_(address), eeprom_(kEEPROMSize, 0xFF) {
+  eeprom_[kRestartsPerDayAddress] = 1;
+}
+
+uint32_t RadioModule::DeviceSpeed() const {
+  std::lock_guard l(mu_);
+  return speed_;
+}
+
+void RadioModule::SetAddress(uint8_t address) {
+  std::lock_guard l(mu_);
+  address_ = address;
+}
+
+void RadioModule::SetFaults(const Faults& f) {
+  std::lock_guard l(mu_);
+  faults_ = f;
+}
+
+void RadioModule::SetSpeed(uint32_t bitsPerSecond) {
+  std::lock_guard l(mu_);
+  speed_ = bitsPerSecond;
+}
+
+void RadioModule::SetVersion(std::string oemBytes) {
+  std::lock_guard l(mu_);
+  version_ = std::move(oemBytes);
+}
+
+void RadioModule::SetConfigImage(std::string image) {
+  std::lock_guard l(mu_);
+  config_ = std::move(image);
+}
+
+std::string RadioModule::ConfigImage() const {
+  std::lock_guard l(mu_);
+  return config_;
+}
+
+void RadioModule::WriteEEPROM(uint32_t address, std::string_view bytes) {
+  std::lock_guard l(mu_);
+  for (size_t i = 0; i < bytes.size() && address + i < eeprom_.size(); ++i)
+    eeprom_[address + i] = static_cast<uint8_t>(bytes[i]);
+}
+
+std::string RadioModule::ReadEEPROM(uint32_t address, size_t count) const {
+  std::lock_guard l(mu_);
+  std::string out;
+  for (size_t i = 0; i < count && address + i < eeprom_.size(); ++i)
+    out.push_back(static_cast<char>(eeprom_[address + i]));
+  return out;
+}
+
+bool RadioModule::InServiceMode() const {
+  std::lock_guard l(mu_);
+  return serviceMode_;
+}
+
+int RadioModule::Restarts() const {
+  std::lock_guard l(mu_);
+  return restarts_;
+}
+
+std::vector<RadioModule::Request> RadioModule::Requests() const {
+  std::lock_guard l(mu_);
+  return requests_;
+}
+
+void RadioModule::ClearRequests() {
+  std::lock_guard l(mu_);
+  requests_.clear();
+}
+
+void RadioModule::Receive(std::string_view bytes, Line& line) {
+  std::vector<Request> found;
+  {
+    std::lock_guard l(mu_);
+    input_.append(bytes);
+    for (;;) {
+      const size_t pkt = input_.find("\x1B\x01", 0, 2);
+      const size_t slash = input_.find('/');
+      if (pkt == std::string::npos && slash == std::string::npos) {
+        // Keep a trailing ESC: it may start the next packet.
+        const bool keepEsc = !input_.empty() && input_.back() == '\x1B';
+        input_ = keepEsc ? std::string("\x1B") : std::string();
+        break;
+      }
+      if (pkt < slash) {
+        std::string body;
+        const size_t used = DecodePacket(std::string_view(input_).substr(pkt), body);
+        if (used == 0) {
+          input_.erase(0, pkt);
+          break;
+        }
+        input_.erase(0, pkt + used);
+        if (body.size() < 3 || PacketCheckByte(body) != 0) continue;  // damaged: ignored
+        found.push_back({true, static_cast<uint8_t>(body[0]), static_cast<uint8_t>(body[1]),
+                         body.substr(2, body.size() - 3)});
+      } else {
+        const size_t lf = input_.find('\n', slash);
+        if (lf == std::string::npos) {
+          input_.erase(0, slash);
+          break;
+        }
+        const std::string text = input_.substr(slash + 1, lf - slash - 1);
+        input_.erase(0, lf + 1);
+        const size_t bang = text.find('!');
+        if (bang == std::string::npos || bang % 2 || bang < 4 || bang + 3 > text.size()) continue;
+        const int hi = HexDigit(text[bang + 1]), lo = HexDigit(text[bang + 2]);
+        if (hi < 0 || lo < 0 || FrameChecksum(text, bang / 2) != hi * 16 + lo) continue;
+        const std::string raw = HexToBytesLoose(text.substr(0, bang));
+        found.push_back({false, static_cast<uint8_t>(raw[0]), static_cast<uint8_t>(raw[1]), raw.substr(2)});
+      }
+    }
+    if (input_.size() > kInputLimit) input_.clear();
+  }
+  for (const auto& r : found) Handle(r, line);
+}
+
+void RadioModule::Handle(const Request& r, Line& line) {
+  uint8_t result = 0;
+  std::string data;
+  {
+    std::lock_guard l(mu_);
+    requests_.push_back(r);
+    if (r.address != address_ && r.address != 255) return;
+    if (!Answer(r, result, data)) return;
+    if (faults_.silent > 0) {
+      --faults_.silent;
+      return;
+    }
+    if (faults_.result) {
+      result = *faults_.result;
+      data.clear();
+    }
+  }
+  SendAnswer(r, result, data, line);
+}
+
+// Called under the lock.
+bool RadioModule::Answer(const Request& r, uint8_t& result, std::string& data) {
+  const std::string& c = r.command;
+  result = 0;
+  data.clear();
+  if (c == "\x15\x01") {
+    data = version_;
+    return true;
+  }
+  if (c == "\x1B") {
+    serviceMode_ = true;
+    return true;
+  }
+  if (c == "\xE3") {
+    ++restarts_;
+    serviceMode_ = false;
+    return false;  // a restart is never answered
+  }
+  if (c.empty() || static_cast<uint8_t>(c[0]) != 0x40) {
+    result = 3;  // unknown command
+    return true;
+  }
+  if (c.size() < 8) {
+    result = 2;
+    return true;
+  }
+  const uint8_t type = static_cast<uint8_t>(c[1]);
+  const uint8_t op = static_cast<uint8_t>(c[2]);
+  uint32_t address = 0;
+  for (int i = 0; i < 4; ++i) address |= static_cast<uint32_t>(static_cast<uint8_t>(c[3 + i])) << (8 * i);
+  const uint32_t count = static_cast<uint8_t>(c[7]);
+  const std::string payload = c.substr(8);
+  if (op != 0 && op != 1) {
+    result = 81;
+    return true;
+  }
+  const bool read = op == 0;
+  if (type == 1) {  // configuration size
+    if (read) {
+      data = {static_cast<char>(config_.size() & 0xFF), static_cast<char>((config_.size() >> 8) & 0xFF)};
+    } else if (payload.size() == 2) {
+      config_.resize(static_cast<uint8_t>(payload[0]) | (static_cast<uint8_t>(payload[1]) << 8), '\0');
+    } else {
+      result = 2;
+    }
+    return true;
+  }
+  if (type != 0 && type != 133) {
+    result = 81;
+    return true;
+  }
+  const size_t limit = type == 0 ? config_.size() : eeprom_.size();
+  if (static_cast<uint64_t>(address) + count > limit || (!read && payload.size() != count)) {
+    result = 2;
+    return true;
+  }
+  if (read) {
+    for (uint32_t i = 0; i < count; ++i)
+      data.push_back(type == 0 ? config_[address + i] : static_cast<char>(eeprom_[address + i]));
+    if (faults_.shortData > 0 && !data.empty()) {
+      --faults_.shortData;
+      data.pop_back();
+    }
+  } else {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (type == 0) config_[address + i] = payload[i];
+      else eeprom_[address + i] = static_cast<uint8_t>(payload[i]);
+    }
+  }
+  return true;
+}
+
+void RadioModule::SendAnswer(const Request& r, uint8_t result, const std::string& data, Line& line) {
+  Faults f;
+  uint8_t address;
+  {
+    std::lock_guard l(mu_);
+    f = faults_;
+    address = address_;
+    if (faults_.splitBytes > 0) --faults_.splitBytes;
+    if (faults_.foreignFirst > 0) --faults_.foreignFirst;
+    if (faults_.badCheck > 0) --faults_.badCheck;
+  }
+  auto frame = [&](uint8_t from, bool badCheck) {
+    std::string body{static_cast<char>(r.function), static_cast<char>(from), static_cast<char>(result)};
+    body += data;
+    if (r.packet) {
+      if (badCheck) {
+        body.push_back(static_cast<char>(PacketCheckByte(body) ^ 0x5A));
+        return "\x1B\x01" + PacketEscape(body) + std::string("\x1B\x00", 2);
+      }
+      return f.zeroRuns ? BuildPacketFrameZeroRuns(body) : BuildPacketFrame(body);
+    }
+    std::string text = BuildAsciiFrame(r.function, from, BytesToHexUpper(body.substr(2)));
+    if (badCheck) {
+      const size_t bang = text.rfind('!');
+      const int cs = (HexDigit(text[bang + 1]) * 16 + HexDigit(text[bang + 2]) + 1) & 0xFF;
+      text.replace(bang + 1, 2, Hex2(cs));
+    }
+    return text;
+  };
+  std::string out = f.garbage;
+  if (f.foreignFirst > 0) out += frame(static_cast<uint8_t>(address + 1), false);
+  out += frame(address, f.badCheck > 0);
+  if (f.splitBytes > 0) {
+    for (char ch : out) line.Send(std::string_view(&ch, 1));
+  } else {
+    line.Send(out);
+  }
+}
+
+}  // namespace zem::devsim
