@@ -39,6 +39,34 @@ TModemForm::TModemForm(QWidget* parent) : QDialog(parent) {
   resize(360, 160);
 }
 
+TModemForm::~TModemForm() { ModemLink.SetModem(nullptr); }
+
+namespace {
+int32_t BaudRateOf(TModem* modem) {
+  TPort* port = modem->Port();
+  return port ? port->Settings().BaudRate() : 0;
+}
+}  // namespace
+
+void TModemForm::SetModem(TModem* modem) {
+  ModemLink.SetModem(modem);
+  // The calling thread (dial and hang-up run on the GUI thread).
+  ModemLink.OnAction = [this](TModem* m) { ModemAction(m->Action(), m->Settings().Number, BaudRateOf(m)); };
+  // Recognised answers arrive on the port's worker thread; ModemCommand hands
+  // the text over to the GUI thread.
+  ModemLink.OnCommand = [this](TModem* m) {
+    const TModemResult r = m->Result();
+    ModemCommand(r.AnswerId, r.Action, m->Settings().Number, BaudRateOf(m),
+                 r.Message ? r.Message->Description : std::string());
+  };
+  OnBreak = [this] {
+    if (TModem* m = ModemLink.Modem()) {
+      m->Abort();
+      m->DTRHangUp();
+    }
+  };
+}
+
 void TModemForm::BeginProgress() {
   if (isVisible()) hide();
   setEnabled(true);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "configurator/Modem.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -20,6 +22,11 @@ class TModemForm : public QDialog {
   Q_OBJECT
  public:
   explicit TModemForm(QWidget* parent = nullptr);
+  ~TModemForm() override;
+
+  // Follows a modem through ModemLink; "Прервать" then aborts its wait and
+  // drops DTR. nullptr detaches.
+  void SetModem(TModem* modem);
 
   // Shows the window over the program with every other window disabled.
   void BeginProgress();
@@ -39,6 +46,7 @@ class TModemForm : public QDialog {
   // "Прервать": abort the modem's wait, then drop DTR.
   std::function<void()> OnBreak;
 
+  TModemLink ModemLink;
   QPlainTextEdit* DescriptionMemo;
   QPushButton* BreakButton;
   std::vector<QPointer<QWidget>> DisabledWindows;

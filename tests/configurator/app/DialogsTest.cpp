@@ -14,6 +14,8 @@
 #include "configurator/app/ModFrm.h"
 #include "configurator/app/NetNumUnit.h"
 #include "configurator/app/Portcfg.h"
+#include "devsim/PtyTransport.h"
+#include "devsim/ScriptedPeer.h"
 
 namespace zem {
 namespace {
@@ -176,6 +178,44 @@ TEST_F(DialogsTest, ModemWindowFollowsTheModemAndCannotBeClosed) {
   EXPECT_FALSE(form.isVisible());
   EXPECT_TRUE(other.isEnabled());
   EXPECT_TRUE(form.DisabledWindows.empty());
+}
+
+// The window on a real modem driver that dials over a pseudo-terminal; the
+// far end answers BUSY.
+TEST_F(DialogsTest, ModemWindowShowsARealDial) {
+  devsim::ScriptedPeer peer;
+  peer.Expect("ATD123\r").Answer("\r\nBUSY\r\n", std::chrono::milliseconds(20));
+  devsim::PtyTransport line(peer);
+  ASSERT_TRUE(line.Start());
+  TPort port;
+  port.Settings().SetPortName(line.Path());
+  port.Settings().SetBaudRate(9600);
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  {
+    TModem modem;
+    modem.SetPort(&port);
+    modem.SliceMs = 5;
+    modem.SecondMs = 100;
+    modem.Settings().DialPrefix = "ATD";
+    modem.Settings().Number = "123";
+    modem.ExternalWaitProc = [](TModem*, int) { QApplication::processEvents(); };
+    TModemForm form;
+    form.SetModem(&modem);
+    std::vector<std::string> seen;
+    QObject::connect(form.DescriptionMemo, &QPlainTextEdit::textChanged,
+                     [&] { seen.push_back(form.Text().toStdString()); });
+    form.BeginProgress();
+    EXPECT_EQ(modem.Dial(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return form.Text().startsWith("Соединение не"); }));
+    EXPECT_EQ(form.Text().toStdString(), "Соединение не установлено !\nЛиния занята !");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "Установка соединения ...\nНомер : 123\nСкорость : 9600 бод");
+    form.EndProgress();
+    form.SetModem(nullptr);
+    modem.SetPort(nullptr);
+  }
+  port.Close();
+  line.Stop();
 }
 
 }  // namespace
