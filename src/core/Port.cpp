@@ -252,6 +252,7 @@ THandle TPort::Open() {
   }
   if constexpr (kConfiguratorBuild) NotifyLinksOpen(true);
   FClosing.store(false);
+  FNoModemLines.store(false);
   FWake.Drain();
   FHandle.store(h);
   StartWorker();
@@ -295,6 +296,7 @@ void TPort::DoReceive(const std::string& AData) {
 void TPort::SetHandle(THandle AHandle) {
   FHandle.store(AHandle);
   if (AHandle != INVALID_HANDLE_VALUE) {
+    FNoModemLines.store(false);
     if constexpr (kConfiguratorBuild) ::tcflush(AHandle, TCIFLUSH);
     StartWorker();
   } else {
@@ -351,7 +353,7 @@ void TPort::UpdateStatus() {
     s = FStatus;
   }
   TPortStatus n = s;
-  if (h != INVALID_HANDLE_VALUE) ReadModemLines(h, n);
+  if (h != INVALID_HANDLE_VALUE && !FNoModemLines.load() && !ReadModemLines(h, n)) FNoModemLines.store(true);
   n.DTR = (FSettings->DCB().Flags & (1u << dcb::DtrShift)) != 0;
   if (n == s) return;
   {

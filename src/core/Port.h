@@ -324,6 +324,9 @@ class TPort : public TCustomPort {
   std::mutex FWorkerLock;  // guards FWorker (start, stop, join)
   mutable std::mutex FStatusLock;
   TPortStatus FStatus;
+  // The line said it has no modem lines (a pseudo-terminal): not asked again
+  // until it is opened anew.
+  std::atomic<bool> FNoModemLines{false};
 };
 
 // A link that turns everything a port tells its links into events. The
