@@ -1,0 +1,482 @@
+// The radio-module device: its frames, its answers, and its operations
+// against the simulated module in process, on a pseudo-terminal and on
+// loopback sockets.
+
+#include "radio/rm_net_impl.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+#include "core/Port.h"
+#include "devsim/PtyTransport.h"
+#include "devsim/RadioModule.h"
+#include "devsim/SocketTransport.h"
+#include "radio/FlexTestUtil.h"
+
+namespace zem {
+namespace {
+
+using devsim::RadioModule;
+using test::Bytes;
+using test::Hex;
+
+// ---------------------------------------------------------------- vectors
+
+class OpenRM6150 : public TRM6150 {
+ public:
+  using TRM6150::BuildRequest;
+  using TRM6150::CheckReply;
+};
+
+TEST(RM6150Frames, Requests) {
+  struct Case {
+    uint8_t packet, id, fn;
+    std::string request, frame;
+  };
+  const Case cases[] = {
+      {1, 255, 0, "408500A003000001", Bytes("1B 01 FF 00 40 85 00 A0 03 00 00 01 67 1B 00")},
+      {0, 255, 0, "408500A003000001", "/FF00408500A003000001!68\r\n"},
+      {2, 255, 0, "408500A003000001", "/FF00408500A003000001!68\r\n"},  // anything but 1 is ASCII
+      {1, 0x1B, 0, "1B", Bytes("1B 01 1B 1B 00 1B 1B FF 1B 00")},  // every 1B doubled
+      {1, 1, 7, "E3", Bytes("1B 01 01 07 E3 1A 1B 00")},
+      {0, 1, 7, "1501", "/01071501!1E\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    OpenRM6150 rm;
+    rm.PacketMode = c.packet;
+    rm.SetDeviceId(c.id);
+    rm.FunctionCode = c.fn;
+    EXPECT_EQ(Hex(rm.BuildRequest(c.request)), Hex(c.frame));
+  }
+}
+
+TEST(RM6150Frames, Answers) {
+  struct Case {
+    const char* what;
+    uint8_t packet, id;
+    std::string buffer;
+    int code;  // 3: not (yet) an answer
+    std::string replyText;
+  };
+  const std::string sizeAnswer = Bytes("1B 01 00 05 00 23 01 D8 1B 00");
+  const Case cases[] = {
+      {"size from address 5, any address accepted", 1, 255, sizeAnswer, 0, "002301"},
+      {"size from our own address", 1, 5, sizeAnswer, 0, "002301"},
+      {"another address", 1, 6, sizeAnswer, 3, ""},
+      {"doubled 1B is one 1B", 1, 255, Bytes("1B 01 00 05 00 1B 1B E1 1B 00"), 0, "001B"},
+      {"1B 05 is five zero bytes", 1, 255, Bytes("1B 01 00 05 00 1B 05 FA 1B 00"), 0, "000000000000"},
+      {"wrong check byte", 1, 255, Bytes("1B 01 00 05 00 23 01 D9 1B 00"), 3, ""},
+      {"another function code", 1, 255, Bytes("1B 01 01 05 00 23 01 D9 1B 00"), 3, ""},
+      {"no end marker yet", 1, 255, Bytes("1B 01 00 05 00 23 01 D8"), 3, ""},
+      {"too short to hold function, address and result", 1, 255, Bytes("1B 01 00 05 FA 1B 00"), 3, ""},
+      {"too short, only a check byte", 1, 255, Bytes("1B 01 FF 1B 00"), 3, ""},
+      {"noise and a foreign answer before ours", 1, 5,
+       Bytes("77 1B 1B 01 00 06 00 23 01 DB 1B 00") + sizeAnswer, 0, "002301"},
+      {"access denied", 1, 255, Bytes("1B 01 00 05 50 AA 1B 00"), 80, "50"},
+      {"unknown command is final", 1, 255, Bytes("1B 01 00 05 03 F9 1B 00"), kRMUnknownCommandCode, "03"},
+      {"a result byte the module does not define", 1, 255, Bytes("1B 01 00 05 09 F3 1B 00"), 3, "09"},
+      {"ASCII size", 0, 255, "/0005002301!29\r\n", 0, "002301"},
+      {"ASCII keeps the case it came in", 0, 255, "/000500ab!B0\r\n", 0, "00ab"},
+      {"ASCII from another address", 0, 4, "/0005002301!29\r\n", 3, ""},
+      {"ASCII without line feed", 0, 255, "/0005002301!29\r", 3, ""},
+      {"ASCII with a wrong checksum", 0, 255, "/0005002301!28\r\n", 3, ""},
+      {"ASCII with an odd digit count", 0, 255, "/00050023011!29\r\n", 3, ""},
+      {"ASCII too short for a result", 0, 255, "/0005!05\r\n", 3, ""},
+      {"ASCII after noise", 0, 255, "x/zz!\n/0005002301!29\r\n", 0, "002301"},
+      {"ASCII module error", 0, 255, "/000502!07\r\n", 2, "02"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenRM6150 rm;
+    rm.PacketMode = c.packet;
+    rm.SetDeviceId(c.id);
+    rm.SetResult(rcInProgress);
+    std::string buffer = c.buffer;
+    rm.CheckReply(buffer);
+    EXPECT_EQ(rm.LastResult().Code, c.code);
+    if (c.code == 3 && c.replyText.empty()) continue;
+    EXPECT_EQ(rm.ReplyText(), c.replyText);
+  }
+  TResultCode r;
+  ASSERT_TRUE(RMResultFromByte(80, r));
+  EXPECT_EQ(r.Text, "Доступ запрещен");
+  EXPECT_FALSE(RMResultFromByte(1, r));
+  EXPECT_EQ(MemTypeName(133), "PureEEPROM");
+  EXPECT_EQ(MemTypeName(161), "PureDataFlashsize");
+  EXPECT_EQ(MemTypeName(2), "Unknown MT!");
+}
+
+// ---------------------------------------------------------------- in process
+
+// What the module sends comes back on a worker thread, as a serial port's
+// worker would deliver it.
+class SimPort : public TCustomPort, public devsim::Line {
+ public:
+  explicit SimPort(devsim::Device& d) : device_(d), worker_([this] { Run(); }) {}
+  ~SimPort() override {
+    {
+      std::lock_guard l(mu_);
+      closing_ = true;
+    }
+    cv_.notify_all();
+    worker_.join();
+  }
+  void SetActive(bool) override {}
+  bool GetActive() const override { return true; }
+  void Flush() override {}
+  void Send(const std::string& AData) override {
+    TCustomPort::Send(AData);
+    device_.Receive(AData, *this);
+  }
+  void Send(std::string_view bytes) override {
+    {
+      std::lock_guard l(mu_);
+      queue_.emplace_back(bytes);
+    }
+    cv_.notify_all();
+  }
+  void HangUp() override {}
+  uint32_t ProgramSpeed() const override { return 0; }
+
+ private:
+  void Run() {
+    std::unique_lock l(mu_);
+    for (;;) {
+      cv_.wait(l, [&] { return closing_ || !queue_.empty(); });
+      if (closing_) return;
+      std::string block = std::move(queue_.front());
+      queue_.pop_front();
+      l.unlock();
+      DoReceive(block);
+      l.lock();
+    }
+  }
+  devsim::Device& device_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::string> queue_;
+  bool closing_ = false;
+  std::thread worker_;
+};
+
+struct Rig {
+  explicit Rig(bool packet) : module(5), port(module) {
+    rm.SetPort(&port);
+    rm.SetDeviceId(255);
+    rm.SetTransactions(1);
+    rm.PacketMode = packet ? 1 : 0;
+    rm.SetTimeOutMs(2000);
+  }
+  ~Rig() { rm.SetPort(nullptr); }
+  // The memory-area requests as (type, operation, address, count).
+  std::vector<std::tuple<int, int, uint32_t, int>> MemoryRequests() const {
+    std::vector<std::tuple<int, int, uint32_t, int>> out;
+    for (const auto& q : module.Requests()) {
+      if (q.command.size() < 8 || static_cast<uint8_t>(q.command[0]) != 0x40) continue;
+      uint32_t a = 0;
+      for (int i = 0; i < 4; ++i) a |= static_cast<uint32_t>(static_cast<uint8_t>(q.command[3 + i])) << (8 * i);
+      out.emplace_back(static_cast<uint8_t>(q.command[1]), static_cast<uint8_t>(q.command[2]), a,
+                       static_cast<uint8_t>(q.command[7]));
+    }
+    return out;
+  }
+  RadioModule module;
+  SimPort port;
+  TRM6150 rm;
+};
+
+std::string Pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 37 + 0x1B * (i % 3 == 0));
+  return s;
+}
+
+class BothFramings : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(RM6150, BothFramings, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Packet" : "Ascii"; });
+
+TEST_P(BothFramings, ImageReadAndWriteInFrames) {
+  Rig r(GetParam());
+  r.module.SetConfigImage(Pattern(100));
+  std::string image;
+  ASSERT_TRUE(r.rm.ReadConfigurationImage(image));
+  EXPECT_EQ(image, Pattern(100));
+  using T = std::tuple<int, int, uint32_t, int>;
+  EXPECT_EQ(r.MemoryRequests(), (std::vector<T>{T{1, 0, 0, 2}, T{0, 0, 0, 32}, T{0, 0, 32, 32},
+                                                T{0, 0, 64, 32}, T{0, 0, 96, 4}}));
+  for (const auto& q : r.module.Requests()) EXPECT_EQ(q.packet, GetParam());
+
+  r.module.ClearRequests();
+  const std::string image2 = Pattern(103).substr(3);
+  ASSERT_TRUE(r.rm.WriteConfigurationImage(image2, 100));
+  EXPECT_EQ(r.module.ConfigImage(), image2);
+  EXPECT_TRUE(r.module.InServiceMode());
+  auto reqs = r.module.Requests();
+  ASSERT_EQ(reqs.size(), 9u);
+  EXPECT_EQ(reqs[0].command, "\x1B");
+  auto mem = r.MemoryRequests();
+  EXPECT_EQ(mem[0], (T{1, 1, 0, 0}));  // the size goes with a count of 0
+  EXPECT_EQ(reqs[1].command.substr(8), Bytes("64 00"));
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(mem[1 + k], (T{0, 1, 16u * k, k < 6 ? 16 : 4})) << k;
+}
+
+TEST_P(BothFramings, EEPROMVersionServiceModeAndRestart) {
+  Rig r(GetParam());
+  std::string data;
+  ASSERT_TRUE(r.rm.ReadEEPROM(kRMRestartsPerDayAddress, 1, data));
+  EXPECT_EQ(data, "\x01");
+  EXPECT_EQ(Hex(r.module.Requests().back().command), "408500A003000001");
+  ASSERT_TRUE(r.rm.WriteEEPROM(kRMRestartsPerDayAddress, 1, "\x05"));
+  EXPECT_EQ(r.module.ReadEEPROM(kRMRestartsPerDayAddress, 1), "\x05");
+  ASSERT_TRUE(r.rm.ReadEEPROM(100, 40, data));  // two frames: 32 + 8
+  EXPECT_EQ(r.MemoryRequests().back(), (std::tuple<int, int, uint32_t, int>{133, 0, 132, 8}));
+
+  r.module.ClearRequests();
+  EXPECT_TRUE(r.rm.WriteEEPROM(0, 0, ""));   // nothing to write: no request
+  EXPECT_FALSE(r.rm.ReadEEPROM(0, 0, data));  // nothing to read: a failure
+  EXPECT_TRUE(r.module.Requests().empty());
+
+  r.module.SetVersion("RM \x8F\xE0\xAE");  // "RM Про" in the OEM code page
+  TRMVersion v{"old"};
+  ASSERT_TRUE(r.rm.ReadVersion(v));
+  EXPECT_EQ(v.Text, "RM Про");
+
+  EXPECT_TRUE(r.rm.EnterServiceMode());
+  EXPECT_TRUE(r.module.InServiceMode());
+  r.rm.Restart();  // never answered: the device reports success at once
+  EXPECT_EQ(r.rm.LastResult().Code, 0);
+  EXPECT_EQ(r.module.Restarts(), 1);
+  EXPECT_FALSE(r.rm.StopAfterSend());
+}
+
+TEST_P(BothFramings, FaultsOfTheModule) {
+  struct Case {
+    const char* what;
+    RadioModule::Faults faults;
+    uint8_t deviceId;
+    int code;
+  };
+  RadioModule::Faults silent, split, foreign, badCheck, denied, garbage, zeroRuns;
+  silent.silent = 1;
+  split.splitBytes = 10;
+  foreign.foreignFirst = 10;
+  badCheck.badCheck = 1;
+  denied.result = 80;
+  garbage.garbage = std::string("\x1B\x01\x55/12!\n", 9);
+  zeroRuns.zeroRuns = true;
+  const Case cases[] = {
+      {"silence", silent, 255, rcNoAnswer.Code},
+      {"answer split at every byte", split, 255, 0},
+      {"a foreign answer first", foreign, 5, 0},
+      {"a wrong check byte", badCheck, 255, rcNoAnswer.Code},
+      {"access denied", denied, 255, 80},
+      {"garbage first", garbage, 255, 0},
+      {"zero runs", zeroRuns, 255, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r(GetParam());
+    r.rm.SetTimeOutMs(c.code == rcNoAnswer.Code ? 100 : 2000);
+    r.rm.SetDeviceId(c.deviceId);
+    r.module.SetFaults(c.faults);
+    std::string data;
+    EXPECT_EQ(r.rm.ReadEEPROM(0x400, 20, data), c.code == 0);
+    EXPECT_EQ(r.rm.LastResult().Code, c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(data, std::string(20, '\xFF'));
+    }
+  }
+}
+
+TEST_P(BothFramings, ShortFramesAndBadImagesFailTheRead) {
+  Rig r(GetParam());
+  r.module.SetConfigImage(Pattern(70));
+  RadioModule::Faults f;
+  f.shortData = 1;
+  r.module.SetFaults(f);
+  std::string image = "x";
+  EXPECT_FALSE(r.rm.ReadConfigurationImage(image));
+  EXPECT_TRUE(image.empty());
+  EXPECT_NE(r.rm.LastResult().Code, 0);
+
+  // An image the reader does not take whole gives no configuration.
+  std::shared_ptr<IRMConfig> cfg = CreateRMConfig(nullptr);
+  EXPECT_FALSE(r.rm.ReadConfiguration(cfg));
+  EXPECT_EQ(cfg, nullptr);
+  EXPECT_NE(r.rm.LastResult().Code, 0);
+
+  // A module with an empty area: the size alone is asked for.
+  r.module.SetConfigImage("");
+  r.module.ClearRequests();
+  EXPECT_FALSE(r.rm.ReadConfiguration(cfg));
+  EXPECT_EQ(r.module.Requests().size(), 1u);
+  EXPECT_NE(r.rm.LastResult().Code, 0);
+}
+
+TEST_P(BothFramings, WritesThatWouldWipeTheModuleSendNothing) {
+  Rig r(GetParam());
+  const std::string kept = Pattern(40);
+  r.module.SetConfigImage(kept);
+  auto big = CreateRMConfig(nullptr);
+  for (int i = 0; i < 256; ++i) big->GetRoot()->SetByte(static_cast<uint8_t>(i), 1);
+  EXPECT_FALSE(r.rm.WriteConfiguration(big));
+  EXPECT_FALSE(r.rm.WriteConfiguration(nullptr));
+  EXPECT_FALSE(r.rm.WriteConfigurationImage("", 0));
+  EXPECT_FALSE(r.rm.WriteConfigurationImage("abc", 4));
+  EXPECT_TRUE(r.module.Requests().empty());
+  EXPECT_EQ(r.module.ConfigImage(), kept);
+  EXPECT_FALSE(r.module.InServiceMode());
+}
+
+TEST(RM6150, ProgressCaptions) {
+  Rig r(true);
+  r.module.SetConfigImage(Pattern(40));
+  std::vector<std::string> log;
+  r.rm.OnDetailedInfo = [&](TCustomDevice*, TDeviceDetailMode m, const std::string& s, int32_t) {
+    static const char* const kModes[] = {"start ", "repeat ", "ok ", "fail "};
+    log.push_back(kModes[m] + s);
+  };
+  std::vector<std::string> actions;
+  r.rm.OnAction = [&](TCustomDevice*, uint8_t code, const std::string& s, int32_t size, uint8_t type) {
+    actions.push_back(std::to_string(code) + " " + s + " " + std::to_string(size) + " " + std::to_string(type));
+  };
+  std::string image;
+  ASSERT_TRUE(r.rm.ReadConfigurationImage(image));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "start Чтение конфигурации",
+                     "start Чтение области \"ConfigSize\" (000000, 2 items)", "ok OK",
+                     "start Чтение области \"Config\" (000000, 32 items)", "ok OK",
+                     "start Чтение области \"Config\" (000020, 8 items)", "ok OK",
+                     "ok OK"}));
+  EXPECT_EQ(actions.front(), "0 Чтение конфигурации 24 1");
+
+  actions.clear();
+  r.rm.WriteEEPROM(0x3A0, 1, "\x02");
+  r.rm.ReadEEPROM(0x3A0, 1, image);
+  r.rm.Restart();
+  TRMVersion version;
+  r.rm.ReadVersion(version);
+  r.rm.WriteConfigurationImage(Pattern(40), 40);
+  EXPECT_EQ(actions, (std::vector<std::string>{
+                         "0 Запись области \"PureEEPROM\" (0003a0, 1 items) 24 1",
+                         "1 Чтение области памяти 0 0",
+                         "0 Чтение области \"PureEEPROM\" (0003a0, 1 items) 24 1",
+                         "0 Restart  24 1",
+                         "0 Чтение версии устройства 24 1",
+                         "0 Переход в технологический режим 24 1",
+                         "0 Запись конфигурации 40 1",
+                         "0 Запись области \"ConfigSize\" (000000, 0 items) 24 1",
+                         "0 Запись области \"Config\" (000000, 16 items) 24 1",
+                         "0 Запись области \"Config\" (000010, 16 items) 24 1",
+                         "0 Запись области \"Config\" (000020, 8 items) 24 1"}));
+}
+
+// ---------------------------------------------------------------- real lines
+
+// Read a module's configuration over a pseudo-terminal, change a setting
+// through a view, write it back and restart: the module's image then reads
+// as the changed tree.
+TEST(RM6150EndToEnd, ReadEditWriteRestartOnAPseudoTerminal) {
+  auto original = CreateRMConfig(nullptr);
+  original->GetUart()->SetNetAddress(17);
+  original->GetUser()->SetUserText("объект 1");
+  original->GetGPRS1()->WriteDefaults(true);
+  std::string image;
+  ASSERT_TRUE(original->SaveToString(image));
+
+  RadioModule module(9);
+  module.SetConfigImage(image);
+  module.SetSpeed(19200);
+  devsim::PtyTransport line(module);
+  ASSERT_TRUE(line.Start());
+  TPort port;
+  port.Settings().SetPortName(line.Path());
+  port.Settings().SetBaudRate(19200);
+  TRM6150 rm;
+  rm.SetPort(&port);
+  rm.SetDeviceId(255);
+  rm.SetTransactions(1);
+  rm.PacketMode = 1;
+  rm.SetTimeOutMs(3000);
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+
+  std::shared_ptr<IRMConfig> cfg;
+  ASSERT_TRUE(rm.ReadConfiguration(cfg)) << rm.LastResult().Text;
+  EXPECT_EQ(cfg->GetUart()->GetNetAddress(), 17);
+  cfg->GetUart()->SetNetAddress(42);
+  cfg->GetModemSettings()->SetRestartsPerDay(6);
+  ASSERT_TRUE(rm.WriteConfiguration(cfg)) << rm.LastResult().Text;
+  ASSERT_TRUE(rm.WriteEEPROM(kRMRestartsPerDayAddress, 1, "\x06"));
+  rm.Restart();
+  EXPECT_EQ(rm.LastResult().Code, 0);
+
+  // The restart travels on its own; wait for the module to see it.
+  for (int i = 0; i < 300 && module.Restarts() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(module.Restarts(), 1);
+  port.Close();
+  rm.SetPort(nullptr);
+  line.Stop();
+
+  std::shared_ptr<IFERootSection> root;
+  ASSERT_TRUE(LoadFERootSectionChecked(module.ConfigImage(), root));
+  auto back = CreateRMConfig(root);
+  EXPECT_EQ(back->GetUart()->GetNetAddress(), 42);
+  EXPECT_EQ(back->GetModemSettings()->GetRestartsPerDay(), 6);
+  EXPECT_EQ(back->GetUser()->GetUserText(), "объект 1");
+  EXPECT_EQ(back->GetGPRSVariant(0)->GetFrameCount(), 2);
+  EXPECT_EQ(module.ReadEEPROM(kRMRestartsPerDayAddress, 1), "\x06");
+}
+
+// The module answers whatever line carries it: one request and its answer
+// over TCP and UDP loopback.
+TEST(RM6150EndToEnd, ModuleOnLoopbackSockets) {
+  const std::string request = Bytes("1B 01 FF 00 40 85 00 A0 03 00 00 01 67 1B 00");
+  const std::string answer = Bytes("1B 01 00 05 00 01 FB 1B 00");
+  auto receive = [](int fd) {
+    std::string got;
+    char buf[256];
+    pollfd p{fd, POLLIN, 0};
+    while (got.size() < 9 && poll(&p, 1, 3000) > 0) {
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  };
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  {
+    RadioModule module(5);
+    devsim::TcpTransport tcp(module);
+    addr.sin_port = htons(tcp.Port());
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    EXPECT_EQ(Hex(receive(fd)), Hex(answer));
+    close(fd);
+  }
+  {
+    RadioModule module(5);
+    devsim::UdpTransport udp(module);
+    addr.sin_port = htons(udp.Port());
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_EQ(sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr),
+              static_cast<ssize_t>(request.size()));
+    EXPECT_EQ(Hex(receive(fd)), Hex(answer));
+    close(fd);
+  }
+}
+
+}  // namespace
+}  // namespace zem
