@@ -78,7 +78,8 @@ TEST(PtyTransport, DeviceHearsOnlyAtItsSpeed) {
 TEST(PtyTransport, ScriptSkipsNoiseSplitsAnswersAndHangsUp) {
   ScriptedPeer peer;
   peer.Expect("A").AnswerSplit("12345", 2, ms(5));
-  peer.Expect("B").Answer("x", ms(10)).HangUpAfter(ms(10));
+  // A hang-up discards what the program has not read yet: leave it time.
+  peer.Expect("B").Answer("x", ms(10)).HangUpAfter(ms(300));
   PtyTransport line(peer);
   ASSERT_TRUE(line.Start());
   TPort port;
@@ -90,6 +91,7 @@ TEST(PtyTransport, ScriptSkipsNoiseSplitsAnswersAndHangsUp) {
   port.Send("zzA");
   ASSERT_TRUE(Eventually([&] { return got.Get() == "12345"; }));
   port.Send("B");
+  ASSERT_TRUE(Eventually([&] { return got.Get() == "12345x"; }));
   ASSERT_TRUE(Eventually([&] {
     std::lock_guard lk(got.lock);
     return got.lost;
