@@ -218,6 +218,10 @@ void TModem::NotifyCommand(int AId, const TModemMessage* AMessage) {
     FLastAnswer = AId;
     FLastMessage = AMessage;
   }
+  NotifyCommandListeners();
+}
+
+void TModem::NotifyCommandListeners() {
   ForEachListener([&](TModemLink* l) {
     if (l->OnCommand) l->OnCommand(this);
   });
@@ -325,13 +329,15 @@ TModemResult TModem::SendCommand(const std::string& AText, bool ANoWait, int ATi
   {
     std::lock_guard lk(FLock);
     FPendingText = ExpandControls(AText);
-  }
-  NotifyCommand(kAnswerNone, nullptr);
-  {
-    std::lock_guard lk(FLock);
+    // An abort that came already keeps its answer.
+    if (!FAborted) {
+      FLastAnswer = kAnswerNone;
+      FLastMessage = nullptr;
+    }
     FAnswerBuffer.clear();
     FReceivedData.clear();
   }
+  NotifyCommandListeners();
   SendPieces(port);
   if (!Aborted() && !ANoWait) {
     const auto limit = milliseconds(static_cast<long long>(ATimeOut) * SecondMs);
@@ -431,11 +437,15 @@ void TModem::DTRHangUp() {
 
 void TModem::Abort() {
   {
+    // The flag and the answer change together, so that a command that sees
+    // the abort also finds its answer.
     std::lock_guard lk(FLock);
     FAborted = true;
+    FLastAnswer = kAnswerAborted;
+    FLastMessage = nullptr;
   }
   FWaitEvent.Set();
-  NotifyCommand(kAnswerAborted, nullptr);
+  NotifyCommandListeners();
 }
 
 }  // namespace zem

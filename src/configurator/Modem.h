@@ -213,6 +213,7 @@ class TModem : public TPortLink {
 
  protected:
   void NotifyCommand(int AId, const TModemMessage* AMessage);
+  void NotifyCommandListeners();
   void SetState(int AState);
   void SetAction(int AAction);
 

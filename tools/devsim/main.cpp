@@ -9,8 +9,12 @@
 
 #include "core/Devices32.h"
 #include "core/Port.h"
+#include "devsim/HandshakeBroker.h"
+#include "devsim/HayesModem.h"
 #include "devsim/PtyTransport.h"
+#include "devsim/SocketTransport.h"
 #include "devsim/ScriptedPeer.h"
+#include "devsim/ZolvDevice.h"
 
 namespace {
 
@@ -29,11 +33,23 @@ const char kHelp[] =
     "  --pace          send at the line rate of the speed the program set\n"
     "  --speed N       the device listens only when the program's speed is N\n"
     "                  (default: any speed)\n"
+    "  --tcp PORT      serve on TCP 127.0.0.1:PORT instead (0: any free port);\n"
+    "                  the first line is then the port name, tcp:\\\\127.0.0.1:PORT\n"
+    "  --udp PORT      the same over UDP (udp:\\\\127.0.0.1:PORT)\n"
+    "  --modem ANSWER  front the device with a Hayes modem that answers a dial\n"
+    "                  with ANSWER (\"CONNECT 9600\", \"BUSY\", ...)\n"
+    "  --broker N      with --tcp: a connection broker that greets, takes\n"
+    "                  \"OPEN %.07d\" and relays device number N to the device\n"
     "\n"
     "devices:\n"
     "  scripted EXPECT=ANSWER ...\n"
     "                  a scripted peer: each pair is one step, in order; the\n"
     "                  texts take C escapes (\\r \\n \\xHH)\n"
+    "  zolv [--speed N] [--loader] [--expect FILE]\n"
+    "                  a ZOLV device whose main program listens at N (default\n"
+    "                  57600); --loader starts it in its boot loader; after each\n"
+    "                  update it prints how many blocks it received and, with\n"
+    "                  --expect, whether its image equals FILE\n"
     "  demo            no line: runs one request through the engine against a\n"
     "                  scripted peer in this process and prints what happens\n";
 
@@ -123,6 +139,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   zem::devsim::PtyOptions options;
   uint32_t speed = 0;
+  std::string net, modemAnswer;
+  int netPort = -1, brokerNumber = -1;
   size_t i = 0;
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
     if (args[i] == "--help") {
@@ -131,6 +149,11 @@ int main(int argc, char** argv) {
     }
     if (args[i] == "--pace") options.Pace = true;
     else if (args[i] == "--speed" && i + 1 < args.size()) speed = static_cast<uint32_t>(std::stoul(args[++i]));
+    else if ((args[i] == "--tcp" || args[i] == "--udp") && i + 1 < args.size()) {
+      net = args[i].substr(2);
+      netPort = std::stoi(args[++i]);
+    } else if (args[i] == "--modem" && i + 1 < args.size()) modemAnswer = Unescape(args[++i]);
+    else if (args[i] == "--broker" && i + 1 < args.size()) brokerNumber = std::stoi(args[++i]);
     else {
       std::fprintf(stderr, "devsim: unknown option %s (see devsim --help)\n", args[i].c_str());
       return 2;
@@ -156,12 +179,68 @@ int main(int argc, char** argv) {
       if (eq + 1 < args[i].size()) peer->Answer(Unescape(args[i].substr(eq + 1)));
     }
     device = std::move(peer);
+  } else if (kind == "zolv") {
+    uint32_t zolvSpeed = speed ? speed : 57600;
+    bool loader = false;
+    std::string expect;
+    for (; i < args.size(); ++i) {
+      if (args[i] == "--speed" && i + 1 < args.size()) zolvSpeed = static_cast<uint32_t>(std::stoul(args[++i]));
+      else if (args[i] == "--loader") loader = true;
+      else if (args[i] == "--expect" && i + 1 < args.size()) expect = args[++i];
+      else {
+        std::fprintf(stderr, "devsim: unknown zolv option %s\n", args[i].c_str());
+        return 2;
+      }
+    }
+    auto zolv = std::make_unique<zem::devsim::ZolvDevice>(zolvSpeed, loader);
+    zolv->OnReset = [z = zolv.get(), expect] {
+      std::printf("received %d blocks", z->BlocksStored());
+      if (!expect.empty()) std::printf("; image %s %s", z->ImageMatchesFile(expect) ? "matches" : "differs from", expect.c_str());
+      std::printf("\n");
+      std::fflush(stdout);
+    };
+    device = std::move(zolv);
   } else {
     std::fprintf(stderr, "devsim: unknown device %s (see devsim --help)\n", kind.c_str());
     return 2;
   }
 
-  zem::devsim::PtyTransport line(*device, options);
+  std::unique_ptr<zem::devsim::HayesModem> modem;
+  std::unique_ptr<zem::devsim::HandshakeBroker> broker;
+  zem::devsim::Device* front = device.get();
+  if (!modemAnswer.empty()) {
+    modem = std::make_unique<zem::devsim::HayesModem>(*front);
+    modem->SetDialAnswer(modemAnswer);
+    front = modem.get();
+  }
+  if (brokerNumber >= 0) {
+    broker = std::make_unique<zem::devsim::HandshakeBroker>();
+    broker->AddDevice(brokerNumber, *front);
+    front = broker.get();
+  }
+  if (!net.empty()) {
+    if (netPort < 0 || netPort > 65535) {
+      std::fprintf(stderr, "devsim: bad port %d\n", netPort);
+      return 2;
+    }
+    std::unique_ptr<zem::devsim::TcpTransport> tcp;
+    std::unique_ptr<zem::devsim::UdpTransport> udp;
+    try {
+      if (net == "tcp") tcp = std::make_unique<zem::devsim::TcpTransport>(*front, static_cast<uint16_t>(netPort));
+      else udp = std::make_unique<zem::devsim::UdpTransport>(*front, static_cast<uint16_t>(netPort));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+    std::printf("%s:\\\\127.0.0.1:%u\n", net.c_str(), static_cast<unsigned>(tcp ? tcp->Port() : udp->Port()));
+    std::fflush(stdout);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return 0;
+  }
+
+  zem::devsim::PtyTransport line(*front, options);
   if (!line.Start()) {
     std::perror("devsim: openpty");
     return 1;
