@@ -1,0 +1,474 @@
+#include "updater/UpdateProcedure.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace zem {
+
+namespace {
+
+inline const TResultCode rcModeReplyError{1, "ошибка при определении режима работы"};
+inline const TResultCode rcNoSpeedInRange{10, "некорректные значения входных параметров"};
+
+std::string AllSettingsText(const TPortSettings& ASettings) {
+  return PortSettingsText(ASettings, true, true, true, true, true, true);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- port holder
+
+TPortController::TPortController(const std::string& AName, std::shared_ptr<ILogger> ALogger)
+    : FName(AName), FLogger(std::move(ALogger)), FPort(TPort::Create()) {
+  FPort->Settings().SetPortName("./com1");
+}
+
+TPortController::~TPortController() {
+  if (FPort->Active()) FPort->Close();
+}
+
+void TPortController::Open(TResultCode& AResult) {
+  AResult = rcOK;
+  if (!FPort->Active()) {
+    if (LogNodePtr node = FLogger->BeginNode("Открытие " + FName)) node->SetText1(AllSettingsText(FPort->Settings()));
+    if (FPort->Open() == INVALID_HANDLE_VALUE) {
+      AResult = rcChannelInitError;
+      FLogger->EndError(AResult.Text);
+    } else {
+      FLogger->EndOK("");
+    }
+  }
+  if (FPort->Active()) ++FOpenCount;
+}
+
+void TPortController::Close() {
+  // Every counted open is closed once; a close without one would drive the
+  // count below zero and keep the next open from ever closing the port.
+  if (FOpenCount <= 0) return;
+  if (--FOpenCount == 0 && FPort->Active()) {
+    if (LogNodePtr node = FLogger->BeginNode("Закрытие " + FName)) node->SetText1(FPort->Settings().PortName());
+    FPort->Close();
+    FLogger->EndOK("");
+  }
+}
+
+void TPortController::Configure(const std::string& APortName, int ABaudRate) {
+  TPortSettings& s = FPort->Settings();
+  const std::string oldName = s.PortName();
+  const int oldSpeed = s.BaudRate();
+  s.SetPortName(APortName);
+  s.SetBaudRate(ABaudRate);
+  s.SetDataBits(8);
+  s.SetStopBits(TStopBits::One);
+  s.SetParity(TParitys::None);
+  s.SetDTRControl(TDTRControl::DTR_ENABLE);
+  s.SetRTSControl(TRTSControl::RTS_DISABLE);
+  s.SetLinePause(0);
+  if (oldName != APortName || oldSpeed != ABaudRate) {
+    if (LogNodePtr node = FLogger->AddNode(FName + " настроен")) node->SetText1(AllSettingsText(s));
+  }
+}
+
+// ---------------------------------------------------------------- controls
+
+std::string TUpdateControls::BaudRateText() const {
+  return BaudRateIndex >= 0 && BaudRateIndex < static_cast<int>(BaudRates.size()) ? BaudRates[BaudRateIndex]
+                                                                                     : std::string();
+}
+
+bool TUpdateControls::SelectBaudRate(int ASpeed) {
+  const auto it = std::find(BaudRates.begin(), BaudRates.end(), std::to_string(ASpeed));
+  if (it == BaudRates.end()) return false;
+  BaudRateIndex = static_cast<int>(it - BaudRates.begin());
+  return true;
+}
+
+// ---------------------------------------------------------------- procedure
+
+// Marks the outermost step; a step started while one runs is refused.
+class TUpdateProcedure::StepGuard {
+ public:
+  explicit StepGuard(TUpdateProcedure& AOwner) : FOwner(AOwner) {
+    int idle = 0;
+    FEntered = FOwner.FDepth.compare_exchange_strong(idle, 1);
+    if (!FEntered) return;
+    FOwner.FStopRequested = false;
+    if (FOwner.OnBusyChanged) FOwner.OnBusyChanged(true);
+  }
+  ~StepGuard() {
+    if (!FEntered) return;
+    FOwner.FDepth = 0;
+    if (FOwner.OnBusyChanged) FOwner.OnBusyChanged(false);
+  }
+  explicit operator bool() const { return FEntered; }
+
+ private:
+  TUpdateProcedure& FOwner;
+  bool FEntered = false;
+};
+
+// Messages of an unattended run go to the log, where nobody has to answer
+// them.
+class TUpdateProcedure::LogNotifier : public UserNotifier {
+ public:
+  explicit LogNotifier(std::shared_ptr<ILogger> ALogger) : FLogger(std::move(ALogger)) {}
+  int MessageBox(const std::string& AText, const std::string&, unsigned) override {
+    FLogger->AddNode(AText);
+    return IDOK;
+  }
+
+ private:
+  std::shared_ptr<ILogger> FLogger;
+};
+
+TUpdateProcedure::TUpdateProcedure(std::shared_ptr<ILogger> ALogger)
+    : FLogger(ALogger ? std::move(ALogger) : CreateLogger()),
+      FUpdater(std::make_unique<TZOLVUpdater>()),
+      FSynchronizer(std::make_unique<TZOLVSynchronizer>()),
+      FPortController(std::make_unique<TPortController>("Work port", FLogger)) {
+  FLogNotifier = std::make_shared<LogNotifier>(FLogger);
+  auto detail = [this](TCustomDevice* d, TDeviceDetailMode m, const std::string& s, int32_t n) {
+    DeviceDetail(d, m, s, n);
+  };
+  auto wait = [this](TCustomDevice* d, TExtWaitProcParams& p) { DeviceWait(d, p); };
+  FSynchronizer->SetPort(&FPortController->Port());
+  FSynchronizer->OnDetailedInfo = detail;
+  FSynchronizer->ExternalWaitProc2 = wait;
+  FUpdater->SetPort(&FPortController->Port());
+  FUpdater->OnDetailedInfo = detail;
+  FUpdater->ExternalWaitProc2 = wait;
+  // A Stop that lands between two requests (in a pause, while the port
+  // opens) must still end the step: every later request of it is refused.
+  FUpdater->OnBeforeExecute = [this](TCustomDevice* d, uint8_t) {
+    if (!StopRequested()) return true;
+    d->SetResult(rcInterrupted);
+    return false;
+  };
+  SetTimeOut(FControls.TimeOutMs);
+}
+
+TUpdateProcedure::~TUpdateProcedure() {
+  FUpdater->SetPort(nullptr);
+  FSynchronizer->SetPort(nullptr);
+}
+
+void TUpdateProcedure::SetControls(const TUpdateControls& AControls) {
+  FControls = AControls;
+  SetTimeOut(FControls.TimeOutMs);
+}
+
+void TUpdateProcedure::SetTimeOut(int AMilliseconds) {
+  FControls.TimeOutMs = AMilliseconds;
+  FUpdater->SetTimeOutMs(AMilliseconds);
+}
+
+void TUpdateProcedure::SetNotifier(std::shared_ptr<UserNotifier> ANotifier) {
+  FNotifier = std::move(ANotifier);
+  if (!FUnattended) FUpdater->SetMessageNotifier(FNotifier);
+}
+
+void TUpdateProcedure::Stop() {
+  if (Busy()) FStopRequested = true;
+  FUpdater->Stop();
+}
+
+void TUpdateProcedure::Pause() const {
+  if (PauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(PauseMs));
+}
+
+void TUpdateProcedure::ControlsChanged() {
+  if (OnControlsChanged) OnControlsChanged(FControls);
+}
+
+void TUpdateProcedure::ShowMessage(const std::string& AText) {
+  const std::shared_ptr<UserNotifier> n = FUnattended ? FLogNotifier : FNotifier ? FNotifier : DefaultUserNotifier();
+  if (n) n->MessageBox(AText, "Ошибка", MB_OK | MB_ICONERROR);
+}
+
+void TUpdateProcedure::DeviceDetail(TCustomDevice*, TDeviceDetailMode AMode, const std::string& AText, int32_t) {
+  switch (AMode) {
+    case dmStart:
+      FLogger->BeginNode(AText);
+      break;
+    case dmRepeat:
+      if (LogNodePtr node = FLogger->CurrentNode()) {
+        node->SetCaption(AText);
+        node->SetText1("");
+      }
+      break;
+    case dmDoneOK:
+      FLogger->EndOK(AText);
+      break;
+    case dmDoneFail:
+      FLogger->EndError(AText);
+      break;
+  }
+}
+
+void TUpdateProcedure::DeviceWait(TCustomDevice*, TExtWaitProcParams& AParams) {
+  if (LogNodePtr node = FLogger->CurrentNode()) {
+    char text[48];
+    std::snprintf(text, sizeof text, "RC:%d/%d", AParams.Attempt, AParams.Attempts);
+    node->SetText1(text);
+  }
+  if (OnProcessEvents) OnProcessEvents();
+}
+
+void TUpdateProcedure::FinishStep(const TResultCode& AResult, const std::string& AText) {
+  FLastStepResult = AResult;
+  if (AResult.Code == 0) FLogger->EndOK(AText);
+  else if (AResult.Code == rcInterrupted.Code) FLogger->EndPartial(AResult.Text);
+  else FLogger->EndError(AResult.Text);
+}
+
+void TUpdateProcedure::ApplyPortSettings() {
+  if (const auto speed = ParseCommandLineInteger(FControls.BaudRateText())) {
+    FPortController->Configure(FControls.PortName, *speed);
+  }
+}
+
+bool TUpdateProcedure::CheckFirmware(std::string& AError) {
+  TFirmwareFile file;
+  return LoadFirmwareFile(FControls.FirmwareFile, file, AError);
+}
+
+// ---- steps
+
+bool TUpdateProcedure::DoSimpleStep(const std::string& ACaption, const std::function<std::string()>& ACall) {
+  FLogger->BeginNode(ACaption);
+  TResultCode result;
+  FPortController->Open(result);
+  std::string text;
+  if (result.Code == 0) {
+    text = ACall();
+    result = FUpdater->LastResult();
+    FPortController->Close();
+  }
+  FinishStep(result, text);
+  return result.Code == 0;
+}
+
+bool TUpdateProcedure::ReadMainVersionStep() {
+  StepGuard guard(*this);
+  if (!guard) return false;
+  return DoSimpleStep("Версия ZOLV-устройства", [this] {
+    std::string version;
+    FUpdater->ReadMainVersion(version);
+    return version;
+  });
+}
+
+bool TUpdateProcedure::ReadLoaderVersionStep() {
+  StepGuard guard(*this);
+  if (!guard) return false;
+  return DoSimpleStep("Версия BootLoader", [this] {
+    FUpdater->ReadLoaderVersion();
+    return FUpdater->LoaderVersion();
+  });
+}
+
+static std::string EnterLoaderCall(TZOLVUpdater& AUpdater) {
+  std::string signature;
+  if (AUpdater.ReadSignature(signature)) AUpdater.EnterProgrammingMode(signature);
+  return {};
+}
+
+bool TUpdateProcedure::EnterLoaderStep() {
+  StepGuard guard(*this);
+  if (!guard) return false;
+  return DoSimpleStep("Переход в режим программирования", [this] { return EnterLoaderCall(*FUpdater); });
+}
+
+bool TUpdateProcedure::ExitLoaderStep() {
+  StepGuard guard(*this);
+  if (!guard) return false;
+  return DoSimpleStep("Выход из режима программирования", [this] {
+    FUpdater->ExitUpdateMode();
+    return std::string();
+  });
+}
+
+bool TUpdateProcedure::UploadStep() {
+  StepGuard guard(*this);
+  if (!guard) return false;
+  return DoUploadStep();
+}
+
+bool TUpdateProcedure::DoUploadStep() {
+  FLogger->BeginNode("Программирование RM");
+  TResultCode result;
+  // The file is checked before "EA" (or anything else) reaches the device.
+  std::string error;
+  if (!CheckFirmware(error)) {
+    ShowMessage(error);
+    FinishStep({1, error}, "");
+    return false;
+  }
+  ApplyPortSettings();
+  FPortController->Open(result);
+  bool opened = result.Code == 0;
+  if (opened && FControls.ForceHighSpeed) {
+    FUpdater->SwitchHighSpeed();
+    result = FUpdater->LastResult();
+    if (result.Code == 0) {
+      Pause();
+      FPortController->Close();
+      opened = false;
+      Pause();
+      if (FControls.SelectBaudRate(kLoaderHighSpeed)) {
+        ControlsChanged();
+        ApplyPortSettings();
+      } else {
+        FPortController->Configure(FControls.PortName, kLoaderHighSpeed);
+      }
+      Pause();
+      FPortController->Open(result);
+      opened = result.Code == 0;
+    }
+  }
+  if (result.Code == 0) {
+    FUpdater->UploadFirmware(FControls.FirmwareFile, 0);
+    result = FUpdater->LastResult();
+  }
+  if (opened) FPortController->Close();
+  FinishStep(result, "");
+  return result.Code == 0;
+}
+
+bool TUpdateProcedure::DetectSpeed(int AMinimum, int AMaximum) {
+  StepGuard guard(*this);
+  if (!guard) return false;
+  return DoDetectSpeed(AMinimum, AMaximum);
+}
+
+bool TUpdateProcedure::DoDetectSpeed(int AMinimum, int AMaximum) {
+  std::vector<int> speeds;
+  for (auto it = FControls.BaudRates.rbegin(); it != FControls.BaudRates.rend(); ++it) {
+    if (const auto v = ParseCommandLineInteger(*it)) speeds.push_back(*v);
+  }
+  FLogger->BeginNode("Определение рабочей скорости");
+  const uint8_t savedAttempts = FUpdater->Transactions();
+  const int savedTimeOut = FUpdater->TimeOutMs();
+  FUpdater->SetTransactions(2);
+  FUpdater->SetTimeOutMs(150);
+  FMainProgramRunning = false;
+  TResultCode result = rcOK;
+  bool tried = false;
+  for (int speed : speeds) {
+    if (speed < AMinimum || speed > AMaximum) continue;
+    tried = true;
+    FLogger->BeginNode("Trying " + std::to_string(speed));
+    FPortController->Configure(FControls.PortName, speed);
+    Pause();
+    FPortController->Open(result);
+    bool found = true;  // a port that cannot be opened ends the search too
+    if (result.Code == 0) {
+      int32_t mode = 0;
+      const bool decoded = FUpdater->ReadWorkMode(mode);
+      result = FUpdater->LastResult();
+      // An answer of the wrong length says nothing about the running
+      // program: the detection failed at this speed.
+      if (result.Code == 0 && !decoded) result = rcModeReplyError;
+      found = result.Code == 0 || result.Code == rcInterrupted.Code;
+      if (result.Code == 0) FMainProgramRunning = mode != kLoaderWorkMode;
+      FPortController->Close();
+    }
+    FinishStep(result, "");
+    if (found) break;
+    Pause();
+  }
+  // No listed speed within the range: nothing was found.
+  if (!tried) result = rcNoSpeedInRange;
+  std::string text;
+  if (result.Code == 0) {
+    const int speed = FPortController->Port().Settings().BaudRate();
+    if (FControls.SelectBaudRate(speed)) ControlsChanged();
+    text = std::to_string(speed) + " 8N1" + (FMainProgramRunning ? ", Main program running" : ", Loader running");
+  }
+  FinishStep(result, text);
+  FUpdater->SetTransactions(savedAttempts);
+  FUpdater->SetTimeOutMs(savedTimeOut);
+  return result.Code == 0;
+}
+
+bool TUpdateProcedure::AutoProgram(int AMinimum, int AMaximum) {
+  StepGuard guard(*this);
+  if (!guard) return false;
+  return DoAutoProgram(AMinimum, AMaximum);
+}
+
+bool TUpdateProcedure::DoAutoProgram(int AMinimum, int AMaximum) {
+  FLogger->BeginNode("Автоматическое программирование");
+  // A file that cannot be uploaded stops the run before "F804" moves the
+  // device into its loader.
+  std::string error;
+  if (!CheckFirmware(error)) {
+    ShowMessage(error);
+    FinishStep({1, error}, "");
+    return false;
+  }
+  bool ok = DoDetectSpeed(AMinimum, AMaximum);
+  Pause();
+  if (ok) {
+    if (FMainProgramRunning) {
+      ok = DoSimpleStep("Переход в режим программирования", [this] { return EnterLoaderCall(*FUpdater); });
+    }
+    Pause();
+    if (ok) {
+      ok = DoUploadStep();
+      Pause();
+    }
+  }
+  FLogger->EndFromChildren();
+  return ok;
+}
+
+// ---- command line
+
+TCommandLineRun TUpdateProcedure::ProcessCommandLine(const TUpdaterCommandLine& ACommandLine) {
+  const TUpdaterCommandLine& c = ACommandLine;
+  if (c.Port) FControls.PortName = *c.Port;
+  if (c.BaudRate) FControls.SelectBaudRate(*c.BaudRate);
+  if (c.Firmware) FControls.FirmwareFile = *c.Firmware;
+  if (c.TimeOut) SetTimeOut(*c.TimeOut);
+  if (c.ForceHighSpeed) FControls.ForceHighSpeed = *c.ForceHighSpeed;
+  ControlsChanged();
+
+  TCommandLineRun run;
+  if (c.Mode == TUpdaterRunMode::None) return run;
+  run.Ran = true;
+  StepGuard guard(*this);
+  if (!guard) {
+    run.Result = rcCannotNow;
+    return run;
+  }
+  FUnattended = true;
+  FUpdater->SetMessageNotifier(FLogNotifier);
+  if (OnUnattendedChanged) OnUnattendedChanged(true);
+
+  bool ok = true;
+  ApplyPortSettings();
+  if (c.Mode == TUpdaterRunMode::Auto) {
+    if (c.AutoSpeed) {
+      ok = DoAutoProgram(0, 115200);
+    } else {
+      const int speed = FPortController->Port().Settings().BaudRate();
+      ok = DoAutoProgram(speed, speed);
+    }
+  } else {
+    if (c.AutoSpeed) ok = DoDetectSpeed(0, 115200);
+    if (ok) ok = DoUploadStep();
+  }
+
+  if (OnUnattendedChanged) OnUnattendedChanged(false);
+  FUnattended = false;
+  FUpdater->SetMessageNotifier(FNotifier);
+  run.Ok = ok;
+  run.Result = FLastStepResult;
+  run.CloseWindow = ok && c.CloseIfOK;
+  return run;
+}
+
+}  // namespace zem

@@ -1,0 +1,276 @@
+#include "updater/ZOLVUpdaterUnit.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+#include "core/PacketFrame.h"
+#include "platform/CodePage.h"
+
+namespace zem {
+
+namespace {
+
+std::string HexByte(unsigned v) {
+  char b[3];
+  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+  return b;
+}
+
+// Payload bytes from byte AFirst on, as text of the device's code page.
+std::string PayloadText(const std::string& APayload, size_t AFirst) {
+  const std::string bytes = HexToBytesLoose(APayload);
+  return AFirst < bytes.size() ? Cp1251ToUtf8(bytes.substr(AFirst)) : std::string();
+}
+
+}  // namespace
+
+bool LoadFirmwareFile(const std::string& AFileName, TFirmwareFile& AFile, std::string& AError) {
+  struct stat st {};
+  if (::stat(AFileName.c_str(), &st) != 0) {
+    AError = "Файл \"" + AFileName + "\" не найден.";
+    return false;
+  }
+  const std::string accessError = "Ошибка при доступе к файлу \"" + AFileName + "\".";
+  std::ifstream in(AFileName, std::ios::binary);
+  if (!S_ISREG(st.st_mode) || !in) {
+    AError = accessError;
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < static_cast<std::streamoff>(kFirmwareImageSize + 1) ||
+      size > static_cast<std::streamoff>(kFirmwareImageSize + kFirmwareMaxTrailer)) {
+    AError = accessError;
+    return false;
+  }
+  in.seekg(0, std::ios::beg);
+  std::string data(static_cast<size_t>(size), '\0');
+  if (!in.read(data.data(), size)) {
+    AError = accessError;
+    return false;
+  }
+  AFile.Image = data.substr(0, kFirmwareImageSize);
+  AFile.Trailer = data.substr(kFirmwareImageSize, kFirmwareMaxTrailer);
+  AError.clear();
+  return true;
+}
+
+std::string StationRecord(const std::string& AComputerNameUtf8) {
+  // The length byte counts bytes on the wire: encode first, then cut (one
+  // byte is one character in Windows-1251, so the cut never splits one).
+  std::string name = Utf8ToCp1251(AComputerNameUtf8);
+  if (name.size() > kStationNameMax) name.resize(kStationNameMax);
+  return std::string(1, static_cast<char>(name.size())) + name;
+}
+
+std::string LocalComputerName() {
+  char buf[256] = {};
+  if (::gethostname(buf, sizeof buf - 1) != 0) return {};
+  buf[sizeof buf - 1] = '\0';
+  return buf;
+}
+
+// ---------------------------------------------------------------- updater
+
+TZOLVUpdater::TZOLVUpdater() {
+  SetDeviceId(255);
+  SetPacketMode(true);
+  SetTransactions(3);
+  SetTimeOutMs(300);
+  SetBlockSize(kFirmwareBlockSize);
+}
+
+TZOLVUpdater::~TZOLVUpdater() {
+  Stop();
+  SetPort(nullptr);
+}
+
+bool TZOLVUpdater::Command(const std::string& ACaption, const std::string& ARequest) {
+  BeginDetail(ACaption);
+  Transact(ARequest, 1, Transactions());
+  EndDetail();
+  return LastResult().Code == 0;
+}
+
+bool TZOLVUpdater::ReadMainVersion(std::string& AVersion) {
+  AVersion.clear();
+  BeginDetail("Чтение версии RM");
+  Transact("0A", 1, Transactions());
+  if (LastResult().Code == 0) {
+    const std::string p = GetReplyPayload();
+    AVersion = p.size() >= 12 ? PayloadText(p, 1) : p;
+  }
+  EndDetail();
+  return LastResult().Code == 0;
+}
+
+bool TZOLVUpdater::ReadLoaderVersion() {
+  BeginDetail("Чтение версии загрузчика");
+  Transact("E4", 1, Transactions());
+  if (LastResult().Code == 0) {
+    const std::string p = GetReplyPayload();
+    FLoaderVersion = p.size() >= 12 ? PayloadText(p, 2) : p;
+  }
+  EndDetail();
+  return LastResult().Code == 0;
+}
+
+bool TZOLVUpdater::ReadSignature(std::string& ASignature) {
+  ASignature.clear();
+  BeginDetail("Чтение сигнатуры");
+  Transact("F803", 1, Transactions());
+  if (LastResult().Code == 0) {
+    const std::string bytes = HexToBytesLoose(GetReplyPayload());
+    if (bytes.size() > 1) ASignature = bytes.substr(1);
+  }
+  EndDetail();
+  return LastResult().Code == 0;
+}
+
+bool TZOLVUpdater::EnterProgrammingMode(const std::string& ASignature) {
+  return Command("Вход в режим программирования", "F804" + BytesToHexUpper(ASignature));
+}
+
+bool TZOLVUpdater::SwitchHighSpeed() { return Command("Переход на высокую скорость", "EA"); }
+
+bool TZOLVUpdater::BeginUpdate(const std::string& ATrailer) {
+  return Command("Начало обновления", "E0" + HexByte(static_cast<unsigned>(ATrailer.size())) +
+                                          BytesToHexUpper(ATrailer));
+}
+
+void TZOLVUpdater::WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t) {
+  const uint32_t n = AAddress / kFirmwareBlockSize;
+  FireDetail(dmRepeat, "Запись блока №" + std::to_string(n), 0);
+  Transact("E1" + HexByte(n & 0xFF) + HexByte((n >> 8) & 0xFF) + HexByte(ACount) + AData, 1, Transactions());
+  if (LastResult().Code == 0) FLastBlock = n;
+  else EndDetail();
+}
+
+void TZOLVUpdater::WriteMemory(uint32_t AAddress, const std::string& AHexData, uint32_t ACount) {
+  BeginDetail("Програмирование...");
+  uint32_t address = AAddress;
+  while (ACount > 0) {
+    const uint32_t chunk = BlockSize() > ACount ? ACount : BlockSize();
+    const size_t from = static_cast<size_t>(address - AAddress) * 2;
+    const std::string text = from < AHexData.size() ? AHexData.substr(from, chunk * 2) : std::string();
+    WriteBlock(address, text, static_cast<uint8_t>(chunk), 0);
+    ACount -= chunk;
+    address += chunk;
+    if (LastResult().Code != 0) return;  // the failed block has ended the entry
+  }
+  // A run of no blocks must not leave its entry open either.
+  EndDetail();
+}
+
+bool TZOLVUpdater::WriteProgrammingInfo(const std::string& AData) {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%02d%02d%02d%02d%02d%02d", t.tm_mday % 100, (t.tm_mon + 1) % 100,
+                t.tm_year % 100, t.tm_hour % 100, t.tm_min % 100, t.tm_sec % 100);
+  return Command("Запись времени программирования", "E5" + std::string(stamp) + BytesToHexUpper(AData));
+}
+
+bool TZOLVUpdater::EndUpdate() { return Command("Окончание обновления", "E2"); }
+
+bool TZOLVUpdater::ExitUpdateMode() {
+  SetStopAfterSend(true);
+  BeginDetail("Выход из режима обновления");
+  Transact("E3", 1, 1);
+  EndDetail();
+  SetStopAfterSend(false);
+  const bool ok = LastResult().Code == 0;
+
+  BeginDetail("Ожидание Hardware Reset...");
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  for (;;) {
+    const auto elapsed =
+        static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    if (elapsed >= ResetWaitMs) break;
+    if (ExternalWaitProc) ExternalWaitProc(this, elapsed, 0);
+    if (ExternalWaitProc2) {
+      TExtWaitProcParams params;
+      params.TimeOut = ResetWaitMs;
+      params.Left = std::max(0, ResetWaitMs - elapsed);
+      params.Attempts = 1;
+      params.Attempt = 0;
+      params.PrevResult = LastResult();
+      ExternalWaitProc2(this, params);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(100, ResetWaitMs - elapsed)));
+  }
+  EndDetail();
+  return ok;
+}
+
+bool TZOLVUpdater::UploadFirmware(const std::string& AFileName, uint32_t AStartBlock) {
+  TFirmwareFile file;
+  std::string error;
+  if (!LoadFirmwareFile(AFileName, file, error)) {
+    // Nothing was sent; the result says why, so that no caller takes the
+    // untouched result of an earlier command for success.
+    SetResult(1, error);
+    ShowMessage(error);
+    return false;
+  }
+  const uint32_t start = std::min<uint32_t>(AStartBlock, kFirmwareImageSize / kFirmwareBlockSize);
+  const std::string hex = BytesToHexUpper(file.Image);
+  SetPacketMode(true);
+
+  bool ok = BeginUpdate(file.Trailer);
+  if (ok) {
+    BeginDetail("Обновление программы");
+    WriteMemory(start * kFirmwareBlockSize, hex.substr(static_cast<size_t>(start) * kFirmwareBlockSize * 2),
+                static_cast<uint32_t>(kFirmwareImageSize) - start * kFirmwareBlockSize);
+    EndDetail();
+    ok = LastResult().Code == 0;
+  }
+  if (ok) {
+    WriteProgrammingInfo(StationRecord(ComputerName.empty() ? LocalComputerName() : ComputerName));
+    ok = EndUpdate() && ExitUpdateMode();
+  }
+  ReportUpdateError("Ошибка при обновлении ПО", "", {0, 6});
+  return ok;
+}
+
+void TZOLVUpdater::ReportUpdateError(const std::string& ACaption, const std::string& AExtra,
+                                     const std::vector<int>& AAccepted) {
+  const TResultCode r = LastResult();
+  if (r.Text.empty() || std::find(AAccepted.begin(), AAccepted.end(), r.Code) != AAccepted.end()) return;
+  FireDetail(dmStart, ACaption, 0);
+  FireDetail(dmDoneFail, r.Text + "\r" + AExtra, 0);
+}
+
+void TZOLVUpdater::ShowMessage(const std::string& AText) {
+  const std::shared_ptr<UserNotifier> n = FMessages ? FMessages : DefaultUserNotifier();
+  if (n) n->MessageBox(AText, "Ошибка", MB_OK | MB_ICONERROR);
+}
+
+// ---------------------------------------------------------------- synchronizer
+
+TZOLVSynchronizer::TZOLVSynchronizer() {
+  SetTimeOutMs(100);
+  SetTransactions(4);
+}
+
+TZOLVSynchronizer::~TZOLVSynchronizer() {
+  Stop();
+  SetPort(nullptr);
+}
+
+void TZOLVSynchronizer::CheckReply(std::string& ABuffer) {
+  if (ABuffer == "#" || (AcceptOK && ABuffer == "OK")) SetResult(rcOK);
+}
+
+void TZOLVSynchronizer::BeforeRetry(uint8_t AAttempt) { FireDetail(dmRepeat, Caption, AAttempt); }
+
+}  // namespace zem

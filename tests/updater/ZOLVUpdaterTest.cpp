@@ -1,0 +1,270 @@
+// The boot-loader device against the simulated ZOLV device on a
+// pseudo-terminal: request texts, replies, the upload and its failures.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/PacketFrame.h"
+#include "devsim/ScriptedPeer.h"
+#include "platform/CodePage.h"
+#include "updater/UpdateProcedure.h"
+#include "updater/ZOLVUpdaterUnit.h"
+#include "ZolvFixture.h"
+
+namespace zem {
+namespace {
+
+using testing::DumpLog;
+using testing::FindLog;
+using testing::RecordingNotifier;
+using testing::TempDir;
+using testing::ZolvLine;
+
+// The device opened at the line's speed, its details in a log.
+struct UpdaterOnLine : ::testing::Test {
+  ZolvLine sim{57600, true};
+  TempDir dir;
+  TUpdateProcedure proc;
+  TZOLVUpdater& upd = proc.Updater();
+  std::shared_ptr<RecordingNotifier> boxes = std::make_shared<RecordingNotifier>();
+
+  UpdaterOnLine() {
+    upd.SetMessageNotifier(boxes);
+    upd.ComputerName = "BENCH-PC";
+    proc.PortController().Configure(sim.Path(), 57600);
+    TResultCode r;
+    proc.PortController().Open(r);
+    EXPECT_EQ(r.Code, 0);
+  }
+  ~UpdaterOnLine() override { proc.PortController().Close(); }
+
+  std::vector<devsim::ZolvDevice::Request> Sent(uint8_t command) const {
+    std::vector<devsim::ZolvDevice::Request> r;
+    for (const auto& q : sim.device.Requests()) {
+      if (q.command == command) r.push_back(q);
+    }
+    return r;
+  }
+};
+
+TEST(ZOLVUpdaterDefaults, AsCreated) {
+  TZOLVUpdater u;
+  EXPECT_EQ(u.DeviceId(), 255);
+  EXPECT_TRUE(u.PacketMode());
+  EXPECT_EQ(u.Transactions(), 3);
+  EXPECT_EQ(u.TimeOutMs(), 300);
+  EXPECT_EQ(u.BlockSize(), 128);
+  EXPECT_EQ(u.LastBlock(), 0u);
+  EXPECT_EQ(u.LoaderVersion(), "");
+}
+
+TEST(StationRecordTest, LengthByteCountsEncodedBytes) {
+  const std::string cyr30 = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭ";  // 30 characters, 60 UTF-8 bytes
+  struct Case {
+    std::string name;
+    std::string expected;  // after the length byte, Windows-1251
+  } cases[] = {
+      {"PC1", "PC1"},
+      {std::string(25, 'x'), std::string(25, 'x')},
+      {std::string(40, 'y'), std::string(25, 'y')},
+      {"Пульт", Utf8ToCp1251("Пульт")},
+      {cyr30, Utf8ToCp1251(cyr30).substr(0, 25)},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string rec = StationRecord(c.name);
+    ASSERT_FALSE(rec.empty()) << c.name;
+    EXPECT_EQ(static_cast<uint8_t>(rec[0]), c.expected.size()) << c.name;
+    EXPECT_EQ(rec.substr(1), c.expected) << c.name;
+  }
+  EXPECT_EQ(StationRecord(std::string(30, 'z'))[0], '\x19');
+}
+
+TEST_F(UpdaterOnLine, QueriesAndTheirReplies) {
+  int32_t mode = 0;
+  EXPECT_TRUE(upd.ReadWorkMode(mode));
+  EXPECT_EQ(mode, 0xBB);
+
+  EXPECT_TRUE(upd.ReadLoaderVersion());
+  EXPECT_EQ(upd.LoaderVersion(), "BL 2.07");
+
+  // A payload under 6 bytes is kept as its hex text.
+  sim.device.SetLoaderVersion("v1");
+  EXPECT_TRUE(upd.ReadLoaderVersion());
+  EXPECT_EQ(upd.LoaderVersion(), "00017631");
+
+  // "0A" is the main program's: the loader refuses it with status 1.
+  std::string version = "stale";
+  EXPECT_FALSE(upd.ReadMainVersion(version));
+  EXPECT_EQ(version, "");
+  EXPECT_EQ(upd.LastResult().Code, 101);
+}
+
+TEST_F(UpdaterOnLine, MainProgramVersionSignatureAndEntering) {
+  ZolvLine main{57600, false};
+  main.device.SetMainVersion(Utf8ToCp1251("ЗОЛВ 1.2"));
+  proc.PortController().Close();
+  proc.PortController().Configure(main.Path(), 57600);
+  TResultCode r;
+  proc.PortController().Open(r);
+  ASSERT_EQ(r.Code, 0);
+
+  std::string version;
+  EXPECT_TRUE(upd.ReadMainVersion(version));
+  EXPECT_EQ(version, "ЗОЛВ 1.2");  // device text in Windows-1251
+  std::string sig;
+  EXPECT_TRUE(upd.ReadSignature(sig));
+  EXPECT_EQ(sig, std::string("ZOLV"));
+  EXPECT_FALSE(upd.EnterProgrammingMode("ZOLX"));
+  EXPECT_FALSE(main.device.LoaderRunning());
+  EXPECT_TRUE(upd.EnterProgrammingMode(sig));
+  EXPECT_TRUE(main.device.LoaderRunning());
+  const auto requests = main.device.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().command, 0xF8);
+  EXPECT_EQ(requests.back().params, std::string("\x04ZOLV"));
+}
+
+TEST_F(UpdaterOnLine, UploadSendsTheFileAsBlocksAndTheImageArrives) {
+  const std::string path = dir.Firmware(32778);
+  EXPECT_TRUE(upd.UploadFirmware(path, 0));
+  EXPECT_EQ(upd.LastResult().Code, 0);
+  EXPECT_TRUE(boxes->Texts.empty());
+  EXPECT_TRUE(sim.device.ImageMatchesFile(path));
+  EXPECT_EQ(sim.device.BlocksStored(), 256);
+  EXPECT_EQ(upd.LastBlock(), 255u);
+
+  // "E0" + "0A" + 10 trailer bytes.
+  const auto begin = Sent(0xE0);
+  ASSERT_EQ(begin.size(), 1u);
+  EXPECT_EQ(static_cast<uint8_t>(begin[0].params[0]), 10);
+  EXPECT_EQ(begin[0].params.size(), 11u);
+  // Blocks 0..255 in order, block number low then high, 0x80 bytes each.
+  const auto blocks = Sent(0xE1);
+  ASSERT_EQ(blocks.size(), 256u);
+  EXPECT_EQ(blocks[0].params.substr(0, 3), std::string("\x00\x00\x80", 3));
+  EXPECT_EQ(blocks[255].params.substr(0, 3), std::string("\xFF\x00\x80", 3));
+  EXPECT_EQ(blocks[255].params.size(), 3u + 128u);
+  // The station record, then end and reset.
+  EXPECT_EQ(sim.device.Station(), std::string("\x08") + "BENCH-PC");
+  EXPECT_EQ(sim.device.StationTime().size(), 12u);
+  EXPECT_TRUE(sim.device.UpdateEnded());
+  EXPECT_EQ(sim.device.Resets(), 1);
+  std::vector<uint8_t> order;
+  for (const auto& q : sim.device.Requests()) {
+    if (order.empty() || order.back() != q.command) order.push_back(q.command);
+  }
+  EXPECT_EQ(order, (std::vector<uint8_t>{0xE0, 0xE1, 0xE5, 0xE2, 0xE3}));
+
+  const auto log = DumpLog(proc.Logger());
+  const std::vector<std::string> expected = {
+      "Work port настроен",
+      "Открытие Work port [OK]",
+      "Начало обновления [OK]",
+      "Обновление программы [OK]",
+      "  Запись блока №255 [OK]",
+      "Запись времени программирования [OK]",
+      "Окончание обновления [OK]",
+      "Выход из режима обновления [OK]",
+      "Ожидание Hardware Reset... [OK]",
+  };
+  EXPECT_EQ(log, expected);
+}
+
+TEST_F(UpdaterOnLine, UnusableFilesAreRefusedBeforeAnyRequest) {
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {dir.Firmware(32768, 1, "short.fw"), "Ошибка при доступе к файлу \"" + dir.Path() + "/short.fw\"."},
+      {dir.Firmware(32779, 1, "long.fw"), "Ошибка при доступе к файлу \"" + dir.Path() + "/long.fw\"."},
+      {dir.Path() + "/none.fw", "Файл \"" + dir.Path() + "/none.fw\" не найден."},
+      {dir.Path(), "Ошибка при доступе к файлу \"" + dir.Path() + "\"."},
+  };
+  for (const auto& c : cases) {
+    boxes->Texts.clear();
+    EXPECT_FALSE(upd.UploadFirmware(c.path, 0)) << c.path;
+    ASSERT_EQ(boxes->Texts.size(), 1u) << c.path;
+    EXPECT_EQ(boxes->Texts[0], c.message);
+    // The result carries the file's message: nobody takes it for success.
+    EXPECT_EQ(upd.LastResult().Code, 1);
+    EXPECT_EQ(upd.LastResult().Text, c.message);
+  }
+  EXPECT_TRUE(sim.device.Requests().empty());
+  EXPECT_EQ(FindLog(proc.Logger()->Children(), "Ошибка при обновлении ПО"), nullptr);
+}
+
+TEST_F(UpdaterOnLine, FailedBlockStopsTheRunAndIsReported) {
+  devsim::ZolvDevice::Faults f;
+  f.failBlock = 17;
+  f.blockStatus = 3;
+  sim.device.SetFaults(f);
+  EXPECT_FALSE(upd.UploadFirmware(dir.Firmware(32769), 0));
+  EXPECT_EQ(upd.LastBlock(), 16u);
+  EXPECT_EQ(Sent(0xE1).size(), 18u);
+  EXPECT_TRUE(Sent(0xE2).empty());
+  EXPECT_TRUE(Sent(0xE3).empty());
+
+  const auto log = DumpLog(proc.Logger(), true);
+  const std::string err = "невозможно выполнить команду в данном режиме";
+  const std::vector<std::string> tail = {
+      "Обновление программы [Ошибка] (" + err + ")",
+      "  Запись блока №17 [Ошибка] (" + err + ")",
+      "Ошибка при обновлении ПО [Ошибка] (" + err + "\r)",
+  };
+  ASSERT_GE(log.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()), tail);
+}
+
+TEST_F(UpdaterOnLine, ExitSendsOnceWithoutWaitingForAnAnswer) {
+  devsim::ZolvDevice::Faults f;
+  f.silent = true;
+  sim.device.SetFaults(f);
+  int waits = 0;
+  upd.ExternalWaitProc2 = [&](TCustomDevice*, TExtWaitProcParams& p) {
+    EXPECT_EQ(p.TimeOut, 500);
+    EXPECT_EQ(p.Attempts, 1);
+    ++waits;
+  };
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(upd.ExitUpdateMode());
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+  EXPECT_GE(ms.count(), 500);
+  EXPECT_LT(ms.count(), 5000);
+  EXPECT_EQ(waits, 5);
+  EXPECT_EQ(Sent(0xE3).size(), 1u);
+  EXPECT_FALSE(upd.StopAfterSend());
+}
+
+TEST(ZOLVSynchronizerTest, HashCompletesAndOkOnlyWhenAccepted) {
+  TZOLVSynchronizer s;
+  EXPECT_EQ(s.TimeOutMs(), 100);
+  EXPECT_EQ(s.Transactions(), 4);
+  struct Case {
+    bool acceptOK;
+    std::string answer;
+    int code;
+  } cases[] = {{false, "#", 0}, {false, "OK", 2}, {true, "OK", 0}, {true, "NO", 2}};
+  for (const auto& c : cases) {
+    devsim::ScriptedPeer peer;
+    peer.Expect("PING").Answer(c.answer);
+    for (int i = 0; i < 3; ++i) peer.Expect("PING");
+    devsim::PtyTransport line(peer);
+    ASSERT_TRUE(line.Start());
+    TPort port;
+    port.Settings().SetPortName(line.Path());
+    ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+    TZOLVSynchronizer sync;
+    sync.SetTimeOutMs(50);
+    sync.AcceptOK = c.acceptOK;
+    sync.SetPort(&port);
+    sync.Transact("PING", 1, sync.Transactions());
+    EXPECT_EQ(sync.LastResult().Code, c.code) << c.answer;
+    sync.SetPort(nullptr);
+    port.Close();
+  }
+}
+
+}  // namespace
+}  // namespace zem

@@ -1,0 +1,279 @@
+#include "devsim/ZolvDevice.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "core/PacketFrame.h"
+
+namespace zem::devsim {
+
+namespace {
+
+constexpr size_t kInputLimit = 8192;
+constexpr uint8_t kOwnId = 1;
+
+// Length of the packet at the start of text (ESC 01 ... ESC 00), 0 when its
+// end has not arrived yet.
+size_t PacketLength(std::string_view text) {
+  for (size_t i = 2; i + 1 < text.size(); ++i) {
+    if (static_cast<uint8_t>(text[i]) != kPacketEsc) continue;
+    if (text[i + 1] == 0) return i + 2;
+    ++i;  // the escaped byte
+  }
+  return 0;
+}
+
+}  // namespace
+
+ZolvDevice::ZolvDevice(uint32_t mainSpeed, bool loaderRunning)
+    : mainSpeed_(mainSpeed), loaderSpeed_(mainSpeed), loader_(loaderRunning) {
+  image_.assign(kImageSize, '\xFF');
+  stored_.assign(kImageSize / 128, false);
+}
+
+uint32_t ZolvDevice::DeviceSpeed() const {
+  std::lock_guard lock(mu_);
+  return loader_ ? loaderSpeed_ : mainSpeed_;
+}
+
+void ZolvDevice::Receive(std::string_view bytes, Line& line) {
+  std::vector<std::pair<Request, uint8_t>> frames;
+  {
+    std::lock_guard lock(mu_);
+    input_.append(bytes);
+    for (;;) {
+      const size_t start = input_.find("\x1B\x01", 0, 2);
+      if (start == std::string::npos) {
+        // A trailing ESC may begin the next start marker.
+        if (!input_.empty() && static_cast<uint8_t>(input_.back()) == kPacketEsc) {
+          input_.erase(0, input_.size() - 1);
+        } else {
+          input_.clear();
+        }
+        break;
+      }
+      input_.erase(0, start);
+      const size_t len = PacketLength(input_);
+      if (len == 0) break;
+      std::string decoded;
+      // device id, sender id, command, check byte at least
+      if (UnstuffPacket(std::string_view(input_).substr(0, len), decoded) && decoded.size() >= 4) {
+        const uint8_t device = static_cast<uint8_t>(decoded[0]);
+        if (device == kOwnId || device == 0xFF) {
+          Request r;
+          r.loader = loader_;
+          r.command = static_cast<uint8_t>(decoded[2]);
+          r.params = decoded.substr(3, decoded.size() - 4);
+          frames.emplace_back(r, static_cast<uint8_t>(decoded[1]));
+        }
+      }
+      input_.erase(0, len);
+    }
+    if (input_.size() > kInputLimit) input_.clear();
+  }
+  for (const auto& [r, sender] : frames) Handle(r, sender, line);
+}
+
+void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
+  uint8_t status = 0;
+  std::string data;
+  bool answer = true;
+  bool reset = false;
+  uint32_t newLoaderSpeed = 0;
+  {
+    std::lock_guard lock(mu_);
+    requests_.push_back(r);
+    if (faults_.silent) return;
+    if (faults_.silentRequests > 0) {
+      --faults_.silentRequests;
+      return;
+    }
+    const std::string& p = r.params;
+    const uint8_t c = r.command;
+    if (c == 0x2B) {
+      data = faults_.modeData ? *faults_.modeData : std::string(1, static_cast<char>(loader_ ? kLoaderMode : mainMode_));
+    } else if (!loader_) {
+      if (c == 0x0A) {
+        data = mainVersion_;
+      } else if (c == 0xF8 && p.size() == 1 && p[0] == 0x03) {
+        data = signature_;
+      } else if (c == 0xF8 && !p.empty() && p[0] == 0x04) {
+        if (p.substr(1) == signature_) {
+          loader_ = true;
+          loaderSpeed_ = mainSpeed_;
+          begun_ = ended_ = false;
+        } else {
+          status = 2;
+        }
+      } else {
+        status = 1;
+      }
+    } else {
+      switch (c) {
+        case 0xE4:
+          data = std::string(1, '\x01') + loaderVersion_;
+          break;
+        case 0xEA:
+          newLoaderSpeed = kHighSpeed;
+          break;
+        case 0xE0:
+          if (p.empty() || static_cast<uint8_t>(p[0]) != p.size() - 1) {
+            status = 2;
+          } else {
+            trailer_ = p.substr(1);
+            std::fill(stored_.begin(), stored_.end(), false);
+            begun_ = true;
+            ended_ = false;
+          }
+          break;
+        case 0xE1: {
+          const size_t n = p.size() >= 3 ? static_cast<uint8_t>(p[0]) + 256u * static_cast<uint8_t>(p[1]) : 0;
+          const size_t count = p.size() >= 3 ? static_cast<uint8_t>(p[2]) : 0;
+          if (!begun_ || p.size() < 3 || count != p.size() - 3 || count > 128 || n >= stored_.size()) {
+            status = 2;
+          } else if (static_cast<int>(n) == faults_.failBlock) {
+            status = faults_.blockStatus;
+          } else {
+            image_.replace(n * 128, count, p.substr(3));
+            stored_[n] = true;
+          }
+          break;
+        }
+        case 0xE5:
+          if (p.size() < 6) {
+            status = 2;
+          } else {
+            stationTime_ = BytesToHexUpper(p.substr(0, 6));
+            station_ = p.substr(6);
+          }
+          break;
+        case 0xE2:
+          if (begun_) ended_ = true;
+          else status = 3;
+          break;
+        case 0xE3:
+          answer = false;
+          reset = true;
+          loader_ = false;
+          ++resets_;
+          break;
+        default:
+          status = 1;
+          break;
+      }
+    }
+    if (auto it = faults_.status.find(c); it != faults_.status.end()) {
+      status = it->second;
+      newLoaderSpeed = 0;
+      if (status != 0) data.clear();
+    }
+  }
+  if (answer) {
+    std::string body;
+    body.push_back(static_cast<char>(senderId));
+    body.push_back(static_cast<char>(kOwnId));
+    body.push_back(static_cast<char>(status));
+    body += data;
+    line.Send(BuildPacketFrameZeroRuns(body));
+  }
+  if (newLoaderSpeed != 0) {
+    // The answer still goes out at the old speed; then the loader listens
+    // at the new one.
+    std::lock_guard lock(mu_);
+    loaderSpeed_ = newLoaderSpeed;
+  }
+  if (reset && OnReset) OnReset();
+}
+
+void ZolvDevice::SetFaults(const Faults& f) {
+  std::lock_guard lock(mu_);
+  faults_ = f;
+}
+
+void ZolvDevice::SetMainMode(uint8_t mode) {
+  std::lock_guard lock(mu_);
+  mainMode_ = mode;
+}
+
+void ZolvDevice::SetMainVersion(std::string text) {
+  std::lock_guard lock(mu_);
+  mainVersion_ = std::move(text);
+}
+
+void ZolvDevice::SetLoaderVersion(std::string text) {
+  std::lock_guard lock(mu_);
+  loaderVersion_ = std::move(text);
+}
+
+void ZolvDevice::SetSignature(std::string bytes) {
+  std::lock_guard lock(mu_);
+  signature_ = std::move(bytes);
+}
+
+void ZolvDevice::StartLoader(uint32_t speed) {
+  std::lock_guard lock(mu_);
+  loader_ = true;
+  loaderSpeed_ = speed;
+}
+
+bool ZolvDevice::LoaderRunning() const {
+  std::lock_guard lock(mu_);
+  return loader_;
+}
+
+int ZolvDevice::BlocksStored() const {
+  std::lock_guard lock(mu_);
+  return static_cast<int>(std::count(stored_.begin(), stored_.end(), true));
+}
+
+std::string ZolvDevice::Image() const {
+  std::lock_guard lock(mu_);
+  return image_;
+}
+
+std::string ZolvDevice::Trailer() const {
+  std::lock_guard lock(mu_);
+  return trailer_;
+}
+
+std::string ZolvDevice::Station() const {
+  std::lock_guard lock(mu_);
+  return station_;
+}
+
+std::string ZolvDevice::StationTime() const {
+  std::lock_guard lock(mu_);
+  return stationTime_;
+}
+
+int ZolvDevice::Resets() const {
+  std::lock_guard lock(mu_);
+  return resets_;
+}
+
+bool ZolvDevice::UpdateEnded() const {
+  std::lock_guard lock(mu_);
+  return ended_;
+}
+
+bool ZolvDevice::ImageMatchesFile(const std::string& path) const {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (file.size() <= kImageSize) return false;
+  std::lock_guard lock(mu_);
+  return file.compare(0, kImageSize, image_) == 0 && file.substr(kImageSize) == trailer_;
+}
+
+std::vector<ZolvDevice::Request> ZolvDevice::Requests() const {
+  std::lock_guard lock(mu_);
+  return requests_;
+}
+
+void ZolvDevice::ClearRequests() {
+  std::lock_guard lock(mu_);
+  requests_.clear();
+}
+
+}  // namespace zem::devsim

@@ -1,0 +1,107 @@
+#pragma once
+
+// A ZOLV device: its main program and its boot loader, each listening only
+// at its own line speed, in the packet framing.
+//
+// Main program: "2B" (mode), "0A" (version), "F803" (signature), "F804" +
+// signature (start the loader at the present speed). Boot loader: "2B"
+// (mode 0xBB), "E4" (loader version), "EA" (go on at 57600 after the
+// answer), "E0" (begin, with the trailer), "E1" (one block of up to 128
+// bytes), "E5" (station record), "E2" (end), "E3" (reset into the main
+// program, no answer). A command the running program does not know gets
+// status 1.
+//
+// Tests configure it through the setters and read what it received; both
+// are safe while a transport feeds it from its own thread.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devsim/Device.h"
+
+namespace zem::devsim {
+
+class ZolvDevice : public Device {
+ public:
+  static constexpr uint8_t kLoaderMode = 0xBB;
+  static constexpr uint32_t kHighSpeed = 57600;
+  static constexpr size_t kImageSize = 32768;
+
+  struct Faults {
+    bool silent = false;            // answers nothing at all
+    int silentRequests = 0;         // the next requests left unanswered
+    int failBlock = -1;             // this block's "E1" is answered with blockStatus
+    uint8_t blockStatus = 6;
+    std::map<uint8_t, uint8_t> status;  // command code -> status of its answer
+    std::optional<std::string> modeData;  // data bytes of the "2B" answer instead of the mode
+  };
+
+  // One request as the device decoded it.
+  struct Request {
+    bool loader = false;  // the loader was running when it came
+    uint8_t command = 0;
+    std::string params;   // bytes after the command code
+  };
+
+  explicit ZolvDevice(uint32_t mainSpeed = 57600, bool loaderRunning = false);
+
+  void Receive(std::string_view bytes, Line& line) override;
+  uint32_t DeviceSpeed() const override;
+
+  void SetFaults(const Faults& f);
+  void SetMainMode(uint8_t mode);
+  void SetMainVersion(std::string text);
+  void SetLoaderVersion(std::string text);
+  void SetSignature(std::string bytes);
+  // Starts the loader at this speed (as after "F804").
+  void StartLoader(uint32_t speed);
+
+  bool LoaderRunning() const;
+  // Distinct blocks stored since the last "E0".
+  int BlocksStored() const;
+  // The image as the blocks left it (0xFF where none came).
+  std::string Image() const;
+  std::string Trailer() const;
+  std::string Station() const;  // the station record as received
+  std::string StationTime() const;  // its 12 date and time digits
+  int Resets() const;
+  bool UpdateEnded() const;  // "E2" answered since the last "E0"
+  // The image (32768 bytes) equals the file's first 32768 bytes and the
+  // trailer equals the rest of it.
+  bool ImageMatchesFile(const std::string& path) const;
+  std::vector<Request> Requests() const;
+  void ClearRequests();
+
+  // Called (on the transport's thread) after each "E3" reset.
+  std::function<void()> OnReset;
+
+ private:
+  void Handle(const Request& r, uint8_t senderId, Line& line);
+
+  mutable std::mutex mu_;
+  std::string input_;
+  Faults faults_;
+  uint32_t mainSpeed_;
+  uint32_t loaderSpeed_;
+  bool loader_;
+  uint8_t mainMode_ = 0x01;
+  std::string mainVersion_ = "ZOLV-M 3.14";
+  std::string loaderVersion_ = "BL 2.07";
+  std::string signature_ = std::string("\x5A\x4F\x4C\x56", 4);
+  std::string image_;
+  std::vector<bool> stored_;
+  std::string trailer_;
+  std::string station_;
+  std::string stationTime_;
+  bool begun_ = false;
+  bool ended_ = false;
+  int resets_ = 0;
+  std::vector<Request> requests_;
+};
+
+}  // namespace zem::devsim
