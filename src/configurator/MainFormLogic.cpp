@@ -1,0 +1,172 @@
+#include "configurator/MainFormLogic.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "configurator/TermLogic.h"
+
+namespace zem {
+
+const char* const kMainBaudItems[16] = {"--поумолчанию", "115200", "57600", "38400", "19200", "9600",
+                                        "4800",          "2400",   "1200",  "600",   "300",   "150",
+                                        "100",           "50",     "---резерв1", "---резерв2"};
+const char* const kMainFormatItems[4] = {"8N1", "8O1", "8E1", "8N2"};
+
+namespace {
+
+int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
+
+}  // namespace
+
+uint8_t GprsParamByte(std::string_view params, size_t i) {
+  return i < params.size() ? static_cast<uint8_t>(params[i]) : 0;
+}
+
+std::string GprsParamsWithFields(std::string_view current, uint8_t variantCount, const TMainFields& fields) {
+  std::string s(current);
+  if (s.size() < 5) s.resize(5, '\0');
+  const int rein = Clamp(fields.Rein, 0, 32000);
+  s[0] = static_cast<char>(variantCount);
+  s[1] = static_cast<char>(rein & 0xFF);
+  s[2] = static_cast<char>((rein >> 8) & 0xFF);
+  s[3] = static_cast<char>(Clamp(fields.BytePause, 0, 255));
+  s[4] = static_cast<char>(fields.IgnoreCD ? 1 : 0);
+  return s;
+}
+
+uint8_t UartByteWithFields(uint8_t current, int baudIndex, int formatIndex) {
+  uint8_t b = current;
+  if (baudIndex >= 0 && baudIndex <= 15) b = static_cast<uint8_t>((b & 0xF0) | baudIndex);
+  if (formatIndex >= 0 && formatIndex <= 3) b = static_cast<uint8_t>((b & 0xCF) | (formatIndex << 4));
+  return b;
+}
+
+TMainFields ConfigToFields(IRMConfig& config) {
+  TMainFields f;
+  const std::string p = config.GetGPRS()->GetParams();
+  f.Rein = GprsParamByte(p, 1) + 256 * GprsParamByte(p, 2);
+  f.BytePause = GprsParamByte(p, 3);
+  f.IgnoreCD = GprsParamByte(p, 4) != 0;
+  auto uart = config.GetUart();
+  f.NetAddr = uart->GetNetAddress();
+  const uint8_t byte = uart->GetUartByte();
+  f.FormatIndex = (byte >> 4) <= 3 ? (byte >> 4) : -1;
+  f.BaudIndex = byte & 0x0F;
+  f.SerialNum = uart->GetSerialNumber();
+  f.RestartCount = config.GetModemSettings()->GetRestartsPerDay();
+  return f;
+}
+
+void FieldsToConfig(const TMainFields& fields, IRMConfig& config) {
+  auto uart = config.GetUart();
+  uart->SetNetAddress(static_cast<uint8_t>(Clamp(fields.NetAddr, 0, 254)));
+  uart->SetUartByte(UartByteWithFields(uart->GetUartByte(), fields.BaudIndex, fields.FormatIndex));
+  uart->SetSerialNumber(static_cast<uint16_t>(Clamp(fields.SerialNum, 0, 65535)));
+  auto gprs = config.GetGPRS();
+  const std::string p = gprs->GetParams();
+  gprs->SetParams(GprsParamsWithFields(p, GprsParamByte(p, 0), fields));
+  config.GetModemSettings()->SetRestartsPerDay(static_cast<uint8_t>(Clamp(fields.RestartCount, 0, 24)));
+}
+
+bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config, std::string& error) {
+  if (image.empty()) {
+    error = "Образ конфигурации пуст";
+    return false;
+  }
+  std::shared_ptr<IFERootSection> root;
+  if (!LoadFERootSectionChecked(image, root) || !root) {
+    error = "Образ конфигурации повреждён или неполон";
+    return false;
+  }
+  config = CreateRMConfig(root);
+  return true;
+}
+
+bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = "Не удалось открыть файл " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string bytes(kMapFileLimit, '\0');
+  const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  if (failed) {
+    error = "Не удалось прочитать файл " + path + ": " + std::strerror(err);
+    return false;
+  }
+  bytes.resize(n);
+  std::string why;
+  if (!ConfigFromImage(bytes, config, why)) {
+    error = "Файл " + path + " не содержит конфигурации: " + why;
+    return false;
+  }
+  return true;
+}
+
+bool SaveMapFile(const std::string& path, IRMConfig& config, std::string& error) {
+  std::string image;
+  if (!config.SaveToString(image) || image.empty()) {
+    error = "Конфигурация не помещается в образ";
+    return false;
+  }
+  const std::string why = SaveFileAtomically(path, image);
+  if (!why.empty()) {
+    error = "Не удалось записать файл " + path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
+                             std::string& note) {
+  note.clear();
+  std::shared_ptr<IRMConfig> read;
+  if (!device.ReadConfiguration(read) || !read) {
+    const TResultCode r = device.LastResult();
+    error = "Не удалось прочитать конфигурацию: " + (r.Code == 0 ? std::string("образ повреждён или неполон") : r.Text);
+    return false;
+  }
+  std::string byte;
+  if (device.ReadEEPROM(kRestartsPerDayAddress, 1, byte) && byte.size() == 1) {
+    read->GetModemSettings()->SetRestartsPerDay(static_cast<uint8_t>(byte[0]));
+  } else {
+    note = "Не удалось прочитать количество рестартов за сутки (" + device.LastResult().Text +
+           "), оставлено значение из конфигурации: " + std::to_string(read->GetModemSettings()->GetRestartsPerDay());
+  }
+  config = std::move(read);
+  return true;
+}
+
+bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>& config, std::string& error,
+                              std::string& note) {
+  note.clear();
+  if (!device.WriteConfiguration(config)) {
+    const TResultCode r = device.LastResult();
+    error = "Не удалось записать конфигурацию: " + (r.Code == 0 ? std::string("образ не строится") : r.Text);
+    return false;
+  }
+  const std::string byte(1, static_cast<char>(config->GetModemSettings()->GetRestartsPerDay()));
+  if (!device.WriteEEPROM(kRestartsPerDayAddress, 1, byte))
+    note = "Не удалось записать количество рестартов за сутки: " + device.LastResult().Text;
+  device.Restart();
+  return true;
+}
+
+std::string WaitProgressLine(int attempt, int attempts, int timeOutMs, int leftMs, std::string_view reply) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "RC:%d/%d  W:%3.1f/%3.1f sec.  A:", attempt, attempts,
+                (timeOutMs - leftMs) / 1000.0, timeOutMs / 1000.0);
+  return std::string(buf) + std::string(reply);
+}
+
+std::string WaitProgressShortLine(int attempt, int attempts) {
+  return "RC:" + std::to_string(attempt) + "/" + std::to_string(attempts);
+}
+
+}  // namespace zem

@@ -1,0 +1,99 @@
+#pragma once
+// What the configurator's main window decides, without a window: the fields
+// it shows and how they map to and from a radio module's configuration, the
+// "*.map" file load and save, and the caps of its two logs.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "radio/rm_net_impl.h"
+#include "radio/rm_net_settings.h"
+
+namespace zem {
+
+// The values of the window's fields. An index of -1 means no item is
+// selected in that list.
+struct TMainFields {
+  int SerialNum = 0;     // "Серийный номер:" 0..65535
+  int NetAddr = 0;       // "Сетевой адрес:" 0..254
+  int BaudIndex = 4;     // "Скорость:" 0..15
+  int FormatIndex = 0;   // "Формат:" 0..3
+  int Rein = 900;        // "Период переинициализации:" 0..32000 s
+  int BytePause = 10;    // "Время задержки после приема байта:" 0..255 s
+  int RestartCount = 1;  // "Количество рестартов за сутки:" 0..24
+  bool IgnoreCD = false; // "Игнорировать CD"
+  bool operator==(const TMainFields&) const = default;
+};
+
+// "Скорость:" items (the index is the baud code the module stores) and
+// "Формат:" items.
+extern const char* const kMainBaudItems[16];
+extern const char* const kMainFormatItems[4];
+
+// The restarts-per-day byte also lives here, as a raw EEPROM byte.
+inline constexpr uint16_t kRestartsPerDayAddress = 928;
+// A "*.map" file is read up to this many bytes.
+inline constexpr size_t kMapFileLimit = 1024;
+// Lines kept by the wait-progress log.
+inline constexpr int kWaitLogLines = 200;
+
+// Byte i of a GPRS parameter string; 0 for a byte the string does not hold.
+uint8_t GprsParamByte(std::string_view params, size_t i);
+
+// The GPRS parameter string with byte 0 := variantCount, bytes 1-4 from the
+// fields (period low and high, delay, CD flag), and every byte from 5 on
+// kept as it was.
+std::string GprsParamsWithFields(std::string_view current, uint8_t variantCount, const TMainFields& fields);
+
+// The UART byte with the shown bits replaced: bits 0-3 by the baud index and
+// bits 4-5 by the format index. A list without a selection (-1) keeps its
+// bits, and bits 6-7, which the window does not show, are always kept.
+uint8_t UartByteWithFields(uint8_t current, int baudIndex, int formatIndex);
+
+// The fields as the configuration gives them. The format list selects
+// nothing (-1) when the UART byte's bits 4-7 name no item.
+TMainFields ConfigToFields(IRMConfig& config);
+
+// Writes the fields into the configuration: UART byte, network address,
+// serial number, GPRS bytes 1-4 (byte 0 and bytes 5 on kept) and the
+// restarts per day. Values outside a field's range are clamped to it.
+void FieldsToConfig(const TMainFields& fields, IRMConfig& config);
+
+// Parses an image into a new configuration. False, with the reason (UTF-8),
+// when the image is empty or does not read back whole; config is then left
+// as it was.
+bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config, std::string& error);
+
+// Reads at most kMapFileLimit bytes of the file and parses them. False, with
+// the reason, when the file cannot be read or its image does not read back
+// whole; config is then left as it was.
+bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error);
+
+// Writes the configuration's image through a temporary file and a rename.
+// False, with the reason, when the image cannot be built or written; the old
+// file is then untouched.
+bool SaveMapFile(const std::string& path, IRMConfig& config, std::string& error);
+
+// "Чтение с устройства": reads the module's configuration into a new one and
+// takes the restarts per day from the raw EEPROM byte. False, with the
+// reason, when the image cannot be read or does not read back whole; config
+// is then left as it was. When only the EEPROM byte cannot be read, the
+// value the image holds is kept and note tells so.
+bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
+                             std::string& note);
+
+// "Запись в устройство": writes the configuration; once that succeeded, the
+// restarts per day as the raw EEPROM byte (its outcome only noted) and the
+// restart. False, with the reason, when the configuration was not written.
+bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>& config, std::string& error,
+                              std::string& note);
+
+// The two lines the wait-progress log adds after each empty wait step:
+// "RC:a/n  W:e/t sec.  A:reply" and "RC:a/n".
+std::string WaitProgressLine(int attempt, int attempts, int timeOutMs, int leftMs, std::string_view reply);
+std::string WaitProgressShortLine(int attempt, int attempts);
+
+}  // namespace zem

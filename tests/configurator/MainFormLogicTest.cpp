@@ -1,0 +1,313 @@
+// The main window's logic: the fields and the configuration, "*.map" files,
+// and reading and writing a simulated radio module on a pseudo-terminal.
+
+#include "configurator/MainFormLogic.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "core/Port.h"
+#include "devsim/PtyTransport.h"
+#include "devsim/RadioModule.h"
+
+namespace zem {
+namespace {
+
+devsim::RadioModule::Faults Silent(int n) {
+  devsim::RadioModule::Faults f;
+  f.silent = n;
+  return f;
+}
+
+std::shared_ptr<IRMConfig> NewConfig() { return CreateRMConfig(NewFERootSection()); }
+
+std::string ImageOf(IRMConfig& c) {
+  std::string image;
+  EXPECT_TRUE(c.SaveToString(image));
+  return image;
+}
+
+// A configuration with something in every section the window does not show.
+std::shared_ptr<IRMConfig> RichConfig() {
+  auto c = NewConfig();
+  c->GetUser()->SetUserText("object 7");
+  c->GetRMNET()->SetWord2(555);
+  c->GetRMUART()->SetByte1(33);
+  c->GetPTP()->SetWord1(4242);
+  c->GetCC1100PHY()->SetByte2(9);
+  c->GetUart()->SetUartByte(0xC5);  // bits 6-7 set: not shown by the window
+  c->GetUart()->SetNetAddress(12);
+  c->GetUart()->SetSerialNumber(4321);
+  c->GetGPRS()->SetParams(std::string("\x02\x84\x03\x0A\x01\x77\x88", 7));
+  c->GetModemSettings()->SetRestartsPerDay(3);
+  return c;
+}
+
+std::string TempPath(const std::string& name) {
+  std::string dir = ::testing::TempDir();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir + "telmont_" + std::to_string(::getpid()) + "_" + name;
+}
+
+TEST(MainFields, UartByteKeepsWhatTheWindowDoesNotShow) {
+  struct Case {
+    uint8_t current;
+    int baud, format;
+    uint8_t expected;
+  };
+  const Case cases[] = {
+      {0x00, 4, 0, 0x04},  {0xC0, 5, 2, 0xE5},   // bits 6-7 kept
+      {0x3F, 1, 0, 0x01},  {0xA7, -1, 1, 0x97},  // no baud selection: bits 0-3 kept
+      {0xB7, 2, -1, 0xB2}, {0xFF, -1, -1, 0xFF}, // no format selection: bits 4-5 kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.current));
+    EXPECT_EQ(UartByteWithFields(c.current, c.baud, c.format), c.expected);
+  }
+}
+
+TEST(MainFields, GprsStringBytesBeyondTheFieldsSurvive) {
+  TMainFields f;
+  f.Rein = 0x1234;
+  f.BytePause = 7;
+  f.IgnoreCD = true;
+  EXPECT_EQ(GprsParamsWithFields(std::string("\x03\0\0\0\0\x55\x66", 7), 3, f),
+            std::string("\x03\x34\x12\x07\x01\x55\x66", 7));
+  // A short string is completed with zeros where the fields do not write.
+  EXPECT_EQ(GprsParamsWithFields("", 0, f), std::string("\x00\x34\x12\x07\x01", 5));
+  EXPECT_EQ(GprsParamByte(std::string("\x02\x01", 2), 1), 1);
+  EXPECT_EQ(GprsParamByte(std::string("\x02\x01", 2), 4), 0);
+
+  // Reading a short string gives zeros for the missing bytes.
+  auto c = NewConfig();
+  c->GetGPRS()->SetParams(std::string("\x01\x10", 2));
+  TMainFields read = ConfigToFields(*c);
+  EXPECT_EQ(read.Rein, 0x10);
+  EXPECT_EQ(read.BytePause, 0);
+  EXPECT_FALSE(read.IgnoreCD);
+}
+
+TEST(MainFields, RoundTripThroughTheConfiguration) {
+  auto c = RichConfig();
+  TMainFields f = ConfigToFields(*c);
+  EXPECT_EQ(f.SerialNum, 4321);
+  EXPECT_EQ(f.NetAddr, 12);
+  EXPECT_EQ(f.BaudIndex, 5);
+  EXPECT_EQ(f.FormatIndex, -1);  // 0xC5 >> 4 names no format
+  EXPECT_EQ(f.Rein, 900);
+  EXPECT_EQ(f.BytePause, 10);
+  EXPECT_TRUE(f.IgnoreCD);
+  EXPECT_EQ(f.RestartCount, 3);
+
+  f.SerialNum = 65535;
+  f.NetAddr = 254;
+  f.BaudIndex = 2;
+  f.Rein = 32000;
+  f.BytePause = 255;
+  f.IgnoreCD = false;
+  f.RestartCount = 24;
+  FieldsToConfig(f, *c);
+  EXPECT_EQ(c->GetUart()->GetUartByte(), 0xC2);
+  EXPECT_EQ(c->GetGPRS()->GetParams(), std::string("\x02\x00\x7D\xFF\x00\x77\x88", 7));
+  EXPECT_EQ(ConfigToFields(*c), f);
+  // Sections the window does not show are untouched.
+  EXPECT_EQ(c->GetUser()->GetUserText(), "object 7");
+  EXPECT_EQ(c->GetRMNET()->GetWord2(), 555);
+  EXPECT_EQ(c->GetPTP()->GetWord1(), 4242);
+}
+
+TEST(MapFile, SaveAndLoadGiveTheSameConfiguration) {
+  auto c = RichConfig();
+  const std::string path = TempPath("same.map");
+  std::string error;
+  ASSERT_TRUE(SaveMapFile(path, *c, error)) << error;
+  std::shared_ptr<IRMConfig> loaded;
+  ASSERT_TRUE(LoadMapFile(path, loaded, error)) << error;
+  EXPECT_EQ(ImageOf(*loaded), ImageOf(*c));
+  std::remove(path.c_str());
+}
+
+TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {
+  auto before = RichConfig();
+  const std::string image = ImageOf(*before);
+  ASSERT_LT(image.size(), kMapFileLimit - 10);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"whole.map", image, true},
+      {"tail.map", image + std::string(2000, '\x5A'), true},  // bytes after the image are not read
+      {"cut.map", image.substr(0, image.size() - 3), false},
+      {"empty.map", "", false},
+      {"garbage.map", std::string(300, '\xEE'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath(c.name);
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    auto config = NewConfig();
+    auto original = config;
+    std::string error;
+    EXPECT_EQ(LoadMapFile(path, config, error), c.loads) << error;
+    if (c.loads) {
+      EXPECT_EQ(ImageOf(*config), image);
+    } else {
+      EXPECT_EQ(config, original);
+      EXPECT_FALSE(error.empty());
+    }
+    std::remove(path.c_str());
+  }
+
+  // A file that begins with a valid image longer than the read limit fails.
+  auto big = NewConfig();
+  big->GetUser()->SetUserText(std::string(1500, 'x'));
+  const std::string path = TempPath("big.map");
+  std::string error;
+  ASSERT_TRUE(SaveMapFile(path, *big, error)) << error;
+  std::shared_ptr<IRMConfig> none;
+  EXPECT_FALSE(LoadMapFile(path, none, error));
+  EXPECT_EQ(none, nullptr);
+  std::remove(path.c_str());
+
+  EXPECT_FALSE(LoadMapFile(TempPath("missing.map"), none, error));
+  EXPECT_NE(error.find("missing.map"), std::string::npos);
+
+  // A save that cannot write leaves the old file whole.
+  const std::string dir = TempPath("ro_dir");
+  ::mkdir(dir.c_str(), 0755);
+  const std::string kept = dir + "/kept.map";
+  std::ofstream(kept, std::ios::binary) << image;
+  EXPECT_FALSE(SaveMapFile(dir + "/no/such/dir.map", *before, error));
+  EXPECT_FALSE(error.empty());
+  if (::geteuid() != 0) {
+    ::chmod(dir.c_str(), 0555);
+    EXPECT_FALSE(SaveMapFile(kept, *big, error));
+    ::chmod(dir.c_str(), 0755);
+  }
+  std::shared_ptr<IRMConfig> back;
+  ASSERT_TRUE(LoadMapFile(kept, back, error)) << error;
+  EXPECT_EQ(ImageOf(*back), image);
+  std::remove(kept.c_str());
+  ::rmdir(dir.c_str());
+}
+
+TEST(MainLogs, WaitProgressLines) {
+  EXPECT_EQ(WaitProgressLine(0, 1, 5000, 4700, "0005"), "RC:0/1  W:0.3/5.0 sec.  A:0005");
+  EXPECT_EQ(WaitProgressShortLine(2, 3), "RC:2/3");
+}
+
+// ---------------------------------------------------------------- module
+
+struct ModuleRig {
+  ModuleRig() : line(module) {
+    module.SetSpeed(19200);
+    EXPECT_TRUE(line.Start());
+    port.Settings().SetPortName(line.Path());
+    port.Settings().SetBaudRate(19200);
+    rm.SetPort(&port);
+    rm.SetDeviceId(255);
+    rm.SetTransactions(1);
+    rm.PacketMode = 1;
+    rm.SetTimeOutMs(3000);
+    EXPECT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  }
+  ~ModuleRig() {
+    port.Close();
+    rm.SetPort(nullptr);
+    line.Stop();
+  }
+  devsim::RadioModule module{3};
+  devsim::PtyTransport line;
+  TPort port;
+  TRM6150 rm;
+};
+
+TEST(ModuleLogic, ReadTakesTheRestartsByteAndWriteStoresItWithARestart) {
+  ModuleRig rig;
+  auto original = RichConfig();
+  rig.module.SetConfigImage(ImageOf(*original));
+  rig.module.WriteEEPROM(kRestartsPerDayAddress, "\x05");
+
+  std::shared_ptr<IRMConfig> config;
+  std::string error, note;
+  ASSERT_TRUE(ReadModuleConfiguration(rig.rm, config, error, note)) << error;
+  EXPECT_TRUE(note.empty()) << note;
+  TMainFields f = ConfigToFields(*config);
+  EXPECT_EQ(f.RestartCount, 5);
+  EXPECT_EQ(f.SerialNum, 4321);
+
+  f.NetAddr = 99;
+  f.RestartCount = 7;
+  FieldsToConfig(f, *config);
+  ASSERT_TRUE(WriteModuleConfiguration(rig.rm, config, error, note)) << error;
+  EXPECT_TRUE(note.empty()) << note;
+  for (int i = 0; i < 300 && rig.module.Restarts() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(rig.module.Restarts(), 1);
+  EXPECT_EQ(rig.module.ReadEEPROM(kRestartsPerDayAddress, 1), "\x07");
+  std::shared_ptr<IFERootSection> root;
+  ASSERT_TRUE(LoadFERootSectionChecked(rig.module.ConfigImage(), root));
+  auto stored = CreateRMConfig(root);
+  EXPECT_EQ(stored->GetUart()->GetNetAddress(), 99);
+  EXPECT_EQ(stored->GetModemSettings()->GetRestartsPerDay(), 7);
+  EXPECT_EQ(stored->GetUser()->GetUserText(), "object 7");
+  EXPECT_EQ(stored->GetGPRS()->GetParams().substr(5), "\x77\x88");
+}
+
+TEST(ModuleLogic, AFailedRestartsByteKeepsTheImageValue) {
+  ModuleRig rig;
+  rig.rm.SetTimeOutMs(300);
+  rig.module.SetConfigImage(ImageOf(*RichConfig()));
+  // Silence the module just for the EEPROM read.
+  rig.rm.OnDetailedInfo = [&](TCustomDevice*, TDeviceDetailMode mode, const std::string& text, int32_t) {
+    if (mode == dmStart && text == "Чтение области памяти") rig.module.SetFaults(Silent(1));
+  };
+  std::shared_ptr<IRMConfig> config;
+  std::string error, note;
+  ASSERT_TRUE(ReadModuleConfiguration(rig.rm, config, error, note)) << error;
+  EXPECT_FALSE(note.empty());
+  EXPECT_EQ(ConfigToFields(*config).RestartCount, 3);
+}
+
+TEST(ModuleLogic, FailuresKeepTheConfigurationAndWriteNothingMore) {
+  ModuleRig rig;
+  rig.rm.SetTimeOutMs(300);
+  auto kept = RichConfig();
+  auto config = kept;
+  std::string error, note;
+
+  rig.module.SetConfigImage(ImageOf(*kept).substr(0, 20));  // an image that does not read whole
+  EXPECT_FALSE(ReadModuleConfiguration(rig.rm, config, error, note));
+  EXPECT_EQ(config, kept);
+  EXPECT_FALSE(error.empty());
+
+  rig.module.SetFaults(Silent(100));
+  EXPECT_FALSE(ReadModuleConfiguration(rig.rm, config, error, note));
+  EXPECT_EQ(config, kept);
+  EXPECT_NE(error.find("нет ответа"), std::string::npos) << error;
+
+  devsim::RadioModule::Faults denied;
+  denied.result = 80;
+  rig.module.SetFaults(denied);
+  EXPECT_FALSE(WriteModuleConfiguration(rig.rm, config, error, note));
+  EXPECT_NE(error.find("Доступ запрещен"), std::string::npos) << error;
+  rig.module.SetFaults({});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(rig.module.Restarts(), 0);
+  for (const auto& r : rig.module.Requests())
+    EXPECT_FALSE(r.command.size() > 2 && static_cast<uint8_t>(r.command[0]) == 0x40 &&
+                 static_cast<uint8_t>(r.command[1]) == 133 && static_cast<uint8_t>(r.command[2]) == 1)
+        << "EEPROM written after a failed write";
+}
+
+}  // namespace
+}  // namespace zem
