@@ -12,6 +12,7 @@
 #include "devsim/HandshakeBroker.h"
 #include "devsim/HayesModem.h"
 #include "devsim/PtyTransport.h"
+#include "devsim/RadioModule.h"
 #include "devsim/SocketTransport.h"
 #include "devsim/ScriptedPeer.h"
 #include "devsim/ZolvDevice.h"
@@ -50,6 +51,9 @@ const char kHelp[] =
     "                  57600); --loader starts it in its boot loader; after each\n"
     "                  update it prints how many blocks it received and, with\n"
     "                  --expect, whether its image equals FILE\n"
+    "  radio [--address N] [--image FILE]\n"
+    "                  a radio module at address N (default 1) whose\n"
+    "                  configuration area holds FILE (default: an empty image)\n"
     "  demo            no line: runs one request through the engine against a\n"
     "                  scripted peer in this process and prints what happens\n";
 
@@ -200,6 +204,30 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     };
     device = std::move(zolv);
+  } else if (kind == "radio") {
+    auto radio = std::make_unique<zem::devsim::RadioModule>();
+    radio->SetSpeed(speed);
+    radio->SetConfigImage(std::string("\x04\x00\x00\x00\x00\x00", 6));
+    for (; i < args.size(); ++i) {
+      if (args[i] == "--address" && i + 1 < args.size()) {
+        radio->SetAddress(static_cast<uint8_t>(std::stoul(args[++i])));
+      } else if (args[i] == "--image" && i + 1 < args.size()) {
+        std::FILE* f = std::fopen(args[++i].c_str(), "rb");
+        if (!f) {
+          std::perror(args[i].c_str());
+          return 1;
+        }
+        std::string image;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) image.append(buf, n);
+        std::fclose(f);
+        radio->SetConfigImage(image);
+      } else {
+        std::fprintf(stderr, "devsim: unknown radio option %s\n", args[i].c_str());
+        return 2;
+      }
+    }
+    device = std::move(radio);
   } else {
     std::fprintf(stderr, "devsim: unknown device %s (see devsim --help)\n", kind.c_str());
     return 2;
