@@ -1,0 +1,268 @@
+#include "updater/app/ActionLogFrame.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace zem {
+
+namespace {
+
+constexpr int kImageRole = Qt::UserRole + 2;
+const QColor kNoteColor(0x80, 0x80, 0x80);
+
+QIcon DrawIcon(int index) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  switch (index) {
+    case 0:  // running: a blue arrow in a circle
+      p.setPen(QPen(QColor(0x1e, 0x5a, 0xc8), 1.5));
+      p.setBrush(QColor(0xd8, 0xe6, 0xff));
+      p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+      p.setBrush(QColor(0x1e, 0x5a, 0xc8));
+      p.setPen(Qt::NoPen);
+      p.drawPolygon(QPolygonF({QPointF(6, 4), QPointF(12, 8), QPointF(6, 12)}));
+      break;
+    case 2:  // the blink phase of the running entry: the empty circle
+      p.setPen(QPen(QColor(0x1e, 0x5a, 0xc8), 1.5));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+      break;
+    case 3: {  // done: a green tick
+      p.setPen(QPen(QColor(0x1a, 0x9a, 0x2a), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      QPainterPath tick;
+      tick.moveTo(3, 8.5);
+      tick.lineTo(6.5, 12);
+      tick.lineTo(13, 4);
+      p.drawPath(tick);
+      break;
+    }
+    case 4:  // failed: a red cross
+      p.setPen(QPen(QColor(0xd0, 0x20, 0x20), 2.5, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(4, 4), QPointF(12, 12));
+      p.drawLine(QPointF(12, 4), QPointF(4, 12));
+      break;
+    case 5:  // partly done: an orange exclamation mark
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0xf0, 0x90, 0x10));
+      p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(7, 4, 2, 5.5));
+      p.drawRect(QRectF(7, 10.5, 2, 2));
+      break;
+    case 6:  // a note: a grey dot
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0x90, 0x90, 0x90));
+      p.drawEllipse(QRectF(5, 5, 6, 6));
+      break;
+    default:
+      return {};
+  }
+  p.end();
+  return QIcon(pixmap);
+}
+
+// Paints the main text as usual and the note after it in grey.
+class NoteDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QString note = index.data(TActionLog_Frame::kStaticTextRole).toString();
+    if (note.isEmpty()) return;
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const int used = opt.text.isEmpty() ? 0 : opt.fontMetrics.horizontalAdvance(opt.text) + 8;
+    rect.setLeft(rect.left() + used);
+    if (rect.width() <= 0) return;
+    painter->save();
+    painter->setPen(kNoteColor);
+    painter->setFont(opt.font);
+    painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                      opt.fontMetrics.elidedText(note, Qt::ElideRight, rect.width()));
+    painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QString note = index.data(TActionLog_Frame::kStaticTextRole).toString();
+    if (!note.isEmpty()) size.rwidth() += option.fontMetrics.horizontalAdvance(note) + 8;
+    return size;
+  }
+};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+void TLogTreeWidget::resizeEvent(QResizeEvent* event) {
+  QTreeWidget::resizeEvent(event);
+  if (event->oldSize().width() == event->size().width()) return;
+  const int spare = viewport()->width() - header()->sectionSize(1);
+  if (spare > 0 && spare != header()->sectionSize(0)) header()->resizeSection(0, spare);
+}
+
+TActionLog_Frame::TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* parent)
+    : QFrame(parent), FLogger(std::move(logger)), FTree(new TLogTreeWidget(this)) {
+  setObjectName("TActionLog_Frame");
+  for (int i = 0; i < 7; ++i) FImages[i] = DrawIcon(i);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(FTree);
+
+  FTree->setObjectName("VST");
+  FTree->setColumnCount(kLogColumnCount);
+  FTree->setHeaderLabels({QString(), QString()});
+  FTree->setHeaderHidden(false);
+  FTree->setIconSize(QSize(16, 16));
+  FTree->setItemDelegate(new NoteDelegate(FTree));
+  FTree->setSelectionMode(QAbstractItemView::SingleSelection);
+  FTree->setDragDropMode(QAbstractItemView::NoDragDrop);
+  FTree->setUniformRowHeights(true);
+  FTree->setExpandsOnDoubleClick(true);
+  QHeaderView* header = FTree->header();
+  header->setStretchLastSection(false);
+  header->setSectionsMovable(false);
+  header->setMinimumSectionSize(0);
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  for (int i = 0; i < kLogColumnCount; ++i) header->resizeSection(i, FLogger->ColumnWidth(i));
+  connect(header, &QHeaderView::sectionResized, this, &TActionLog_Frame::ColumnResized);
+  // A double click on a column's edge fits it to its contents.
+  connect(header, &QHeaderView::sectionHandleDoubleClicked, this,
+          [this](int column) { FTree->resizeColumnToContents(column); });
+
+  // The user's expanding and collapsing is kept in the entries, so that a
+  // later repaint of an entry does not undo it.
+  auto expanded = [this](QTreeWidgetItem* item, bool on) {
+    for (auto& [key, value] : FItems)
+      if (value.second == item) {
+        value.first->SetExpanded(on);
+        break;
+      }
+  };
+  connect(FTree, &QTreeWidget::itemExpanded, this, [expanded](QTreeWidgetItem* i) { expanded(i, true); });
+  connect(FTree, &QTreeWidget::itemCollapsed, this, [expanded](QTreeWidgetItem* i) { expanded(i, false); });
+
+  FBlinkTimer.setInterval(250);
+  connect(&FBlinkTimer, &QTimer::timeout, this, [this] { FLogger->BlinkTick(); });
+
+  FLogger->OnNodeAdded = [this](const LogNodePtr& n) { NodeAdded(n); };
+  FLogger->OnNodeChanged = [this](const LogNodePtr& n) { NodeChanged(n); };
+  FLogger->OnNodeFocused = [this](const LogNodePtr& n) { NodeFocused(n); };
+  FLogger->OnCleared = [this] { Cleared(); };
+  FLogger->OnBlinkingChanged = [this](bool on) {
+    if (on) FBlinkTimer.start();
+    else FBlinkTimer.stop();
+  };
+  FLogger->OnColumnWidthChanged = [this](int column, int width) {
+    FApplyingWidth = true;
+    FTree->header()->resizeSection(column, width);
+    FApplyingWidth = false;
+  };
+  // Entries the model already holds (a log shown anew).
+  std::function<void(const std::shared_ptr<ISimpleIntfList>&)> addAll = [&](const std::shared_ptr<ISimpleIntfList>& list) {
+    if (!list) return;
+    for (int i = 0; i < list->Count(); ++i) {
+      auto node = std::dynamic_pointer_cast<ILogNode>(list->Get(i));
+      if (!node) continue;
+      NodeAdded(node);
+      NodeChanged(node);
+      addAll(node->Children());
+    }
+  };
+  addAll(FLogger->Children());
+  if (FLogger->Blinking()) FBlinkTimer.start();
+}
+
+TActionLog_Frame::~TActionLog_Frame() {
+  FBlinkTimer.stop();
+  FLogger->OnNodeAdded = nullptr;
+  FLogger->OnNodeChanged = nullptr;
+  FLogger->OnNodeFocused = nullptr;
+  FLogger->OnCleared = nullptr;
+  FLogger->OnBlinkingChanged = nullptr;
+  FLogger->OnColumnWidthChanged = nullptr;
+}
+
+const QIcon& TActionLog_Frame::Image(int index) const {
+  static const QIcon none;
+  return index >= 0 && index < 7 ? FImages[index] : none;
+}
+
+QTreeWidgetItem* TActionLog_Frame::ItemOf(const LogNodePtr& node) const {
+  const auto it = FItems.find(node.get());
+  return it == FItems.end() ? nullptr : it->second.second;
+}
+
+int TActionLog_Frame::ShownImage(const QTreeWidgetItem* item) const {
+  return item ? item->data(0, kImageRole).toInt() : -1;
+}
+
+void TActionLog_Frame::NodeAdded(const LogNodePtr& node) {
+  if (!node || FItems.count(node.get())) return;
+  QTreeWidgetItem* parentItem = ItemOf(node->Parent());
+  auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(FTree);
+  FItems[node.get()] = {node, item};
+}
+
+void TActionLog_Frame::NodeChanged(const LogNodePtr& node) {
+  QTreeWidgetItem* item = ItemOf(node);
+  if (!item) return;
+  for (int column = 0; column < kLogColumnCount; ++column) {
+    item->setText(column, Q(FLogger->CellText(node, column, false)));
+    item->setData(column, kStaticTextRole, Q(FLogger->CellText(node, column, true)));
+  }
+  const int image = FLogger->ImageIndex(node, 0);
+  if (item->data(0, kImageRole).isNull() || item->data(0, kImageRole).toInt() != image) {
+    item->setData(0, kImageRole, image);
+    item->setIcon(0, Image(image));
+  }
+  const QString tip = item->text(0) + " " + item->data(0, kStaticTextRole).toString();
+  item->setToolTip(0, tip.trimmed());
+  if (item->isExpanded() != node->Expanded()) item->setExpanded(node->Expanded());
+}
+
+void TActionLog_Frame::NodeFocused(const LogNodePtr& node) {
+  QTreeWidgetItem* item = ItemOf(node);
+  if (!item) return;
+  for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
+  FTree->setCurrentItem(item);
+  FTree->scrollToItem(item);
+}
+
+void TActionLog_Frame::Cleared() {
+  FTree->clear();
+  FItems.clear();
+}
+
+void TActionLog_Frame::ColumnResized(int column, int, int newSize) {
+  if (FApplyingWidth) return;
+  FLogger->SetColumnWidth(column, newSize);
+}
+
+TActionLog_Frame* CreateActionLogger(QWidget* parent, std::shared_ptr<ILogger> logger) {
+  auto* frame = new TActionLog_Frame(std::move(logger), parent);
+  frame->hide();
+  if (parent) {
+    auto* layout = parent->layout();
+    if (!layout) {
+      layout = new QVBoxLayout(parent);
+      layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(frame);
+  }
+  frame->show();
+  return frame;
+}
+
+}  // namespace zem

@@ -1,0 +1,69 @@
+#pragma once
+// The action log's view: a two-column tree over the log model (ILogger).
+// Column 0 shows the status icon, the caption and the first note in grey
+// brackets; column 1 the status word and the second note (end text or
+// duration) in grey brackets. The running entry that began last blinks on a
+// 250 ms timer. Column widths go both ways between the header and the model,
+// so that the model's settings store keeps what the user dragged.
+
+#include <QFrame>
+#include <QIcon>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+#include <unordered_map>
+
+#include "updater/ActionLogger.h"
+
+namespace zem {
+
+// The tree itself: keeps column 0 taking the spare width as it resizes.
+class TLogTreeWidget : public QTreeWidget {
+  Q_OBJECT
+ public:
+  using QTreeWidget::QTreeWidget;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+};
+
+class TActionLog_Frame : public QFrame {
+  Q_OBJECT
+ public:
+  // Item data roles of the grey notes.
+  static constexpr int kStaticTextRole = Qt::UserRole + 1;
+
+  TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* parent = nullptr);
+  ~TActionLog_Frame() override;
+
+  const std::shared_ptr<ILogger>& Logger() const { return FLogger; }
+  QTreeWidget* VST() const { return FTree; }
+  // The image list: seven 16 x 16 icons, slot 1 unused.
+  const QIcon& Image(int index) const;
+
+  // The tree item that shows an entry (null when none).
+  QTreeWidgetItem* ItemOf(const LogNodePtr& node) const;
+  // The icon slot the item shows now (-1 none).
+  int ShownImage(const QTreeWidgetItem* item) const;
+  bool BlinkTimerActive() const { return FBlinkTimer.isActive(); }
+
+ private:
+  void NodeAdded(const LogNodePtr& node);
+  void NodeChanged(const LogNodePtr& node);
+  void NodeFocused(const LogNodePtr& node);
+  void Cleared();
+  void ColumnResized(int column, int oldSize, int newSize);
+
+  std::shared_ptr<ILogger> FLogger;
+  TLogTreeWidget* FTree;
+  QTimer FBlinkTimer;
+  QIcon FImages[7];
+  std::unordered_map<const ILogNode*, std::pair<LogNodePtr, QTreeWidgetItem*>> FItems;
+  bool FApplyingWidth = false;
+};
+
+// Creates the log view filling the parent control.
+TActionLog_Frame* CreateActionLogger(QWidget* parent, std::shared_ptr<ILogger> logger);
+
+}  // namespace zem

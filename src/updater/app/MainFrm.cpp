@@ -1,0 +1,348 @@
+#include "updater/app/MainFrm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMetaObject>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/Port.h"
+#include "updater/UpdaterCommandLine.h"
+#include "updater/app/HelpFrm_Impl.h"
+#include "updater/app/QtUserInterface.h"
+
+namespace zem {
+
+namespace {
+
+const char* const kCommon = "common";
+// The window's own place and the time-out, as the settings component keeps
+// them.
+const char* const kFormSection = "TForm1";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+bool DirExists(const std::string& dir) {
+  std::error_code ec;
+  return !dir.empty() && std::filesystem::is_directory(dir, ec);
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
+  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+  b->setObjectName(name);
+  return b;
+}
+
+}  // namespace
+
+TForm1::TForm1(TForm1Options AOptions, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      FOptions(std::move(AOptions)),
+      FSettings(FOptions.SettingsFile) {
+  setObjectName("Form1");
+  setWindowTitle(QString::fromUtf8("Обновление ПО ZOLV-устройства"));
+  resize(462, 323);
+  setMinimumSize(460, 300);
+  FNotifier = FOptions.Notifier ? FOptions.Notifier : std::make_shared<QtUserNotifier>(this);
+  FChooser = FOptions.Chooser ? FOptions.Chooser : std::make_shared<QtFileChooser>(this);
+
+  // The updater, the synchroniser and the port holder, both devices on the
+  // one port and reporting into the log.
+  FProcedure = std::make_unique<TUpdateProcedure>();
+  FProcedure->SetNotifier(FNotifier);
+  BuildControls();
+  FSettings.Load();
+  LoadSettings();
+
+  FLogFrame = CreateActionLogger(Panel3, FProcedure->Logger());
+  const std::string widths = FSettings.ReadString(kCommon, "Logger settings", "");
+  if (!widths.empty()) FProcedure->Logger()->LoadSettings(BinaryRootFromHex(widths));
+
+  FProcedure->OnControlsChanged = [this](const TUpdateControls& c) { ShowControls(c); };
+  FProcedure->OnBusyChanged = [this](bool busy) { BusyChanged(busy); };
+  FProcedure->OnUnattendedChanged = [this](bool running) { Panel2->setVisible(!running); };
+  FProcedure->OnProcessEvents = [] { QCoreApplication::processEvents(); };
+  PushControls();
+  SE_TimeoutChange();
+
+  // Handled once the message loop runs: the command line.
+  QMetaObject::invokeMethod(this, &TForm1::ProcessCommandLine, Qt::QueuedConnection);
+}
+
+TForm1::~TForm1() {
+  SaveSettings();
+  // The log view goes with the window; the model must not call it after.
+  delete FLogFrame;
+  FLogFrame = nullptr;
+}
+
+void TForm1::BuildControls() {
+  auto* form = new QVBoxLayout(this);
+  form->setContentsMargins(0, 0, 0, 0);
+  form->setSpacing(0);
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFixedHeight(157);
+  Panel2 = new QFrame(this);
+  Panel2->setObjectName("Panel2");
+  Panel2->setFixedHeight(67);
+  Panel3 = new QFrame(this);
+  Panel3->setObjectName("Panel3");
+  form->addWidget(Panel1);
+  form->addWidget(Panel2);
+  form->addWidget(Panel3, 1);
+
+  // Panel1: the link settings and the firmware file.
+  auto* p1 = new QVBoxLayout(Panel1);
+  p1->setContentsMargins(6, 4, 6, 4);
+  RzGroupBox1 = new QGroupBox(QString::fromUtf8("Настройки связи"), Panel1);
+  RzGroupBox1->setObjectName("RzGroupBox1");
+  RzGroupBox1->setFlat(true);
+  auto* g = new QGridLayout(RzGroupBox1);
+  g->setContentsMargins(4, 4, 4, 4);
+  auto* portLabel = new QLabel(QString::fromUtf8("Порт:"), RzGroupBox1);
+  CB_Port = new QComboBox(RzGroupBox1);
+  CB_Port->setObjectName("CB_Port");
+  CB_Port->setEditable(true);
+  portLabel->setBuddy(CB_Port);
+  auto* speedLabel = new QLabel(QString::fromUtf8("Скорость:"), RzGroupBox1);
+  CB_BaudRate = new QComboBox(RzGroupBox1);
+  CB_BaudRate->setObjectName("CB_BaudRate");
+  for (int speed : kUpdaterBaudRates) CB_BaudRate->addItem(QString::number(speed));
+  speedLabel->setBuddy(CB_BaudRate);
+  auto* timeoutLabel = new QLabel(QString::fromUtf8("Тайм-аут"), RzGroupBox1);
+  SE_Timeout = new QSpinBox(RzGroupBox1);
+  SE_Timeout->setObjectName("SE_Timeout");
+  SE_Timeout->setRange(200, 10000);
+  SE_Timeout->setSingleStep(100);
+  SE_Timeout->setValue(300);
+  timeoutLabel->setBuddy(SE_Timeout);
+  RzButton8 = MakeButton(RzGroupBox1, "RzButton8", "Определить");
+  g->addWidget(portLabel, 0, 0);
+  g->addWidget(CB_Port, 0, 1);
+  g->addWidget(speedLabel, 0, 2);
+  g->addWidget(CB_BaudRate, 0, 3);
+  g->addWidget(timeoutLabel, 1, 0);
+  g->addWidget(SE_Timeout, 1, 1);
+  g->addWidget(RzButton8, 1, 3);
+  p1->addWidget(RzGroupBox1);
+
+  auto* fileRow = new QHBoxLayout();
+  Label1 = new QLabel(QString::fromUtf8("Firmware-файл:"), Panel1);
+  Label1->setObjectName("Label1");
+  LE = new QLineEdit("?", Panel1);
+  LE->setObjectName("LE");
+  QPalette navy = LE->palette();
+  navy.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
+  LE->setPalette(navy);
+  LE->installEventFilter(this);
+  RzButton1 = MakeButton(Panel1, "RzButton1", "Выбрать...");
+  fileRow->addWidget(Label1);
+  fileRow->addWidget(LE, 1);
+  fileRow->addWidget(RzButton1);
+  p1->addLayout(fileRow);
+
+  auto* optionRow = new QHBoxLayout();
+  CB_ForceHighSpeed = new QCheckBox(QString::fromUtf8("Переводить на высокую скорость"), Panel1);
+  CB_ForceHighSpeed->setObjectName("CB_ForceHighSpeed");
+  CB_ForceHighSpeed->setChecked(true);
+  ContinueCB = new QCheckBox(QString::fromUtf8("продолжить с блока №"), Panel1);
+  ContinueCB->setObjectName("ContinueCB");
+  SE_BlockNum = new QSpinBox(Panel1);
+  SE_BlockNum->setObjectName("SE_BlockNum");
+  SE_BlockNum->setRange(0, 511);
+  SE_BlockNum->setSingleStep(1);
+  SE_BlockNum->setEnabled(false);
+  optionRow->addWidget(CB_ForceHighSpeed);
+  optionRow->addStretch(1);
+  optionRow->addWidget(ContinueCB);
+  optionRow->addWidget(SE_BlockNum);
+  p1->addLayout(optionRow);
+
+  // Panel2: the operation buttons.
+  auto* p2 = new QGridLayout(Panel2);
+  p2->setContentsMargins(6, 2, 6, 2);
+  RzButton2 = MakeButton(Panel2, "RzButton2", "Auto");
+  RzButton3 = MakeButton(Panel2, "RzButton3", "Версия RM");
+  RzButton4 = MakeButton(Panel2, "RzButton4", "Версия BootLdr");
+  RzButton5 = MakeButton(Panel2, "RzButton5", "Upload FW");
+  RzButton6 = MakeButton(Panel2, "RzButton6", "Переход в Loader");
+  RzButton7 = MakeButton(Panel2, "RzButton7", "Выход из Loader");
+  RzButton9 = MakeButton(Panel2, "RzButton9", "CMD Line Help");
+  RzButton10 = MakeButton(Panel2, "RzButton10", "Stop");
+  p2->addWidget(RzButton2, 0, 0);
+  p2->addWidget(RzButton3, 0, 1);
+  p2->addWidget(RzButton4, 0, 2);
+  p2->addWidget(RzButton10, 0, 3);
+  p2->addWidget(RzButton5, 1, 0);
+  p2->addWidget(RzButton6, 1, 1);
+  p2->addWidget(RzButton7, 1, 2);
+  p2->addWidget(RzButton9, 1, 3);
+
+  OpenDialog1.Title = "Открыть firmware файл...";
+  OpenDialog1.Filter = "Firmware file (*.fw)|*.fw";
+  OpenDialog1.DefaultExt = "*.fw";
+
+  connect(RzButton1, &QPushButton::clicked, this, &TForm1::RzButton1Click);
+  connect(RzButton2, &QPushButton::clicked, this, &TForm1::RzButton2Click);
+  connect(RzButton3, &QPushButton::clicked, this, &TForm1::RzButton3Click);
+  connect(RzButton4, &QPushButton::clicked, this, &TForm1::RzButton4Click);
+  connect(RzButton5, &QPushButton::clicked, this, &TForm1::RzButton5Click);
+  connect(RzButton6, &QPushButton::clicked, this, &TForm1::RzButton6Click);
+  connect(RzButton7, &QPushButton::clicked, this, &TForm1::RzButton7Click);
+  connect(RzButton8, &QPushButton::clicked, this, &TForm1::RzButton8Click);
+  connect(RzButton9, &QPushButton::clicked, this, &TForm1::RzButton9Click);
+  connect(RzButton10, &QPushButton::clicked, this, &TForm1::RzButton10Click);
+  connect(SE_Timeout, &QSpinBox::valueChanged, this, &TForm1::SE_TimeoutChange);
+}
+
+void TForm1::LoadSettings() {
+  const IniFile& s = FSettings;
+  if (s.ValueExists(kFormSection, "Width") && s.ValueExists(kFormSection, "Height")) {
+    resize(std::max(s.ReadInteger(kFormSection, "Width", width()), minimumWidth()),
+           std::max(s.ReadInteger(kFormSection, "Height", height()), minimumHeight()));
+  }
+  if (s.ValueExists(kFormSection, "Left") && s.ValueExists(kFormSection, "Top")) {
+    move(s.ReadInteger(kFormSection, "Left", x()), s.ReadInteger(kFormSection, "Top", y()));
+  }
+  SE_Timeout->setValue(s.ReadInteger(kFormSection, "SE_Timeout.Value", SE_Timeout->value()));
+
+  LE->setText(Q(s.ReadString(kCommon, "FW file", "")));
+  std::vector<std::string> ports;
+  EnumSerialPorts(ports);
+  for (const auto& p : ports) CB_Port->addItem(Q(p));
+  CB_Port->setEditText(Q(s.ReadString(kCommon, "Port", "COM1")));
+  CB_BaudRate->setCurrentIndex(std::clamp(s.ReadInteger(kCommon, "Baud rate", 6), 0, 7));
+  CB_ForceHighSpeed->setChecked(s.ReadBool(kCommon, "ForceHighSpeed", true));
+  OpenDialog1.InitialDir = s.ReadString(kCommon, "Open file Dlg last dir", FOptions.ProgramDir);
+}
+
+void TForm1::SaveSettings() {
+  auto root = NewBinaryRoot();
+  FProcedure->Logger()->SaveSettings(root);
+  IniFile& s = FSettings;
+  s.WriteString(kCommon, "Logger settings", root->SaveToHex());
+  s.WriteString(kCommon, "FW file", LE->text().toStdString());
+  s.WriteString(kCommon, "Open file Dlg last dir", OpenDialog1.InitialDir);
+  s.WriteString(kCommon, "Port", CB_Port->currentText().toStdString());
+  s.WriteBool(kCommon, "ForceHighSpeed", CB_ForceHighSpeed->isChecked());
+  s.WriteInteger(kCommon, "Baud rate", CB_BaudRate->currentIndex());
+  s.WriteInteger(kFormSection, "Left", x());
+  s.WriteInteger(kFormSection, "Top", y());
+  s.WriteInteger(kFormSection, "Width", width());
+  s.WriteInteger(kFormSection, "Height", height());
+  s.WriteInteger(kFormSection, "SE_Timeout.Value", SE_Timeout->value());
+  if (!FSettings.FileName().empty()) FSettings.Save();
+}
+
+TUpdateControls TForm1::ReadControls() const {
+  TUpdateControls c = FProcedure->Controls();
+  c.PortName = CB_Port->currentText().toStdString();
+  c.BaudRateIndex = CB_BaudRate->currentIndex();
+  c.FirmwareFile = LE->text().toStdString();
+  c.ForceHighSpeed = CB_ForceHighSpeed->isChecked();
+  return c;
+}
+
+void TForm1::PushControls() { FProcedure->SetControls(ReadControls()); }
+
+void TForm1::ShowControls(const TUpdateControls& c) {
+  const QSignalBlocker b1(CB_Port), b2(CB_BaudRate), b3(LE), b4(CB_ForceHighSpeed), b5(SE_Timeout);
+  if (CB_Port->currentText() != Q(c.PortName)) CB_Port->setEditText(Q(c.PortName));
+  if (c.BaudRateIndex >= 0 && c.BaudRateIndex < CB_BaudRate->count()) CB_BaudRate->setCurrentIndex(c.BaudRateIndex);
+  LE->setText(Q(c.FirmwareFile));
+  CB_ForceHighSpeed->setChecked(c.ForceHighSpeed);
+  // The spin edit shows what its range allows; the updater keeps the
+  // time-out it was given.
+  SE_Timeout->setValue(c.TimeOutMs);
+}
+
+void TForm1::BusyChanged(bool ABusy) {
+  for (QPushButton* b : {RzButton2, RzButton3, RzButton4, RzButton5, RzButton6, RzButton7, RzButton8})
+    b->setEnabled(!ABusy);
+  if (!ABusy && FCloseWhenIdle) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TForm1::RunStep(bool AApplyPortSettings, const std::function<void()>& AStep) {
+  if (FProcedure->Busy()) return;
+  PushControls();
+  if (AApplyPortSettings) FProcedure->ApplyPortSettings();
+  AStep();
+}
+
+void TForm1::RzButton2Click() {
+  RunStep(true, [this] { FProcedure->AutoProgram(0, 115200); });
+}
+void TForm1::RzButton3Click() {
+  RunStep(true, [this] { FProcedure->ReadMainVersionStep(); });
+}
+void TForm1::RzButton4Click() {
+  RunStep(true, [this] { FProcedure->ReadLoaderVersionStep(); });
+}
+void TForm1::RzButton5Click() {
+  RunStep(true, [this] { FProcedure->UploadStep(); });
+}
+void TForm1::RzButton6Click() {
+  RunStep(true, [this] { FProcedure->EnterLoaderStep(); });
+}
+void TForm1::RzButton7Click() {
+  RunStep(true, [this] { FProcedure->ExitLoaderStep(); });
+}
+void TForm1::RzButton8Click() {
+  RunStep(false, [this] { FProcedure->DetectSpeed(0, 115200); });
+}
+void TForm1::RzButton9Click() { ShowCommandLineHelp(this); }
+void TForm1::RzButton10Click() { FProcedure->Stop(); }
+
+void TForm1::SE_TimeoutChange() { FProcedure->SetTimeOut(SE_Timeout->value()); }
+
+void TForm1::LEDblClick() {
+  FileDialogRequest r = OpenDialog1;
+  const std::string name = LE->text().toStdString();
+  r.FileName = name;
+  const std::string folder = std::filesystem::path(name).parent_path().string();
+  if (DirExists(folder)) r.InitialDir = folder;
+  else if (DirExists(OpenDialog1.InitialDir)) r.InitialDir = OpenDialog1.InitialDir;
+  else if (DirExists(FOptions.ProgramDir)) r.InitialDir = FOptions.ProgramDir;
+  else r.InitialDir.clear();
+  OpenDialog1.InitialDir = r.InitialDir;
+  std::string path;
+  if (FChooser->ChooseOpen(r, path)) LE->setText(Q(path));
+}
+
+void TForm1::ProcessCommandLine() {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < FOptions.Arguments.size(); ++i) arguments.push_back(FOptions.Arguments[i].toStdString());
+  const TUpdaterCommandLine commandLine = ReadUpdaterCommandLine(arguments);
+  if (FProcedure->Busy()) return;
+  PushControls();
+  FRun = FProcedure->ProcessCommandLine(commandLine);
+  FCommandLineDone = true;
+  if (FRun.CloseWindow) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (FProcedure->Busy()) {
+    // The step waits on this thread's stack: stop it and close after it.
+    FCloseWhenIdle = true;
+    FProcedure->Stop();
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == LE && event->type() == QEvent::MouseButtonDblClick) {
+    LEDblClick();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace zem

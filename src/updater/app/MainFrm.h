@@ -1,0 +1,127 @@
+#pragma once
+// Pendrel's main window: the link settings, the firmware file, the
+// operation buttons and the action log. The buttons and the command line
+// drive one TUpdateProcedure; while one of its steps runs, every operation
+// button but Stop is disabled and the window will not close (a close asked
+// for meanwhile stops the step and closes the window after it).
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "platform/IniFile.h"
+#include "platform/UserInterface.h"
+#include "updater/UpdateProcedure.h"
+#include "updater/app/ActionLogFrame.h"
+
+namespace zem {
+
+struct TForm1Options {
+  // The program's arguments, the program itself first, each as the system
+  // handed it over.
+  QStringList Arguments;
+  // The settings file (the program's path with ".settings").
+  std::string SettingsFile;
+  // The program's folder: the file dialog's last resort.
+  std::string ProgramDir;
+  // Message boxes and the file dialog; none: Qt's own.
+  std::shared_ptr<UserNotifier> Notifier;
+  std::shared_ptr<FileChooser> Chooser;
+};
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm1(TForm1Options AOptions, QWidget* parent = nullptr);
+  // Saves the settings.
+  ~TForm1() override;
+
+  TUpdateProcedure& Procedure() { return *FProcedure; }
+  TActionLog_Frame* LogFrame() const { return FLogFrame; }
+  // The process exit status: 0 unless an unattended run ended with a
+  // result other than 0.
+  int ExitStatus() const { return FRun.ExitStatus(); }
+  // The command line has been handled (and its run, if any, is over).
+  bool CommandLineDone() const { return FCommandLineDone; }
+  const TCommandLineRun& CommandLineRun() const { return FRun; }
+
+  QFrame* Panel1;
+  QFrame* Panel2;
+  QFrame* Panel3;
+  QGroupBox* RzGroupBox1;
+  QComboBox* CB_Port;
+  QComboBox* CB_BaudRate;
+  QSpinBox* SE_Timeout;
+  QPushButton* RzButton8;
+  QLabel* Label1;
+  QLineEdit* LE;
+  QPushButton* RzButton1;
+  QCheckBox* CB_ForceHighSpeed;
+  QCheckBox* ContinueCB;
+  QSpinBox* SE_BlockNum;
+  QPushButton* RzButton2;
+  QPushButton* RzButton3;
+  QPushButton* RzButton4;
+  QPushButton* RzButton5;
+  QPushButton* RzButton6;
+  QPushButton* RzButton7;
+  QPushButton* RzButton9;
+  QPushButton* RzButton10;
+  // The file dialog's settings.
+  FileDialogRequest OpenDialog1;
+
+ public slots:
+  void LEDblClick();
+  void RzButton1Click() { LEDblClick(); }
+  void RzButton2Click();
+  void RzButton3Click();
+  void RzButton4Click();
+  void RzButton5Click();
+  void RzButton6Click();
+  void RzButton7Click();
+  void RzButton8Click();
+  void RzButton9Click();
+  void RzButton10Click();
+  void SE_TimeoutChange();
+  // The handler of the message the window posts itself on start.
+  void ProcessCommandLine();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void LoadSettings();
+  void SaveSettings();
+  // The controls as the procedure takes them (its time-out stays its own:
+  // the command line may have set one below the spin edit's range).
+  TUpdateControls ReadControls() const;
+  void PushControls();
+  void ShowControls(const TUpdateControls& AControls);
+  void BusyChanged(bool ABusy);
+  // Runs a button's step unless one is running.
+  void RunStep(bool AApplyPortSettings, const std::function<void()>& AStep);
+
+  TForm1Options FOptions;
+  IniFile FSettings;
+  std::unique_ptr<TUpdateProcedure> FProcedure;
+  TActionLog_Frame* FLogFrame = nullptr;
+  std::shared_ptr<UserNotifier> FNotifier;
+  std::shared_ptr<FileChooser> FChooser;
+  TCommandLineRun FRun;
+  bool FCommandLineDone = false;
+  bool FCloseWhenIdle = false;
+};
+
+}  // namespace zem
