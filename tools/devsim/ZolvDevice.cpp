@@ -1,8 +1,10 @@
 #include "devsim/ZolvDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "core/PacketFrame.h"
 
@@ -38,6 +40,19 @@ uint32_t ZolvDevice::DeviceSpeed() const {
 }
 
 void ZolvDevice::Receive(std::string_view bytes, Line& line) {
+  bool pace = false;
+  {
+    std::lock_guard lock(mu_);
+    pace = paceInput_;
+    bytesIn_ += bytes.size();
+  }
+  if (const uint32_t speed = line.ProgramSpeed(); pace && speed > 0) {
+    // The last byte of this piece arrives one wire time after the line was
+    // last free; pieces that follow each other queue up.
+    const auto now = std::chrono::steady_clock::now();
+    inputFreeAt_ = std::max(inputFreeAt_, now) + std::chrono::nanoseconds(bytes.size() * 10'000'000'000ULL / speed);
+    std::this_thread::sleep_until(inputFreeAt_);
+  }
   std::vector<std::pair<Request, uint8_t>> frames;
   {
     std::lock_guard lock(mu_);
@@ -175,7 +190,12 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
     body.push_back(static_cast<char>(kOwnId));
     body.push_back(static_cast<char>(status));
     body += data;
-    line.Send(BuildPacketFrameZeroRuns(body));
+    const std::string frame = BuildPacketFrameZeroRuns(body);
+    {
+      std::lock_guard lock(mu_);
+      bytesOut_ += frame.size();
+    }
+    line.Send(frame);
   }
   if (newLoaderSpeed != 0) {
     // The answer still goes out at the old speed; then the loader listens
@@ -189,6 +209,21 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
 void ZolvDevice::SetFaults(const Faults& f) {
   std::lock_guard lock(mu_);
   faults_ = f;
+}
+
+void ZolvDevice::SetPaceInput(bool on) {
+  std::lock_guard lock(mu_);
+  paceInput_ = on;
+}
+
+uint64_t ZolvDevice::BytesIn() const {
+  std::lock_guard lock(mu_);
+  return bytesIn_;
+}
+
+uint64_t ZolvDevice::BytesOut() const {
+  std::lock_guard lock(mu_);
+  return bytesOut_;
 }
 
 void ZolvDevice::SetMainMode(uint8_t mode) {

@@ -14,6 +14,7 @@
 // Tests configure it through the setters and read what it received; both
 // are safe while a transport feeds it from its own thread.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,6 +59,13 @@ class ZolvDevice : public Device {
   void SetMainVersion(std::string text);
   void SetLoaderVersion(std::string text);
   void SetSignature(std::string bytes);
+  // Takes each piece of input only after its wire time at the program's
+  // speed (10 bits a byte), as a real line delivers it; with a pacing
+  // transport both directions then run at the line rate (benchmarks).
+  void SetPaceInput(bool on);
+  // Bytes received from and sent to the program.
+  uint64_t BytesIn() const;
+  uint64_t BytesOut() const;
   // Starts the loader at this speed (as after "F804").
   void StartLoader(uint32_t speed);
 
@@ -102,6 +110,10 @@ class ZolvDevice : public Device {
   bool ended_ = false;
   int resets_ = 0;
   std::vector<Request> requests_;
+  bool paceInput_ = false;
+  std::chrono::steady_clock::time_point inputFreeAt_{};  // transport thread only
+  uint64_t bytesIn_ = 0;
+  uint64_t bytesOut_ = 0;
 };
 
 }  // namespace zem::devsim
