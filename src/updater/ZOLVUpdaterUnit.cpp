@@ -56,9 +56,18 @@ bool LoadFirmwareFile(const std::string& AFileName, TFirmwareFile& AFile, std::s
     AError = accessError;
     return false;
   }
-  AFile.Image = data.substr(0, kFirmwareImageSize);
-  AFile.Trailer = data.substr(kFirmwareImageSize, kFirmwareMaxTrailer);
+  if (!ParseFirmwareBytes(data, AFile)) {
+    AError = accessError;
+    return false;
+  }
   AError.clear();
+  return true;
+}
+
+bool ParseFirmwareBytes(const std::string& AData, TFirmwareFile& AFile) {
+  if (AData.size() < kFirmwareImageSize + 1 || AData.size() > kFirmwareImageSize + kFirmwareMaxTrailer) return false;
+  AFile.Image = AData.substr(0, kFirmwareImageSize);
+  AFile.Trailer = AData.substr(kFirmwareImageSize, kFirmwareMaxTrailer);
   return true;
 }
 

@@ -42,6 +42,9 @@ struct TFirmwareFile {
 // "Файл "name" не найден." for a missing file, "Ошибка при доступе к файлу
 // "name"." for one that cannot be read or whose size is not 32769 to 32778.
 bool LoadFirmwareFile(const std::string& AFileName, TFirmwareFile& AFile, std::string& AError);
+// The check and split of a ".fw" file's bytes: false (and AFile untouched)
+// unless there are 32769 to 32778 of them.
+bool ParseFirmwareBytes(const std::string& AData, TFirmwareFile& AFile);
 
 // The station record of "E5": one length byte, then the name in
 // Windows-1251, cut to at most 25 bytes (the length byte counts bytes).
