@@ -176,7 +176,6 @@ TActionLog_Frame::TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* par
       auto node = std::dynamic_pointer_cast<ILogNode>(list->Get(i));
       if (!node) continue;
       NodeAdded(node);
-      NodeChanged(node);
       addAll(node->Children());
     }
   };
@@ -213,6 +212,8 @@ void TActionLog_Frame::NodeAdded(const LogNodePtr& node) {
   QTreeWidgetItem* parentItem = ItemOf(node->Parent());
   auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(FTree);
   FItems[node.get()] = {node, item};
+  // A note keeps the status it was made with, so no change will paint it.
+  NodeChanged(node);
 }
 
 void TActionLog_Frame::NodeChanged(const LogNodePtr& node) {

@@ -1,0 +1,125 @@
+// The action log's tree view over the log model, and the help dialog.
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <set>
+
+#include "updater/UpdaterCommandLine.h"
+#include "updater/app/ActionLogFrame.h"
+#include "updater/app/HelpFrm_Impl.h"
+#include "updater/app/PendrelTestApp.h"
+
+namespace zem::testing {
+namespace {
+
+struct LogView {
+  bool app = (TestApp(), true);
+  std::chrono::steady_clock::time_point now{};
+  std::shared_ptr<ILogger> log = CreateLogger([this] { return now; });
+  QWidget host;
+  TActionLog_Frame* frame;
+  LogView() {
+    frame = CreateActionLogger(&host, log);
+    host.resize(600, 300);
+    host.show();
+  }
+  QTreeWidgetItem* Item(const LogNodePtr& n) const { return frame->ItemOf(n); }
+  QString Note(const LogNodePtr& n, int column) const {
+    return Item(n)->data(column, TActionLog_Frame::kStaticTextRole).toString();
+  }
+};
+
+TEST(PendrelLogView, NestedEntriesShowWordsNotesAndDurations) {
+  LogView v;
+  auto a = v.log->BeginNode("A");
+  auto b = v.log->BeginNode("B");
+  ASSERT_TRUE(v.Item(b));
+  EXPECT_EQ(v.Item(b)->parent(), v.Item(a));
+  EXPECT_EQ(v.frame->VST()->currentItem(), v.Item(b));
+  EXPECT_TRUE(v.Item(a)->isExpanded());
+  b->SetText1("RC:1/3");
+  EXPECT_EQ(v.Note(b, 0), "(RC:1/3)");
+  v.now += std::chrono::milliseconds(1234);
+  v.log->EndOK("");
+  v.log->EndFromChildren();
+  EXPECT_EQ(v.Item(b)->text(1), "OK");
+  EXPECT_EQ(v.Note(b, 1), "");
+  EXPECT_EQ(v.Item(a)->text(1), "OK");
+  EXPECT_EQ(v.Note(a, 1).toStdString(), "(" + FormatLogDuration(1234) + ")");
+  // An ended entry with children folds up.
+  EXPECT_FALSE(v.Item(a)->isExpanded());
+
+  auto c = v.log->BeginNode("C");
+  v.log->EndError("нет ответа от устройства");
+  EXPECT_EQ(v.Item(c)->text(1).toStdString(), "Ошибка");
+  EXPECT_EQ(v.Note(c, 1).toStdString(), "(нет ответа от устройства)");
+  EXPECT_EQ(v.frame->ShownImage(v.Item(c)), 4);
+
+  auto note = v.log->AddNode("note");
+  EXPECT_EQ(v.Item(note)->parent(), nullptr);
+  EXPECT_EQ(v.frame->ShownImage(v.Item(note)), 6);
+  EXPECT_EQ(v.log->CurrentNode(), nullptr);
+
+  // The block run retitles one entry; the tree follows.
+  auto run = v.log->BeginNode("Програмирование...");
+  run->SetCaption("Запись блока №17");
+  EXPECT_EQ(v.Item(run)->text(0).toStdString(), "Запись блока №17");
+  v.log->EndPartial("прерывание выполнения команды");
+  EXPECT_EQ(v.frame->ShownImage(v.Item(run)), 5);
+
+  v.log->Clear();
+  EXPECT_EQ(v.frame->VST()->topLevelItemCount(), 0);
+  EXPECT_EQ(v.frame->ItemOf(a), nullptr);
+}
+
+TEST(PendrelLogView, TheRunningEntryBlinksUntilARunningEntryEnds) {
+  LogView v;
+  auto parent = v.log->BeginNode("parent");
+  EXPECT_TRUE(v.frame->BlinkTimerActive());
+  std::set<int> shown;
+  ASSERT_TRUE(PumpUntil([&] {
+    shown.insert(v.frame->ShownImage(v.Item(parent)));
+    return shown.count(0) && shown.count(kLogIconBlink);
+  }, 3000));
+  v.log->BeginNode("child");
+  v.log->EndError("x");
+  EXPECT_FALSE(v.frame->BlinkTimerActive());
+  EXPECT_EQ(parent->Status(), kLogRunning);
+  EXPECT_EQ(v.frame->ShownImage(v.Item(parent)), 0);
+}
+
+TEST(PendrelLogView, ColumnWidthsGoBothWays) {
+  LogView v;
+  QHeaderView* header = v.frame->VST()->header();
+  EXPECT_EQ(header->sectionSize(1), 200);
+  header->resizeSection(1, 150);
+  EXPECT_EQ(v.log->ColumnWidth(1), 150);
+  auto root = NewBinaryRoot();
+  v.log->SaveSettings(root);
+  v.log->SetColumnWidth(1, 90);
+  EXPECT_EQ(header->sectionSize(1), 90);
+  v.log->LoadSettings(BinaryRootFromHex(root->SaveToHex()));
+  EXPECT_EQ(header->sectionSize(1), 150);
+}
+
+TEST(PendrelHelp, ShowsTheSwitchesAndClosesWithOne) {
+  TestApp();
+  THelpForm form;
+  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Параметры командной строки"));
+  EXPECT_EQ(form.size(), QSize(452, 372));
+  const QString html = form.RAhtLabel1->text();
+  EXPECT_EQ(html.count("<br>"), 22);
+  EXPECT_TRUE(html.contains("<b>-Port=</b><u>COM1</u>"));
+  EXPECT_TRUE(html.contains("<u>&quot;filename.fw&quot;</u>"));
+  EXPECT_TRUE(html.contains(QString::fromUtf8("скорость (115200)")));
+  QTimer::singleShot(0, &form, [&] { form.RzDialogButtons1->button(QDialogButtonBox::Ok)->click(); });
+  EXPECT_EQ(form.exec(), 1);
+}
+
+}  // namespace
+}  // namespace zem::testing

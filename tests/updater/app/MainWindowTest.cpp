@@ -1,0 +1,265 @@
+// Pendrel's main window on the offscreen platform: its controls and
+// settings file, its buttons and its unattended command-line run against
+// the simulated ZOLV device on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QTimer>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/IniFile.h"
+#include "updater/app/PendrelTestApp.h"
+
+namespace zem::testing {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(PendrelWindow, FirstStartShowsDefaultsAndNamedControls) {
+  TempDir dir;
+  Window w(dir);
+  EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Обновление ПО ZOLV-устройства"));
+  for (const char* name : {"Panel1", "Panel2", "Panel3", "RzGroupBox1", "CB_Port", "CB_BaudRate", "SE_Timeout",
+                           "RzButton8", "Label1", "LE", "RzButton1", "CB_ForceHighSpeed", "ContinueCB", "SE_BlockNum",
+                           "RzButton2", "RzButton3", "RzButton4", "RzButton5", "RzButton6", "RzButton7", "RzButton9",
+                           "RzButton10", "VST"}) {
+    EXPECT_NE(w->findChild<QWidget*>(name), nullptr) << name;
+  }
+  EXPECT_EQ(w->CB_Port->currentText(), "COM1");
+  EXPECT_EQ(w->CB_BaudRate->currentText(), "57600");
+  EXPECT_EQ(w->CB_BaudRate->count(), 8);
+  EXPECT_TRUE(w->CB_ForceHighSpeed->isChecked());
+  EXPECT_EQ(w->LE->text(), "");
+  EXPECT_EQ(w->SE_Timeout->value(), 300);
+  EXPECT_EQ(w->Procedure().Updater().TimeOutMs(), 300);
+  EXPECT_FALSE(w->SE_BlockNum->isEnabled());
+  EXPECT_EQ(w->OpenDialog1.InitialDir, dir.Path());
+  // No arguments: no run, and the window stays.
+  EXPECT_FALSE(w->CommandLineRun().Ran);
+  EXPECT_EQ(w->ExitStatus(), 0);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->Procedure().Logger()->Children(), nullptr);
+}
+
+TEST(PendrelWindow, SettingsClampTheSpeedAndComeBackAfterSave) {
+  struct Case {
+    const char* stored;
+    int index;
+  };
+  for (const Case& c : {Case{"12", 7}, Case{"-3", 0}, Case{"2", 2}, Case{"x", 6}}) {
+    TempDir dir;
+    WriteFile(dir.Path() + "/pendrel.settings", std::string("[common]\nBaud rate=") + c.stored + "\n");
+    Window w(dir);
+    EXPECT_EQ(w->CB_BaudRate->currentIndex(), c.index) << c.stored;
+  }
+
+  TempDir dir;
+  {
+    Window w(dir);
+    w->CB_Port->setEditText("/dev/ttyUSB3");
+    w->CB_BaudRate->setCurrentIndex(3);
+    w->LE->setText(QString::fromUtf8("/srv/прошивка.fw"));
+    w->CB_ForceHighSpeed->setChecked(false);
+    w->SE_Timeout->setValue(1200);
+    EXPECT_EQ(w->Procedure().Updater().TimeOutMs(), 1200);
+    w->Procedure().Logger()->SetColumnWidth(1, 0);
+    w.Close();
+  }
+  IniFile ini(dir.Path() + "/pendrel.settings");
+  ASSERT_TRUE(ini.Load());
+  EXPECT_EQ(ini.ReadString("common", "Port", ""), "/dev/ttyUSB3");
+  EXPECT_EQ(ini.ReadInteger("common", "Baud rate", -1), 3);
+  EXPECT_EQ(ini.ReadString("common", "FW file", ""), "/srv/прошивка.fw");
+  EXPECT_FALSE(ini.ReadBool("common", "ForceHighSpeed", true));
+  EXPECT_EQ(ini.ReadString("common", "Open file Dlg last dir", ""), dir.Path());
+  EXPECT_EQ(ini.ReadString("common", "Logger settings", "").substr(0, 8), "4A42494E");
+
+  Window again(dir);
+  EXPECT_EQ(again->CB_Port->currentText(), "/dev/ttyUSB3");
+  EXPECT_EQ(again->CB_BaudRate->currentText(), "9600");
+  EXPECT_EQ(again->LE->text(), QString::fromUtf8("/srv/прошивка.fw"));
+  EXPECT_FALSE(again->CB_ForceHighSpeed->isChecked());
+  EXPECT_EQ(again->SE_Timeout->value(), 1200);
+  EXPECT_EQ(again->Procedure().Updater().TimeOutMs(), 1200);
+  // A stored width of 0 is applied as 0.
+  EXPECT_EQ(again->Procedure().Logger()->ColumnWidth(1), 0);
+  EXPECT_EQ(again->LogFrame()->VST()->header()->sectionSize(1), 0);
+}
+
+TEST(PendrelWindow, BrokenLoggerSettingsKeepTheDefaultWidths) {
+  TempDir dir;
+  WriteFile(dir.Path() + "/pendrel.settings", "[common]\nLogger settings=4A42494EZZ\n");
+  Window w(dir);
+  EXPECT_EQ(w->Procedure().Logger()->ColumnWidth(1), 200);
+}
+
+TEST(PendrelWindow, FileDialogStartsInTheFilesFolderAndFillsTheField) {
+  TempDir dir;
+  const std::string fw = dir.Firmware(32770);
+  Window w(dir, {}, fw);
+  w->LE->setText(QString::fromStdString(fw));
+  w->RzButton1->click();
+  ASSERT_EQ(w.chooser->calls, 1);
+  EXPECT_EQ(w.chooser->last.Title, "Открыть firmware файл...");
+  EXPECT_EQ(w.chooser->last.InitialDir, dir.Path());
+  EXPECT_EQ(w.chooser->last.FileName, fw);
+  EXPECT_EQ(w->LE->text().toStdString(), fw);
+
+  // A name without a folder: the last folder, else the program's.
+  w->LE->setText("?");
+  w->OpenDialog1.InitialDir = "/nonexistent/dir";
+  w->RzButton1->click();
+  EXPECT_EQ(w.chooser->last.InitialDir, dir.Path());
+}
+
+TEST(PendrelWindow, AutoButtonUploadsWithEveryOtherOperationButtonDisabled) {
+  TempDir dir;
+  const std::string fw = dir.Firmware(32772, 7);
+  ZolvLine device(57600, false);
+  Window w(dir);
+  w->CB_Port->setEditText(QString::fromStdString(device.Path()));
+  w->CB_BaudRate->setCurrentIndex(0);
+  w->LE->setText(QString::fromStdString(fw));
+
+  // Looked at from inside the run, while a request waits.
+  std::vector<std::pair<bool, bool>> seen;  // (some operation button enabled, Stop enabled)
+  QTimer probe;
+  probe.setInterval(20);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (!w->Procedure().Busy()) return;
+    bool anyEnabled = false;
+    for (QPushButton* b : {w->RzButton2, w->RzButton3, w->RzButton4, w->RzButton5, w->RzButton6, w->RzButton7,
+                           w->RzButton8})
+      anyEnabled = anyEnabled || b->isEnabled();
+    seen.emplace_back(anyEnabled, w->RzButton10->isEnabled());
+    // A second step asked for meanwhile is refused.
+    w->RzButton3->click();
+  });
+  probe.start();
+  w->RzButton2->click();
+  probe.stop();
+
+  ASSERT_FALSE(seen.empty());
+  for (const auto& [anyEnabled, stopEnabled] : seen) {
+    EXPECT_FALSE(anyEnabled);
+    EXPECT_TRUE(stopEnabled);
+  }
+  EXPECT_TRUE(w->RzButton2->isEnabled());
+  EXPECT_TRUE(w->RzButton8->isEnabled());
+  EXPECT_TRUE(device.device.ImageMatchesFile(fw));
+  EXPECT_EQ(w->CB_BaudRate->currentText(), "57600");
+  const auto top = FindLog(w->Procedure().Logger()->Children(), "Автоматическое программирование");
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->Text2(), "OK");
+  EXPECT_EQ(FindLog(w->Procedure().Logger()->Children(), "Версия ZOLV-устройства"), nullptr);
+  // The tree shows the same entry with its word.
+  QTreeWidgetItem* item = w->LogFrame()->ItemOf(top);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(0).toStdString(), "Автоматическое программирование");
+  EXPECT_EQ(item->text(1), "OK");
+}
+
+TEST(PendrelWindow, StopEndsTheDetectionPartlyDone) {
+  TempDir dir;
+  ZolvLine device(57600, false);
+  devsim::ZolvDevice::Faults silent;
+  silent.silent = true;
+  device.device.SetFaults(silent);
+  Window w(dir);
+  w->CB_Port->setEditText(QString::fromStdString(device.Path()));
+  QTimer::singleShot(100, w->RzButton10, &QPushButton::click);
+  w->RzButton8->click();
+  auto detect = FindLog(w->Procedure().Logger()->Children(), "Определение рабочей скорости");
+  ASSERT_TRUE(detect);
+  EXPECT_EQ(detect->Text2(), "Выполнено частично");
+  EXPECT_EQ(FindLog(w->Procedure().Logger()->Children(), "Trying 57600"), nullptr);
+  EXPECT_EQ(w->Procedure().Updater().TimeOutMs(), 300);
+}
+
+TEST(PendrelWindow, CloseDuringAStepStopsItAndClosesAfter) {
+  TempDir dir;
+  ZolvLine device(57600, false);
+  devsim::ZolvDevice::Faults silent;
+  silent.silent = true;
+  device.device.SetFaults(silent);
+  Window w(dir);
+  w->CB_Port->setEditText(QString::fromStdString(device.Path()));
+  bool stillThere = false;
+  QTimer::singleShot(100, w.form.get(), [&] {
+    w->close();
+    stillThere = w->isVisible();
+  });
+  w->RzButton8->click();
+  EXPECT_TRUE(stillThere);
+  EXPECT_TRUE(PumpUntil([&] { return !w->isVisible(); }));
+  EXPECT_EQ(FindLog(w->Procedure().Logger()->Children(), "Определение рабочей скорости")->Text2(),
+            "Выполнено частично");
+}
+
+TEST(PendrelWindow, CommandLineRunUploadsAndCloses) {
+  TempDir dir;
+  const std::string fw = dir.Firmware(32778, 3);
+  ZolvLine device(57600, false);
+  Window w(dir, {"-port=" + QString::fromStdString(device.Path()), "/BR=Auto", "-Firmware=" + QString::fromStdString(fw),
+                 "-Mode=Auto", "-CloseIfOK", "-TimeOut=50"});
+  EXPECT_TRUE(w->CommandLineRun().Ran);
+  EXPECT_TRUE(w->CommandLineRun().Ok);
+  EXPECT_EQ(w->ExitStatus(), 0);
+  EXPECT_TRUE(device.device.ImageMatchesFile(fw));
+  // The time-out below the spin edit's range reaches the updater as given.
+  EXPECT_EQ(w->Procedure().Updater().TimeOutMs(), 50);
+  EXPECT_EQ(w->LE->text().toStdString(), fw);
+  EXPECT_TRUE(w->Panel2->isVisibleTo(w.form.get()));
+  EXPECT_TRUE(PumpUntil([&] { return !w->isVisible(); }));
+  EXPECT_TRUE(w.notifier->Texts.empty());
+}
+
+TEST(PendrelWindow, FailedCommandLineRunKeepsTheWindowAndFailsTheExitStatus) {
+  struct Case {
+    const char* what;
+    bool withFile;
+  };
+  for (const Case& c : {Case{"silent device", true}, Case{"missing file", false}}) {
+    TempDir dir;
+    const std::string fw = c.withFile ? dir.Firmware(32769) : dir.Path() + "/none.fw";
+    ZolvLine device(57600, false);
+    devsim::ZolvDevice::Faults silent;
+    silent.silent = true;
+    device.device.SetFaults(silent);
+    Window w(dir, {"-Port=" + QString::fromStdString(device.Path()), "-BR=9600",
+                   "-Firmware=" + QString::fromStdString(fw), "-Mode=Auto", "-CloseIfOK"});
+    EXPECT_TRUE(w->CommandLineRun().Ran) << c.what;
+    EXPECT_FALSE(w->CommandLineRun().Ok) << c.what;
+    EXPECT_EQ(w->ExitStatus(), 1) << c.what;
+    QApplication::processEvents();
+    EXPECT_TRUE(w->isVisible()) << c.what;
+    EXPECT_TRUE(w->Panel2->isVisibleTo(w.form.get())) << c.what;
+    // Unattended: no box waits for anybody; the message is in the log.
+    EXPECT_TRUE(w.notifier->Texts.empty()) << c.what;
+    if (!c.withFile) EXPECT_TRUE(FindLog(w->Procedure().Logger()->Children(), "Файл \"" + fw + "\" не найден.")) << c.what;
+  }
+}
+
+TEST(PendrelWindow, CommandLineWithoutModeOnlySetsTheControls) {
+  TempDir dir;
+  Window w(dir, {"-Port=COM1", "-Port=COM2", "-BR=14400", "-Firmware=a,b", "-ForceHighSpeed=0", "-TimeOut=800"});
+  EXPECT_FALSE(w->CommandLineRun().Ran);
+  EXPECT_EQ(w->CB_Port->currentText(), "COM1");
+  EXPECT_EQ(w->CB_BaudRate->currentText(), "57600");
+  EXPECT_EQ(w->LE->text(), "");
+  EXPECT_FALSE(w->CB_ForceHighSpeed->isChecked());
+  EXPECT_EQ(w->SE_Timeout->value(), 800);
+  EXPECT_TRUE(w->isVisible());
+}
+
+}  // namespace
+}  // namespace zem::testing
