@@ -1,6 +1,22 @@
+// Telmont, the configurator of radio modules and GPRS modems.
+
 #include <QApplication>
+
+#include "configurator/app/UMain.h"
+#include "core/Devices32.h"
+#include "platform/IniFile.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  QApplication::setApplicationName("telmont");
+  QApplication::setApplicationDisplayName(zem::TForm1::kCaption);
+  QApplication::setApplicationVersion("1.0.0.0");
+  // A device's wait keeps the windows live, so that the log grows and a
+  // close can stop the wait.
+  zem::TCustomDevice::SetWaitHook([] { QApplication::processEvents(); });
+  auto forms = zem::CreateTelmontForms(zem::IniFile::SettingsFilePath(".ini"));
+  forms->Form1->show();
+  const int rc = app.exec();
+  zem::TCustomDevice::SetWaitHook(nullptr);
+  return rc;
 }

@@ -1,0 +1,542 @@
+#include "configurator/app/UMain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStyle>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "configurator/DialogLogic.h"
+#include "configurator/ModemInitVarsLogic.h"
+#include "configurator/app/DialForm.h"
+#include "configurator/app/ModFrm.h"
+#include "configurator/app/ModemInitVars.h"
+#include "configurator/app/NetNumUnit.h"
+#include "configurator/app/Portcfg.h"
+#include "configurator/app/QtUserInterface.h"
+#include "configurator/app/TermUnit.h"
+#include "platform/IniFile.h"
+
+namespace zem {
+
+namespace {
+
+constexpr const char* kPortSection = "PORT_SETTINGS";
+constexpr const char* kRMSection = "RM_SETTINGS";
+constexpr const char* kPortOpenError = "Ошибка открытия порта";
+
+QToolButton* ToolButton(const QString& text, const QIcon& icon, const char* hint, const char* name,
+                        QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setAutoRaise(true);
+  if (!icon.isNull()) b->setIcon(icon);
+  b->setText(text);
+  b->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+  if (hint) b->setToolTip(hint);
+  return b;
+}
+
+QSpinBox* SpinEdit(const char* name, int lo, int hi, int value, QWidget* parent) {
+  auto* s = new QSpinBox(parent);
+  s->setObjectName(name);
+  s->setRange(lo, hi);
+  s->setSingleStep(1);
+  s->setValue(value);
+  return s;
+}
+
+}  // namespace
+
+// Disables every button of the window while a device or modem operation
+// runs: the operation's wait keeps the window live, and a second operation
+// must not start inside it.
+class TForm1::BusyScope {
+ public:
+  explicit BusyScope(TForm1& form) : form_(form), active_(!form.busy_) {
+    if (!active_) return;
+    form_.busy_ = true;
+    SetEnabled(false);
+  }
+  ~BusyScope() {
+    if (!active_) return;
+    SetEnabled(true);
+    form_.busy_ = false;
+  }
+  bool Active() const { return active_; }
+
+ private:
+  void SetEnabled(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             form_.RxSpeedButton1, form_.ModemSpeedButton, form_.HungUpSpeedButton, form_.GetSchemeButton,
+             form_.SetSchemeButton, form_.LoadSchemeRxSpeedButton, form_.SaveSchemeRxSpeedButton,
+             form_.RxSpeedButton2, form_.RxSpeedButton4, form_.RxSpeedButton3, form_.Button2, form_.Btn_NewConf})
+      w->setEnabled(on);
+  }
+  TForm1& form_;
+  bool active_;
+};
+
+TForm1::TForm1(std::string settingsFile, std::shared_ptr<UserNotifier> notifier, QWidget* parent)
+    : QWidget(parent),
+      settingsFile_(std::move(settingsFile)),
+      notifier_(notifier ? std::move(notifier) : std::make_shared<QtUserNotifier>(this)),
+      chooser_(std::make_shared<QtFileChooser>(this)) {
+  setObjectName("Form1");
+  setWindowTitle(kCaption);
+  OpenDialog.DefaultExt = SaveDialog.DefaultExt = "map";
+  OpenDialog.Filter = SaveDialog.Filter = "*.map|*.map|*.*|*.*";
+
+  // The port's own defaults; the settings file overrides the line settings.
+  TPortSettings& ps = Port.Settings();
+  ps.SetPortName("COM1");
+  ps.SetBaudRate(9600);
+  ps.SetDataBits(8);
+  ps.SetStopBits(TStopBits::One);
+  ps.SetParity(TParitys::None);
+  ps.SetOutXCTSFlow(false);
+  ps.SetOutXDSRFlow(false);
+  ps.SetDTRControl(TDTRControl::DTR_ENABLE);
+  ps.SetRTSControl(TRTSControl::RTS_DISABLE);
+  ps.SetOutX(false);
+  ps.SetInX(false);
+  ps.SetLinePause(0);
+
+  TModemSettings& ms = Modem1.Settings();
+  ms.DialPrefix = "ATD";
+  ms.DialSuffix = "^M";
+  ms.HangUp = "~~~~~~~~+++~~~~~~~~ATH^M";
+  ms.InitString = "ATZ^M";
+  ms.DialDedicatedStr = "AT&L1D";
+  ms.BreakCommand = "^M";
+  ms.DTRHangUpTime = 500;
+  ms.DTRHangUp = true;
+  ms.UseDCD = true;
+  ms.DialRetries = 0;
+  Modem1.SetPort(&Port);
+
+  // ---- controls ----
+  QStyle* st = style();
+  RxSpeedButton1 = ToolButton("Порт", {}, "Настройка порта", "RxSpeedButton1", this);
+  ModemSpeedButton = ToolButton("Набор", st->standardIcon(QStyle::SP_DialogYesButton), nullptr,
+                                "ModemSpeedButton", this);
+  HungUpSpeedButton = ToolButton("Отбой", st->standardIcon(QStyle::SP_DialogNoButton), nullptr,
+                                 "HungUpSpeedButton", this);
+  GetSchemeButton = ToolButton("Чтение", st->standardIcon(QStyle::SP_ArrowDown), "Чтение с устройства",
+                               "GetSchemeButton", this);
+  SetSchemeButton = ToolButton("Запись", st->standardIcon(QStyle::SP_ArrowUp), "Запись в устройство",
+                               "SetSchemeButton", this);
+  LoadSchemeRxSpeedButton = ToolButton("Открыть", st->standardIcon(QStyle::SP_DialogOpenButton),
+                                       "Чтение из файла", "LoadSchemeRxSpeedButton", this);
+  SaveSchemeRxSpeedButton = ToolButton("Сохранить", st->standardIcon(QStyle::SP_DialogSaveButton),
+                                       "Запись в файл", "SaveSchemeRxSpeedButton", this);
+  RxSpeedButton2 = ToolButton("Тест", {}, "Тест связи", "RxSpeedButton2", this);
+  RxSpeedButton4 = ToolButton("About", {}, "О программе", "RxSpeedButton4", this);
+  RxSpeedButton3 = ToolButton("Терм", {}, "Посылка OK", "RxSpeedButton3", this);
+
+  auto* device = new QGroupBox("Параметры устройства", this);
+  device->setObjectName("GroupBox1");
+  SE_SerialNum = SpinEdit("SE_SerialNum", 0, 65535, 0, device);
+  SE_CUNetAddr = SpinEdit("SE_CUNetAddr", 0, 254, 0, device);
+  CB_CBaudRate = new QComboBox(device);
+  CB_CBaudRate->setObjectName("CB_CBaudRate");
+  for (const char* item : kMainBaudItems) CB_CBaudRate->addItem(item);
+  CB_CBaudRate->setCurrentIndex(4);
+  CB_Format = new QComboBox(device);
+  CB_Format->setObjectName("CB_Format");
+  for (const char* item : kMainFormatItems) CB_Format->addItem(item);
+  CB_Format->setCurrentIndex(0);
+  auto* dg = new QGridLayout(device);
+  dg->addWidget(new QLabel("Серийный номер:", device), 0, 0);
+  dg->addWidget(SE_SerialNum, 0, 1);
+  dg->addWidget(new QLabel("Сетевой адрес:", device), 1, 0);
+  dg->addWidget(SE_CUNetAddr, 1, 1);
+  dg->addWidget(new QLabel("Скорость:", device), 2, 0);
+  dg->addWidget(CB_CBaudRate, 2, 1);
+  dg->addWidget(new QLabel("Формат:", device), 3, 0);
+  dg->addWidget(CB_Format, 3, 1);
+
+  auto* init = new QGroupBox("Параметры инициализации", this);
+  init->setObjectName("GroupBox2");
+  SE_Rein = SpinEdit("SE_Rein", 0, 32000, 900, init);
+  SE_BytePause = SpinEdit("SE_BytePause", 0, 255, 10, init);
+  SE_RestartCout = SpinEdit("SE_RestartCout", 0, 24, 1, init);
+  CB_IgnoreCD = new QCheckBox("Игнорировать CD", init);
+  CB_IgnoreCD->setObjectName("CB_IgnoreCD");
+  Button2 = new QPushButton("Фреймы", init);
+  Button2->setObjectName("Button2");
+  Btn_NewConf = new QPushButton("Очистка", init);
+  Btn_NewConf->setObjectName("Btn_NewConf");
+  auto* ig = new QGridLayout(init);
+  ig->addWidget(new QLabel("Период переинициализации:", init), 0, 0);
+  ig->addWidget(SE_Rein, 0, 1);
+  ig->addWidget(new QLabel("сек.", init), 0, 2);
+  ig->addWidget(new QLabel("Время задержки после приема байта:", init), 1, 0);
+  ig->addWidget(SE_BytePause, 1, 1);
+  ig->addWidget(new QLabel("сек.", init), 1, 2);
+  ig->addWidget(new QLabel("Количество рестартов за сутки:", init), 2, 0);
+  ig->addWidget(SE_RestartCout, 2, 1);
+  ig->addWidget(CB_IgnoreCD, 3, 0);
+  auto* initButtons = new QHBoxLayout;
+  initButtons->addWidget(Button2);
+  initButtons->addWidget(Btn_NewConf);
+  ig->addLayout(initButtons, 4, 0, 1, 3);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName("Memo1");
+  Memo1->setReadOnly(true);
+  Memo3 = new QPlainTextEdit(this);
+  Memo3->setObjectName("Memo3");
+  Memo3->setReadOnly(true);
+  // Two lines every 100 ms of a wait: keep only the recent ones.
+  Memo3->setMaximumBlockCount(kWaitLogLines);
+
+  auto* tools = new QHBoxLayout;
+  for (QToolButton* b : {RxSpeedButton1, ModemSpeedButton, HungUpSpeedButton, GetSchemeButton, SetSchemeButton,
+                         LoadSchemeRxSpeedButton, SaveSchemeRxSpeedButton, RxSpeedButton2, RxSpeedButton4,
+                         RxSpeedButton3})
+    tools->addWidget(b);
+  tools->addStretch();
+  auto* groups = new QHBoxLayout;
+  groups->addWidget(device);
+  groups->addWidget(init);
+  auto* memos = new QHBoxLayout;
+  memos->addWidget(Memo1);
+  memos->addWidget(Memo3);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(tools);
+  layout->addLayout(groups);
+  layout->addLayout(memos, 1);
+  setFixedSize(760, 480);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+
+  connect(RxSpeedButton1, &QToolButton::clicked, this, [this] { Button7Click(); });
+  connect(ModemSpeedButton, &QToolButton::clicked, this, [this] { ModemSpeedButtonClick(); });
+  connect(HungUpSpeedButton, &QToolButton::clicked, this, [this] { HungUpSpeedButtonClick(); });
+  connect(GetSchemeButton, &QToolButton::clicked, this, [this] { Button6Click(); });
+  connect(SetSchemeButton, &QToolButton::clicked, this, [this] { Button5Click(); });
+  connect(LoadSchemeRxSpeedButton, &QToolButton::clicked, this, [this] { Button4Click(); });
+  connect(SaveSchemeRxSpeedButton, &QToolButton::clicked, this, [this] { Button3Click(); });
+  connect(RxSpeedButton2, &QToolButton::clicked, this, [this] { RxSpeedButton2Click(); });
+  connect(RxSpeedButton4, &QToolButton::clicked, this, [this] { RxSpeedButton4Click(); });
+  connect(RxSpeedButton3, &QToolButton::clicked, this, [this] { RxSpeedButton3Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(Btn_NewConf, &QPushButton::clicked, this, [this] { Btn_NewConfClick(); });
+
+  // ---- FormCreate ----
+  LoadSettings();
+  Device.SetPort(&Port);
+  Device.SetDeviceId(255);
+  Device.SetTransactions(1);
+  Device.PacketMode = 1;
+  Device.SetNotifier(notifier_);
+  Device.OnDetailedInfo = [this](TCustomDevice* d, TDeviceDetailMode m, const std::string& s, int32_t t) {
+    LogDetail(d, m, s, t);
+  };
+  Device.ExternalWaitProc2 = [this](TCustomDevice* d, TExtWaitProcParams& p) { ShowWaitProgress(d, p); };
+  OpenPort();
+}
+
+TForm1::~TForm1() {
+  SaveSettings();
+  Device.OnDetailedInfo = nullptr;
+  Device.ExternalWaitProc2 = nullptr;
+  Modem1.ExternalWaitProc = nullptr;
+  Port.Close();
+  Device.SetPort(nullptr);
+  Modem1.SetPort(nullptr);
+}
+
+void TForm1::SetForms(TModemInitVarsForm* vars, TPortConfigForm* portConfig, TDialForm1* dial, TModemForm* modem,
+                      TTermForm* term) {
+  varsForm_ = vars;
+  portConfigForm_ = portConfig;
+  dialForm_ = dial;
+  modemForm_ = modem;
+  termForm_ = term;
+}
+
+int TForm1::Exec(QDialog* dialog) { return ExecDialog ? ExecDialog(dialog) : dialog->exec(); }
+
+int TForm1::Message(const std::string& text, const std::string& caption, unsigned flags) {
+  return notifier_ ? notifier_->MessageBox(text, caption, flags) : IDCANCEL;
+}
+
+void TForm1::Log(const std::string& line) { Memo1->appendPlainText(QString::fromStdString(line)); }
+
+void TForm1::OpenPort() {
+  if (Port.Open() == INVALID_HANDLE_VALUE) Message(kPortOpenError, kCaption, MB_OK | MB_ICONERROR);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // An operation waits further down the stack: end its wait and let it
+  // finish before the window goes.
+  if (busy_) {
+    Device.Stop();
+    Modem1.Abort();
+    event->ignore();
+    return;
+  }
+  // The program ends with its main window.
+  if (termForm_) termForm_->close();
+  QWidget::closeEvent(event);
+}
+
+// ---------------------------------------------------------------- settings
+
+void TForm1::LoadSettings() {
+  IniFile ini(settingsFile_);
+  ini.Load();
+  TPortSettings& ps = Port.Settings();
+  ps.SetPortName(ini.ReadString(kPortSection, "PORT", "COM1"));
+  ps.SetBaudRate(ini.ReadInteger(kPortSection, "BAUDRATE", 19200));
+  ps.SetDataBits(static_cast<uint8_t>(ini.ReadInteger(kPortSection, "DATABITS", 8)));
+  ps.SetStopBits(static_cast<TStopBits>(std::clamp(ini.ReadInteger(kPortSection, "STOPBITS", 0), 0, 2)));
+  ps.SetParity(static_cast<TParitys>(std::clamp(ini.ReadInteger(kPortSection, "PARITY", 0), 0, 4)));
+  ps.SetDTRControl(static_cast<TDTRControl>(std::clamp(ini.ReadInteger(kPortSection, "DTRCTRL", 1), 0, 2)));
+  ps.SetRTSControl(static_cast<TRTSControl>(std::clamp(ini.ReadInteger(kPortSection, "RTSCTRL", 1), 0, 3)));
+  Device.SetTimeOut(static_cast<uint8_t>(std::clamp(ini.ReadInteger(kRMSection, "TIME_OUT", 5), 0, 255)));
+}
+
+void TForm1::SaveSettings() {
+  IniFile ini(settingsFile_);
+  if (!ini.Load()) return;  // never replace a file we could not read
+  const TPortSettings& ps = Port.Settings();
+  ini.WriteString(kPortSection, "PORT", ps.PortName());
+  ini.WriteInteger(kPortSection, "BAUDRATE", ps.BaudRate());
+  ini.WriteInteger(kPortSection, "DATABITS", ps.DataBits());
+  ini.WriteInteger(kPortSection, "STOPBITS", static_cast<int>(ps.StopBits()));
+  ini.WriteInteger(kPortSection, "PARITY", static_cast<int>(ps.Parity()));
+  ini.WriteInteger(kPortSection, "DTRCTRL", static_cast<int>(ps.DTRControl()));
+  ini.WriteInteger(kPortSection, "RTSCTRL", static_cast<int>(ps.RTSControl()));
+  ini.WriteInteger(kRMSection, "TIME_OUT", Device.TimeOut());
+  ini.Save();
+}
+
+// ---------------------------------------------------------------- fields
+
+TMainFields TForm1::FormFields() const {
+  TMainFields f;
+  f.SerialNum = SE_SerialNum->value();
+  f.NetAddr = SE_CUNetAddr->value();
+  f.BaudIndex = CB_CBaudRate->currentIndex();
+  f.FormatIndex = CB_Format->currentIndex();
+  f.Rein = SE_Rein->value();
+  f.BytePause = SE_BytePause->value();
+  f.RestartCount = SE_RestartCout->value();
+  f.IgnoreCD = CB_IgnoreCD->isChecked();
+  return f;
+}
+
+void TForm1::ShowFields(const TMainFields& f) {
+  SE_Rein->setValue(f.Rein);
+  SE_BytePause->setValue(f.BytePause);
+  CB_IgnoreCD->setChecked(f.IgnoreCD);
+  SE_CUNetAddr->setValue(f.NetAddr);
+  CB_Format->setCurrentIndex(f.FormatIndex);
+  CB_CBaudRate->setCurrentIndex(f.BaudIndex);
+  SE_SerialNum->setValue(f.SerialNum);
+  SE_RestartCout->setValue(f.RestartCount);
+}
+
+void TForm1::ConfigToForm() {
+  if (Config) ShowFields(ConfigToFields(*Config));
+}
+
+void TForm1::FormToConfig() {
+  if (Config) FieldsToConfig(FormFields(), *Config);
+}
+
+// ---------------------------------------------------------------- device log
+
+void TForm1::LogDetail(TCustomDevice*, TDeviceDetailMode, const std::string& AStr, int32_t) { Log(AStr); }
+
+void TForm1::ShowWaitProgress(TCustomDevice*, TExtWaitProcParams& p) {
+  Memo3->appendPlainText(QString::fromStdString(WaitProgressLine(p.Attempt, p.Attempts, p.TimeOut, p.Left, p.Reply)));
+  Memo3->appendPlainText(QString::fromStdString(WaitProgressShortLine(p.Attempt, p.Attempts)));
+  QApplication::processEvents();
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TForm1::Button6Click() {
+  BusyScope busy(*this);
+  if (!busy.Active()) return;
+  std::string error, note;
+  if (!ReadModuleConfiguration(Device, Config, error, note)) {
+    Log(error);
+    Message(error, kCaption, MB_OK | MB_ICONERROR);
+    return;
+  }
+  if (!note.empty()) Log(note);
+  ConfigToForm();
+}
+
+void TForm1::Button5Click() {
+  if (!Config) return;
+  BusyScope busy(*this);
+  if (!busy.Active()) return;
+  FormToConfig();
+  std::string error, note;
+  if (!WriteModuleConfiguration(Device, Config, error, note)) {
+    Log(error);
+    Message(error, kCaption, MB_OK | MB_ICONERROR);
+    return;
+  }
+  if (!note.empty()) Log(note);
+}
+
+void TForm1::Button3Click() {
+  if (!Config) return;
+  BusyScope busy(*this);
+  if (!busy.Active()) return;
+  FormToConfig();
+  std::string path;
+  if (!chooser_ || !chooser_->ChooseSave(SaveDialog, path)) return;
+  std::string error;
+  if (!SaveMapFile(path, *Config, error)) Message(error, kCaption, MB_OK | MB_ICONERROR);
+}
+
+void TForm1::Button4Click() {
+  BusyScope busy(*this);
+  if (!busy.Active()) return;
+  std::string path;
+  // A cancelled dialog changes nothing, the fields' edits included.
+  if (!chooser_ || !chooser_->ChooseOpen(OpenDialog, path)) return;
+  std::string error;
+  if (!LoadMapFile(path, Config, error)) {
+    Message(error, kCaption, MB_OK | MB_ICONERROR);
+    return;
+  }
+  ConfigToForm();
+}
+
+void TForm1::Btn_NewConfClick() { Config = CreateRMConfig(NewFERootSection()); }
+
+void TForm1::Button2Click() {
+  if (!varsForm_) return;
+  BusyScope busy(*this);
+  if (!busy.Active()) return;
+  TModemInitVariantArray variants;
+  TModemInitFrameList frames;
+  ConfigToVariants(Config.get(), variants, frames);
+  varsForm_->LoadVariants(std::move(variants), frames);
+  // Variants that do not fit the module's format are told and the editor
+  // opens again with the edits kept.
+  while (Exec(varsForm_) == QDialog::Accepted) {
+    std::string error;
+    if (ApplyVariantsToConfig(varsForm_->Model.Variants, varsForm_->Model.FrameList, FormFields(), Config, error))
+      break;
+    Message(error, kCaption, MB_OK | MB_ICONERROR);
+  }
+}
+
+void TForm1::Button7Click() {
+  if (!portConfigForm_) return;
+  BusyScope busy(*this);
+  if (!busy.Active()) return;
+  portConfigForm_->TimeOut = static_cast<uint8_t>(std::clamp(Device.TimeOut(), 0, 255));
+  portConfigForm_->LoadFrom(Port.Settings());
+  if (Exec(portConfigForm_) != QDialog::Accepted) return;
+  Device.SetTimeOut(portConfigForm_->TimeOut);
+  Port.Close();
+  Port.Settings().Assign(portConfigForm_->Settings);
+  if (PortReopenDelayMs > 0) QThread::msleep(static_cast<unsigned long>(PortReopenDelayMs));
+  OpenPort();
+}
+
+void TForm1::RxSpeedButton2Click() {
+  BusyScope busy(*this);
+  if (!busy.Active()) return;
+  TRMVersion version;
+  Device.ReadVersion(version);
+  if (Device.LastResult().Code != 0) Message("Ошибка связи", kCaption, MB_OK | MB_ICONERROR);
+}
+
+void TForm1::RxSpeedButton4Click() {
+  Message("Версия : " + QCoreApplication::applicationVersion().toStdString(), kCaption,
+          MB_OK | MB_ICONINFORMATION);
+}
+
+void TForm1::RxSpeedButton3Click() {
+  if (termForm_) termForm_->show();
+}
+
+void TForm1::ModemSpeedButtonClick() {
+  if (!dialForm_) return;
+  BusyScope busy(*this);
+  if (!busy.Active()) return;
+  if (Exec(dialForm_) != QDialog::Accepted) return;
+  // The dialog accepts dial characters only; check again here, since the
+  // number goes into a modem command.
+  const std::string number = dialForm_->Number().toStdString();
+  if (!IsDialNumber(number)) {
+    Message("Номер может содержать только цифры и символы набора", kCaption, MB_OK | MB_ICONERROR);
+    return;
+  }
+  Modem1.Settings().Number = number.substr(0, 255);
+  Modem1.ExternalWaitProc = [](TModem*, int) { QApplication::processEvents(); };
+  if (modemForm_) {
+    modemForm_->SetModem(&Modem1);
+    modemForm_->BeginProgress();
+  }
+  for (;;) {
+    QApplication::processEvents();
+    if (Modem1.Dial() == 0) break;
+    std::string answer = Modem1.ModemReceivedData();
+    answer.erase(0, answer.find_first_not_of("\r\n"));
+    if (answer.find_first_not_of("\r\n") == std::string::npos) answer.clear();
+    if (Message("Подключение невозможно: " + answer, "Ошибка связи", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
+      break;
+  }
+  Modem1.ExternalWaitProc = nullptr;
+  if (modemForm_) modemForm_->EndProgress();
+}
+
+void TForm1::HungUpSpeedButtonClick() {
+  BusyScope busy(*this);
+  if (!busy.Active()) return;
+  Modem1.HangUpLine();
+}
+
+// ---------------------------------------------------------------- program
+
+TTelmontForms::~TTelmontForms() {
+  if (Form1) Form1->SetForms(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+std::unique_ptr<TTelmontForms> CreateTelmontForms(const std::string& settingsFile,
+                                                  std::shared_ptr<UserNotifier> notifier) {
+  auto forms = std::make_unique<TTelmontForms>();
+  forms->Form1 = std::make_unique<TForm1>(settingsFile, notifier);
+  forms->ModemInitVarsForm = std::make_unique<TModemInitVarsForm>(settingsFile);
+  forms->PortConfigForm = std::make_unique<TPortConfigForm>();
+  forms->DialForm1 = std::make_unique<TDialForm1>();
+  forms->ModemForm = std::make_unique<TModemForm>();
+  TForm1* main = forms->Form1.get();
+  forms->TermForm = std::make_unique<TTermForm>(&main->Port, [main] { main->Button7Click(); }, settingsFile);
+  forms->NetNumForm = EnsureNetNumForm();
+  if (notifier) {
+    forms->ModemInitVarsForm->SetNotifier(notifier);
+    forms->PortConfigForm->SetNotifier(notifier);
+    forms->DialForm1->SetNotifier(notifier);
+    forms->TermForm->SetNotifier(notifier);
+  }
+  main->SetForms(forms->ModemInitVarsForm.get(), forms->PortConfigForm.get(), forms->DialForm1.get(),
+                 forms->ModemForm.get(), forms->TermForm.get());
+  return forms;
+}
+
+}  // namespace zem

@@ -1,0 +1,155 @@
+#pragma once
+// "Конфигуратор GPRS": the configurator's main window. It owns the program's
+// one port (a serial line or a TCP/UDP connection, by its name), the radio
+// module device and the modem driver on that port, and the current module
+// configuration; it reads and writes the module, loads and saves "*.map"
+// files, and opens the variant editor, the port, dial and modem windows and
+// the terminal.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "configurator/MainFormLogic.h"
+#include "configurator/Modem.h"
+#include "configurator/SocketPort.h"
+#include "platform/UserInterface.h"
+#include "radio/rm_net_impl.h"
+
+class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+
+namespace zem {
+
+class TModemInitVarsForm;
+class TPortConfigForm;
+class TDialForm1;
+class TModemForm;
+class TTermForm;
+class TNetNumForm;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr const char* kCaption = "Конфигуратор GPRS";
+
+  // Set-up (the program's FormCreate): the device, the settings file, the
+  // device bound to the port (address 255, one attempt, packet framing), its
+  // log events, and the port opened. A port that cannot be opened is told
+  // in a message box; the window opens all the same. notifier: where the
+  // message boxes go (null: Qt boxes).
+  explicit TForm1(std::string settingsFile, std::shared_ptr<UserNotifier> notifier = nullptr,
+                  QWidget* parent = nullptr);
+  // Saves the settings.
+  ~TForm1() override;
+
+  // The other windows, created after this one.
+  void SetForms(TModemInitVarsForm* vars, TPortConfigForm* portConfig, TDialForm1* dial, TModemForm* modem,
+                TTermForm* term);
+  void SetFileChooser(std::shared_ptr<FileChooser> chooser) { chooser_ = std::move(chooser); }
+  // Run while a dialog is shown modally; tests answer it there instead.
+  std::function<int(QDialog*)> ExecDialog;
+
+  void LoadSettings();
+  void SaveSettings();
+  void ConfigToForm();
+  void FormToConfig();
+  TMainFields FormFields() const;
+  void ShowFields(const TMainFields& fields);
+
+  // Buttons.
+  void Button7Click();                // "Порт"
+  void ModemSpeedButtonClick();       // dial
+  void HungUpSpeedButtonClick();      // hang up
+  void Button6Click();                // "Чтение с устройства"
+  void Button5Click();                // "Запись в устройство"
+  void Button4Click();                // "Чтение из файла"
+  void Button3Click();                // "Запись в файл"
+  void RxSpeedButton2Click();         // "Тест"
+  void RxSpeedButton4Click();         // "About"
+  void RxSpeedButton3Click();         // "Терм"
+  void Button2Click();                // "Фреймы"
+  void Btn_NewConfClick();            // "Очистка"
+
+  bool Busy() const { return busy_; }
+  const std::string& SettingsFile() const { return settingsFile_; }
+
+  // The pause between closing and reopening the port after the port dialog.
+  int PortReopenDelayMs = 1500;
+
+  TSocketPort Port;
+  TRM6150 Device;
+  TModem Modem1;
+  std::shared_ptr<IRMConfig> Config;
+  FileDialogRequest OpenDialog;
+  FileDialogRequest SaveDialog;
+
+  QToolButton* RxSpeedButton1;
+  QToolButton* ModemSpeedButton;
+  QToolButton* HungUpSpeedButton;
+  QToolButton* GetSchemeButton;
+  QToolButton* SetSchemeButton;
+  QToolButton* LoadSchemeRxSpeedButton;
+  QToolButton* SaveSchemeRxSpeedButton;
+  QToolButton* RxSpeedButton2;
+  QToolButton* RxSpeedButton4;
+  QToolButton* RxSpeedButton3;
+  QSpinBox* SE_SerialNum;
+  QSpinBox* SE_CUNetAddr;
+  QComboBox* CB_CBaudRate;
+  QComboBox* CB_Format;
+  QSpinBox* SE_Rein;
+  QSpinBox* SE_BytePause;
+  QSpinBox* SE_RestartCout;
+  QCheckBox* CB_IgnoreCD;
+  QPushButton* Button2;
+  QPushButton* Btn_NewConf;
+  QPlainTextEdit* Memo1;
+  QPlainTextEdit* Memo3;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class BusyScope;
+  void LogDetail(TCustomDevice* ADevice, TDeviceDetailMode AMode, const std::string& AStr, int32_t ATryNumber);
+  void ShowWaitProgress(TCustomDevice* ADevice, TExtWaitProcParams& AParams);
+  void Log(const std::string& line);
+  int Message(const std::string& text, const std::string& caption, unsigned flags);
+  void OpenPort();
+  int Exec(QDialog* dialog);
+
+  std::string settingsFile_;
+  std::shared_ptr<UserNotifier> notifier_;
+  std::shared_ptr<FileChooser> chooser_;
+  TModemInitVarsForm* varsForm_ = nullptr;
+  TPortConfigForm* portConfigForm_ = nullptr;
+  TDialForm1* dialForm_ = nullptr;
+  TModemForm* modemForm_ = nullptr;
+  TTermForm* termForm_ = nullptr;
+  bool busy_ = false;
+};
+
+// The program's windows, created in the program's order: the main window,
+// the variant editor, the port dialog, the dial dialog, the modem window, the
+// terminal, the number dialog. Destroyed in the reverse order.
+struct TTelmontForms {
+  std::unique_ptr<TForm1> Form1;
+  std::unique_ptr<TModemInitVarsForm> ModemInitVarsForm;
+  std::unique_ptr<TPortConfigForm> PortConfigForm;
+  std::unique_ptr<TDialForm1> DialForm1;
+  std::unique_ptr<TModemForm> ModemForm;
+  std::unique_ptr<TTermForm> TermForm;
+  TNetNumForm* NetNumForm = nullptr;  // the program's one, see EnsureNetNumForm
+  ~TTelmontForms();
+};
+std::unique_ptr<TTelmontForms> CreateTelmontForms(const std::string& settingsFile,
+                                                  std::shared_ptr<UserNotifier> notifier = nullptr);
+
+}  // namespace zem

@@ -1,0 +1,380 @@
+// The main window and the variant editor on the offscreen platform, driven
+// against the simulated radio module on a pseudo-terminal and over TCP, and
+// through the simulated Hayes modem.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "TelmontTestApp.h"
+#include "configurator/app/DialForm.h"
+#include "configurator/app/ModFrm.h"
+#include "configurator/app/ModemInitVars.h"
+#include "configurator/app/Portcfg.h"
+#include "configurator/app/TermUnit.h"
+#include "configurator/app/UMain.h"
+#include "core/Mathem.h"
+#include "devsim/HayesModem.h"
+#include "devsim/PtyTransport.h"
+#include "devsim/RadioModule.h"
+#include "devsim/SocketTransport.h"
+#include "platform/IniFile.h"
+
+namespace zem {
+namespace {
+
+using testing::FixedFileChooser;
+using testing::PumpUntil;
+using testing::RecordingNotifier;
+
+std::string TempPath(const std::string& name) {
+  std::string dir = ::testing::TempDir();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir + "telmont_ui_" + std::to_string(::getpid()) + "_" + name;
+}
+
+std::string ImageOf(IRMConfig& c) {
+  std::string image;
+  EXPECT_TRUE(c.SaveToString(image));
+  return image;
+}
+
+std::shared_ptr<IRMConfig> ModuleConfig() {
+  auto c = CreateRMConfig(NewFERootSection());
+  c->GetUser()->SetUserText("site 12");
+  c->GetRMNET()->SetWord2(321);
+  c->GetUart()->SetUartByte(0x25);  // 57600... index 5, format 8E1
+  c->GetUart()->SetNetAddress(33);
+  c->GetUart()->SetSerialNumber(1234);
+  c->GetGPRS()->SetParams(std::string("\x00\x58\x02\x07\x01\x99", 6));
+  c->GetModemSettings()->SetRestartsPerDay(2);
+  return c;
+}
+
+std::shared_ptr<IRMConfig> StoredConfig(const devsim::RadioModule& module) {
+  std::shared_ptr<IFERootSection> root;
+  EXPECT_TRUE(LoadFERootSectionChecked(module.ConfigImage(), root));
+  return CreateRMConfig(root);
+}
+
+void WriteIni(const std::string& path, const std::string& port, int timeOut = 3) {
+  std::ofstream(path) << "[PORT_SETTINGS]\nPORT=" << port << "\nBAUDRATE=19200\n[RM_SETTINGS]\nTIME_OUT=" << timeOut
+                      << "\n";
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::TestApp();
+    ini = TempPath(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".ini";
+    std::remove(ini.c_str());
+    module.SetConfigImage(ImageOf(*ModuleConfig()));
+    module.WriteEEPROM(kRestartsPerDayAddress, "\x04");
+  }
+  void TearDown() override {
+    forms.reset();
+    line.Stop();
+    std::remove(ini.c_str());
+  }
+  // The program's windows on the module behind a pseudo-terminal.
+  TForm1& OpenOnPty(devsim::Device& device) {
+    line.emplace(device);
+    EXPECT_TRUE(line->Start());
+    WriteIni(ini, line->Path());
+    return Open();
+  }
+  TForm1& Open() {
+    forms = CreateTelmontForms(ini, notifier);
+    TForm1& f = *forms->Form1;
+    f.SetFileChooser(chooser);
+    f.PortReopenDelayMs = 0;
+    f.Modem1.SliceMs = 5;
+    f.Modem1.SecondMs = 100;
+    f.Modem1.PauseMs = 5;
+    return f;
+  }
+
+  struct Line {
+    void emplace(devsim::Device& d) { pty = std::make_unique<devsim::PtyTransport>(d); }
+    devsim::PtyTransport* operator->() { return pty.get(); }
+    void Stop() {
+      if (pty) pty->Stop();
+    }
+    std::unique_ptr<devsim::PtyTransport> pty;
+  };
+
+  std::string ini;
+  devsim::RadioModule module{7};
+  Line line;
+  std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
+  std::shared_ptr<FixedFileChooser> chooser = std::make_shared<FixedFileChooser>("");
+  std::unique_ptr<TTelmontForms> forms;
+};
+
+TEST_F(MainWindowTest, StartsWithItsWindowsNamesAndSettings) {
+  WriteIni(ini, "/nonexistent/tty");
+  {
+    TForm1& f = Open();
+    EXPECT_EQ(f.windowTitle().toStdString(), "Конфигуратор GPRS");
+    EXPECT_EQ(notifier->Texts(), std::vector<std::string>{"Ошибка открытия порта"});
+    EXPECT_FALSE(f.Port.Active());
+    for (const char* name :
+         {"RxSpeedButton1", "ModemSpeedButton", "HungUpSpeedButton", "GetSchemeButton", "SetSchemeButton",
+          "LoadSchemeRxSpeedButton", "SaveSchemeRxSpeedButton", "RxSpeedButton2", "RxSpeedButton4", "RxSpeedButton3",
+          "SE_SerialNum", "SE_CUNetAddr", "CB_CBaudRate", "CB_Format", "SE_Rein", "SE_BytePause", "SE_RestartCout",
+          "CB_IgnoreCD", "Button2", "Btn_NewConf", "Memo1", "Memo3"})
+      EXPECT_NE(f.findChild<QWidget*>(name), nullptr) << name;
+    auto& vars = *forms->ModemInitVarsForm;
+    for (const char* name : {"TabControl", "ChannelCB", "SIMCardCB", "FramesVSTree", "AddVariantButton",
+                             "DelVariantButton", "VarLeftButton", "VarRightButton", "AddFrameButton",
+                             "DelFrameButton", "FrameUpButton", "FrameDownButton", "TemplateRzMB", "Button1"})
+      EXPECT_NE(vars.findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_EQ(f.CB_CBaudRate->count(), 16);
+    EXPECT_FALSE(f.CB_CBaudRate->isEditable());
+    EXPECT_EQ(f.CB_Format->itemText(3).toStdString(), "8N2");
+    EXPECT_EQ(f.SE_Rein->value(), 900);
+    EXPECT_EQ(f.Port.Settings().BaudRate(), 19200);
+    EXPECT_EQ(f.Port.Settings().RTSControl(), TRTSControl::RTS_ENABLE);  // the file's default
+    EXPECT_EQ(f.Device.TimeOut(), 3);
+    EXPECT_EQ(f.Device.Transactions(), 1);
+    EXPECT_EQ(f.Device.PacketMode, 1);
+    EXPECT_NE(forms->NetNumForm, nullptr);
+
+    // Without a configuration, write and save do nothing at all.
+    f.SetSchemeButton->click();
+    f.SaveSchemeRxSpeedButton->click();
+    EXPECT_EQ(chooser->last.DefaultExt, "");
+    EXPECT_EQ(f.Config, nullptr);
+  }
+  forms.reset();
+  IniFile saved(ini);
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(saved.ReadString("PORT_SETTINGS", "PORT", ""), "/nonexistent/tty");
+  EXPECT_EQ(saved.ReadInteger("PORT_SETTINGS", "DTRCTRL", -1), 1);
+  EXPECT_EQ(saved.ReadInteger("RM_SETTINGS", "TIME_OUT", -1), 3);
+}
+
+TEST_F(MainWindowTest, ReadFillsTheFieldsAndWriteReachesTheModule) {
+  TForm1& f = OpenOnPty(module);
+  ASSERT_TRUE(f.Port.Active()) << (notifier->Texts().empty() ? "" : notifier->Texts().front());
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr) << f.Memo1->toPlainText().toStdString();
+  EXPECT_EQ(f.SE_SerialNum->value(), 1234);
+  EXPECT_EQ(f.SE_CUNetAddr->value(), 33);
+  EXPECT_EQ(f.CB_CBaudRate->currentIndex(), 5);
+  EXPECT_EQ(f.CB_Format->currentIndex(), 2);
+  EXPECT_EQ(f.SE_Rein->value(), 600);
+  EXPECT_EQ(f.SE_BytePause->value(), 7);
+  EXPECT_TRUE(f.CB_IgnoreCD->isChecked());
+  EXPECT_EQ(f.SE_RestartCout->value(), 4);  // the raw EEPROM byte
+  EXPECT_TRUE(f.Memo1->toPlainText().contains("Чтение конфигурации"));
+
+  f.SE_CUNetAddr->setValue(77);
+  f.CB_CBaudRate->setCurrentIndex(1);
+  f.SE_RestartCout->setValue(9);
+  f.SetSchemeButton->click();
+  ASSERT_TRUE(PumpUntil([&] { return module.Restarts() == 1; }));
+  auto stored = StoredConfig(module);
+  EXPECT_EQ(stored->GetUart()->GetNetAddress(), 77);
+  EXPECT_EQ(stored->GetUart()->GetUartByte(), 0x21);
+  EXPECT_EQ(stored->GetModemSettings()->GetRestartsPerDay(), 9);
+  EXPECT_EQ(stored->GetUser()->GetUserText(), "site 12");
+  EXPECT_EQ(stored->GetGPRS()->GetParams(), std::string("\x00\x58\x02\x07\x01\x99", 6));
+  EXPECT_EQ(module.ReadEEPROM(kRestartsPerDayAddress, 1), "\x09");
+  EXPECT_TRUE(notifier->Texts().empty());
+}
+
+TEST_F(MainWindowTest, ReadOverTcpFillsTheFields) {
+  devsim::TcpTransport tcp(module);
+  WriteIni(ini, "tcp:\\\\127.0.0.1:" + std::to_string(tcp.Port()));
+  TForm1& f = Open();
+  ASSERT_TRUE(f.Port.Active());
+  EXPECT_EQ(f.Port.Mode(), TSocketPort::TMode::Tcp);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr) << f.Memo1->toPlainText().toStdString();
+  EXPECT_EQ(f.SE_SerialNum->value(), 1234);
+  EXPECT_EQ(f.SE_RestartCout->value(), 4);
+  forms.reset();
+  tcp.Stop();
+}
+
+TEST_F(MainWindowTest, AFailedReadKeepsTheConfigurationAndTellsWhy) {
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  const auto kept = f.Config;
+  f.Device.SetTimeOutMs(600);
+  devsim::RadioModule::Faults silent;
+  silent.silent = 100;
+  module.SetFaults(silent);
+  // While the request waits, every button is off and a click does nothing.
+  bool sawDisabled = false;
+  QTimer::singleShot(150, [&] {
+    sawDisabled = !f.GetSchemeButton->isEnabled() && !f.SetSchemeButton->isEnabled() && !f.Button2->isEnabled();
+    f.SetSchemeButton->click();
+  });
+  f.GetSchemeButton->click();
+  EXPECT_TRUE(sawDisabled);
+  EXPECT_TRUE(f.GetSchemeButton->isEnabled());
+  EXPECT_EQ(f.Config, kept);
+  ASSERT_EQ(notifier->Texts().size(), 1u);
+  EXPECT_NE(notifier->Texts()[0].find("нет ответа"), std::string::npos) << notifier->Texts()[0];
+  EXPECT_GT(f.Memo3->blockCount(), 2);
+  EXPECT_TRUE(f.Memo3->toPlainText().startsWith("RC:0/1  W:"));
+  EXPECT_EQ(module.Restarts(), 0);  // the click during the wait wrote nothing
+}
+
+TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  f.SE_SerialNum->setValue(4000);
+  const std::string path = TempPath("window.map");
+  *chooser = FixedFileChooser(path);
+  f.SaveSchemeRxSpeedButton->click();
+  EXPECT_EQ(chooser->last.DefaultExt, "map");
+  const std::string saved = ImageOf(*f.Config);
+
+  f.Btn_NewConfClick();
+  f.SE_SerialNum->setValue(1);
+  f.LoadSchemeRxSpeedButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  EXPECT_EQ(ImageOf(*f.Config), saved);
+  EXPECT_EQ(f.SE_SerialNum->value(), 4000);
+  EXPECT_EQ(f.Config->GetUser()->GetUserText(), "site 12");
+
+  // A cancelled load keeps the edits; a failed one keeps the configuration
+  // and says why.
+  f.SE_SerialNum->setValue(5);
+  *chooser = FixedFileChooser("");
+  f.LoadSchemeRxSpeedButton->click();
+  EXPECT_EQ(f.SE_SerialNum->value(), 5);
+  const auto kept = f.Config;
+  const std::string broken = TempPath("broken.map");
+  std::ofstream(broken, std::ios::binary) << saved.substr(0, saved.size() / 2);
+  *chooser = FixedFileChooser(broken);
+  f.LoadSchemeRxSpeedButton->click();
+  EXPECT_EQ(f.Config, kept);
+  EXPECT_EQ(f.SE_SerialNum->value(), 5);
+  ASSERT_EQ(notifier->Texts().size(), 1u);
+  EXPECT_NE(notifier->Texts()[0].find("broken.map"), std::string::npos);
+
+  // A save that cannot write says so.
+  *chooser = FixedFileChooser(TempPath("no/such/dir.map"));
+  f.SaveSchemeRxSpeedButton->click();
+  EXPECT_EQ(notifier->Texts().size(), 2u);
+  std::remove(path.c_str());
+  std::remove(broken.c_str());
+}
+
+TEST_F(MainWindowTest, TemplateFromTheVariantEditorReachesTheModule) {
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  f.ExecDialog = [&](QDialog* d) {
+    auto* vars = qobject_cast<TModemInitVarsForm*>(d);
+    EXPECT_NE(vars, nullptr);
+    EXPECT_EQ(vars->TabControl->count(), 1);
+    EXPECT_EQ(vars->TabControl->tabText(0).toStdString(), "Вариант 1");
+    EXPECT_FALSE(vars->DelVariantButton->isEnabled());
+    QAction* simcom = vars->TemplateMenu->findChild<QAction*>("GPRSSimcom");
+    EXPECT_NE(simcom, nullptr);
+    simcom->trigger();
+    EXPECT_EQ(vars->FramesVSTree->topLevelItemCount(), 6);
+    // A time that is not in whole 50 ms steps is refused and the cell keeps its value.
+    QTreeWidgetItem* row = vars->FramesVSTree->topLevelItem(0);
+    EXPECT_EQ(row->text(fcTimeout).toStdString(), "1000");
+    row->setText(fcTimeout, "30");
+    EXPECT_EQ(row->text(fcTimeout).toStdString(), "1000");
+    row->setText(fcRepeats, "3");
+    vars->setResult(QDialog::Rejected);
+    vars->Button1->click();
+    return vars->result();
+  };
+  f.Button2->click();
+  EXPECT_EQ(notifier->Texts().size(), 1u);  // the refused entry
+  f.SetSchemeButton->click();
+  ASSERT_TRUE(PumpUntil([&] { return module.Restarts() == 1; }));
+  auto stored = StoredConfig(module);
+  EXPECT_EQ(stored->GetUser()->GetUserText(), "site 12");
+  EXPECT_EQ(stored->GetRMNET()->GetWord2(), 321);
+  EXPECT_EQ(stored->GetGPRS()->GetParams(), std::string("\x01\x58\x02\x07\x01\x99", 6));
+  auto variant = stored->GetGPRSVariant(0);
+  EXPECT_EQ(variant->GetFrameCount(), 6);
+  EXPECT_EQ(variant->GetFrame(0).Command, "AT+CIPMODE=1\r");
+  EXPECT_EQ(variant->GetFrame(0).Timings, std::string("\x50\xC8\x14\x00\x02\x00\x03\xFF", 8));
+  EXPECT_EQ(variant->GetFrame(5).Answer, "CONNECT\r\n");
+
+  // The editor stored its column widths; a bad stored width is ignored.
+  IniFile saved(ini);
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(saved.ReadString("SenderCfgForm", "ColumnsWidth", ""), "70;64;48;40;50;50;160;169;");
+  saved.WriteString("SenderCfgForm", "ColumnsWidth", "90;x;");
+  ASSERT_TRUE(saved.Save());
+  TModemInitVarsForm again(ini);
+  EXPECT_EQ(again.FramesVSTree->columnWidth(0), 90);
+  EXPECT_EQ(again.FramesVSTree->columnWidth(1), 64);
+}
+
+TEST_F(MainWindowTest, DialsThroughTheModemAndReadsBehindIt) {
+  devsim::HayesModem hayes(module);
+  hayes.SetGuardTime(std::chrono::milliseconds(20));
+  TForm1& f = OpenOnPty(hayes);
+  std::string number = "8 (495) 123-45-67";
+  bool dialogAccepts = true;
+  f.ExecDialog = [&](QDialog* d) {
+    auto* dial = qobject_cast<TDialForm1*>(d);
+    EXPECT_NE(dial, nullptr);
+    dial->NumberComboBox->setEditText(QString::fromStdString(number));
+    if (!dialogAccepts) return static_cast<int>(QDialog::Accepted);  // as if the dialog let it through
+    dial->setResult(QDialog::Rejected);  // as a new modal run starts
+    dial->accept();
+    return dial->result();
+  };
+  f.ModemSpeedButton->click();
+  ASSERT_TRUE(hayes.OnLine()) << hayes.Commands();
+  EXPECT_EQ(hayes.LastNumber(), number);
+  EXPECT_TRUE(forms->ModemForm->isHidden());
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr) << f.Memo1->toPlainText().toStdString();
+  EXPECT_EQ(f.SE_SerialNum->value(), 1234);
+
+  f.HungUpSpeedButton->click();
+  EXPECT_FALSE(hayes.Connected());
+
+  // A number with a caret escape never reaches the modem: the dialog
+  // refuses it, and so does the window if it got that far.
+  const std::string before = hayes.Commands();
+  number = "1^MATH";
+  f.ModemSpeedButton->click();
+  dialogAccepts = false;
+  f.ModemSpeedButton->click();
+  EXPECT_EQ(hayes.Commands(), before);
+  EXPECT_EQ(notifier->Texts().size(), 2u) << ::testing::PrintToString(notifier->Texts());
+
+  // A busy line is asked about; the recording box answers OK, which ends it.
+  hayes.SetDialAnswer("BUSY");
+  number = "123";
+  dialogAccepts = true;
+  f.ModemSpeedButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 3u);
+  EXPECT_EQ(notifier->Texts()[2], "Подключение невозможно: BUSY\r\n");
+}
+
+}  // namespace
+}  // namespace zem
