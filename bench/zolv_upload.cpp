@@ -1,8 +1,10 @@
 // Whole block runs of a firmware upload (256 "E1" requests of 128 bytes)
 // against the simulated ZOLV device on a pseudo-terminal.
 //
-// Paced: the device takes each request only after its wire time and sends
-// its answers at the line rate, so both directions run as on a real line.
+// Paced: the device times both directions at the line rate (it takes each
+// request only after its wire time and lets each answer arrive whole when
+// its last byte would), so every frame completes when it would on a real
+// line.
 // The floor is the wire time of every byte that crossed the line in the same
 // run (10 bits a byte); "capacity_used" = floor / measured time (goal: at
 // least 0.95).
@@ -40,8 +42,8 @@ std::string TestImageHex() {
 void BlockRun(benchmark::State& state, bool pace) {
   const uint32_t speed = static_cast<uint32_t>(state.range(0));
   zem::devsim::ZolvDevice device(speed, true);
-  device.SetPaceInput(pace);
-  zem::devsim::PtyTransport line(device, zem::devsim::PtyOptions{pace});
+  device.SetPaceLine(pace);
+  zem::devsim::PtyTransport line(device);
   if (!line.Start()) {
     state.SkipWithError("openpty failed");
     return;

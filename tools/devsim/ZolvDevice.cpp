@@ -43,15 +43,15 @@ void ZolvDevice::Receive(std::string_view bytes, Line& line) {
   bool pace = false;
   {
     std::lock_guard lock(mu_);
-    pace = paceInput_;
+    pace = paceLine_;
     bytesIn_ += bytes.size();
   }
   if (const uint32_t speed = line.ProgramSpeed(); pace && speed > 0) {
     // The last byte of this piece arrives one wire time after the line was
     // last free; pieces that follow each other queue up.
     const auto now = std::chrono::steady_clock::now();
-    inputFreeAt_ = std::max(inputFreeAt_, now) + std::chrono::nanoseconds(bytes.size() * 10'000'000'000ULL / speed);
-    std::this_thread::sleep_until(inputFreeAt_);
+    lineFreeAt_ = std::max(lineFreeAt_, now) + std::chrono::nanoseconds(bytes.size() * 10'000'000'000ULL / speed);
+    std::this_thread::sleep_until(lineFreeAt_);
   }
   std::vector<std::pair<Request, uint8_t>> frames;
   {
@@ -191,9 +191,16 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
     body.push_back(static_cast<char>(status));
     body += data;
     const std::string frame = BuildPacketFrameZeroRuns(body);
+    bool pace = false;
     {
       std::lock_guard lock(mu_);
       bytesOut_ += frame.size();
+      pace = paceLine_;
+    }
+    if (const uint32_t speed = line.ProgramSpeed(); pace && speed > 0) {
+      lineFreeAt_ = std::max(lineFreeAt_, std::chrono::steady_clock::now()) +
+                    std::chrono::nanoseconds(frame.size() * 10'000'000'000ULL / speed);
+      std::this_thread::sleep_until(lineFreeAt_);
     }
     line.Send(frame);
   }
@@ -211,9 +218,9 @@ void ZolvDevice::SetFaults(const Faults& f) {
   faults_ = f;
 }
 
-void ZolvDevice::SetPaceInput(bool on) {
+void ZolvDevice::SetPaceLine(bool on) {
   std::lock_guard lock(mu_);
-  paceInput_ = on;
+  paceLine_ = on;
 }
 
 uint64_t ZolvDevice::BytesIn() const {

@@ -59,10 +59,12 @@ class ZolvDevice : public Device {
   void SetMainVersion(std::string text);
   void SetLoaderVersion(std::string text);
   void SetSignature(std::string bytes);
-  // Takes each piece of input only after its wire time at the program's
-  // speed (10 bits a byte), as a real line delivers it; with a pacing
-  // transport both directions then run at the line rate (benchmarks).
-  void SetPaceInput(bool on);
+  // Times both directions of the line at the program's speed (10 bits a
+  // byte) inside the device: each piece of input is taken only after its
+  // wire time, and each answer goes out whole once its own wire time has
+  // passed, so the program sees every frame complete when a real line would
+  // deliver its last byte (benchmarks; use an unpaced transport with it).
+  void SetPaceLine(bool on);
   // Bytes received from and sent to the program.
   uint64_t BytesIn() const;
   uint64_t BytesOut() const;
@@ -110,8 +112,8 @@ class ZolvDevice : public Device {
   bool ended_ = false;
   int resets_ = 0;
   std::vector<Request> requests_;
-  bool paceInput_ = false;
-  std::chrono::steady_clock::time_point inputFreeAt_{};  // transport thread only
+  bool paceLine_ = false;
+  std::chrono::steady_clock::time_point lineFreeAt_{};  // transport thread only
   uint64_t bytesIn_ = 0;
   uint64_t bytesOut_ = 0;
 };
