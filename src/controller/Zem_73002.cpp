@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 #include "core/Mathem.h"
@@ -198,12 +199,16 @@ std::unique_ptr<TZemRecord> TZem73002::ReadRecord(int ANumber) {
                  LeHex(static_cast<uint32_t>(count), 1),
              1, Transactions());
     if (blocks > 9) EndDetail();
-    if (LastResult().Code != 0) return nullptr;
+    if (LastResult().Code != 0) {
+      EndDetail();
+      return nullptr;
+    }
     const std::string p = GetReplyPayload();
     if (p.size() > 4) data += p.substr(4);
   }
   auto rec = DecodeRecord(data);
   if (rec) rec->Number = ANumber;
+  EndDetail();
   return rec;
 }
 
@@ -262,11 +267,21 @@ std::unique_ptr<TZemDataBlock> TZem73002::PollAdapter(int AIndex) {
     SetResult(204, "Конфигурация неверная!");
     return nullptr;
   }
-  auto* a = dynamic_cast<TParametersAdapter*>(e->Adapters[static_cast<size_t>(AIndex)].get());
+  TCustomAdapter* adapter = e->Adapters[static_cast<size_t>(AIndex)].get();
+  auto* a = dynamic_cast<TParametersAdapter*>(adapter);
   BeginAction(0, "Опрос внешнего устройства", 0, 2);
-  BeginDetail("Опрос адаптера #" + std::to_string(AIndex) + " (" + e->Adapters[static_cast<size_t>(AIndex)]->Attributes.Name + ")");
+  BeginDetail("Опрос адаптера #" + std::to_string(AIndex) + " (" + (adapter ? adapter->Attributes.Name : std::string()) +
+              ")");
   const int saved = TimeOutMs();
   uint16_t factor = 5;
+  if (const auto* series = dynamic_cast<const TZem73002SeriesAdapter*>(adapter)) {
+    // The controller polls the device itself, group by group, before it
+    // answers: wait as long as that may take, on top of the line's time-out.
+    constexpr uint64_t kParameters0To55 = (uint64_t{1} << 56) - 1;
+    const int64_t raised = int64_t{saved} + series->PollTimeEstimate(kParameters0To55);
+    SetTimeOutMs(static_cast<int>(std::min<int64_t>(raised, std::numeric_limits<int>::max())));
+    factor = 1;
+  }
   Transact("06" + HexByte(AIndex), factor, Transactions());
   std::unique_ptr<TZemDataBlock> block;
   if (LastResult().Code == 0 && a) {
@@ -280,13 +295,15 @@ std::unique_ptr<TZemDataBlock> TZem73002::PollAdapter(int AIndex) {
   return block;
 }
 
-void TZem73002::ReadBlockPasses(const std::string& ARequest, uint8_t ACount, std::string& AData) {
+void TZem73002::ReadBlockPasses(const std::string& ARequest, uint8_t ACount, std::string& AData, bool ALongerReply) {
+  const size_t want = 2 * static_cast<size_t>(ACount);
   for (int pass = 0; pass < 3; ++pass) {
     Transact(ARequest, 1, Transactions());
     if (LastResult().Code != 0) return;
     const std::string p = GetReplyPayload();
-    if (ReplyByte(1) == ACount && p.size() == 4 + 2 * static_cast<size_t>(ACount)) {
-      AData = p.substr(4);
+    const size_t have = p.size() < 4 ? 0 : p.size() - 4;
+    if (ReplyByte(1) == ACount && (have == want || (ALongerReply && have > want))) {
+      AData = p.substr(4, want);
       return;
     }
   }

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "adapters/AdapterTypes.h"
 #include "core/Adapters.h"
 #include "core/Zem32.h"
 
@@ -53,12 +54,6 @@ class TZem73002Eprom : public TAdaptersEprom {
   int32_t DealerFormat = 0;
 };
 
-// One row of a controller's adapter type table.
-struct TAdapterTypeRow {
-  uint32_t TypeCode;  // 8 bits used
-  TAdapterClassRef Class;
-};
-
 class TZem73002 : public TZem {
  public:
   TZem73002();
@@ -101,15 +96,17 @@ class TZem73002 : public TZem {
 
  protected:
   // The controller's adapter type table.
-  virtual std::span<const TAdapterTypeRow> AdapterTypes() const { return {}; }
+  virtual std::span<const TAdapterTypeRow> AdapterTypes() const { return Zem73002AdapterTypeTable(); }
   std::string BuildRequest(const std::string& ARequest) override;
   void CheckReply(std::string& ABuffer) override;
 
   // The reply payload's byte n (0 = the status), -1 when it is not there.
   int ReplyByte(size_t n) const;
-  // ReadBlock's passes over one command: up to 3 until the echo and length
-  // match. A reply that never matches ends with rcError, data unchanged.
-  void ReadBlockPasses(const std::string& ARequest, uint8_t ACount, std::string& AData);
+  // ReadBlock's passes over one command: up to 3 until the echo matches and
+  // the reply holds the block (exactly the count of bytes, or, with
+  // ALongerReply, at least that many, the rest ignored). A reply that never
+  // matches ends with rcError, data unchanged.
+  void ReadBlockPasses(const std::string& ARequest, uint8_t ACount, std::string& AData, bool ALongerReply = false);
   // The image's replacement (the RC controller puts its own in).
   void ReplaceEprom(std::shared_ptr<TCustomEprom> AEprom) { SetEpromObject(std::move(AEprom)); }
 

@@ -107,7 +107,9 @@ void TZem73002RC::ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType,
     case 1: request = "ED" + LeHex(AAddress, 3) + LeHex(ACount, 1); break;
     default: request = "07" + LeHex(AAddress, 2) + LeHex(ACount, 1); break;
   }
-  ReadBlockPasses(request, ACount, AData);
+  // The RC controller's reply may carry more than the block; the rest is
+  // not data.
+  ReadBlockPasses(request, ACount, AData, true);
   EndDetail();
 }
 

@@ -101,6 +101,9 @@ class TZem73002RC : public TZem73002 {
   void ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType, std::string& AData) override;
   void WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) override;
 
+ protected:
+  std::span<const TAdapterTypeRow> AdapterTypes() const override { return AdapterTypeTable(); }
+
  private:
   int32_t FWorkMode = 0;
 };
