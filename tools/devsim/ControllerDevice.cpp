@@ -139,7 +139,7 @@ void ControllerDevice::HandleFrame(const Request& r, Line& line) {
     std::string reply = Answer(r, answer);  // status byte + data
     if (!answer) return;
     if (auto it = overrides_.find(r.command); it != overrides_.end()) reply = it->second;
-    if (faults_.status) reply[0] = static_cast<char>(*faults_.status);
+    if (faults_.status && !reply.empty()) reply[0] = static_cast<char>(*faults_.status);
     if (reply.empty()) return;
     status = static_cast<uint8_t>(reply[0]);
     data = reply.substr(1);

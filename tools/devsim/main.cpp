@@ -9,6 +9,7 @@
 
 #include "core/Devices32.h"
 #include "core/Port.h"
+#include "devsim/ControllerDevice.h"
 #include "devsim/HandshakeBroker.h"
 #include "devsim/HayesModem.h"
 #include "devsim/PtyTransport.h"
@@ -43,6 +44,9 @@ const char kHelp[] =
     "                  \"OPEN %.07d\" and relays device number N to the device\n"
     "\n"
     "devices:\n"
+    "  controller [--rc] [--id N]\n"
+    "                  a 7300.2 controller (7300.2RC with --rc) answering as\n"
+    "                  device id N (default 1), in either framing\n"
     "  scripted EXPECT=ANSWER ...\n"
     "                  a scripted peer: each pair is one step, in order; the\n"
     "                  texts take C escapes (\\r \\n \\xHH)\n"
@@ -228,6 +232,22 @@ int main(int argc, char** argv) {
       }
     }
     device = std::move(radio);
+  } else if (kind == "controller") {
+    auto model = zem::devsim::ControllerDevice::Model::k73002;
+    int id = 1;
+    for (; i < args.size(); ++i) {
+      if (args[i] == "--rc") model = zem::devsim::ControllerDevice::Model::k73002RC;
+      else if (args[i] == "--id" && i + 1 < args.size()) id = std::stoi(args[++i]);
+      else {
+        std::fprintf(stderr, "devsim: unknown controller argument %s\n", args[i].c_str());
+        return 2;
+      }
+    }
+    if (id < 0 || id > 255) {
+      std::fprintf(stderr, "devsim: bad device id %d\n", id);
+      return 2;
+    }
+    device = std::make_unique<zem::devsim::ControllerDevice>(model, static_cast<uint8_t>(id));
   } else {
     std::fprintf(stderr, "devsim: unknown device %s (see devsim --help)\n", kind.c_str());
     return 2;
