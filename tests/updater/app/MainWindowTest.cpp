@@ -7,20 +7,12 @@
 #include <QTimer>
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/IniFile.h"
 #include "updater/app/PendrelTestApp.h"
 
 namespace zem::testing {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -245,7 +237,9 @@ TEST(PendrelWindow, FailedCommandLineRunKeepsTheWindowAndFailsTheExitStatus) {
     EXPECT_TRUE(w->Panel2->isVisibleTo(w.form.get())) << c.what;
     // Unattended: no box waits for anybody; the message is in the log.
     EXPECT_TRUE(w.notifier->Texts.empty()) << c.what;
-    if (!c.withFile) EXPECT_TRUE(FindLog(w->Procedure().Logger()->Children(), "Файл \"" + fw + "\" не найден.")) << c.what;
+    if (!c.withFile) {
+      EXPECT_TRUE(FindLog(w->Procedure().Logger()->Children(), "Файл \"" + fw + "\" не найден.")) << c.what;
+    }
   }
 }
 
