@@ -173,7 +173,8 @@ TEST(PendrelWindow, StopEndsTheDetectionPartlyDone) {
   auto detect = FindLog(w->Procedure().Logger()->Children(), "Определение рабочей скорости");
   ASSERT_TRUE(detect);
   EXPECT_EQ(detect->Text2(), "Выполнено частично");
-  EXPECT_EQ(FindLog(w->Procedure().Logger()->Children(), "Trying 57600"), nullptr);
+  // The search stopped there: the lowest speed was never tried.
+  EXPECT_EQ(FindLog(w->Procedure().Logger()->Children(), "Trying 1200"), nullptr);
   EXPECT_EQ(w->Procedure().Updater().TimeOutMs(), 300);
 }
 
