@@ -458,7 +458,10 @@ TCommandLineRun TUpdateProcedure::ProcessCommandLine(const TUpdaterCommandLine& 
       ok = DoAutoProgram(speed, speed);
     }
   } else {
-    if (c.AutoSpeed) ok = DoDetectSpeed(0, 115200);
+    // An upload that cannot happen sends nothing, not even the detection's
+    // requests; the upload step reports why.
+    std::string error;
+    if (c.AutoSpeed && CheckFirmware(error)) ok = DoDetectSpeed(0, 115200);
     if (ok) ok = DoUploadStep();
   }
 

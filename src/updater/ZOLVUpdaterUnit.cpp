@@ -38,8 +38,14 @@ bool LoadFirmwareFile(const std::string& AFileName, TFirmwareFile& AFile, std::s
     return false;
   }
   const std::string accessError = "Ошибка при доступе к файлу \"" + AFileName + "\".";
+  // Only a plain file is opened: opening a FIFO for reading would block
+  // until a writer comes, and an unattended run would hang there.
+  if (!S_ISREG(st.st_mode)) {
+    AError = accessError;
+    return false;
+  }
   std::ifstream in(AFileName, std::ios::binary);
-  if (!S_ISREG(st.st_mode) || !in) {
+  if (!in) {
     AError = accessError;
     return false;
   }

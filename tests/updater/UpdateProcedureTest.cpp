@@ -409,6 +409,20 @@ TEST_F(ProcedureRun, UnattendedRunLogsFileErrorsInsteadOfAskingAndFailsTheExitSt
       "  Файл \"" + missing + "\" не найден.",
   };
   EXPECT_EQ(log, expected);
+
+  // The upload-only run with detection: no "2B" either.
+  proc.Logger()->Clear();
+  const TCommandLineRun upload = proc.ProcessCommandLine(ReadUpdaterCommandLine(
+      {"-Mode=Upload", "-BR=Auto", "-Port=" + sim.Path(), "-Firmware=" + missing}));
+  EXPECT_EQ(upload.ExitStatus(), 1);
+  EXPECT_EQ(upload.Result.Text, "Файл \"" + missing + "\" не найден.");
+  EXPECT_TRUE(boxes->Texts.empty());
+  EXPECT_TRUE(sim.device.Requests().empty());
+  const std::vector<std::string> uploadLog = {
+      "Программирование RM [Ошибка] (Файл \"" + missing + "\" не найден.)",
+      "  Файл \"" + missing + "\" не найден.",
+  };
+  EXPECT_EQ(DumpLog(proc.Logger(), true), uploadLog);
 }
 
 TEST_F(ProcedureRun, StepsDoNotNest) {

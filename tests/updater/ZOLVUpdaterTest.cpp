@@ -2,6 +2,7 @@
 // pseudo-terminal: request texts, replies, the upload and its failures.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 
@@ -181,7 +182,10 @@ TEST_F(UpdaterOnLine, UnusableFilesAreRefusedBeforeAnyRequest) {
       {dir.Firmware(32779, 1, "long.fw"), "Ошибка при доступе к файлу \"" + dir.Path() + "/long.fw\"."},
       {dir.Path() + "/none.fw", "Файл \"" + dir.Path() + "/none.fw\" не найден."},
       {dir.Path(), "Ошибка при доступе к файлу \"" + dir.Path() + "\"."},
+      // A FIFO nobody writes to: refused at once, not waited on.
+      {dir.Path() + "/pipe.fw", "Ошибка при доступе к файлу \"" + dir.Path() + "/pipe.fw\"."},
   };
+  ASSERT_EQ(::mkfifo((dir.Path() + "/pipe.fw").c_str(), 0600), 0);
   for (const auto& c : cases) {
     boxes->Texts.clear();
     EXPECT_FALSE(upd.UploadFirmware(c.path, 0)) << c.path;
@@ -215,6 +219,21 @@ TEST_F(UpdaterOnLine, FailedBlockStopsTheRunAndIsReported) {
   };
   ASSERT_GE(log.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()), tail);
+}
+
+TEST_F(UpdaterOnLine, FailedUploadAfterAGoodOneLeavesNoMatchingImage) {
+  const std::string fw = dir.Firmware(32769, 5);
+  ASSERT_TRUE(upd.UploadFirmware(fw, 0));
+  EXPECT_TRUE(sim.device.ImageMatchesFile(fw));
+  // "E3" started the main program; the loader again, then a run that fails.
+  sim.device.StartLoader(57600);
+  devsim::ZolvDevice::Faults f;
+  f.failBlock = 40;
+  sim.device.SetFaults(f);
+  EXPECT_FALSE(upd.UploadFirmware(fw, 0));
+  EXPECT_EQ(upd.LastBlock(), 39u);
+  EXPECT_EQ(sim.device.BlocksStored(), 40);
+  EXPECT_FALSE(sim.device.ImageMatchesFile(fw));
 }
 
 TEST_F(UpdaterOnLine, ExitSendsOnceWithoutWaitingForAnAnswer) {

@@ -305,6 +305,9 @@ bool ZolvDevice::ImageMatchesFile(const std::string& path) const {
   const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (file.size() <= kImageSize) return false;
   std::lock_guard lock(mu_);
+  // Every block must have come since the last "E0": what an earlier upload
+  // left behind says nothing about this one.
+  if (std::find(stored_.begin(), stored_.end(), false) != stored_.end()) return false;
   return file.compare(0, kImageSize, image_) == 0 && file.substr(kImageSize) == trailer_;
 }
 

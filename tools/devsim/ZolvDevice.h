@@ -81,8 +81,8 @@ class ZolvDevice : public Device {
   std::string StationTime() const;  // its 12 date and time digits
   int Resets() const;
   bool UpdateEnded() const;  // "E2" answered since the last "E0"
-  // The image (32768 bytes) equals the file's first 32768 bytes and the
-  // trailer equals the rest of it.
+  // All 256 blocks came since the last "E0", the image (32768 bytes) equals
+  // the file's first 32768 bytes and the trailer equals the rest of it.
   bool ImageMatchesFile(const std::string& path) const;
   std::vector<Request> Requests() const;
   void ClearRequests();
