@@ -213,6 +213,54 @@ TEST_F(MainWindowTest, ReadOverTcpFillsTheFields) {
   tcp.Stop();
 }
 
+TEST_F(MainWindowTest, PortDialogMovesToAnotherLineAndTheLinkTestSaysSo) {
+  TForm1& f = OpenOnPty(module);
+  f.RxSpeedButton2->click();  // the link test: quiet when the module answers
+  EXPECT_TRUE(notifier->Texts().empty());
+
+  devsim::RadioModule other(2);
+  auto c = ModuleConfig();
+  c->GetUart()->SetSerialNumber(999);
+  other.SetConfigImage(ImageOf(*c));
+  devsim::TcpTransport tcp(other);
+  const std::string name = "tcp:\\\\127.0.0.1:" + std::to_string(tcp.Port());
+  f.ExecDialog = [&](QDialog* d) {
+    auto* dialog = qobject_cast<TPortConfigForm*>(d);
+    EXPECT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->TimeOutSE->value(), 3);
+    dialog->PortComboBox->setEditText(QString::fromStdString(name));
+    dialog->TimeOutSE->setValue(4);
+    dialog->setResult(QDialog::Rejected);
+    dialog->accept();
+    return dialog->result();
+  };
+  f.RxSpeedButton1->click();
+  EXPECT_EQ(f.Device.TimeOut(), 4);
+  ASSERT_EQ(f.Port.Mode(), TSocketPort::TMode::Tcp);
+  f.GetSchemeButton->click();
+  EXPECT_EQ(f.SE_SerialNum->value(), 999);
+
+  // The terminal's "Порт" opens the same dialog.
+  f.ExecDialog = [&](QDialog* d) {
+    auto* dialog = qobject_cast<TPortConfigForm*>(d);
+    dialog->PortComboBox->setEditText("/nonexistent/tty");
+    dialog->setResult(QDialog::Rejected);
+    dialog->accept();
+    return dialog->result();
+  };
+  forms->TermForm->PortButton->click();
+  EXPECT_FALSE(f.Port.Active());
+  EXPECT_EQ(notifier->Texts(), std::vector<std::string>{"Ошибка открытия порта"});
+  f.Device.SetTimeOutMs(200);
+  f.RxSpeedButton2->click();
+  EXPECT_EQ(notifier->Texts().back(), "Ошибка связи");
+  forms.reset();
+  tcp.Stop();
+  IniFile saved(ini);
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(saved.ReadString("PORT_SETTINGS", "PORT", ""), "/nonexistent/tty");
+}
+
 TEST_F(MainWindowTest, AFailedReadKeepsTheConfigurationAndTellsWhy) {
   TForm1& f = OpenOnPty(module);
   f.GetSchemeButton->click();
@@ -374,6 +422,9 @@ TEST_F(MainWindowTest, DialsThroughTheModemAndReadsBehindIt) {
   f.ModemSpeedButton->click();
   ASSERT_EQ(notifier->Texts().size(), 3u);
   EXPECT_EQ(notifier->Texts()[2], "Подключение невозможно: BUSY\r\n");
+  // The line plays this test's modem: stop it before the modem goes.
+  forms.reset();
+  line.Stop();
 }
 
 }  // namespace
