@@ -197,10 +197,14 @@ std::optional<AsciiMatch> FindAsciiReply(std::string_view buffer, const AsciiAcc
     if (lf < bang + 3) continue;
     int stored = HexPair(buffer, bang + 1);
     if (stored < 0 || stored != FrameChecksum(inner, inner.size() / 2)) continue;
+    // Every byte must be hex: a digit garbled into another character counts
+    // 0 in the checksum, so "00" garbled into "0G" would pass it.
+    bool hex = true;
+    for (char c : inner) hex = hex && HexDigit(c) >= 0;
+    if (!hex) continue;
     int sender = HexPair(inner, 0);
     int device = HexPair(inner, 2);
     int status = HexPair(inner, 4);
-    if (sender < 0 || device < 0 || status < 0) continue;
     AsciiMatch m;
     m.start = slash;
     m.senderId = static_cast<uint8_t>(sender);

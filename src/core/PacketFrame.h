@@ -88,7 +88,7 @@ struct AsciiMatch {
 
 // Tests every "/" of buffer in turn. A candidate is well formed when a "!"
 // follows, a line feed follows that "!", an even number of at least six
-// characters (three bytes) lies between, the three header bytes are hex, and
+// characters (three bytes) lies between, all of them hex digits, and
 // the two digits after "!" give FrameChecksum of the pairs in between. The
 // first well-formed candidate that accept takes is the result.
 using AsciiAccept = std::function<bool(const AsciiMatch&)>;

@@ -219,6 +219,9 @@ TEST(FindAsciiReply, SkipsMalformedCandidates) {
       {"no line feed", "/0005001234!4B\r", false, 0},
       {"trailing slash", "/0005001234!4B\r\n" "/", true, 0},
       {"non-hex header", "/0G05001234!4B\r\n", false, 0},
+      // A data byte 00 garbled into "0G" keeps the checksum (a non-hex pair
+      // counts 0): still not a reply, the good copy after it is.
+      {"garbled data digit", "/0005000G34!39\r\n/0005000034!39\r\n", true, 16},
       {"packet frame", B({0x1B, 0x01, 0x00, 0x05, 0x00, 0xFA, 0x1B, 0x00}), false, 0},
   };
   for (const Case& c : cases) {
