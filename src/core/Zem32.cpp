@@ -2,6 +2,7 @@
 
 #include "core/Mathem.h"
 #include "core/PacketFrame.h"
+#include "platform/CodePage.h"
 
 namespace zem {
 
@@ -75,11 +76,13 @@ std::string TCustomZem::ScrambleNewPassword(const std::string& AText) const { re
 bool TCustomZem::SetPassword(const std::string& ANewPassword) {
   BeginAction(0, "Запись пароля", 12, 1);
   (void)ScrambleNewPassword(ANewPassword);
-  Transact("FA00" + TextToHex(ANewPassword), 1, Transactions());
+  Transact("FA00" + TextToHex(Utf8ToCp1251(ANewPassword)), 1, Transactions());
   const bool ok = LastResult().Code == 0;
-  if (ok) FPassword = ANewPassword.substr(0, 7);
+  if (ok) SetStoredPassword(ANewPassword);
   return ok;
 }
+
+void TCustomZem::SetStoredPassword(const std::string& V) { FPassword = Utf8Left(V, 7); }
 
 uint8_t TCustomZem::FrameChecksum(const std::string& AText, size_t APairCount) {
   return zem::FrameChecksum(AText, APairCount);
@@ -142,7 +145,8 @@ bool TCustomZem::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) {
 }
 
 void TCustomZem::Login() {
-  std::string request = "FF" + TextToHex(FPassword);
+  // One byte per character on the wire; a short login sends the first three.
+  std::string request = "FF" + TextToHex(Utf8ToCp1251(FPassword));
   if (FLoginState.load() < lsFullRequested) request.resize(std::min<size_t>(request.size(), 2 + 6));
   const std::string frame = BuildRequest(request);
   {

@@ -77,8 +77,9 @@ class TCustomZem : public TDevice {
   virtual bool SkipLogin();
   virtual std::string ScramblePassword(const std::string& AText) const;
   virtual std::string ScrambleNewPassword(const std::string& AText) const;
-  // Sends "FA" "00" + the new password (as hex of its characters); on
-  // success its first 7 characters become the stored password.
+  // Sends "FA" "00" + the new password (as hex of its Windows-1251
+  // characters); on success its first 7 characters become the stored
+  // password.
   virtual bool SetPassword(const std::string& ANewPassword);
 
   static uint8_t XorBytesOfWord(uint16_t AValue) { return static_cast<uint8_t>((AValue >> 8) ^ (AValue & 0xFF)); }
@@ -95,8 +96,9 @@ class TCustomZem : public TDevice {
   bool PacketMode() const { return FPacketMode.load(); }
   void SetPacketMode(bool V) { FPacketMode = V; }
   const std::string& Password() const { return FPassword; }
-  // Stores the login password as given (at most 7 characters).
-  void SetStoredPassword(const std::string& V) { FPassword = V.substr(0, 7); }
+  // Stores the login password (UTF-8, its first 7 characters). It travels
+  // to the controller in Windows-1251, one byte per character.
+  void SetStoredPassword(const std::string& V);
   // How long a login waits for its answer (300 ms).
   int LoginWaitMs = 300;
 

@@ -108,6 +108,15 @@ TEST_P(BothFramings, VersionOfTheWrongLengthIsAnError) {
   EXPECT_EQ(r.zem.LastResult().Text, "некорректная версия");
 }
 
+TEST_P(BothFramings, DeviceId255TakesAReplyFromAnyDevice) {
+  Rig r(ControllerDevice::Model::k73002, GetParam());
+  r.sim.SetDeviceId(9);
+  r.zem.SetDeviceId(255);
+  r.zem.StartSelfTest();
+  EXPECT_EQ(r.zem.LastResult().Code, 0);
+  EXPECT_EQ(r.sim.Requests().size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Framing, BothFramings, ::testing::Values(false, true),
                          [](const auto& i) { return i.param ? "Packet" : "Ascii"; });
 
@@ -196,6 +205,31 @@ TEST(Zem, LoginIsSentForProtectedCommandsOnly) {
   // the next one, without a login, succeeds.
   EXPECT_EQ(r.zem.LastResult().Code, 0);
   EXPECT_EQ(reqs.back().command, 0x0B);
+}
+
+TEST(Zem, PasswordsTravelInWindows1251AndAreCutInCharacters) {
+  Rig r(ControllerDevice::Model::k73002RC, false);
+  // Eight Cyrillic characters: the first seven are kept, one byte each on
+  // the wire.
+  r.zem.SetStoredPassword("пароль12");
+  EXPECT_EQ(r.zem.Password(), "пароль1");
+  r.zem.SetPassword("секрет7");  // full login first, then "FA"
+  EXPECT_EQ(r.zem.LastResult().Code, 0);
+  auto reqs = r.sim.Requests();
+  ASSERT_GE(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].command, 0xFF);
+  EXPECT_EQ(reqs[0].params, std::string("\xEF\xE0\xF0\xEE\xEB\xFC\x31"));
+  EXPECT_EQ(reqs.back().command, 0xFA);
+  EXPECT_EQ(reqs.back().params, std::string("\x00\xF1\xE5\xEA\xF0\xE5\xF2\x37", 8));
+  EXPECT_EQ(r.zem.Password(), "секрет7");
+  // A short login sends the first three characters.
+  r.sim.ClearRequests();
+  r.zem.SetLoginState(lsNone);
+  r.zem.StartSelfTest();
+  reqs = r.sim.Requests();
+  ASSERT_GE(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].command, 0xFF);
+  EXPECT_EQ(reqs[0].params, std::string("\xF1\xE5\xEA"));
 }
 
 }  // namespace
