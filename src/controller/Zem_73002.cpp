@@ -379,6 +379,8 @@ TDateTime TZem73002::ReadClockAndDelay(TDateTime& ADelay) {
     for (int i = 0; i < std::max(1, int(Transactions())); ++i) {
       ADelay = Now();
       Transact("01", 1, 1);
+      // A stop ends the measuring too, not only the first exchange.
+      if (LastResult().Code == rcInterrupted.Code) break;
       if (LastResult().Code != 0) continue;
       ADelay = Now() - ADelay;
       const int s = FromBcd(ReplyByte(1)), mi = FromBcd(ReplyByte(2)), h = FromBcd(ReplyByte(3));

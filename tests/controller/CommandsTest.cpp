@@ -199,6 +199,26 @@ TEST_P(Commands, ReadClockAndDelayMeasuresTheSecondRequest) {
   for (const auto& x : q) EXPECT_EQ(x.command, 0x01);
 }
 
+TEST_P(Commands, ReadClockAndDelayStopsWhenTheMeasuringRequestIsStopped) {
+  Rig2 r(ControllerDevice::Model::k73002, GetParam());
+  r.zem.SetTransactions(5);
+  // The first exchange is answered; from the second on the controller is
+  // silent, and the user stops the wait.
+  r.zem.OnBeforeExecute = [&](TCustomDevice*, uint8_t) {
+    if (r.sim.Requests().size() == 1) {
+      ControllerDevice::Faults f;
+      f.silent = 100;
+      r.sim.SetFaults(f);
+    }
+    return true;
+  };
+  r.zem.ExternalWaitProc2 = [&](TCustomDevice* d, TExtWaitProcParams&) { d->Stop(); };
+  TDateTime delay = 0;
+  EXPECT_EQ(r.zem.ReadClockAndDelay(delay), 0);
+  EXPECT_EQ(r.zem.LastResult().Code, 6);
+  EXPECT_EQ(r.sim.Requests().size(), 2u);
+}
+
 TEST_P(Commands, SetClockAlignedNeverSetsTheClockBackAcrossThePollMoment) {
   Rig2 r(ControllerDevice::Model::k73002, GetParam());
   // No poll schedule: the computer's time, answer true.
