@@ -706,6 +706,12 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
         state.whole = false;
         break;
       }
+      // A section nested deeper than the writer goes is dropped with its
+      // entry: kept, even empty, the tree could never be written again.
+      if (depth >= kFEMaxDepth) {
+        state.whole = false;
+        continue;
+      }
       stream.Seek(base + field);
       auto sub = FindSectionObj(id, true);
       extent = std::max(extent, sub->Load(stream, static_cast<uint16_t>(S - 2), base, depth + 1, state));

@@ -48,7 +48,7 @@ bool FEIsArrayType(uint8_t itemType);
 bool FEIsValidType(uint8_t itemType);
 
 // Sections nest at most this deep below the root; the writer refuses deeper
-// trees and the reader leaves deeper sections empty.
+// trees and the reader drops deeper sections.
 inline constexpr int kFEMaxDepth = 32;
 // Longest byte string and wide string a parameter holds.
 inline constexpr size_t kFEMaxString = 4096;

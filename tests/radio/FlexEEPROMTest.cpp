@@ -489,9 +489,14 @@ TEST(FEImage, NestingIsBounded) {
   EXPECT_TRUE(LoadFERootSectionChecked(chain(kFEMaxDepth + 1), back));
   EXPECT_NE(back->FindSectionByPath(FEPath(kFEMaxDepth, 1), false), nullptr);
   EXPECT_FALSE(LoadFERootSectionChecked(chain(kFEMaxDepth + 2), back));
-  auto deepest = back->FindSectionByPath(FEPath(kFEMaxDepth + 1, 1), false);
+  // The section below the bound is dropped with its entry, so that what was
+  // read can be written and read back alike.
+  auto deepest = back->FindSectionByPath(FEPath(kFEMaxDepth, 1), false);
   ASSERT_NE(deepest, nullptr);
   EXPECT_TRUE(deepest->GetItemIds().empty());
+  std::string again;
+  ASSERT_TRUE(back->SaveToString(again));
+  EXPECT_EQ(again, chain(kFEMaxDepth + 1));
 
   // The writer refuses what the reader would not take.
   auto root = NewFERootSection();
