@@ -275,7 +275,9 @@ void TCustomDevice::Transact(const std::string& ARequest, uint16_t ATimeOutFacto
             FAccepting = false;
             stopped = true;
           } else if (FStopAfterSend) {
-            FLastResult = rcOK;
+            // Sent and done, unless the write failed: that channel error
+            // stands rather than a success for a frame that never left.
+            if (FLastResult != rcChannelError) FLastResult = rcOK;
             FAccepting = false;
             break;
           }
@@ -290,21 +292,24 @@ void TCustomDevice::Transact(const std::string& ARequest, uint16_t ATimeOutFacto
             if (which == 0) {
               Reply r = takeReply();
               if (r == Reply::KeepWaiting) {
+                // An intermediate reply: the time-out starts again, and
+                // this step calls no wait procedure.
                 start = Clock::now();
                 continue;
               }
-              done = r == Reply::Done;
-              break;
-            }
-            if (which > 0) {
+              if (r == Reply::Silence) break;
+              done = true;
+            } else if (which > 0) {
               std::lock_guard lock(FLock);
               FLastResult = rcInterrupted;
               FStopped = true;
               FAccepting = false;
               done = true;
-              break;
+            } else {
+              RunWaitHook();
             }
-            RunWaitHook();
+            // The full wait state after every step, the deciding one
+            // included (it carries the reply payload).
             if (ExternalWaitProc2) {
               TExtWaitProcParams p;
               p.TimeOut = timeout;
@@ -318,6 +323,7 @@ void TCustomDevice::Transact(const std::string& ARequest, uint16_t ATimeOutFacto
               p.PrevResult = previous;
               ExternalWaitProc2(this, p);
             }
+            if (done) break;
             if (ExternalWaitProc) ExternalWaitProc(this, 0, 0);
           }
           if (!done) {
@@ -326,7 +332,8 @@ void TCustomDevice::Transact(const std::string& ARequest, uint16_t ATimeOutFacto
             // closed, so that a late reply can never decide the next one.
             std::unique_lock lock(FLock);
             const int code = FLastResult.Code;
-            const bool decided = !FAccepting && code != 3 && code != kEndAttemptCode && !FStopped;
+            const bool decided =
+                !FAccepting && code != 3 && !(kConfiguratorBuild && code == kEndAttemptCode) && !FStopped;
             const bool partial = kConfiguratorBuild && code == rcPartialOK.Code;
             if (decided && !partial && FReply.IsSet()) {
               lock.unlock();
@@ -355,6 +362,9 @@ void TCustomDevice::Transact(const std::string& ARequest, uint16_t ATimeOutFacto
     FLastResult = rcError;
   }
   std::lock_guard lock(FLock);
+  // A Stop that came between the waits (in a report handler, before an
+  // attempt) ends the request as interrupted, never as still in progress.
+  if (FStopped && FLastResult.Code == 3) FLastResult = rcInterrupted;
   FAccepting = false;
   FStopped = false;
   FBusy = false;

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "core/Devices32.h"
@@ -28,10 +30,21 @@ struct Rig {
   int sent = 0;
   int received = 0;
   std::string lastPayload;
+  std::mutex inLock;
+  std::string in;  // everything the port received, on the worker
+
+  std::string In() {
+    std::lock_guard l(inLock);
+    return in;
+  }
 
   Rig() {
     EXPECT_TRUE(line.Start());
     port.Settings().SetPortName(line.Path());
+    port.OnReceiveData = [this](const std::string& d) {
+      std::lock_guard l(inLock);
+      in += d;
+    };
     device.SetPort(&port);
     device.OnDetailedInfo = [this](TCustomDevice*, TDeviceDetailMode m, const std::string&, int n) {
       if (m == dmRepeat) repeats.push_back(n);
@@ -63,19 +76,29 @@ struct EngineCase {
   std::string payload;
   bool configuratorOnly = false;
   bool stopAfterSend = false;
-  int stopOnFrame = 0;            // Stop 20 ms after this frame was sent (0: never)
+  int stopOnFrame = 0;            // another thread Stops 20 ms after this frame was sent (0: never)
   bool endsEarly = false;         // must end well before the attempts' time-outs
-  int prepareSleepMs = 0;         // OnBeforeExecute sleeps this long before attempt 1
+  // Before attempt 1 the test waits until the port has received this (a
+  // reply that came after its attempt had ended).
+  std::string awaitBeforeRetry{};
+  int stopInWaitOfAttempt = -1;   // Stop from the wait procedure in this attempt, as a Stop button would
+  bool stopOnRepeat = false;      // Stop from the retry report, between two attempts
 };
+
+void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Garbage(size_t n) { return std::string(n, '.'); }
 
 const std::vector<EngineCase> kCases = {
-    {"AnswerAtOnce", [](ScriptedPeer& p) { p.Expect(kQ).Answer("[R42]"); }, 500, 3, 0, 1, {}, 1, "42"},
+    // Time-outs are short where the case waits for silence and generous
+    // where it waits for an answer, so that load never decides a case.
+    {"AnswerAtOnce", [](ScriptedPeer& p) { p.Expect(kQ).Answer("[R42]"); }, 2000, 3, 0, 1, {}, 1, "42", false, false,
+     0, true},
     {"SilenceRetriesThenNoAnswer", [](ScriptedPeer&) {}, 40, 3, 2, 3, {1, 2}, 0, ""},
-    {"SilenceThenAnswer", [](ScriptedPeer& p) { p.Expect(kQ); p.Expect(kQ).Answer("[R7]"); }, 60, 3, 0, 2, {1}, 1, "7"},
+    {"SilenceThenAnswer", [](ScriptedPeer& p) { p.Expect(kQ); p.Expect(kQ).Answer("[R7]"); }, 400, 3, 0, 2, {1}, 1,
+     "7"},
     {"DeviceErrorIsNotRetried", [](ScriptedPeer& p) { p.Expect(kQ).Answer("[E]"); p.Expect(kQ).Answer("[R]"); },
-     500, 3, 17, 1, {}, 1, ""},
+     2000, 3, 17, 1, {}, 1, ""},
     {"ReplySplitIntoManyBlocks",
      [](ScriptedPeer& p) { p.Expect(kQ).AnswerSplit("[R0123456789]", 1, ms(3)); }, 2000, 1, 0, 1, {}, 1,
      "0123456789"},
@@ -89,15 +112,22 @@ const std::vector<EngineCase> kCases = {
      "ok"},
     {"StopAfterSendDoesNotWait", [](ScriptedPeer&) {}, 5000, 3, 0, 1, {}, 0, "", false, true, 0, true},
     {"StopDuringSecondAttempt", [](ScriptedPeer& p) { p.Expect(kQ); p.Expect(kQ); p.Expect(kQ).Answer("[R]"); }, 150,
-     3, 6, 2, {1}, 0, "", false, false, 2},
+     3, 6, 2, {1}, 0, "", false, false, 0, false, "", 1},
+    {"StopBetweenAttempts", [](ScriptedPeer& p) { p.Expect(kQ); p.Expect(kQ).Answer("[R]"); }, 40, 3, 6, 1, {1}, 0, "",
+     false, false, 0, false, "", -1, true},
     {"StopEndsTheWaitAtOnce", [](ScriptedPeer&) {}, 5000, 2, 6, 1, {}, 0, "", false, false, 1, true},
     {"HangUpFailsTheRequestAtOnce", [](ScriptedPeer& p) { p.Expect(kQ).HangUpAfter(ms(10)); }, 5000, 3, 1, 1, {}, 1,
      "", false, false, 0, true},
+    // The first reply comes only after its attempt has timed out (400 ms
+    // after the peer heard a frame that went out less than 300 ms into the
+    // attempt), and reaches the port before the second attempt begins.
     {"LateReplyCannotDecideTheNextAttempt",
-     [](ScriptedPeer& p) { p.Expect(kQ).Answer("[Rlate]", ms(60)); p.Expect(kQ).Answer("[Rfresh]"); }, 30, 2, 0, 2,
-     {1}, 1, "fresh", false, false, 0, false, 150},
+     [](ScriptedPeer& p) { p.Expect(kQ).Answer("[Rlate]", ms(400)); p.Expect(kQ).Answer("[Rfresh]"); }, 300, 2, 0, 2,
+     {1}, 1, "fresh", false, false, 0, false, "[Rlate]"},
+    // The answer comes 700 ms after the frame, beyond the 600 ms time-out
+    // that the intermediate reply at 350 ms started again.
     {"IntermediateReplyRestartsTheTimeOut",
-     [](ScriptedPeer& p) { p.Expect(kQ).Answer("[P]", ms(150)).Answer("[Rdone]", ms(150)); }, 250, 1, 0, 1, {}, 2,
+     [](ScriptedPeer& p) { p.Expect(kQ).Answer("[P]", ms(350)).Answer("[Rdone]", ms(350)); }, 600, 1, 0, 1, {}, 2,
      "done", true},
     {"EndAttemptCodeRetriesAtOnce", [](ScriptedPeer& p) { p.Expect(kQ).Answer("[X]"); p.Expect(kQ).Answer("[R2]"); },
      5000, 2, 0, 2, {1}, 1, "2", true, false, 0, true},
@@ -124,10 +154,27 @@ TEST_P(EngineCases, Transact) {
         });
     };
   }
-  if (c.prepareSleepMs) {
+  if (!c.awaitBeforeRetry.empty()) {
     rig.device.OnBeforeExecute = [&](TCustomDevice*, uint8_t attempt) {
-      if (attempt == 1) std::this_thread::sleep_for(ms(c.prepareSleepMs));
+      if (attempt == 1) {
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (rig.In().find(c.awaitBeforeRetry) == std::string::npos && Clock::now() < end)
+          std::this_thread::sleep_for(ms(2));
+      }
       return true;
+    };
+  }
+  if (c.stopInWaitOfAttempt >= 0) {
+    rig.device.ExternalWaitProc2 = [&](TCustomDevice* d, TExtWaitProcParams& p) {
+      if (p.Attempt == c.stopInWaitOfAttempt) d->Stop();
+    };
+  }
+  if (c.stopOnRepeat) {
+    rig.device.OnDetailedInfo = [&](TCustomDevice* d, TDeviceDetailMode m, const std::string&, int n) {
+      if (m == dmRepeat) {
+        rig.repeats.push_back(n);
+        d->Stop();
+      }
     };
   }
   const auto start = Clock::now();
@@ -145,8 +192,12 @@ TEST_P(EngineCases, Transact) {
   EXPECT_EQ(frames, c.frames);
   EXPECT_EQ(rig.repeats, c.repeats);
   EXPECT_EQ(rig.received, c.receivedPackets);
-  if (c.receivedPackets) EXPECT_EQ(rig.lastPayload, c.payload);
-  if (c.endsEarly) EXPECT_LT(elapsed, c.timeoutMs / 2);
+  if (c.receivedPackets) {
+    EXPECT_EQ(rig.lastPayload, c.payload);
+  }
+  if (c.endsEarly) {
+    EXPECT_LT(elapsed, c.timeoutMs / 2);
+  }
   EXPECT_FALSE(rig.device.Busy());
 
   if (c.code == 6) {
@@ -160,6 +211,57 @@ TEST_P(EngineCases, Transact) {
 
 INSTANTIATE_TEST_SUITE_P(Engine, EngineCases, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The wait procedures and the wait hook see every wait step: a silent
+// first attempt, then a reply 150 ms into the second.
+TEST(EngineWait, ProceduresAndHookFollowEveryStep) {
+  constexpr int kTimeOut = 600;
+  Rig rig;
+  rig.peer.Expect(kQ);
+  rig.peer.Expect(kQ).Answer("[Rok]", ms(150));
+  rig.device.SetTimeOutMs(kTimeOut);
+  std::vector<TExtWaitProcParams> steps;
+  int plain = 0, hooked = 0;
+  rig.device.ExternalWaitProc2 = [&](TCustomDevice* d, TExtWaitProcParams& p) {
+    EXPECT_EQ(d, &rig.device);
+    steps.push_back(p);
+  };
+  rig.device.ExternalWaitProc = [&](TCustomDevice* d, int32_t timeOut, uint8_t transaction) {
+    EXPECT_EQ(d, &rig.device);
+    EXPECT_EQ(timeOut, 0);  // always zeros, not the time-out or the attempt
+    EXPECT_EQ(transaction, 0);
+    ++plain;
+  };
+  TCustomDevice::SetWaitHook([&] { ++hooked; });
+  rig.device.Transact("Q", 1, 2);
+  TCustomDevice::SetWaitHook(nullptr);
+
+  ASSERT_EQ(rig.device.LastResult(), rcOK);
+  // At least the 100 ms steps of the silent attempt, one quiet step of the
+  // second, and the step that took the reply.
+  ASSERT_GE(steps.size(), kTimeOut / 100 + 2u);
+  // The step that took the reply calls neither the plain procedure nor the
+  // hook; every other step calls both.
+  EXPECT_EQ(plain, static_cast<int>(steps.size()) - 1);
+  EXPECT_EQ(hooked, plain);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const auto& p = steps[i];
+    EXPECT_EQ(p.TimeOut, kTimeOut);
+    EXPECT_EQ(p.Attempts, 2);
+    EXPECT_EQ(p.Frame, kQ);
+    EXPECT_EQ(p.CancelEvent, &rig.device.CancelEvent());
+    EXPECT_GE(p.Left, 0);
+    EXPECT_LE(p.Left, kTimeOut);
+    EXPECT_EQ(p.PrevResult, p.Attempt == 0 ? rcInProgress : rcNoAnswer) << i;
+    if (i > 0 && steps[i - 1].Attempt == p.Attempt) {
+      EXPECT_LE(p.Left, steps[i - 1].Left) << i;
+    }
+  }
+  EXPECT_EQ(steps.front().Attempt, 0);
+  EXPECT_EQ(steps.back().Attempt, 1);
+  EXPECT_EQ(steps.back().Reply, "ok");
+  EXPECT_EQ(steps[steps.size() - 2].Reply, "");
+}
 
 // ------------------------------------------------------------ without a line
 
@@ -208,6 +310,25 @@ TEST_F(Bare, SetResultCopiesAndCutsTo255Characters) {
   for (int i = 0; i < 300; ++i) cyr += "ж";
   device.SetResult(1, cyr);
   EXPECT_EQ(device.LastResult().Text.size(), 255u * 2);
+}
+
+// A port that cannot write (never opened): the request fails on the channel
+// at once, without waiting out its attempts, also when it would not wait.
+TEST_F(Bare, FailedWriteIsAChannelErrorAtOnce) {
+  for (bool stopAfterSend : {false, true}) {
+    TPort port;
+    device.SetPort(&port);
+    device.SetTimeOutMs(5000);
+    device.SetStopAfterSend(stopAfterSend);
+    int sent = 0;
+    device.OnSendPacket = [&](TCustomDevice*, const std::string&, const std::string&) { ++sent; };
+    const auto start = Clock::now();
+    device.Transact("Q", 1, 3);
+    EXPECT_LT(std::chrono::duration_cast<ms>(Clock::now() - start).count(), 2500);
+    EXPECT_EQ(device.LastResult(), rcChannelError) << stopAfterSend;
+    EXPECT_EQ(sent, 1);
+    device.SetPort(nullptr);
+  }
 }
 
 TEST_F(Bare, EmptyBlockWhileIdleLeavesTheResult) {
