@@ -410,7 +410,8 @@ bool WriteValueAt(std::string& buffer, uint16_t offset, uint8_t format, uint8_t 
 std::string HexToRawText(std::string_view hex, size_t first, size_t count) {
   if (count == 0) return {};
   if (first < 1) first = 1;
-  if (hex.size() < first + 2 * count - 1) return {};
+  // hex.size() < first + 2*count - 1, without overflowing for huge arguments.
+  if (first > hex.size() || count > hex.size() / 2 + 1 || hex.size() - first + 1 < 2 * count) return {};
   std::string out(count, '\0');
   for (size_t i = 0; i < count; ++i) out[i] = static_cast<char>(PairLoose(hex, first - 1 + 2 * i));
   return out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
 #include <random>
@@ -356,6 +357,9 @@ TEST(TextFields, RawTextAndHex) {
   EXPECT_EQ(HexToRawText("41424", 2, 2), "\x14\x24");  // exactly long enough
   EXPECT_EQ(HexToRawText("4142", 2, 2), "");
   EXPECT_EQ(HexToRawText("414243", 1, 0), "");
+  EXPECT_EQ(HexToRawText("414243", 7, 1), "");   // starts past the end
+  EXPECT_EQ(HexToRawText("414243", SIZE_MAX, 1), "");
+  EXPECT_EQ(HexToRawText("414243", 1, SIZE_MAX / 2 + 1), "");  // 2 x count would wrap around
   EXPECT_EQ(HexToRawText("410043", 1, 3), std::string("A\0C", 3));
 
   EXPECT_EQ(TextToHex(std::string("AB\0\xFF", 4)), "414200FF");
