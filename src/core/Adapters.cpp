@@ -1,6 +1,7 @@
 #include "core/Adapters.h"
 
 #include <stdexcept>
+#include <typeinfo>
 
 #include "platform/CodePage.h"
 
@@ -112,13 +113,22 @@ void TAdaptersEprom::Assign(const TCustomEprom& source) {
   TCustomEprom::Assign(source);
   const auto* src = dynamic_cast<const TAdaptersEprom*>(&source);
   if (!src) return;
-  ClearAdapters();
+  // The clones are made first, so that a failure leaves this image as it was.
+  std::vector<std::unique_ptr<TCustomAdapter>> clones;
+  clones.reserve(src->Adapters.size());
   for (const auto& a : src->Adapters) {
     if (!a) continue;
     std::unique_ptr<TCustomAdapter> clone = a->NewInstance(this);
+    // A class that derives from an adapter class without going through
+    // TAdapterClass inherits its parent's factory; its clone would silently
+    // be of the parent's class and answer the virtual operations otherwise.
+    if (!clone || typeid(*clone) != typeid(*a))
+      throw std::logic_error("adapter class without its own factory: " + a->Attributes.Name);
     clone->Assign(*a);
-    Adapters.push_back(std::move(clone));
+    clones.push_back(std::move(clone));
   }
+  ClearAdapters();
+  Adapters = std::move(clones);
   PollsPerHour = src->PollsPerHour;
   PollsFlag = src->PollsFlag;
 }

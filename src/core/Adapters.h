@@ -177,7 +177,8 @@ class TAdaptersEprom : public TCustomEprom {
   // Copies the base fields; from another adapters image also clones each of
   // its adapters (a new object of the source adapter's own class, owned by
   // this image, made equal by Assign; empty entries skipped) and copies
-  // PollsPerHour and PollsFlag.
+  // PollsPerHour and PollsFlag. Throws std::logic_error, changing no
+  // adapter, when a clone would not be of its source's class.
   void Assign(const TCustomEprom& source) override;
 
   virtual int32_t RecordLength() const { return 0; }

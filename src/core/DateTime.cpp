@@ -69,6 +69,14 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 }
 
 namespace {
+// The moments the calendar can name: 1 January of year 1 to the end of
+// 31 December 9999. Beyond them a value has no date (and its whole days
+// would not even fit an integer).
+constexpr double kMinDateTime = -693594.0;
+constexpr double kMaxDateTime = 2958466.0;
+
+bool InCalendar(TDateTime value) { return value > kMinDateTime && value < kMaxDateTime; }
+
 // Whole days and milliseconds of the day, the time rounded to the
 // millisecond (a time that rounds up to midnight moves to the next day).
 void Split(TDateTime value, int64_t& days, int64_t& msecs) {
@@ -83,7 +91,7 @@ void Split(TDateTime value, int64_t& days, int64_t& msecs) {
 }  // namespace
 
 TDateParts DecodeDate(TDateTime value) {
-  if (!std::isfinite(value)) return {};
+  if (!InCalendar(value)) return {};
   int64_t days, msecs;
   Split(value, days, msecs);
   int64_t n = days + kEpochDays - 1;  // days since 1 January of year 1, from 0
@@ -107,7 +115,7 @@ TDateParts DecodeDate(TDateTime value) {
 }
 
 TTimeParts DecodeTime(TDateTime value) {
-  if (!std::isfinite(value)) return {};
+  if (!InCalendar(value)) return {};
   int64_t days, msecs;
   Split(value, days, msecs);
   TTimeParts t;
@@ -120,21 +128,38 @@ TTimeParts DecodeTime(TDateTime value) {
   return t;
 }
 
+namespace {
+// Before 30 December 1899 the whole part of a TDateTime counts days back
+// while its fraction still counts forward (-1.25 is 29 December, 06:00), so
+// it is not a plain number of days: these convert it to and from one.
+double ToLinearDays(TDateTime value) {
+  if (value >= 0) return value;
+  const double whole = std::trunc(value);
+  return whole + std::fabs(value - whole);
+}
+
+TDateTime FromLinearDays(double days) {
+  if (days >= 0) return days;
+  const double whole = std::floor(days);
+  return whole - (days - whole);
+}
+}  // namespace
+
 TDateTime UnixToDateTime(int64_t unixSeconds) {
-  return static_cast<double>(unixSeconds) / 86400.0 + static_cast<double>(kUnixEpochDays);
+  return FromLinearDays(static_cast<double>(unixSeconds) / 86400.0 + static_cast<double>(kUnixEpochDays));
 }
 
 int64_t DateTimeToUnix(TDateTime value) {
-  return std::llround((value - static_cast<double>(kUnixEpochDays)) * 86400.0);
+  return std::llround((ToLinearDays(value) - static_cast<double>(kUnixEpochDays)) * 86400.0);
 }
 
 TDateTime FromSystemClock(std::chrono::system_clock::time_point tp) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(tp.time_since_epoch()).count();
-  return static_cast<double>(ms) / kMSecsPerDay + static_cast<double>(kUnixEpochDays);
+  return FromLinearDays(static_cast<double>(ms) / kMSecsPerDay + static_cast<double>(kUnixEpochDays));
 }
 
 std::chrono::system_clock::time_point ToSystemClock(TDateTime value) {
-  const auto ms = std::llround((value - static_cast<double>(kUnixEpochDays)) * kMSecsPerDay);
+  const auto ms = std::llround((ToLinearDays(value) - static_cast<double>(kUnixEpochDays)) * kMSecsPerDay);
   return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
 }
 

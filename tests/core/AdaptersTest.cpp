@@ -296,6 +296,25 @@ TEST(AdaptersEprom, AssignClonesEachAdapterByItsClass) {
   EXPECT_EQ(dst.MaxTextLength(), 0);
 }
 
+// A class derived from an adapter class without TAdapterClass keeps its
+// parent's factory: cloning it would give an object of the parent's class.
+class TNoFactoryAdapter : public TMeterAdapter {
+ public:
+  using TMeterAdapter::TMeterAdapter;
+};
+
+TEST(AdaptersEprom, AssignRefusesACloneOfAnotherClass) {
+  TTestEprom src;
+  src.Adapters.push_back(TMeterAdapter::Create(&src));
+  src.Adapters.push_back(std::make_unique<TNoFactoryAdapter>(&src));
+  TTestEprom dst;
+  dst.Adapters.push_back(TMeterAdapter2::Create(&dst));
+  TCustomAdapter* kept = dst.GetAdapter(0);
+  EXPECT_THROW(dst.Assign(src), std::logic_error);
+  ASSERT_EQ(dst.AdapterCount(), 1u);  // the image keeps its own adapters
+  EXPECT_EQ(dst.GetAdapter(0), kept);
+}
+
 // A block that counts its destructions.
 struct CountedBlock : TZemDataBlock {
   explicit CountedBlock(int* counter) : counter_(counter) {}
@@ -376,10 +395,41 @@ TEST(DateTime, EncodesAndDecodes) {
         ASSERT_EQ(q.Hour * 10000000 + q.Minute * 100000 + q.Second * 1000 + q.MSec, 235959999) << v;
       }
 
+  // Out of the calendar: no date, and no undefined conversion of the days.
+  for (TDateTime v : {1e300, -1e300, 3e6, -7e5}) {
+    const TDateParts p = DecodeDate(v);
+    const TTimeParts q = DecodeTime(v);
+    EXPECT_EQ(p.Year * 10000 + p.Month * 100 + p.Day, 18991230) << v;
+    EXPECT_EQ(q.Hour + q.Minute + q.Second + q.MSec, 0) << v;
+  }
+  EXPECT_EQ(DecodeDate(EncodeDate(1, 1, 1) - 0.5).Day, 1);
+
   EXPECT_EQ(UnixToDateTime(0), 25569);
   EXPECT_EQ(DateTimeToUnix(EncodeDateTime(2024, 1, 2, 3, 4, 5)), 1704164645);
   const auto tp = ToSystemClock(EncodeDateTime(2024, 1, 2, 3, 4, 5, 250));
   EXPECT_EQ(FromSystemClock(tp), EncodeDateTime(2024, 1, 2, 3, 4, 5, 250));
+
+  // Before 30 December 1899 the fraction still counts forward from midnight.
+  struct Moment {
+    int year, month, day, hour;
+    int64_t seconds;
+  };
+  const Moment moments[] = {
+      {1899, 12, 29, 6, -2209226400},  // -1.25
+      {1899, 12, 29, 18, -2209183200},  // -1.75
+      {1899, 12, 30, 12, -2209118400},  // 0.5
+      {1899, 12, 28, 0, -2209334400},  // -2
+      {1800, 6, 1, 9, -5351583600},
+  };
+  for (const auto& m : moments) {
+    const TDateTime v = EncodeDateTime(m.year, m.month, m.day, m.hour, 0, 0);
+    SCOPED_TRACE(v);
+    EXPECT_EQ(DateTimeToUnix(v), m.seconds);
+    EXPECT_DOUBLE_EQ(UnixToDateTime(m.seconds), v);
+    EXPECT_DOUBLE_EQ(FromSystemClock(ToSystemClock(v)), v);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(ToSystemClock(v).time_since_epoch()).count(), m.seconds);
+  }
+
 }
 
 }  // namespace
