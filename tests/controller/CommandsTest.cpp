@@ -212,7 +212,9 @@ TEST_P(Commands, ReadClockAndDelayStopsWhenTheMeasuringRequestIsStopped) {
     }
     return true;
   };
-  r.zem.ExternalWaitProc2 = [&](TCustomDevice* d, TExtWaitProcParams&) { d->Stop(); };
+  r.zem.ExternalWaitProc2 = [&](TCustomDevice* d, TExtWaitProcParams&) {
+    if (r.sim.Requests().size() >= 2) d->Stop();
+  };
   TDateTime delay = 0;
   EXPECT_EQ(r.zem.ReadClockAndDelay(delay), 0);
   EXPECT_EQ(r.zem.LastResult().Code, 6);
