@@ -230,7 +230,9 @@ TEST(LogDuration, UsesTheLocaleDecimalSeparator) {
       comma = true;
       break;
     }
-  if (comma) EXPECT_EQ(FormatLogDuration(1234), "1,234 сек");
+  if (comma) {
+    EXPECT_EQ(FormatLogDuration(1234), "1,234 сек");
+  }
   std::setlocale(LC_NUMERIC, old.c_str());
   if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
 }

@@ -120,7 +120,9 @@ TEST(BinaryStore, TypedValuesRoundTrip) {
   EXPECT_EQ(s->ValueSize(6), 8u);
   EXPECT_EQ(s->ReadSingle(7, 0), 1.5f);
   EXPECT_EQ(s->ReadDouble(8, 0), -2.25e300);
-  if (LDBL_MANT_DIG == 64) EXPECT_EQ(s->ReadExtended(9, 0), -1.0e-4000L);
+  if (LDBL_MANT_DIG == 64) {
+    EXPECT_EQ(s->ReadExtended(9, 0), -1.0e-4000L);
+  }
   std::string buf;
   EXPECT_TRUE(s->ReadBuffer(10, buf));
   EXPECT_EQ(buf, "\x01\x02\x03");
