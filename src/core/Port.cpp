@@ -141,9 +141,10 @@ TPort::TPort() : FSettings(std::make_unique<TPortSettings>()) {}
 
 TPort::~TPort() {
   Close();
-  // A worker that ended by itself (lost line, Close from its own thread).
-  std::lock_guard lock(FWorkerLock);
-  if (FWorker.joinable()) FWorker.join();
+  // A worker that ended by itself (lost line) or is ending (Close from its
+  // own thread).
+  FClosing.store(true);
+  StopWorker();
 }
 
 void TPort::SetActive(bool AValue) {
@@ -201,8 +202,12 @@ bool TPort::WriteLine(THandle AHandle, const std::string& AData) {
 }
 
 bool TPort::ReadLine(THandle AHandle, std::string& ABlock) {
+  // A far side that writes faster than this drains must not keep the worker
+  // here for ever (it would never see the closing flag): what is left after
+  // this much comes with the next block.
+  constexpr size_t kMaxBlock = 64 * 1024;
   char buf[4096];
-  for (;;) {
+  while (ABlock.size() < kMaxBlock) {
     ssize_t n = ::read(AHandle, buf, sizeof buf);
     if (n > 0) {
       ABlock.append(buf, static_cast<size_t>(n));
@@ -214,6 +219,7 @@ bool TPort::ReadLine(THandle AHandle, std::string& ABlock) {
     // was read before still counts.
     return false;
   }
+  return true;
 }
 
 bool TPort::ReadModemLines(THandle AHandle, TPortStatus& AStatus) {
@@ -228,10 +234,12 @@ bool TPort::ReadModemLines(THandle AHandle, TPortStatus& AStatus) {
 
 THandle TPort::Open() {
   if (FHandle.load() != INVALID_HANDLE_VALUE) Close();
-  // A worker that ended by itself is collected before a new one starts.
+  // A worker that ended by itself is collected before a new one starts (not
+  // when a handler on the worker itself reopens the port: that worker goes
+  // on with the new line).
   {
     std::lock_guard lock(FWorkerLock);
-    if (FWorker.joinable()) FWorker.join();
+    if (FWorker.joinable() && !FWorkerRunning.load()) FWorker.join();
   }
   THandle h = INVALID_HANDLE_VALUE;
   bool ok = false;
@@ -250,11 +258,14 @@ THandle TPort::Open() {
     CloseLine(h);
     return INVALID_HANDLE_VALUE;
   }
-  if constexpr (kConfiguratorBuild) NotifyLinksOpen(true);
   FClosing.store(false);
   FNoModemLines.store(false);
   FWake.Drain();
   FHandle.store(h);
+  FHandleGen.fetch_add(1);
+  // The links hear of the opening with the line set up (Active reads true)
+  // and before the worker runs.
+  if constexpr (kConfiguratorBuild) NotifyLinksOpen(true);
   StartWorker();
   return h;
 }
@@ -298,6 +309,7 @@ void TPort::SetHandle(THandle AHandle) {
   if (AHandle != INVALID_HANDLE_VALUE) {
     FNoModemLines.store(false);
     if constexpr (kConfiguratorBuild) ::tcflush(AHandle, TCIFLUSH);
+    FHandleGen.fetch_add(1);
     StartWorker();
   } else {
     bool wasClosing = FClosing.exchange(true);
@@ -307,26 +319,51 @@ void TPort::SetHandle(THandle AHandle) {
 }
 
 void TPort::StartWorker() {
-  std::lock_guard lock(FWorkerLock);
-  if (FHandle.load() == INVALID_HANDLE_VALUE) return;
-  if (FWorker.joinable()) {
-    if (FWorker.get_id() == std::this_thread::get_id()) return;
+  {
+    std::lock_guard lock(FWorkerLock);
+    if (FHandle.load() == INVALID_HANDLE_VALUE) return;
+    if (FWorkerRunning.load()) {
+      // A running worker is kept: woken, it polls the new descriptor.
+      FWake.Wake();
+      return;
+    }
     // A worker that lost its line and ended: collect it first.
-    FWorker.join();
+    if (FWorker.joinable()) FWorker.join();
   }
+  // The first reading of the modem lines, on the opening thread and outside
+  // the worker lock (a status handler may close the port).
   UpdateStatus();
-  FWorker = std::thread([this] { WorkerLoop(); });
+  std::lock_guard lock(FWorkerLock);
+  if (FHandle.load() == INVALID_HANDLE_VALUE || FWorkerRunning.load()) return;
+  if (FWorker.joinable()) FWorker.join();
+  FWorkerRunning.store(true);
+  FWorker = std::thread([this] {
+    for (;;) {
+      WorkerLoop();
+      std::lock_guard lock(FWorkerLock);
+      // A descriptor adopted while this loop was ending is taken up here.
+      if (FClosing.load() || FHandle.load() == INVALID_HANDLE_VALUE || FHandleGen.load() == FPolledGen) {
+        FWorkerRunning.store(false);
+        return;
+      }
+    }
+  });
 }
 
 void TPort::StopWorker() {
-  std::lock_guard lock(FWorkerLock);
-  if (!FWorker.joinable()) return;
-  // Close from the worker's own thread (a handler closing the port): the
-  // loop sees the closing flag when the handler returns; the thread is
-  // collected by the next Open or the destructor.
-  if (FWorker.get_id() == std::this_thread::get_id()) return;
+  std::thread worker;
+  {
+    std::lock_guard lock(FWorkerLock);
+    if (!FWorker.joinable()) return;
+    // Close from the worker's own thread (a handler closing the port): the
+    // loop sees the closed line when the handler returns; the thread is
+    // collected by the next Open or the destructor.
+    if (FWorker.get_id() == std::this_thread::get_id()) return;
+    worker = std::move(FWorker);
+  }
+  // Joined outside the lock: the worker takes it on its way out.
   FWake.Wake();
-  FWorker.join();
+  worker.join();
 }
 
 bool TPort::SetDTR(bool AOn) {
@@ -373,6 +410,7 @@ void TPort::NotifyStatus() { UpdateStatus(); }
 void TPort::WorkerLoop() {
   for (;;) {
     if (FClosing.load()) return;
+    FPolledGen = FHandleGen.load();
     const THandle h = FHandle.load();
     if (h == INVALID_HANDLE_VALUE) return;
     pollfd p[2] = {{h, POLLIN, 0}, {FWake.Fd(), POLLIN, 0}};

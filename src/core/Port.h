@@ -321,7 +321,16 @@ class TPort : public TCustomPort {
   std::atomic<long long> FLastReceive{0};
   WakeFd FWake;
   std::thread FWorker;
-  std::mutex FWorkerLock;  // guards FWorker (start, stop, join)
+  std::mutex FWorkerLock;  // guards FWorker and FWorkerRunning (start, stop, join)
+  // True from the start of the worker until it has decided to end (set
+  // under FWorkerLock), so that a running worker is kept, never joined, when
+  // a descriptor is adopted.
+  std::atomic<bool> FWorkerRunning{false};
+  // Counts the descriptors the port took (Open, SetHandle); the worker
+  // notes the count it polled, and one that loses its line just as a new
+  // descriptor arrives goes on with the new one instead of ending.
+  std::atomic<unsigned> FHandleGen{0};
+  unsigned FPolledGen = 0;  // worker thread only
   mutable std::mutex FStatusLock;
   TPortStatus FStatus;
   // The line said it has no modem lines (a pseudo-terminal): not asked again

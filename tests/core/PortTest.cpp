@@ -125,8 +125,13 @@ TEST(Port, BytesBothWaysReachEventThenLinksInOrder) {
   EXPECT_TRUE(port.Active());
   port.Send("ping");
   ASSERT_TRUE(Eventually([&] { return j.Count("a got pong") == 1; }));
-  EXPECT_EQ(j.Items(), (std::vector<std::string>{"port sent ping", "b sent ping", "a sent ping", "port got pong",
-                                                 "b got pong", "a got pong"}));
+  // Each direction in its own order: the port's event, then the links in
+  // order of attachment. (The answer may be told before the sending thread
+  // has told of its request: they run on two threads.)
+  std::vector<std::string> sent, got;
+  for (const auto& item : j.Items()) (item.find(" sent ") != std::string::npos ? sent : got).push_back(item);
+  EXPECT_EQ(sent, (std::vector<std::string>{"port sent ping", "b sent ping", "a sent ping"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"port got pong", "b got pong", "a got pong"}));
   EXPECT_EQ(peer.Heard(), "ping");
   EXPECT_TRUE(port.Close());
   EXPECT_FALSE(port.Active());
@@ -256,11 +261,13 @@ TEST(Port, LinePauseKeepsAGapAfterTheLastReceivedBlock) {
   RecordingLink link(j, "l");
   link.SetPort(&port);
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  // The block is received after this moment, so the write comes at least
+  // the pause after it, however late the test gets to send.
+  const auto start = Clock::now();
   ASSERT_EQ(::write(pty.master, "r", 1), 1);
   ASSERT_TRUE(Eventually([&] { return j.Count("l got r") == 1; }));
-  const auto start = Clock::now();
   port.Send("s");
-  EXPECT_GE(std::chrono::duration_cast<ms>(Clock::now() - start).count(), 50);
+  EXPECT_GE(std::chrono::duration_cast<ms>(Clock::now() - start).count(), 99);  // the tick counts whole ms
   EXPECT_EQ(pty.ReadFor(50), "s");
 }
 
@@ -306,7 +313,7 @@ TEST(Port, PortLinkEventsAndModemStatus) {
   port.Settings().SetPortName(pty.path);
   Journal j;
   TPortLink link;
-  link.OnOpen = [&](TPort* p) { j.Add(p == &port ? "open" : "open?"); };
+  link.OnOpen = [&](TPort* p) { j.Add(p == &port && p->Active() ? "open" : "open?"); };
   link.OnClose = [&](TPort*) { j.Add("close"); };
   link.OnChangeStatus = [&](TPort*, const TPortStatus& s) { j.Add(s.DTR ? "link dtr" : "link no dtr"); };
   link.OnReceiveData = [&](const std::string& d) { j.Add("got " + d); };
@@ -329,6 +336,82 @@ TEST(Port, PortLinkEventsAndModemStatus) {
   } else {
     EXPECT_EQ(j.Items(), (std::vector<std::string>{"port dtr", "got x", "port no dtr"}));
   }
+}
+
+// A descriptor adopted while the worker runs: the same worker goes on with
+// it (the configurator's build discards what was waiting unread).
+TEST(Port, AdoptedHandleKeepsTheRunningWorker) {
+  Pty first, second;
+  TPort port;
+  port.Settings().SetPortName(first.path);
+  std::mutex lock;
+  std::string got;
+  std::vector<std::thread::id> threads;
+  port.OnReceiveData = [&](const std::string& d) {
+    std::lock_guard l(lock);
+    got += d;
+    threads.push_back(std::this_thread::get_id());
+  };
+  auto received = [&] {
+    std::lock_guard l(lock);
+    return got;
+  };
+  const THandle old = port.Open();
+  ASSERT_NE(old, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(::write(first.master, "1", 1), 1);
+  ASSERT_TRUE(Eventually([&] { return received() == "1"; }));
+
+  const int fd = OpenSerialDevice(second.path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(second.master, "old", 3), 3);
+  pollfd p{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);  // waiting unread on the new line
+  port.SetHandle(fd);
+  EXPECT_TRUE(port.Active());
+  ASSERT_EQ(::write(second.master, "new", 3), 3);
+  const std::string want = kConfiguratorBuild ? "1new" : "1oldnew";
+  ASSERT_TRUE(Eventually([&] { return received() == want; })) << received();
+  {
+    std::lock_guard l(lock);
+    for (const auto& id : threads) EXPECT_EQ(id, threads.front());
+  }
+  EXPECT_TRUE(port.Close());
+  ::close(old);
+}
+
+// Handlers on the worker may close the port and open it again; the worker
+// goes on with the new line.
+TEST(Port, WorkerHandlersMayCloseAndReopen) {
+  Pty pty;
+  TPort port;
+  port.Settings().SetPortName(pty.path);
+  std::mutex lock;
+  std::string got;
+  port.OnReceiveData = [&](const std::string& d) {
+    {
+      std::lock_guard l(lock);
+      got += d;
+    }
+    if (d == "again") {
+      EXPECT_TRUE(port.Close());
+      EXPECT_NE(port.Open(), INVALID_HANDLE_VALUE);
+    }
+  };
+  auto seen = [&](const char* s) {
+    std::lock_guard l(lock);
+    return got.find(s) != std::string::npos;
+  };
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  ASSERT_EQ(::write(pty.master, "again", 5), 5);
+  ASSERT_TRUE(Eventually([&] { return seen("again"); }));
+  // The reopened line is read (opening flushes what came before it, so the
+  // far side says it again until it is heard).
+  ASSERT_TRUE(Eventually([&] {
+    (void)!::write(pty.master, "more", 4);
+    return Eventually([&] { return seen("more"); }, 50);
+  }));
+  EXPECT_TRUE(port.Active());
+  EXPECT_TRUE(port.Close());
 }
 
 TEST(ThreadPoolUsing, SwitchFollowsTheFirstCharacter) {

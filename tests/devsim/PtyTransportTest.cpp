@@ -78,8 +78,10 @@ TEST(PtyTransport, DeviceHearsOnlyAtItsSpeed) {
 TEST(PtyTransport, ScriptSkipsNoiseSplitsAnswersAndHangsUp) {
   ScriptedPeer peer;
   peer.Expect("A").AnswerSplit("12345", 2, ms(5));
-  // A hang-up discards what the program has not read yet: leave it time.
-  peer.Expect("B").Answer("x", ms(10)).HangUpAfter(ms(300));
+  peer.Expect("B").Answer("x", ms(10));
+  // A hang-up discards what the program has not read yet: the program asks
+  // for it only once it has everything.
+  peer.Expect("C").HangUpAfter(ms(10));
   PtyTransport line(peer);
   ASSERT_TRUE(line.Start());
   TPort port;
@@ -92,6 +94,7 @@ TEST(PtyTransport, ScriptSkipsNoiseSplitsAnswersAndHangsUp) {
   ASSERT_TRUE(Eventually([&] { return got.Get() == "12345"; }));
   port.Send("B");
   ASSERT_TRUE(Eventually([&] { return got.Get() == "12345x"; }));
+  port.Send("C");
   ASSERT_TRUE(Eventually([&] {
     std::lock_guard lk(got.lock);
     return got.lost;
