@@ -56,6 +56,11 @@ TForm1::TForm1(TForm1Options AOptions, QWidget* parent)
   FProcedure = std::make_unique<TUpdateProcedure>();
   FProcedure->SetNotifier(FNotifier);
   BuildControls();
+  // The sizes are those of the original window; where this desktop's fonts
+  // need more room for the labels, the window grows rather than cut them.
+  const QSize needed = layout()->minimumSize();
+  setMinimumSize(std::max(460, needed.width()), std::max(300, needed.height()));
+  resize(std::max(462, needed.width()), std::max(323, needed.height()));
   FSettings.Load();
   LoadSettings();
 
