@@ -184,12 +184,18 @@ TEST_P(EngineCases, Transact) {
 
   const TResultCode r = rig.device.LastResult();
   EXPECT_EQ(r.Code, c.code) << r.Text;
-  // Give a wrongly sent extra frame the time to reach the peer.
+  auto frames = [&] {
+    const std::string heard = rig.peer.Heard();
+    int n = 0;
+    for (size_t at = 0; (at = heard.find(kQ, at)) != std::string::npos; at += kQ.size()) ++n;
+    return n;
+  };
+  // Every frame was written before Transact returned: wait (generously) for
+  // the expected ones to reach the peer, then briefly for a wrong extra one.
+  for (const auto end = Clock::now() + std::chrono::seconds(5); frames() < c.frames && Clock::now() < end;)
+    std::this_thread::sleep_for(ms(2));
   std::this_thread::sleep_for(ms(20));
-  std::string heard = rig.peer.Heard();
-  int frames = 0;
-  for (size_t at = 0; (at = heard.find(kQ, at)) != std::string::npos; at += kQ.size()) ++frames;
-  EXPECT_EQ(frames, c.frames);
+  EXPECT_EQ(frames(), c.frames);
   EXPECT_EQ(rig.repeats, c.repeats);
   EXPECT_EQ(rig.received, c.receivedPackets);
   if (c.receivedPackets) {
@@ -204,6 +210,7 @@ TEST_P(EngineCases, Transact) {
     // Stop leaves code 6 until the next request, which runs normally.
     EXPECT_EQ(r, rcInterrupted);
     rig.peer.Expect(kQ).Answer("[Rnext]");
+    rig.device.SetTimeOutMs(2000);
     rig.device.Transact("Q", 1, 1);
     EXPECT_EQ(rig.device.LastResult(), rcOK);
   }
