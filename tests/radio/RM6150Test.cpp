@@ -26,6 +26,7 @@ namespace {
 
 using devsim::RadioModule;
 using test::Bytes;
+using test::Dump;
 using test::Hex;
 
 // ---------------------------------------------------------------- vectors
@@ -308,6 +309,21 @@ TEST_P(BothFramings, ShortFramesAndBadImagesFailTheRead) {
   EXPECT_TRUE(image.empty());
   EXPECT_NE(r.rm.LastResult().Code, 0);
 
+  // One byte too many is no better: in the size answer nothing more is
+  // asked for, and a frame of the area fails its read.
+  f = {};
+  f.extraData = 1;
+  r.module.SetFaults(f);
+  r.module.ClearRequests();
+  EXPECT_FALSE(r.rm.ReadConfigurationImage(image));
+  EXPECT_EQ(r.rm.LastResult().Code, rcUnknownPacket.Code);
+  EXPECT_EQ(r.module.Requests().size(), 1u);
+  r.module.SetFaults(f);
+  std::string eeprom = "x";
+  EXPECT_FALSE(r.rm.ReadEEPROM(0, 40, eeprom));
+  EXPECT_EQ(r.rm.LastResult().Code, rcUnknownPacket.Code);
+  r.module.SetFaults({});
+
   // An image the reader does not take whole gives no configuration.
   std::shared_ptr<IRMConfig> cfg = CreateRMConfig(nullptr);
   EXPECT_FALSE(r.rm.ReadConfiguration(cfg));
@@ -429,6 +445,7 @@ TEST(RM6150EndToEnd, ReadEditWriteRestartOnAPseudoTerminal) {
 
   std::shared_ptr<IFERootSection> root;
   ASSERT_TRUE(LoadFERootSectionChecked(module.ConfigImage(), root));
+  EXPECT_EQ(Dump(*root), Dump(*cfg->GetRoot()));  // the changed tree, whole
   auto back = CreateRMConfig(root);
   EXPECT_EQ(back->GetUart()->GetNetAddress(), 42);
   EXPECT_EQ(back->GetModemSettings()->GetRestartsPerDay(), 6);

@@ -222,9 +222,17 @@ bool RadioModule::Answer(const Request& r, uint8_t& result, std::string& data) {
     return true;
   }
   const bool read = op == 0;
+  // One byte too many: the program must not take it for part of the data.
+  auto extra = [&] {
+    if (read && faults_.extraData > 0) {
+      --faults_.extraData;
+      data.push_back('\x5A');
+    }
+  };
   if (type == 1) {  // configuration size
     if (read) {
       data = {static_cast<char>(config_.size() & 0xFF), static_cast<char>((config_.size() >> 8) & 0xFF)};
+      extra();
     } else if (payload.size() == 2) {
       config_.resize(static_cast<uint8_t>(payload[0]) | (static_cast<uint8_t>(payload[1]) << 8), '\0');
     } else {
@@ -248,6 +256,7 @@ bool RadioModule::Answer(const Request& r, uint8_t& result, std::string& data) {
       --faults_.shortData;
       data.pop_back();
     }
+    extra();
   } else {
     for (uint32_t i = 0; i < count; ++i) {
       if (type == 0) config_[address + i] = payload[i];

@@ -35,6 +35,7 @@ class RadioModule : public Device {
     int foreignFirst = 0;    // answers preceded by a copy from address + 1
     int badCheck = 0;        // answers sent with a wrong check byte only
     int shortData = 0;       // reads answered with one data byte too few
+    int extraData = 0;       // reads (the size too) answered with one byte too many
     std::string garbage;     // sent before every answer
     std::optional<uint8_t> result;  // result byte of every answer instead of 0
     bool zeroRuns = false;   // packet answers shorten zero runs to ESC k
