@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/DataRecords.h"
+
 namespace zem {
 
 // ---------------------------------------------------------------- results
@@ -412,6 +414,10 @@ int TCustomDevice::ShowError(const std::string& ACaption, const std::string& ATe
 // ---------------------------------------------------------------- TDevice
 
 TDevice::~TDevice() = default;
+
+void TDevice::SetEprom(const TCustomEprom& AEprom) {
+  if (FEprom && FEprom.get() != &AEprom) FEprom->Assign(AEprom);
+}
 
 void TDevice::FireDetail(TDeviceDetailMode AMode, const std::string& AStr, int32_t ATryNumber) {
   if (OnDetailedInfo) OnDetailedInfo(this, AMode, AStr, ATryNumber);

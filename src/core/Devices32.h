@@ -263,6 +263,9 @@ class TDevice : public TCustomDevice {
 
   // The device's memory image object (owned; none in TDevice itself).
   TCustomEprom* GetEprom() const { return FEprom.get(); }
+  // Assigns AEprom into the owned image object, which keeps its class;
+  // nothing without one.
+  void SetEprom(const TCustomEprom& AEprom);
 
   void FireDetail(TDeviceDetailMode AMode, const std::string& AStr, int32_t ATryNumber);
   void BeginDetail(const std::string& AText);

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <thread>
 
+#include "core/DataRecords.h"
 #include "core/Devices32.h"
 #include "core/TestLineDevice.h"
 #include "devsim/PtyTransport.h"
@@ -433,6 +434,27 @@ TEST_F(Bare, DetailReportsAndListeners) {
                                            "3:нет ответа от устройства:0", "2:OK:0"}));
   second.SetDevice(nullptr);
   EXPECT_EQ(device.Listeners().size(), 1u);
+}
+
+struct SmallImage : TCustomEprom {
+  int32_t ImageSize() const override { return 4; }
+};
+
+TEST(DeviceImage, SetEpromAssignsIntoTheOwnedObject) {
+  struct ImageDevice : test::LineDevice {
+    ImageDevice() { SetEpromObject(std::make_shared<SmallImage>()); }
+  } withImage;
+  SmallImage source;
+  source.SerialNumber = 4242;
+  source.NetworkNumber = 7;
+  TCustomEprom* own = withImage.GetEprom();
+  withImage.SetEprom(source);
+  EXPECT_EQ(withImage.GetEprom(), own);  // the device keeps its object
+  EXPECT_EQ(own->SerialNumber, 4242);
+  EXPECT_EQ(own->NetworkNumber, 7);
+  test::LineDevice without;
+  without.SetEprom(source);  // no image object: nothing happens
+  EXPECT_EQ(without.GetEprom(), nullptr);
 }
 
 TEST(ResultCodes, TableOfTheBuild) {
