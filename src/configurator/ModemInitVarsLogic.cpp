@@ -374,7 +374,9 @@ void ConfigToVariants(IRMConfig* config, TModemInitVariantArray& variants, TMode
   if (!config) return;
   auto root = config->GetRoot();
   const std::string params = config->GetGPRS()->GetParams();
-  const int n = GprsParamByte(params, 0);
+  // Variant i lives in section 7 + i: a count above the last such section
+  // would wrap onto the user, UART and radio sections and show them as steps.
+  const int n = std::min<int>(GprsParamByte(params, 0), kMaxVariants);
   for (int i = 0; i < n; ++i) {
     TModemInitVariant v;
     // Read the tree directly: asking the configuration for a variant view

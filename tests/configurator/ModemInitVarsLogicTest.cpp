@@ -225,6 +225,16 @@ TEST(VariantsHandOff, ConfigurationToVariants) {
   ConfigToVariants(nullptr, variants, frames);
   EXPECT_TRUE(variants.empty());
   EXPECT_EQ(frames.Count(), 0);
+
+  // A count byte beyond the last variant section gives the variants there
+  // are room for (section ids would wrap onto the user and UART sections),
+  // so the editor's result can be confirmed.
+  c->GetGPRS()->SetParams(std::string("\xFF\x84\x03\x0A\x00", 5));
+  ConfigToVariants(c.get(), variants, frames);
+  ASSERT_EQ(variants.size(), static_cast<size_t>(kRMMaxVariantIndex + 1));
+  EXPECT_EQ(variants[0].Frames.size(), 2u);
+  std::string error;
+  EXPECT_TRUE(ApplyVariantsToConfig(variants, frames, ConfigToFields(*c), c, error)) << error;
 }
 
 TEST(VariantsHandOff, ConfirmingKeepsTheRestOfTheConfiguration) {

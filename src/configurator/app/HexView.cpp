@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace zem {
 
 namespace {
@@ -16,6 +18,7 @@ constexpr int kCharsAt = 1 + 3 * THexView::kBytesPerRow + 1;
 THexView::THexView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   gutter_ = fontMetrics().horizontalAdvance(" 0000");
+  baseGutter_ = gutter_;
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
 }
@@ -28,6 +31,7 @@ void THexView::Append(std::string_view data, bool sent) {
   view_.Append(data, sent);
   if (cleared) selFrom_ = selTo_ = anchor_ = 0;
   caret_ = view_.CaretPosition();
+  UpdateGutter();
   UpdateScroll();
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   viewport()->update();
@@ -36,6 +40,7 @@ void THexView::Append(std::string_view data, bool sent) {
 void THexView::Clear() {
   view_.Clear();
   caret_ = selFrom_ = selTo_ = anchor_ = 0;
+  UpdateGutter();
   UpdateScroll();
   viewport()->update();
 }
@@ -46,6 +51,15 @@ void THexView::SetSelection(size_t from, size_t to) {
   selFrom_ = std::min(from, view_.Size());
   selTo_ = std::min(std::max(to, selFrom_), view_.Size());
   viewport()->update();
+}
+
+QString THexView::OffsetText(size_t offset) { return QString(" %1").arg(offset, 4, 16, QChar('0')).toUpper(); }
+
+void THexView::UpdateGutter() {
+  // The view grows past 64 KiB, where offsets take five and more digits:
+  // the gutter widens with them rather than run into the hex columns.
+  const size_t lastRow = view_.Size() == 0 ? 0 : (view_.Size() - 1) / kBytesPerRow * kBytesPerRow;
+  gutter_ = std::max(baseGutter_, fontMetrics().horizontalAdvance(OffsetText(lastRow)));
 }
 
 void THexView::UpdateScroll() {
@@ -113,7 +127,7 @@ void THexView::paintEvent(QPaintEvent*) {
     const int y = rh * (r + 1);
     painter.fillRect(QRect(0, y, gutter_, rh), pal.button());
     painter.setPen(pal.buttonText().color());
-    painter.drawText(0, y + ascent, QString(" %1").arg(rowStart, 4, 16, QChar('0')).toUpper());
+    painter.drawText(0, y + ascent, OffsetText(rowStart));
     for (int c = 0; c < kBytesPerRow && rowStart + c < bytes.size(); ++c) {
       const size_t i = rowStart + c;
       const auto b = static_cast<unsigned char>(bytes[i]);

@@ -29,8 +29,11 @@ class THexView : public QAbstractScrollArea {
   std::string SelectedBytes() const;
   void SetSelection(size_t from, size_t to);
   size_t Caret() const { return caret_; }
-  // Width of the gutter: the text " 0000" in the view's font.
+  // Width of the gutter: the text " 0000" in the view's font, wider once
+  // the offsets need more than four digits.
   int GutterWidth() const { return gutter_; }
+  // The gutter text of a row: a blank and at least four upper-case hex digits.
+  static QString OffsetText(size_t offset);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -40,6 +43,7 @@ class THexView : public QAbstractScrollArea {
 
  private:
   void UpdateScroll();
+  void UpdateGutter();
   // The byte under a point of the viewport, or -1.
   long long ByteAt(const QPoint& p) const;
   int RowHeight() const;
@@ -50,6 +54,7 @@ class THexView : public QAbstractScrollArea {
   size_t selFrom_ = 0, selTo_ = 0;
   size_t anchor_ = 0;
   int gutter_ = 0;
+  int baseGutter_ = 0;
 };
 
 }  // namespace zem

@@ -11,6 +11,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "configurator/app/QtUserInterface.h"
 #include "platform/IniFile.h"
 
@@ -20,6 +22,18 @@ namespace {
 constexpr const char* kCaption = "Варианты инициализации модема";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The design widths suit a smaller font than the system's: a column starts
+// no narrower than its caption, a number column no narrower than a
+// five-digit value, and "Передача" as wide as a typical modem command.
+int FittedColumnWidth(const QTreeWidget* tree, int column) {
+  const QFontMetrics cells(tree->font());
+  const int pad = 2 * cells.horizontalAdvance(' ') + 8;
+  int width = std::max(kFrameColumnWidths[column], tree->header()->sectionSizeHint(column));
+  if (column < fcText) width = std::max(width, cells.horizontalAdvance("00000") + pad);
+  if (column == fcText) width = std::max(width, cells.horizontalAdvance("AT+WIPBR=2,6,11,\"internet\"$0D") + pad);
+  return width;
+}
 
 QPushButton* SmallButton(const char* text, const char* hint, const char* name, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
@@ -71,7 +85,7 @@ TModemInitVarsForm::TModemInitVarsForm(std::string settingsFile, QWidget* parent
   QStringList headers;
   for (const char* c : kFrameColumnCaptions) headers << c;
   FramesVSTree->setHeaderLabels(headers);
-  for (int c = 0; c < kFrameColumnCount; ++c) FramesVSTree->setColumnWidth(c, kFrameColumnWidths[c]);
+  for (int c = 0; c < kFrameColumnCount; ++c) FramesVSTree->setColumnWidth(c, FittedColumnWidth(FramesVSTree, c));
 
   auto* variants = new QGroupBox("Варианты", this);
   AddVariantButton = SmallButton("+", "Добавить", "AddVariantButton", variants);
@@ -128,7 +142,9 @@ TModemInitVarsForm::TModemInitVarsForm(std::string settingsFile, QWidget* parent
   layout->addLayout(top);
   layout->addWidget(FramesVSTree, 1);
   layout->addLayout(bottom);
-  resize(700, 350);
+  int gridWidth = 0;
+  for (int c = 0; c < kFrameColumnCount; ++c) gridWidth += FramesVSTree->columnWidth(c);
+  resize(std::max(700, gridWidth + 60), 380);
 
   connect(TabControl, &QTabBar::currentChanged, this, [this] {
     if (!filling_) TabControlChange();

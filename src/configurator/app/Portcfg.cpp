@@ -40,6 +40,8 @@ TPortConfigForm::TPortConfigForm(QWidget* parent)
   ParityComboBox = Combo(this, "ParityComboBox", false);
   DTRComboBox = Combo(this, "DTRComboBox", false);
   RTSComboBox = Combo(this, "RTSComboBox", false);
+  // Wide enough for a socket port name.
+  PortComboBox->setMinimumWidth(PortComboBox->fontMetrics().horizontalAdvance("tcp:\\\\255.255.255.255:65535") + 40);
   TimeOutSE = new QSpinBox(this);
   TimeOutSE->setObjectName("TimeOutSE");
   TimeOutSE->setRange(0, 255);

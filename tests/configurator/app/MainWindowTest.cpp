@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -368,15 +369,24 @@ TEST_F(MainWindowTest, TemplateFromTheVariantEditorReachesTheModule) {
   EXPECT_EQ(variant->GetFrame(0).Timings, std::string("\x50\xC8\x14\x00\x02\x00\x03\xFF", 8));
   EXPECT_EQ(variant->GetFrame(5).Answer, "CONNECT\r\n");
 
-  // The editor stored its column widths; a bad stored width is ignored.
+  // The editor stored its column widths, each followed by ";"; no column is
+  // narrower than its design width or its caption.
   IniFile saved(ini);
   ASSERT_TRUE(saved.Load());
-  EXPECT_EQ(saved.ReadString("SenderCfgForm", "ColumnsWidth", ""), "70;64;48;40;50;50;160;169;");
+  const TFramesTree& grid = *forms->ModemInitVarsForm->FramesVSTree;
+  std::string widths;
+  for (int c = 0; c < kFrameColumnCount; ++c) {
+    widths += std::to_string(grid.columnWidth(c)) + ";";
+    EXPECT_GE(grid.columnWidth(c), kFrameColumnWidths[c]) << c;
+    EXPECT_GE(grid.columnWidth(c), grid.header()->sectionSizeHint(c)) << kFrameColumnCaptions[c];
+  }
+  EXPECT_EQ(saved.ReadString("SenderCfgForm", "ColumnsWidth", ""), widths);
+  // A bad stored width is ignored.
   saved.WriteString("SenderCfgForm", "ColumnsWidth", "90;x;");
   ASSERT_TRUE(saved.Save());
   TModemInitVarsForm again(ini);
   EXPECT_EQ(again.FramesVSTree->columnWidth(0), 90);
-  EXPECT_EQ(again.FramesVSTree->columnWidth(1), 64);
+  EXPECT_EQ(again.FramesVSTree->columnWidth(1), grid.columnWidth(1));
 }
 
 TEST_F(MainWindowTest, DialsThroughTheModemAndReadsBehindIt) {

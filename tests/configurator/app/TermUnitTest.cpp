@@ -28,6 +28,7 @@ namespace {
 using testing::FixedFileChooser;
 using testing::PumpUntil;
 using testing::RecordingNotifier;
+using namespace std::string_literals;
 
 // Answers the number dialog with n (or cancels it) once it runs modally.
 void AnswerNumberDialog(int n) {
@@ -43,6 +44,7 @@ void AnswerNumberDialog(int n) {
 }
 
 std::string Hex(const std::string& bytes) { return BytesToHex(bytes); }
+std::string HexViewOffset(size_t offset) { return THexView::OffsetText(offset).toStdString(); }
 
 class TermFormTest : public ::testing::Test {
  protected:
@@ -77,16 +79,23 @@ TEST_F(TermFormTest, ShowsBothDirectionsAndSendsTheZemTestFrame) {
     EXPECT_EQ(form.Format(), TermFormat::Ascii);
     form.SendButton->click();
 
+    // The port tells its links about a sent block after writing it, so a
+    // quick reply may be posted before the request: look at each direction.
     const std::string request = "/01000A!0B\r\n";
     const TTermView& view = form.MPHexEditorEx1->Data();
+    auto direction = [&](bool sent) {
+      std::string bytes;
+      for (size_t i = 0; i < view.Size(); ++i)
+        if (view.IsSent(i) == sent) bytes += view.Bytes()[i];
+      return bytes;
+    };
     ASSERT_TRUE(PumpUntil([&] {
-      return view.Size() > request.size() && view.Bytes().find('\n', request.size()) != std::string::npos;
+      const std::string received = direction(false);
+      return direction(true).size() >= request.size() && !received.empty() && received.back() == '\n';
     })) << Hex(view.Bytes());
-    EXPECT_EQ(view.Bytes().substr(0, request.size()), request);
-    for (size_t i = 0; i < request.size(); ++i) EXPECT_TRUE(view.IsSent(i)) << i;
+    EXPECT_EQ(direction(true), request);
     // The controller's version reply, shown as received.
-    EXPECT_EQ(view.Bytes()[request.size()], '/');
-    for (size_t i = request.size(); i < view.Size(); ++i) EXPECT_FALSE(view.IsSent(i)) << i;
+    EXPECT_EQ(direction(false).front(), '/');
     ASSERT_EQ(controller.Requests().size(), 1u);
     EXPECT_EQ(controller.Requests()[0].command, 0x0A);
     EXPECT_FALSE(controller.Requests()[0].packet);
@@ -101,12 +110,12 @@ TEST_F(TermFormTest, ShowsBothDirectionsAndSendsTheZemTestFrame) {
     EXPECT_EQ(form.ToSendEdit->text().toStdString(), "1B0101000AF4");
     form.ToSendEdit->setText(form.ToSendEdit->text() + "1B00");
     form.SendButton->click();
-    ASSERT_TRUE(PumpUntil([&] { return view.Size() > 8 && view.Bytes().rfind("\x1B\x00", std::string::npos, 2) > 6; }))
-        << Hex(view.Bytes());
-    EXPECT_EQ(Hex(view.Bytes().substr(0, 8)), "1B0101000AF41B00");
-    EXPECT_TRUE(view.IsSent(7));
-    EXPECT_EQ(Hex(view.Bytes().substr(8, 2)), "1B01");
-    EXPECT_FALSE(view.IsSent(8));
+    ASSERT_TRUE(PumpUntil([&] {
+      const std::string received = direction(false);
+      return direction(true).size() >= 8 && received.size() > 2 && received.substr(received.size() - 2) == "\x1B\x00"s;
+    })) << Hex(view.Bytes());
+    EXPECT_EQ(Hex(direction(true)), "1B0101000AF41B00");
+    EXPECT_EQ(Hex(direction(false).substr(0, 2)), "1B01");
     ASSERT_TRUE(PumpUntil([&] { return controller.Requests().size() == 2; }));
     EXPECT_TRUE(controller.Requests()[1].packet);
     EXPECT_EQ(controller.Requests()[1].command, 0x0A);
@@ -251,7 +260,16 @@ TEST_F(TermFormTest, ControlsCarryTheirNames) {
                            "CE68__Test"})
     EXPECT_NE(form.findChild<QAction*>(name), nullptr) << name;
   EXPECT_EQ(form.windowTitle().toStdString(), "Терминал");
-  EXPECT_EQ(form.MPHexEditorEx1->GutterWidth(), form.MPHexEditorEx1->fontMetrics().horizontalAdvance(" 0000"));
+  THexView& view = *form.MPHexEditorEx1;
+  const int narrow = view.fontMetrics().horizontalAdvance(" 0000");
+  EXPECT_EQ(view.GutterWidth(), narrow);
+  // Past 64 KiB the offsets take five digits and the gutter makes room for
+  // them; an emptied view starts narrow again.
+  form.AppendToView(std::string(0x10001, 'x'), false);
+  EXPECT_EQ(HexViewOffset(0x10000), " 10000");
+  EXPECT_GE(view.GutterWidth(), view.fontMetrics().horizontalAdvance(" 10000"));
+  form.ClearView();
+  EXPECT_EQ(view.GutterWidth(), narrow);
 }
 
 }  // namespace
