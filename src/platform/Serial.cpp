@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,17 +104,27 @@ int OpenSerialDevice(const std::string& APath) {
   return fd;
 }
 
+bool IsPseudoTerminal(int AFd) {
+  struct stat st {};
+  if (::fstat(AFd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  // Slave sides: Unix98 (majors 136 to 143) and the old BSD kind (major 3).
+  const unsigned m = major(st.st_rdev);
+  return (m >= 136 && m <= 143) || m == 3;
+}
+
 bool ApplyLineSettings(int AFd, const Dcb& ADcb) {
   termios want{};
   if (!DcbToTermios(ADcb, want)) return false;
   if (::tcsetattr(AFd, TCSANOW, &want) != 0) return false;
-  // tcsetattr succeeds when any part was taken; the speed is what a driver
-  // refuses, so read it back. (Data bits and parity are not compared: a
-  // pseudo-terminal always reports 8 bits without parity.)
+  // tcsetattr succeeds when any part was taken; a driver shows what it
+  // refused in what it reports back. A pseudo-terminal always reports 8 data
+  // bits without parity, so there only the speed and the stop bits count.
   termios got{};
   if (::tcgetattr(AFd, &got) != 0) return false;
   if (::cfgetospeed(&got) != ::cfgetospeed(&want)) return false;
   if ((got.c_cflag & CSTOPB) != (want.c_cflag & CSTOPB)) return false;
+  constexpr tcflag_t kFrame = CSIZE | PARENB | PARODD | CMSPAR;
+  if (!IsPseudoTerminal(AFd) && (got.c_cflag & kFrame) != (want.c_cflag & kFrame)) return false;
   // DTR and RTS as the control block says; handshake modes start raised.
   // Lines without modem control (pseudo-terminals) ignore this.
   const uint32_t dtr = (ADcb.Flags & dcb::DtrMask) >> dcb::DtrShift;

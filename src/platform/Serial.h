@@ -80,9 +80,13 @@ bool DcbToTermios(const Dcb& ADcb, termios& ATios);
 // exclusive use (TIOCEXCL). Returns the descriptor or -1 (errno set).
 int OpenSerialDevice(const std::string& APath);
 
+// Whether the descriptor is the slave side of a pseudo-terminal.
+bool IsPseudoTerminal(int AFd);
+
 // Applies the control block to an open line: termios (read back to see that
-// the driver took the speed), the DTR and RTS lines as the control block
-// says. Returns false when the driver refuses the settings.
+// the driver took the speed, stop bits, data bits and parity; a
+// pseudo-terminal only the first two), the DTR and RTS lines as the control
+// block says. Returns false when the driver refuses the settings.
 bool ApplyLineSettings(int AFd, const Dcb& ADcb);
 
 // TIOCM_* bits of the modem lines; false when the driver has none (a

@@ -1,6 +1,9 @@
 // The serial line layer: port names, the control block in termios terms,
 // events.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -75,6 +78,18 @@ TEST(Serial, SpeedTableRoundTrips) {
     EXPECT_EQ(SpeedValue(*c), baud);
   }
   EXPECT_FALSE(SpeedConstant(0).has_value());
+}
+
+TEST(Serial, PseudoTerminalsAreKnownByTheirDevice) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  EXPECT_TRUE(IsPseudoTerminal(slave));
+  EXPECT_FALSE(IsPseudoTerminal(master));  // the multiplexer, not a line
+  ::close(master);
+  ::close(slave);
+  const int null = ::open("/dev/null", O_RDONLY);
+  EXPECT_FALSE(IsPseudoTerminal(null));
+  ::close(null);
 }
 
 TEST(Event, WaitAnyReportsTheFirstSignalledAndWakesAtOnce) {
