@@ -286,6 +286,17 @@ TEST_F(MainWindowTest, AFailedReadKeepsTheConfigurationAndTellsWhy) {
   EXPECT_GT(f.Memo3->blockCount(), 2);
   EXPECT_TRUE(f.Memo3->toPlainText().startsWith("RC:0/1  W:"));
   EXPECT_EQ(module.Restarts(), 0);  // the click during the wait wrote nothing
+
+  // Two lines every 100 ms of a long wait: the memo keeps only the last ones.
+  TExtWaitProcParams step;
+  step.Attempts = 1;
+  step.TimeOut = 25000;
+  for (int i = 0; i < 3 * kWaitLogLines; ++i) {
+    step.Left = step.TimeOut - 100 * i;
+    f.Device.ExternalWaitProc2(&f.Device, step);
+  }
+  EXPECT_LE(f.Memo3->blockCount(), kWaitLogLines);
+  EXPECT_TRUE(f.Memo3->toPlainText().endsWith("RC:0/1"));
 }
 
 TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
