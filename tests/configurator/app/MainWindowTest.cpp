@@ -198,6 +198,23 @@ TEST_F(MainWindowTest, ReadFillsTheFieldsAndWriteReachesTheModule) {
   EXPECT_EQ(stored->GetGPRS()->GetParams(), std::string("\x00\x58\x02\x07\x01\x99", 6));
   EXPECT_EQ(module.ReadEEPROM(kRestartsPerDayAddress, 1), "\x09");
   EXPECT_TRUE(notifier->Texts().empty());
+
+  // After "Очистка" the fields stay, and the next write sends what they
+  // show and nothing else.
+  f.Btn_NewConf->click();
+  EXPECT_EQ(f.SE_CUNetAddr->value(), 77);
+  f.SetSchemeButton->click();
+  ASSERT_TRUE(PumpUntil([&] { return module.Restarts() == 2; }));
+  stored = StoredConfig(module);
+  EXPECT_EQ(stored->GetUart()->GetNetAddress(), 77);
+  EXPECT_EQ(stored->GetUart()->GetSerialNumber(), 1234);
+  EXPECT_EQ(stored->GetModemSettings()->GetRestartsPerDay(), 9);
+  EXPECT_EQ(stored->GetUser()->GetUserText(), "");
+  // Bytes 0-4 from the fields; the rest as a new configuration gives them.
+  const std::string params = stored->GetGPRS()->GetParams();
+  EXPECT_EQ(params.substr(0, 5), std::string("\x00\x58\x02\x07\x01", 5));
+  EXPECT_EQ(params.substr(5), kRMDefaultGPRS.substr(std::min<size_t>(5, kRMDefaultGPRS.size())));
+  EXPECT_FALSE(stored->GetRoot()->SectionExists(7));
 }
 
 TEST_F(MainWindowTest, ReadOverTcpFillsTheFields) {
