@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -17,6 +18,8 @@
 namespace zem {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 const char kSocketClosed[] = "Сокет закрыт";
 constexpr int kReadBuffer = 4096;
@@ -240,11 +243,33 @@ void TSocketPort::JoinReader() {
 
 void TSocketPort::ReaderLoop(std::shared_ptr<TTcpClient> AClient, std::string AStartText) {
   char buf[kReadBuffer];
+  // A receive that ended without data: a cancel (the port is closing) or the
+  // peer closed or reset the connection; in the latter case close the port
+  // and let a waiting request end with the channel error.
+  auto connectionEnded = [&] {
+    if (!FSocketClosing && AClient->Active()) {
+      if (CloseSocketMode()) ReceiveData(std::string());
+    }
+  };
   try {
-    if (!AStartText.empty() && AClient->WaitForData(StartTextWaitMs)) {
-      AClient->ReceiveCancellable(buf, kReadBuffer);
-      AClient->SendLine(AStartText, "\r\n");
-      AClient->ReceiveCancellable(buf, kReadBuffer);
+    if (!AStartText.empty()) {
+      // The wait for the greeting is cut short by a close: it is taken in
+      // short steps, since only the receive below sees the cancel.
+      bool greeted = false;
+      for (auto end = Clock::now() + std::chrono::milliseconds(StartTextWaitMs);
+           !greeted && !FSocketClosing && Clock::now() < end;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        greeted = AClient->WaitForData(static_cast<int>(std::clamp<long long>(left, 0, 50)));
+      }
+      if (greeted && !FSocketClosing) {
+        // Each receive may take the cancel of a close; nothing more is sent
+        // or awaited after it.
+        if (AClient->ReceiveCancellable(buf, kReadBuffer) <= 0 || FSocketClosing ||
+            AClient->SendLine(AStartText, "\r\n") < 0 || AClient->ReceiveCancellable(buf, kReadBuffer) <= 0) {
+          connectionEnded();
+          return;
+        }
+      }
     }
     while (!FSocketClosing) {
       int n = AClient->ReceiveCancellable(buf, kReadBuffer);
@@ -252,11 +277,7 @@ void TSocketPort::ReaderLoop(std::shared_ptr<TTcpClient> AClient, std::string AS
         ReceiveData(std::string(buf, static_cast<size_t>(n)));
         continue;
       }
-      if (!FSocketClosing && AClient->Active()) {
-        // The peer closed or reset the connection: close the port and let
-        // a waiting request end with the channel error.
-        if (CloseSocketMode()) ReceiveData(std::string());
-      }
+      connectionEnded();
       break;
     }
   } catch (const std::exception&) {

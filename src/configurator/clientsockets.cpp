@@ -233,7 +233,8 @@ int TBaseSocket::SendBlock(const void* Buf, int Count, int Flags) {
     if (fd == -1) {
       err = EBADF;
     } else {
-      bool bounded = TimeOut >= 0;
+      const int timeOut = TimeOut;
+      bool bounded = timeOut >= 0;
       while (sent < Count) {
         ssize_t n = ::send(fd, p + sent, Count - sent, Flags | MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
@@ -243,7 +244,7 @@ int TBaseSocket::SendBlock(const void* Buf, int Count, int Flags) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
           // Each wait for room is bounded by the time-out.
-          int r = WaitReady(fd, POLLOUT, bounded ? TimeOut : -1);
+          int r = WaitReady(fd, POLLOUT, bounded ? timeOut : -1);
           if (r > 0) continue;
           err = r == 0 ? ETIMEDOUT : errno;
           break;
@@ -348,8 +349,9 @@ int TBaseSocket::ReceiveExact(void* Buf, int Count, bool StopAtLineEnd) {
   {
     std::shared_lock lk(HandleLock_);
     int fd = Handle_;
-    bool bounded = TimeOut >= 0;
-    auto deadline = Clock::now() + std::chrono::milliseconds(bounded ? TimeOut : 0);
+    const int timeOut = TimeOut;
+    bool bounded = timeOut >= 0;
+    auto deadline = Clock::now() + std::chrono::milliseconds(bounded ? timeOut : 0);
     if (fd == -1) err = EBADF;
     while (err == 0 && got < Count) {
       int r = WaitReady(fd, POLLIN, MsLeft(bounded, deadline));

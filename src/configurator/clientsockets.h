@@ -70,7 +70,8 @@ class TBaseSocket {
 
   // Bound of connect, ReceiveBlocking, ReceiveDatagram, PeekByte and of each
   // wait for room while sending, in milliseconds; negative = no bound.
-  int TimeOut = 5000;
+  // Atomic: the owner may set it while the reader thread uses the socket.
+  std::atomic<int> TimeOut{5000};
 
   TSocketNotifyEvent OnCreateHandle;
   TSocketNotifyEvent OnDestroyHandle;

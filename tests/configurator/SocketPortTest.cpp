@@ -163,6 +163,8 @@ TEST_F(SocketPortTest, ASilentUdpPeerEndsTheRequestByItsTimeOut) {
   device_.Transact("HELLO", 1, 2);
   EXPECT_EQ(device_.LastResult(), rcNoAnswer);
   EXPECT_LT(Clock::now() - t0, 3s);  // bounded, not blocked in the receive
+  // The simulator's thread may still be taking the second datagram.
+  for (auto t1 = Clock::now(); sink.Got().size() < 12 && Clock::now() - t1 < 5s;) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(sink.Got(), "HELLO\rHELLO\r");
   EXPECT_EQ(log_.Sent(), "");  // nothing answered, nothing announced
 }
@@ -333,6 +335,42 @@ TEST_F(SocketPortTest, StartTextAnswersAGreetingPeer) {
   EXPECT_EQ(greeter.Got(), "START\r\n");
   // Greeting and answer were consumed by the reader, not handed on.
   EXPECT_EQ(log_.Received(), "");
+}
+
+// Greets only when the test says so, and records what it is sent.
+class HeldGreeterDevice : public devsim::Device {
+ public:
+  void Greet() { greet = true; }
+  void Receive(std::string_view bytes, devsim::Line&) override {
+    std::lock_guard lk(mu);
+    got.append(bytes);
+  }
+  void Tick(devsim::Line& line) override {
+    if (greet.exchange(false)) line.Send("HELLO\r\n");
+  }
+  std::string Got() {
+    std::lock_guard lk(mu);
+    return got;
+  }
+  std::atomic<bool> greet{false};
+  std::mutex mu;
+  std::string got;
+};
+
+TEST_F(SocketPortTest, ACloseDoesNotWaitForTheGreeting) {
+  HeldGreeterDevice greeter;
+  devsim::TcpTransport server(greeter);
+  port_.StartText = "START";
+  port_.StartTextWaitMs = 20000;
+  ASSERT_TRUE(OpenAt("127.0.0.1:" + std::to_string(server.Port())));
+  auto closing = std::async(std::launch::async, [&] { return port_.Close(); });
+  const bool closedFirst = closing.wait_for(5s) == std::future_status::ready;
+  // A greeting that comes after the close began is answered by nobody.
+  greeter.Greet();
+  EXPECT_TRUE(closedFirst);
+  EXPECT_TRUE(closing.get());
+  EXPECT_EQ(log_.Closed(), 1);
+  EXPECT_EQ(greeter.Got(), "");
 }
 
 TEST_F(SocketPortTest, AdoptedSocketIsReadAndGivenBackOpen) {
