@@ -328,6 +328,9 @@ TModemResult TModem::SendCommand(const std::string& AText, bool ANoWait, int ATi
   }
   {
     std::lock_guard lk(FLock);
+    // An answer recognised since the reset above belongs to no command of
+    // this call; an abort in between is kept in FAborted.
+    FWaitEvent.Reset();
     FPendingText = ExpandControls(AText);
     // An abort that came already keeps its answer.
     if (!FAborted) {
@@ -358,8 +361,26 @@ TModemResult TModem::SendCommand(const std::string& AText, bool ANoWait, int ATi
   return r;
 }
 
+namespace {
+
+// Ends the action also when the port throws (a socket port whose
+// connection has gone), so that listeners do not see it running on.
+class ActionScope {
+ public:
+  explicit ActionScope(std::function<void(int)> ASet) : FSet(std::move(ASet)) {}
+  ~ActionScope() { FSet(-1); }
+  ActionScope(const ActionScope&) = delete;
+  ActionScope& operator=(const ActionScope&) = delete;
+
+ private:
+  std::function<void(int)> FSet;
+};
+
+}  // namespace
+
 int TModem::Dial() {
   SetAction(0);
+  ActionScope action([this](int a) { SetAction(a); });
   std::string text;
   {
     std::lock_guard lk(FLock);
@@ -374,12 +395,12 @@ int TModem::Dial() {
     std::lock_guard lk(FLock);
     FReceivedData.clear();
   }
-  SetAction(-1);
   return r.AnswerId;
 }
 
 void TModem::HangUpLine() {
   SetAction(2);
+  ActionScope action([this](int a) { SetAction(a); });
   TModemResult r = SendCommand(Settings().HangUp, false, HangUpTimeOut, {1, 2});
   if (r.AnswerId == 1 || r.AnswerId == 2) {
     SetState(0);
@@ -387,7 +408,6 @@ void TModem::HangUpLine() {
     SendCommand(Settings().BreakCommand, true, 0, {1});
     NotifyCommand(kAnswerAborted, nullptr);
   }
-  SetAction(-1);
 }
 
 bool TModem::CarrierOn() {

@@ -195,6 +195,9 @@ class TModem : public TPortLink {
   // Sends AText and, unless ANoWait, waits up to ATimeOut "seconds" for an
   // answer whose id is in AExpected. A text longer than kMaxCommandChars
   // characters is refused: nothing is sent and the answer is 3 (error).
+  // An exception of the port's Send (a socket port whose connection has
+  // gone) leaves the command and Dial or HangUpLine, which end their action
+  // first.
   TModemResult SendCommand(const std::string& AText, bool ANoWait, int ATimeOut, std::initializer_list<int> AExpected);
   int Dial();
   void HangUpLine();

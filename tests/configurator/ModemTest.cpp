@@ -265,6 +265,35 @@ TEST_F(ModemLineTest, CommandsThatCannotBeSent) {
   EXPECT_EQ(modem_.SendCommand("AT^M", false, 1, {1}).AnswerId, TModem::kAnswerPortError);
 }
 
+TEST(ModemOverADroppedConnection, HangUpReportsTheFailedSendAndEndsTheAction) {
+  test::HangUpDevice hangup;  // drops the connection at the "+++"
+  devsim::TcpTransport server(hangup);
+  TSocketPort port;
+  port.Settings().SetPortName("127.0.0.1:" + std::to_string(server.Port()));
+  TModem modem;
+  modem.SetPort(&port);
+  modem.PauseMs = 1;
+  TModemLink link;
+  ListenerLog log;
+  log.Attach(link);
+  // Hold the sending until the port has seen the drop, so that "ATH" meets
+  // a closed connection.
+  link.OnSendCommand = [&](TModem*, const std::string& c) {
+    if (c != "+++") return;
+    for (auto t0 = Clock::now(); port.Active() && Clock::now() - t0 < 5s;) std::this_thread::sleep_for(1ms);
+  };
+  link.SetModem(&modem);
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  EXPECT_THROW(modem.HangUpLine(), std::runtime_error);
+  EXPECT_EQ(modem.Action(), -1);
+  {
+    std::lock_guard lk(log.mu);
+    EXPECT_EQ(log.actions, (std::vector<int>{2, -1}));
+  }
+  link.SetModem(nullptr);
+  modem.SetPort(nullptr);
+}
+
 // A serial line on a pseudo-terminal whose carrier and DTR a test controls.
 class ModemLinePort : public TPort {
  public:
