@@ -207,6 +207,22 @@ TEST(TcpClient, SelectOnAClosedSocketLeavesTheFlagsAlone) {
   EXPECT_EQ(client.SendBlock("x", 1), -1);
 }
 
+TEST(UdpClient, BindLocalTakesTheLocalPairOnce) {
+  TIpSocket s;
+  s.SetSocketType(1);
+  s.SetProtocol(17);
+  s.SetLocalHost("127.0.0.1");
+  s.SetLocalPort("0");
+  int errors = 0;
+  s.OnError = [&](TBaseSocket*, int) { ++errors; };
+  s.OpenSocket();
+  ASSERT_TRUE(s.Active());
+  EXPECT_TRUE(s.BindLocal());
+  EXPECT_EQ(errors, 0);
+  EXPECT_FALSE(s.BindLocal());  // already bound
+  EXPECT_EQ(errors, 1);
+}
+
 TEST(UdpClient, DatagramToTheSimulatorAndBack) {
   test::EchoDevice echo;
   devsim::UdpTransport server(echo);
