@@ -147,7 +147,10 @@ void TcpTransport::Run() {
   };
   char buf[4096];
   while (!stop_) {
-    pollfd p[2] = {{wakeFd_, POLLIN, 0}, {client != -1 ? client : listenFd_, POLLIN, 0}};
+    // Which descriptor was polled: a drop below may close the client, and
+    // its events must then not be taken for a connection waiting.
+    const bool listening = client == -1;
+    pollfd p[2] = {{wakeFd_, POLLIN, 0}, {listening ? listenFd_ : client, POLLIN, 0}};
     int r = ::poll(p, 2, kTickMs);
     if (r < 0 && errno != EINTR) break;
     if (r > 0 && (p[0].revents & POLLIN)) {
@@ -156,7 +159,7 @@ void TcpTransport::Run() {
     }
     if (drop_.exchange(false)) closeClient();
     if (stop_) break;
-    if (r > 0 && client == -1 && (p[1].revents & POLLIN)) {
+    if (r > 0 && listening && (p[1].revents & POLLIN)) {
       client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client != -1) {
         int on = 1;
@@ -166,7 +169,7 @@ void TcpTransport::Run() {
         if (auto* aware = dynamic_cast<ConnectionAware*>(&device_)) aware->Connected(*line);
         if (line->HungUp()) closeClient();
       }
-    } else if (r > 0 && client != -1 && p[1].revents) {
+    } else if (r > 0 && !listening && client != -1 && p[1].revents) {
       ssize_t n = ::recv(client, buf, sizeof buf, MSG_DONTWAIT);
       if (n > 0) {
         received_ += static_cast<uint64_t>(n);

@@ -195,7 +195,13 @@ void TTermForm::AppendToView(const std::string& data, bool sent) {
 
 void TTermForm::SendButtonClick() {
   if (port_ == nullptr) return;
-  port_->Send(BufferToSend(BufferBytes(), Format()));
+  // A socket port whose connection has gone throws; an exception must not
+  // leave the slot.
+  try {
+    port_->Send(BufferToSend(BufferBytes(), Format()));
+  } catch (const std::exception& e) {
+    Message(e.what(), MB_OK | MB_ICONERROR);
+  }
 }
 
 void TTermForm::FormatRadioGroupClick(TermFormat to) {

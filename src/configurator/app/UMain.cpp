@@ -1,5 +1,6 @@
 #include "configurator/app/UMain.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -222,18 +223,24 @@ TForm1::TForm1(std::string settingsFile, std::shared_ptr<UserNotifier> notifier,
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 
-  connect(RxSpeedButton1, &QToolButton::clicked, this, [this] { Button7Click(); });
-  connect(ModemSpeedButton, &QToolButton::clicked, this, [this] { ModemSpeedButtonClick(); });
-  connect(HungUpSpeedButton, &QToolButton::clicked, this, [this] { HungUpSpeedButtonClick(); });
-  connect(GetSchemeButton, &QToolButton::clicked, this, [this] { Button6Click(); });
-  connect(SetSchemeButton, &QToolButton::clicked, this, [this] { Button5Click(); });
-  connect(LoadSchemeRxSpeedButton, &QToolButton::clicked, this, [this] { Button4Click(); });
-  connect(SaveSchemeRxSpeedButton, &QToolButton::clicked, this, [this] { Button3Click(); });
-  connect(RxSpeedButton2, &QToolButton::clicked, this, [this] { RxSpeedButton2Click(); });
-  connect(RxSpeedButton4, &QToolButton::clicked, this, [this] { RxSpeedButton4Click(); });
-  connect(RxSpeedButton3, &QToolButton::clicked, this, [this] { RxSpeedButton3Click(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  connect(Btn_NewConf, &QPushButton::clicked, this, [this] { Btn_NewConfClick(); });
+  // Every button's action runs guarded: an exception escaping a slot would
+  // end the program.
+  auto onClick = [this](QAbstractButton* button, void (TForm1::*action)()) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, action] { Guarded([this, action] { (this->*action)(); }); });
+  };
+  onClick(RxSpeedButton1, &TForm1::Button7Click);
+  onClick(ModemSpeedButton, &TForm1::ModemSpeedButtonClick);
+  onClick(HungUpSpeedButton, &TForm1::HungUpSpeedButtonClick);
+  onClick(GetSchemeButton, &TForm1::Button6Click);
+  onClick(SetSchemeButton, &TForm1::Button5Click);
+  onClick(LoadSchemeRxSpeedButton, &TForm1::Button4Click);
+  onClick(SaveSchemeRxSpeedButton, &TForm1::Button3Click);
+  onClick(RxSpeedButton2, &TForm1::RxSpeedButton2Click);
+  onClick(RxSpeedButton4, &TForm1::RxSpeedButton4Click);
+  onClick(RxSpeedButton3, &TForm1::RxSpeedButton3Click);
+  onClick(Button2, &TForm1::Button2Click);
+  onClick(Btn_NewConf, &TForm1::Btn_NewConfClick);
 
   // ---- FormCreate ----
   LoadSettings();
@@ -275,6 +282,19 @@ int TForm1::Message(const std::string& text, const std::string& caption, unsigne
 }
 
 void TForm1::Log(const std::string& line) { Memo1->appendPlainText(QString::fromStdString(line)); }
+
+void TForm1::Guarded(const std::function<void()>& action) {
+  std::string error = "Ошибка связи";
+  try {
+    action();
+    return;
+  } catch (const std::exception& e) {
+    if (*e.what()) error = e.what();
+  } catch (...) {
+  }
+  Log(error);
+  Message(error, kCaption, MB_OK | MB_ICONERROR);
+}
 
 void TForm1::OpenPort() {
   if (Port.Open() == INVALID_HANDLE_VALUE) Message(kPortOpenError, kCaption, MB_OK | MB_ICONERROR);
@@ -492,6 +512,15 @@ void TForm1::ModemSpeedButtonClick() {
     modemForm_->SetModem(&Modem1);
     modemForm_->BeginProgress();
   }
+  // The progress window goes and the wait hook is removed also when the
+  // port throws (the connection has gone).
+  struct ProgressScope {
+    TForm1& form;
+    ~ProgressScope() {
+      form.Modem1.ExternalWaitProc = nullptr;
+      if (form.modemForm_) form.modemForm_->EndProgress();
+    }
+  } progress{*this};
   for (;;) {
     QApplication::processEvents();
     if (Modem1.Dial() == 0) break;
@@ -501,8 +530,6 @@ void TForm1::ModemSpeedButtonClick() {
     if (Message("Подключение невозможно: " + answer, "Ошибка связи", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
       break;
   }
-  Modem1.ExternalWaitProc = nullptr;
-  if (modemForm_) modemForm_->EndProgress();
 }
 
 void TForm1::HungUpSpeedButtonClick() {
@@ -526,7 +553,8 @@ std::unique_ptr<TTelmontForms> CreateTelmontForms(const std::string& settingsFil
   forms->DialForm1 = std::make_unique<TDialForm1>();
   forms->ModemForm = std::make_unique<TModemForm>();
   TForm1* main = forms->Form1.get();
-  forms->TermForm = std::make_unique<TTermForm>(&main->Port, [main] { main->Button7Click(); }, settingsFile);
+  forms->TermForm = std::make_unique<TTermForm>(
+      &main->Port, [main] { main->Guarded([main] { main->Button7Click(); }); }, settingsFile);
   forms->NetNumForm = EnsureNetNumForm();
   if (notifier) {
     forms->ModemInitVarsForm->SetNotifier(notifier);

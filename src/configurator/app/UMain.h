@@ -77,6 +77,11 @@ class TForm1 : public QWidget {
   void Button2Click();                // "Фреймы"
   void Btn_NewConfClick();            // "Очистка"
 
+  // Runs a button's action at the slot boundary: an exception from the
+  // library (a socket port whose connection has gone, a socket error) is
+  // logged and told through the notifier, and the window stays usable.
+  void Guarded(const std::function<void()>& action);
+
   bool Busy() const { return busy_; }
   const std::string& SettingsFile() const { return settingsFile_; }
 

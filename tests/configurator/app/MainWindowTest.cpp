@@ -78,6 +78,17 @@ void WriteIni(const std::string& path, const std::string& port, int timeOut = 3)
                       << "\n";
 }
 
+// Drops the simulator's connection and waits until the port has seen it go.
+void DropAndWait(devsim::TcpTransport& tcp, TSocketPort& port) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The drop reaches only a connection the simulator has taken.
+  while (tcp.Connections() == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  tcp.DropConnection();
+  while (port.Active() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -463,6 +474,81 @@ TEST_F(MainWindowTest, DialsThroughTheModemAndReadsBehindIt) {
   // The line plays this test's modem: stop it before the modem goes.
   forms.reset();
   line.Stop();
+}
+
+
+TEST_F(MainWindowTest, AConnectionLostWhileHangingUpIsToldAndTheWindowStaysUsable) {
+  devsim::HayesModem hayes(module);
+  hayes.SetGuardTime(std::chrono::milliseconds(20));
+  devsim::TcpTransport tcp(hayes);
+  WriteIni(ini, "tcp:\\\\127.0.0.1:" + std::to_string(tcp.Port()));
+  TForm1& f = Open();
+  ASSERT_TRUE(f.Port.Active());
+  f.ExecDialog = [&](QDialog* d) {
+    auto* dial = qobject_cast<TDialForm1*>(d);
+    EXPECT_NE(dial, nullptr);
+    dial->NumberComboBox->setEditText("123");
+    dial->accept();
+    return dial->result();
+  };
+  f.ModemSpeedButton->click();
+  ASSERT_TRUE(hayes.OnLine()) << hayes.Commands();
+
+  // The connection goes in the pause after the escape, before "ATH" is
+  // sent: the port's Send throws.
+  TModemLink dropper;
+  dropper.SetModem(&f.Modem1);
+  dropper.OnSendCommand = [&](TModem*, const std::string& piece) {
+    if (piece != "+++") return;
+    DropAndWait(tcp, f.Port);
+  };
+  f.HungUpSpeedButton->click();
+  dropper.SetModem(nullptr);
+  ASSERT_EQ(notifier->Texts(), std::vector<std::string>{"Сокет закрыт"});
+  EXPECT_TRUE(f.Memo1->toPlainText().contains("Сокет закрыт"));
+  EXPECT_FALSE(f.Busy());
+  EXPECT_TRUE(f.HungUpSpeedButton->isEnabled());
+  EXPECT_EQ(f.Modem1.Action(), -1);
+
+  // The window goes on: a new dial opens a new connection.
+  f.ModemSpeedButton->click();
+  EXPECT_TRUE(hayes.OnLine()) << hayes.Commands();
+  EXPECT_EQ(tcp.Connections(), 2);
+  EXPECT_TRUE(forms->ModemForm->isHidden());
+  EXPECT_EQ(notifier->Texts().size(), 1u);
+  forms.reset();
+  tcp.Stop();
+}
+
+TEST_F(MainWindowTest, AConnectionLostWhileDiallingIsToldAndTheProgressWindowGoes) {
+  devsim::HayesModem hayes(module);
+  devsim::TcpTransport tcp(hayes);
+  WriteIni(ini, "tcp:\\\\127.0.0.1:" + std::to_string(tcp.Port()));
+  TForm1& f = Open();
+  ASSERT_TRUE(f.Port.Active());
+  f.ExecDialog = [&](QDialog* d) {
+    auto* dial = qobject_cast<TDialForm1*>(d);
+    dial->NumberComboBox->setEditText("123");
+    dial->accept();
+    return dial->result();
+  };
+  // A dial prefix with a pause: the connection goes in it.
+  f.Modem1.Settings().DialPrefix = "AT~D";
+  TModemLink dropper;
+  dropper.SetModem(&f.Modem1);
+  dropper.OnSendCommand = [&](TModem*, const std::string& piece) {
+    if (piece != "AT") return;
+    DropAndWait(tcp, f.Port);
+  };
+  f.ModemSpeedButton->click();
+  dropper.SetModem(nullptr);
+  ASSERT_EQ(notifier->Texts(), std::vector<std::string>{"Сокет закрыт"});
+  EXPECT_FALSE(f.Busy());
+  EXPECT_TRUE(forms->ModemForm->isHidden());
+  EXPECT_TRUE(f.isEnabled());
+  EXPECT_FALSE(f.Modem1.ExternalWaitProc);
+  forms.reset();
+  tcp.Stop();
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "configurator/app/HexView.h"
 #include "configurator/app/NetNumUnit.h"
 #include "devsim/ControllerDevice.h"
+#include "configurator/SocketPort.h"
 #include "devsim/PtyTransport.h"
+#include "devsim/SocketTransport.h"
 #include "platform/IniFile.h"
 
 namespace zem {
@@ -249,6 +251,32 @@ TEST_F(TermFormTest, CalculatorStartsOnlyWhenOneIsFound) {
   form.CalcButton->click();
   setenv("PATH", saved.c_str(), 1);
   EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(marker); }, 10000));
+}
+
+// A socket whose connection has gone throws from its Send: the terminal
+// tells it and stays open.
+TEST_F(TermFormTest, ASendOnALostConnectionIsTold) {
+  devsim::ControllerDevice controller(devsim::ControllerDevice::Model::k73002RC, 1);
+  devsim::TcpTransport tcp(controller);
+  TSocketPort port;
+  port.Settings().SetPortName("tcp:\\\\127.0.0.1:" + std::to_string(tcp.Port()));
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  auto notifier = std::make_shared<RecordingNotifier>();
+  {
+    TTermForm form(&port, nullptr, "");
+    form.SetNotifier(notifier);
+    form.show();
+    // The drop reaches only a connection the simulator has taken.
+    ASSERT_TRUE(PumpUntil([&] { return tcp.Connections() == 1; }));
+    tcp.DropConnection();
+    ASSERT_TRUE(PumpUntil([&] { return !port.Active(); }));
+    form.ToSendEdit->setText("/01000A!0B");
+    form.SendButton->click();
+    EXPECT_EQ(notifier->Texts(), std::vector<std::string>{"Сокет закрыт"});
+    EXPECT_TRUE(form.isVisible());
+  }
+  port.Close();
+  tcp.Stop();
 }
 
 TEST_F(TermFormTest, ControlsCarryTheirNames) {
