@@ -202,6 +202,10 @@ TEST_P(Commands, ReadClockAndDelayMeasuresTheSecondRequest) {
 TEST_P(Commands, ReadClockAndDelayStopsWhenTheMeasuringRequestIsStopped) {
   Rig2 r(ControllerDevice::Model::k73002, GetParam());
   r.zem.SetTransactions(5);
+  // A time-out no loaded machine reaches: the answered exchange must not
+  // time out and be tried again, and the silent one must end by the stop,
+  // never by its time (the stop comes after the first wait step).
+  r.zem.SetTimeOutMs(30000);
   // The first exchange is answered; from the second on the controller is
   // silent, and the user stops the wait.
   r.zem.OnBeforeExecute = [&](TCustomDevice*, uint8_t) {
