@@ -6,19 +6,11 @@
 #include <limits>
 
 #include "core/Zem32.h"
+#include "core/HexText.h"
 
 namespace zem {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // The highest set bit of a non-zero value.
 int HighestBit(uint64_t v) { return 63 - __builtin_clzll(v); }
@@ -57,10 +49,7 @@ std::unique_ptr<TZemDataBlock> TZem73002SeriesAdapter::DecodeReply(const std::st
   // The status is the last whole byte; a reply without one is no answer.
   const size_t bytes = data.size() / 2;
   int status = -1;
-  if (bytes > 0) {
-    const int hi = HexDigit(data[2 * bytes - 2]), lo = HexDigit(data[2 * bytes - 1]);
-    if (hi >= 0 && lo >= 0) status = hi * 16 + lo;
-  }
+  if (bytes > 0) status = HexPairValue(data, 2 * bytes - 2);
   if (status != 0) {
     AResult = rcCtlNoAdapterAnswer;
     return nullptr;
@@ -165,8 +154,7 @@ std::string TZem73002SeriesAdapter::MakeRequestMask(uint64_t ASelection) const {
   std::string out;
   for (int b = 0; b < 5; ++b) {
     const auto byte = static_cast<uint8_t>(mask >> (8 * b));
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0x0F];
+    AppendHexByte(out, byte);
   }
   return out;
 }
@@ -184,9 +172,9 @@ void TZem73002SeriesAdapter::StoreRequestMask() {
   // An override may answer fewer digits; only whole bytes are written.
   const size_t digits = std::min<size_t>(wide ? 10 : 6, mask.size()) & ~size_t{1};
   for (size_t i = 0; i < digits; i += 2) {
-    const int hi = HexDigit(mask[i]), lo = HexDigit(mask[i + 1]);
-    if (hi < 0 || lo < 0) break;
-    SetSettingsByte(kRequestMaskByte + i / 2, static_cast<uint8_t>(hi * 16 + lo));
+    const int v = HexPairValue(mask, i);
+    if (v < 0) break;
+    SetSettingsByte(kRequestMaskByte + i / 2, static_cast<uint8_t>(v));
   }
   if (flag) SetSettingsFlag(true);
 }
@@ -200,14 +188,14 @@ bool TZem73002SeriesAdapter::GetSettingsFlag() const { return (SettingsByte(20) 
 
 uint8_t TZem73002SeriesAdapter::SettingsByte(size_t AIndex) const {
   if (AIndex >= kSettingsBytes || 2 * AIndex + 1 >= SettingsText.size()) return 0;
-  const int hi = HexDigit(SettingsText[2 * AIndex]), lo = HexDigit(SettingsText[2 * AIndex + 1]);
+  const int hi = HexDigitValue(SettingsText[2 * AIndex]), lo = HexDigitValue(SettingsText[2 * AIndex + 1]);
   return static_cast<uint8_t>((hi < 0 ? 0 : hi) * 16 + (lo < 0 ? 0 : lo));
 }
 
 void TZem73002SeriesAdapter::SetSettingsByte(size_t AIndex, uint8_t AValue) {
   if (AIndex >= kSettingsBytes || 2 * AIndex + 1 >= SettingsText.size()) return;
-  SettingsText[2 * AIndex] = kHexDigits[AValue >> 4];
-  SettingsText[2 * AIndex + 1] = kHexDigits[AValue & 0x0F];
+  SettingsText[2 * AIndex] = kHexUpperDigits[AValue >> 4];
+  SettingsText[2 * AIndex + 1] = kHexUpperDigits[AValue & 0x0F];
 }
 
 bool TZem73002SeriesAdapter::WriteSettingsBytes(size_t AFirst, std::string_view ABytes) {

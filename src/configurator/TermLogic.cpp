@@ -38,19 +38,6 @@ constexpr ModbusTables MakeModbusTables() {
 
 constexpr ModbusTables kModbus = MakeModbusTables();
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string Hex2(unsigned value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%.2X", value & 0xFF);
-  return text;
-}
-
 char Byte(unsigned value) { return static_cast<char>(value & 0xFF); }
 
 }  // namespace
@@ -80,7 +67,7 @@ uint16_t Crc16Modbus(std::string_view bytes) {
 std::string ByteSumHex(std::string_view text) {
   unsigned sum = 0;
   for (unsigned char b : text) sum += b;
-  return Hex2(sum);
+  return HexByte(sum);
 }
 
 uint8_t Ce68Checksum(std::string_view bytes) {
@@ -105,8 +92,8 @@ int32_t NetNumMaximum(int kind) {
 }
 
 std::string TestZemAscii(int32_t n) {
-  const std::string pairs = Hex2(static_cast<unsigned>(n)) + "000A";
-  return "/" + pairs + "!" + Hex2(FrameChecksum(pairs, 3));
+  const std::string pairs = HexByte(static_cast<unsigned>(n)) + "000A";
+  return "/" + pairs + "!" + HexByte(FrameChecksum(pairs, 3));
 }
 
 std::string TestZemBin(int32_t n) {
@@ -157,18 +144,6 @@ std::string CE68Test(int32_t n) { return "/?" + std::to_string(n) + "!"; }
 
 // ---- send buffer ----
 
-std::string HexPairsToBytes(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size() / 2);
-  for (size_t i = 0; i + 1 < text.size(); i += 2) {
-    const int hi = HexValue(text[i]);
-    const int lo = HexValue(text[i + 1]);
-    if (hi < 0 || lo < 0) break;
-    bytes += static_cast<char>(hi * 16 + lo);
-  }
-  return bytes;
-}
-
 std::string BytesToHex(std::string_view bytes) { return BytesToHexUpper(bytes); }
 
 std::string BufferToSend(std::string_view buffer, TermFormat format) {
@@ -192,14 +167,14 @@ std::string_view ChecksumSource(std::string_view bufferSelection, std::string_vi
 std::string ChecksumMessage(std::string_view source, TermFormat format) {
   if (source.empty()) return {};
   if (format == TermFormat::Ascii)
-    return "CS Zem ASCII " + Hex2(FrameChecksum(source, source.size() / 2));
+    return "CS Zem ASCII " + HexByte(FrameChecksum(source, source.size() / 2));
   const std::string bytes = HexPairsToBytes(source);
   char crc[8];
   std::snprintf(crc, sizeof crc, "%.4X", static_cast<unsigned>(Crc16Modbus(bytes)));
-  return "CS СЭТ-4ТМ/Zem BIN\t: " + Hex2(PacketCheckByte(bytes)) + "\r\n" +
+  return "CS СЭТ-4ТМ/Zem BIN\t: " + HexByte(PacketCheckByte(bytes)) + "\r\n" +
          "CRC A001/FFFF \t: " + crc + " \r\n" +
          "CS ПСЧ \t\t: " + ByteSumHex(bytes) + "\r\n" +
-         "CS ЦЭ68** (7 бит)\t: " + Hex2(Ce68Checksum(bytes)) + "\r\n";
+         "CS ЦЭ68** (7 бит)\t: " + HexByte(Ce68Checksum(bytes)) + "\r\n";
 }
 
 // ---- macros ----

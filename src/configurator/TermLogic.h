@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/HexText.h"  // HexPairsToBytes
+
 namespace zem {
 
 // ---- checksums ----
@@ -55,9 +57,6 @@ std::string CE68Test(int32_t n);
 
 // ---- send buffer ----
 
-// Bytes of the hex pairs of text up to the first pair that is not hex; an odd
-// last digit is dropped.
-std::string HexPairsToBytes(std::string_view text);
 // Two upper-case hex digits per byte.
 std::string BytesToHex(std::string_view bytes);
 

@@ -8,7 +8,7 @@ namespace {
 
 bool IsHexText(std::string_view text) {
   for (char c : text)
-    if (image_hex_detail::HexDigit(c) < 0) return false;
+    if (!IsHexDigit(c)) return false;
   return true;
 }
 

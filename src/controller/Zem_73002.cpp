@@ -11,23 +11,11 @@
 #include "core/Mathem.h"
 #include "core/PacketFrame.h"
 #include "platform/CodePage.h"
+#include "core/HexText.h"
 
 namespace zem {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string HexByte(int v) {
-  char buf[3];
-  std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
-  return buf;
-}
 
 std::string Bcd(int v) { return HexByte(((v / 10) % 10) * 16 + v % 10); }
 
@@ -164,9 +152,7 @@ bool TZem73002::SkipLogin() {
 
 int TZem73002::ReplyByte(size_t n) const {
   const std::string p = GetReplyPayload();
-  if (2 * n + 2 > p.size()) return -1;
-  const int hi = HexDigit(p[2 * n]), lo = HexDigit(p[2 * n + 1]);
-  return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+  return HexPairValue(p, 2 * n);
 }
 
 int TZem73002::FindRecord(TDateTime ATime) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/HexText.h"
+
 namespace zem {
 
 TZem73002RCEprom::TZem73002RCEprom() { DealerCode = 5; }
@@ -114,11 +116,10 @@ void TZem73002RC::ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType,
 }
 
 void TZem73002RC::WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) {
-  char guard[3];
-  std::snprintf(guard, sizeof guard, "%02X", XorBytesOfWord(Eprom()->SerialNumber));
+  const std::string guard = HexByte(XorBytesOfWord(Eprom()->SerialNumber));
   switch (AMemType) {
-    case 0: Transact("EB" + std::string(guard) + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions()); break;
-    case 1: Transact("EC" + std::string(guard) + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions()); break;
+    case 0: Transact("EB" + guard + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions()); break;
+    case 1: Transact("EC" + guard + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions()); break;
     case 2: Transact("08" + LeHex(AAddress, 2) + LeHex(ACount, 1) + AData, 5, Transactions()); break;
     default: break;
   }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/HexText.h"
+
 namespace zem {
 
 // The frame index lists of the image sections.
@@ -24,25 +26,14 @@ class EImageConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-namespace image_hex_detail {
-inline int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-inline constexpr char kUpperDigits[] = "0123456789ABCDEF";
-}  // namespace image_hex_detail
-
 // The byte at position n. Throws EImageConvertError when the pair is not a
 // hex number or lies (partly) past the end of the text.
 inline int ReadImageByte(std::string_view image, size_t n) {
   if (n > (image.size() / 2) || 2 * n + 1 >= image.size())
     throw EImageConvertError("image position past the end of the image");
-  const int hi = image_hex_detail::HexDigit(image[2 * n]);
-  const int lo = image_hex_detail::HexDigit(image[2 * n + 1]);
-  if (hi < 0 || lo < 0) throw EImageConvertError("image byte is not a hex number");
-  return hi * 16 + lo;
+  const int v = HexPairValue(image, 2 * n);
+  if (v < 0) throw EImageConvertError("image byte is not a hex number");
+  return v;
 }
 
 // The little-endian 16-bit word at position n.
@@ -56,8 +47,8 @@ inline int ReadImageWord(std::string_view image, size_t n) {
 // its end.
 inline bool WriteImageByte(std::string& image, size_t n, uint32_t value) {
   if (n > (image.size() / 2) || 2 * n + 1 >= image.size()) return false;
-  image[2 * n] = image_hex_detail::kUpperDigits[(value >> 4) & 0x0F];
-  image[2 * n + 1] = image_hex_detail::kUpperDigits[value & 0x0F];
+  image[2 * n] = kHexUpperDigits[(value >> 4) & 0x0F];
+  image[2 * n + 1] = kHexUpperDigits[value & 0x0F];
   return true;
 }
 

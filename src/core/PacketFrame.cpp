@@ -4,29 +4,6 @@ namespace zem {
 
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// Value of the hex pair at text[pos], or -1 when it is not one.
-int HexPair(std::string_view text, size_t pos) {
-  if (pos + 2 > text.size()) return -1;
-  int hi = HexDigit(text[pos]);
-  int lo = HexDigit(text[pos + 1]);
-  if (hi < 0 || lo < 0) return -1;
-  return hi * 16 + lo;
-}
-
-constexpr char kHexUpper[] = "0123456789ABCDEF";
-
-void AppendHexByte(std::string& out, uint8_t b) {
-  out.push_back(kHexUpper[b >> 4]);
-  out.push_back(kHexUpper[b & 0x0F]);
-}
-
 std::string Framed(std::string_view inner) {
   std::string frame;
   frame.reserve(inner.size() + 4);
@@ -143,27 +120,10 @@ std::optional<PacketMatch> FindPacketReply(std::string_view buffer, const Packet
   return std::nullopt;
 }
 
-std::string BytesToHexUpper(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (char c : bytes) AppendHexByte(out, static_cast<uint8_t>(c));
-  return out;
-}
-
-std::string HexToBytesLoose(std::string_view hex) {
-  std::string out;
-  out.reserve(hex.size() / 2);
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    int v = HexPair(hex, i);
-    out.push_back(static_cast<char>(v < 0 ? 0 : v));
-  }
-  return out;
-}
-
 uint8_t FrameChecksum(std::string_view text, size_t pairCount) {
   unsigned sum = 0;
   for (size_t i = 0; i < pairCount && 2 * i + 2 <= text.size(); ++i) {
-    int v = HexPair(text, 2 * i);
+    int v = HexPairValue(text, 2 * i);
     if (v > 0) sum += static_cast<unsigned>(v);
   }
   return static_cast<uint8_t>(sum & 0xFF);
@@ -195,16 +155,16 @@ std::optional<AsciiMatch> FindAsciiReply(std::string_view buffer, const AsciiAcc
     if (inner.size() % 2 != 0 || inner.size() < 6) continue;
     // The check byte must lie between "!" and the line feed.
     if (lf < bang + 3) continue;
-    int stored = HexPair(buffer, bang + 1);
+    int stored = HexPairValue(buffer, bang + 1);
     if (stored < 0 || stored != FrameChecksum(inner, inner.size() / 2)) continue;
     // Every byte must be hex: a digit garbled into another character counts
     // 0 in the checksum, so "00" garbled into "0G" would pass it.
     bool hex = true;
-    for (char c : inner) hex = hex && HexDigit(c) >= 0;
+    for (char c : inner) hex = hex && HexDigitValue(c) >= 0;
     if (!hex) continue;
-    int sender = HexPair(inner, 0);
-    int device = HexPair(inner, 2);
-    int status = HexPair(inner, 4);
+    int sender = HexPairValue(inner, 0);
+    int device = HexPairValue(inner, 2);
+    int status = HexPairValue(inner, 4);
     AsciiMatch m;
     m.start = slash;
     m.senderId = static_cast<uint8_t>(sender);

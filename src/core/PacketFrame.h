@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/HexText.h"
+
 namespace zem {
 
 inline constexpr uint8_t kPacketEsc = 0x1B;
@@ -59,12 +61,6 @@ struct PacketMatch {
 // result; none when no start marker yields one.
 using PacketAccept = std::function<bool(std::string_view decoded)>;
 std::optional<PacketMatch> FindPacketReply(std::string_view buffer, const PacketAccept& accept);
-
-// Hex text of bytes, two upper-case digits per byte.
-std::string BytesToHexUpper(std::string_view bytes);
-// Bytes of hex text, two digits per byte; an odd last digit is dropped and a
-// pair that is not hex gives 0.
-std::string HexToBytesLoose(std::string_view hex);
 
 // ---- ASCII framing ----
 

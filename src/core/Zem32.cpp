@@ -3,16 +3,11 @@
 #include "core/Mathem.h"
 #include "core/PacketFrame.h"
 #include "platform/CodePage.h"
+#include "core/HexText.h"
 
 namespace zem {
 
 namespace {
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 }  // namespace
 
 const TResultCode* StatusResult(uint8_t AStatus) {
@@ -30,14 +25,13 @@ TCustomZem::~TCustomZem() {
 }
 
 void TCustomZem::Transact(const std::string& ARequest, uint16_t ATimeOutFactor, uint16_t AAttempts) {
-  const int hi = ARequest.size() >= 2 ? HexDigit(ARequest[0]) : -1;
-  const int lo = ARequest.size() >= 2 ? HexDigit(ARequest[1]) : -1;
-  if (hi < 0 || lo < 0) {
+  const int command = HexPairValue(ARequest, 0);
+  if (command < 0) {
     // Not a command: nothing is framed or sent.
     SetResult(rcBadParameters);
     return;
   }
-  FCommandCode = hi * 16 + lo;
+  FCommandCode = command;
   TDevice::Transact(ARequest, ATimeOutFactor, AAttempts);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/Mathem.h"
 #include "core/PacketFrame.h"
+#include "core/HexText.h"
 
 namespace zem {
 
@@ -66,16 +67,6 @@ std::string MemOperationCaption(uint8_t AOperation) {
     default: return "";
   }
 }
-
-namespace {
-
-std::string Hex2(unsigned v) {
-  char b[3];
-  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-  return b;
-}
-
-}  // namespace
 
 TRM6150::TRM6150() = default;
 
@@ -153,9 +144,9 @@ bool TRM6150::MemoryCommand(uint8_t AOperation, uint8_t AMemoryType, uint8_t ACo
   std::snprintf(caption, sizeof caption, "%s \"%s\" (%6.6x, %d items)", MemOperationCaption(AOperation).c_str(),
                 MemTypeName(AMemoryType).c_str(), AAddress, ACount);
   OpenAction(0, caption, 24, 1);
-  std::string request = "40" + Hex2(AMemoryType) + Hex2(AOperation);
-  for (int i = 0; i < 4; ++i) request += Hex2(AAddress >> (8 * i));
-  request += Hex2(ACount) + BytesToHexUpper(AData);
+  std::string request = "40" + HexByte(AMemoryType) + HexByte(AOperation);
+  for (int i = 0; i < 4; ++i) request += HexByte(AAddress >> (8 * i));
+  request += HexByte(ACount) + BytesToHexUpper(AData);
   const bool ok = Command(request);
   if (ok) {
     const std::string reply = ReplyText();

@@ -12,16 +12,11 @@
 
 #include "core/PacketFrame.h"
 #include "platform/CodePage.h"
+#include "core/HexText.h"
 
 namespace zem {
 
 namespace {
-
-std::string HexByte(unsigned v) {
-  char b[3];
-  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-  return b;
-}
 
 // Payload bytes from byte AFirst on, as text of the device's code page.
 std::string PayloadText(const std::string& APayload, size_t AFirst) {

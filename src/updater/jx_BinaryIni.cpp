@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "updater/jx_Lists.h"
+#include "core/HexText.h"
 
 namespace zem {
 
@@ -344,15 +345,7 @@ class TJXBinarySection final : public IJXRootSection, public std::enable_shared_
     return out;
   }
   std::string SaveToHex() const override {
-    static const char kDigits[] = "0123456789ABCDEF";
-    const std::string bytes = SaveToString();
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-      hex.push_back(kDigits[c >> 4]);
-      hex.push_back(kDigits[c & 0x0F]);
-    }
-    return hex;
+    return BytesToHexUpper(SaveToString());
   }
 
   void AppendRecord(std::string& out) const {
@@ -554,13 +547,6 @@ std::shared_ptr<TJXBinarySection> LoadRoot(std::istream& stream) {
   return root;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::shared_ptr<IJXRootSection> NewBinaryRoot() {
@@ -582,15 +568,7 @@ std::shared_ptr<IJXRootSection> BinaryRootFromString(const std::string& bytes) {
 }
 
 std::shared_ptr<IJXRootSection> BinaryRootFromHex(const std::string& hex) {
-  std::string bytes;
-  bytes.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const int hi = HexDigit(hex[i]);
-    const int lo = HexDigit(hex[i + 1]);
-    if (hi < 0 || lo < 0) break;
-    bytes.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return BinaryRootFromString(bytes);
+  return BinaryRootFromString(HexPairsToBytes(hex));
 }
 
 }  // namespace zem

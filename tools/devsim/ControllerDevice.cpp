@@ -1,6 +1,7 @@
 #include "devsim/ControllerDevice.h"
 
 #include "core/PacketFrame.h"
+#include "core/HexText.h"
 
 namespace zem::devsim {
 
@@ -25,27 +26,16 @@ std::string LeBytes(uint32_t v, size_t n) {
   return s;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // One ASCII request line "/" ... "!" cs, already cut at its line feed.
 bool ParseAsciiRequest(std::string_view line, ControllerDevice::Request& r) {
   size_t bang = line.find('!');
   if (line.empty() || line[0] != '/' || bang == std::string_view::npos) return false;
   std::string_view inner = line.substr(1, bang - 1);
   if (inner.size() % 2 != 0 || inner.size() < 6 || bang + 3 > line.size()) return false;
-  std::string bytes;
-  for (size_t i = 0; i < inner.size(); i += 2) {
-    int hi = HexDigit(inner[i]), lo = HexDigit(inner[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    bytes.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  int chi = HexDigit(line[bang + 1]), clo = HexDigit(line[bang + 2]);
-  if (chi < 0 || clo < 0 || chi * 16 + clo != FrameChecksum(inner, inner.size() / 2)) return false;
+  const std::string bytes = HexPairsToBytes(inner);
+  if (bytes.size() != inner.size() / 2) return false;
+  const int check = HexPairValue(line, bang + 1);
+  if (check < 0 || check != FrameChecksum(inner, inner.size() / 2)) return false;
   r.packet = false;
   r.deviceId = static_cast<uint8_t>(bytes[0]);
   r.senderId = static_cast<uint8_t>(bytes[1]);

@@ -3,25 +3,13 @@
 #include <cstdio>
 
 #include "core/PacketFrame.h"
+#include "core/HexText.h"
 
 namespace zem::devsim {
 
 namespace {
 
 constexpr size_t kInputLimit = 16384;
-
-std::string Hex2(unsigned v) {
-  char b[3];
-  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-  return b;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Decodes the packet that starts at text[0] (its ESC 01). Returns the bytes
 // consumed, 0 while the end marker has not arrived.
@@ -154,8 +142,8 @@ void RadioModule::Receive(std::string_view bytes, Line& line) {
         input_.erase(0, lf + 1);
         const size_t bang = text.find('!');
         if (bang == std::string::npos || bang % 2 || bang < 4 || bang + 3 > text.size()) continue;
-        const int hi = HexDigit(text[bang + 1]), lo = HexDigit(text[bang + 2]);
-        if (hi < 0 || lo < 0 || FrameChecksum(text, bang / 2) != hi * 16 + lo) continue;
+        const int check = HexPairValue(text, bang + 1);
+        if (check < 0 || FrameChecksum(text, bang / 2) != check) continue;
         const std::string raw = HexToBytesLoose(text.substr(0, bang));
         found.push_back({false, static_cast<uint8_t>(raw[0]), static_cast<uint8_t>(raw[1]), raw.substr(2)});
       }
@@ -290,8 +278,7 @@ void RadioModule::SendAnswer(const Request& r, uint8_t result, const std::string
     std::string text = BuildAsciiFrame(r.function, from, BytesToHexUpper(body.substr(2)));
     if (badCheck) {
       const size_t bang = text.rfind('!');
-      const int cs = (HexDigit(text[bang + 1]) * 16 + HexDigit(text[bang + 2]) + 1) & 0xFF;
-      text.replace(bang + 1, 2, Hex2(cs));
+      text.replace(bang + 1, 2, HexByte(static_cast<unsigned>(HexPairValue(text, bang + 1)) + 1));
     }
     return text;
   };
