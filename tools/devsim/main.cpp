@@ -9,6 +9,7 @@
 
 #include "core/Devices32.h"
 #include "core/Port.h"
+#include "devsim/CommandLine.h"
 #include "devsim/ControllerDevice.h"
 #include "devsim/HandshakeBroker.h"
 #include "devsim/HayesModem.h"
@@ -60,25 +61,6 @@ const char kHelp[] =
     "                  configuration area holds FILE (default: an empty image)\n"
     "  demo            no line: runs one request through the engine against a\n"
     "                  scripted peer in this process and prints what happens\n";
-
-std::string Unescape(const std::string& s) {
-  std::string r;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      r += s[i];
-      continue;
-    }
-    char c = s[++i];
-    if (c == 'r') r += '\r';
-    else if (c == 'n') r += '\n';
-    else if (c == 't') r += '\t';
-    else if (c == 'x' && i + 2 < s.size()) {
-      r += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else r += c;
-  }
-  return r;
-}
 
 // A line-framed device for the demo: a request is a text line, the reply is
 // the first CR LF-terminated line that starts with the request's word.
@@ -144,34 +126,34 @@ int RunDemo() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  zem::devsim::PtyOptions options;
-  uint32_t speed = 0;
-  std::string net, modemAnswer;
-  int netPort = -1, brokerNumber = -1;
-  size_t i = 0;
-  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
-    if (args[i] == "--help") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (args[i] == "--pace") options.Pace = true;
-    else if (args[i] == "--speed" && i + 1 < args.size()) speed = static_cast<uint32_t>(std::stoul(args[++i]));
-    else if ((args[i] == "--tcp" || args[i] == "--udp") && i + 1 < args.size()) {
-      net = args[i].substr(2);
-      netPort = std::stoi(args[++i]);
-    } else if (args[i] == "--modem" && i + 1 < args.size()) modemAnswer = Unescape(args[++i]);
-    else if (args[i] == "--broker" && i + 1 < args.size()) brokerNumber = std::stoi(args[++i]);
-    else {
-      std::fprintf(stderr, "devsim: unknown option %s (see devsim --help)\n", args[i].c_str());
-      return 2;
-    }
+  using zem::devsim::OptionNumber;
+  using zem::devsim::Unescape;
+  std::string error;
+  // A bad value of a device's option: told, exit status 2.
+  auto fail = [&] {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  };
+  zem::devsim::CommandLine cl;
+  if (!zem::devsim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), cl, error)) return fail();
+  if (cl.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
   }
-  if (i == args.size()) {
+  if (cl.device.empty()) {
     std::fputs(kHelp, stderr);
     return 2;
   }
-  const std::string kind = args[i++];
+  zem::devsim::PtyOptions options;
+  options.Pace = cl.pace;
+  const uint32_t speed = cl.speed;
+  const std::string& net = cl.net;
+  const std::string& modemAnswer = cl.modemAnswer;
+  const int netPort = cl.netPort, brokerNumber = cl.brokerNumber;
+  const std::string& kind = cl.device;
+  const std::vector<std::string>& args = cl.deviceArgs;
+  size_t i = 0;
+  long long n = 0;
   if (kind == "demo") return RunDemo();
 
   std::unique_ptr<zem::devsim::Device> device;
@@ -192,8 +174,10 @@ int main(int argc, char** argv) {
     bool loader = false;
     std::string expect;
     for (; i < args.size(); ++i) {
-      if (args[i] == "--speed" && i + 1 < args.size()) zolvSpeed = static_cast<uint32_t>(std::stoul(args[++i]));
-      else if (args[i] == "--loader") loader = true;
+      if (args[i] == "--speed" && i + 1 < args.size()) {
+        if (!OptionNumber("zolv --speed", args[++i], 0, UINT32_MAX, n, error)) return fail();
+        zolvSpeed = static_cast<uint32_t>(n);
+      } else if (args[i] == "--loader") loader = true;
       else if (args[i] == "--expect" && i + 1 < args.size()) expect = args[++i];
       else {
         std::fprintf(stderr, "devsim: unknown zolv option %s\n", args[i].c_str());
@@ -214,7 +198,8 @@ int main(int argc, char** argv) {
     radio->SetConfigImage(std::string("\x04\x00\x00\x00\x00\x00", 6));
     for (; i < args.size(); ++i) {
       if (args[i] == "--address" && i + 1 < args.size()) {
-        radio->SetAddress(static_cast<uint8_t>(std::stoul(args[++i])));
+        if (!OptionNumber("radio --address", args[++i], 0, 255, n, error)) return fail();
+        radio->SetAddress(static_cast<uint8_t>(n));
       } else if (args[i] == "--image" && i + 1 < args.size()) {
         std::FILE* f = std::fopen(args[++i].c_str(), "rb");
         if (!f) {
@@ -234,18 +219,16 @@ int main(int argc, char** argv) {
     device = std::move(radio);
   } else if (kind == "controller") {
     auto model = zem::devsim::ControllerDevice::Model::k73002;
-    int id = 1;
+    long long id = 1;
     for (; i < args.size(); ++i) {
-      if (args[i] == "--rc") model = zem::devsim::ControllerDevice::Model::k73002RC;
-      else if (args[i] == "--id" && i + 1 < args.size()) id = std::stoi(args[++i]);
-      else {
+      if (args[i] == "--rc") {
+        model = zem::devsim::ControllerDevice::Model::k73002RC;
+      } else if (args[i] == "--id" && i + 1 < args.size()) {
+        if (!OptionNumber("controller --id", args[++i], 0, 255, id, error)) return fail();
+      } else {
         std::fprintf(stderr, "devsim: unknown controller argument %s\n", args[i].c_str());
         return 2;
       }
-    }
-    if (id < 0 || id > 255) {
-      std::fprintf(stderr, "devsim: bad device id %d\n", id);
-      return 2;
     }
     device = std::make_unique<zem::devsim::ControllerDevice>(model, static_cast<uint8_t>(id));
   } else {
@@ -267,10 +250,6 @@ int main(int argc, char** argv) {
     front = broker.get();
   }
   if (!net.empty()) {
-    if (netPort < 0 || netPort > 65535) {
-      std::fprintf(stderr, "devsim: bad port %d\n", netPort);
-      return 2;
-    }
     std::unique_ptr<zem::devsim::TcpTransport> tcp;
     std::unique_ptr<zem::devsim::UdpTransport> udp;
     try {
