@@ -53,8 +53,9 @@ inline constexpr int kFEMaxDepth = 32;
 // Longest byte string and wide string a parameter holds.
 inline constexpr size_t kFEMaxString = 4096;
 inline constexpr size_t kFEMaxWideString = 2048;
-// The largest image the writer produces.
-inline constexpr size_t kFEMaxImage = 65536;
+// The largest image the writer produces: positions and sizes in the image
+// are 2-byte words.
+inline constexpr size_t kFEMaxImage = 65535;
 
 // A 10-byte extended-precision value, kept as its bytes so that they come
 // back unchanged whatever the platform's long double is.

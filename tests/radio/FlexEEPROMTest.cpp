@@ -547,6 +547,26 @@ TEST(FEImage, WriterRefusesWhatDoesNotFit) {
   std::shared_ptr<IFERootSection> back;
   ASSERT_TRUE(LoadFERootSectionChecked(image, back));
   EXPECT_EQ(Dump(*back), Dump(*root));
+  // Positions and sizes are 2-byte words: an image of 65,535 bytes is the
+  // largest there is, one of 65,536 does not fit.
+  const auto build = [](size_t last) {
+    auto r = NewFERootSection();
+    for (uint8_t i = 0; i < 14; ++i) r->SetString(i, std::string(4096, 'a'));
+    r->SetString(14, std::string(last, 'a'));
+    r->FindSection(20, true)->SetString(1, std::string(4096, 'b'));
+    return r;
+  };
+  ASSERT_TRUE(build(1000)->SaveToString(image));
+  ASSERT_LT(image.size(), 65535u);
+  const size_t last = 1000 + (65535 - image.size());
+  ASSERT_LE(last, kFEMaxString);
+  ASSERT_TRUE(build(last)->SaveToString(image));
+  EXPECT_EQ(image.size(), 65535u);
+  ASSERT_TRUE(LoadFERootSectionChecked(image, back));
+  EXPECT_EQ(back->GetString(14, "").size(), last);
+  image = "old";
+  EXPECT_FALSE(build(last + 1)->SaveToString(image));
+  EXPECT_TRUE(image.empty());
   // 255 ids are fine.
   root = NewFERootSection();
   for (int i = 0; i < 255; ++i) root->SetByte(static_cast<uint8_t>(i), 1);
