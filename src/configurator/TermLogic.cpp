@@ -221,40 +221,6 @@ std::string ViewSelectionForBuffer(std::string_view selection, TermFormat format
 
 // ---- files and programs ----
 
-std::string SaveFileAtomically(const std::string& path, std::string_view data) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return "Не удалось создать файл " + path + ": " + std::strerror(errno);
-  auto fail = [&](const char* what) {
-    const std::string reason = std::string(what) + " " + path + ": " + std::strerror(errno);
-    close(fd);
-    unlink(temp.c_str());
-    return reason;
-  };
-  const mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, 0666 & ~mask) != 0) return fail("Не удалось создать файл");
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail("Ошибка записи файла");
-    done += static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0) return fail("Ошибка записи файла");
-  if (close(fd) != 0) {
-    const std::string reason = "Ошибка записи файла " + path + ": " + std::strerror(errno);
-    unlink(temp.c_str());
-    return reason;
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string reason = "Не удалось заменить файл " + path + ": " + std::strerror(errno);
-    unlink(temp.c_str());
-    return reason;
-  }
-  return {};
-}
-
 std::string FindCalculator(std::string_view searchPath) {
   static constexpr const char* kCalculators[] = {"gnome-calculator", "kcalc",  "galculator",
                                                  "qalculate-gtk",    "mate-calc", "xcalc"};

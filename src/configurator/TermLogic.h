@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/HexText.h"  // HexPairsToBytes
+#include "core/HexText.h"          // HexPairsToBytes
+#include "platform/AtomicFile.h"  // SaveFileAtomically
 
 namespace zem {
 
@@ -123,11 +124,6 @@ class TTermView {
 std::string ViewSelectionForBuffer(std::string_view selection, TermFormat format);
 
 // ---- files and programs ----
-
-// Writes data to a temporary file beside path and renames it over path, so a
-// failed save leaves the old file as it was. Empty on success, else the
-// reason (UTF-8).
-std::string SaveFileAtomically(const std::string& path, std::string_view data);
 
 // The first calculator program found on searchPath (a PATH-like list of
 // folders separated by ":"), among the usual desktop calculators; empty when

@@ -8,10 +8,11 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/HexText.h"
 #include "core/Mathem.h"
 #include "core/PacketFrame.h"
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
-#include "core/HexText.h"
 
 namespace zem {
 
@@ -533,15 +534,11 @@ void TZem73002::WriteConfiguration() {
 }
 
 void TZem73002::SaveImageToFile(const std::string& AFileName) {
+  SetResult(rcOK);
   std::string image;
   EncodeImage(image);
-  std::ofstream f(AFileName, std::ios::binary | std::ios::trunc);
-  if (!f) {
-    SetResult(1, "Ошибка записи в файл!");
-    return;
-  }
-  const std::string bytes = HexToBytesLoose(image);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // Through a temporary file and a rename: a failed save keeps the old file.
+  if (!SaveFileAtomically(AFileName, HexToBytesLoose(image)).empty()) SetResult(1, "Ошибка записи в файл!");
 }
 
 void TZem73002::LoadImageFromFile(const std::string& AFileName) {

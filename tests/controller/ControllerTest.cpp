@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "controller/ControllerRig.h"
 #include "controller/Zem_73002RC.h"
@@ -149,6 +154,42 @@ TEST(Zem, RequestNotBeginningWithAHexByteSendsNothing) {
   r.zem.Transact("", 1, 1);
   EXPECT_EQ(r.zem.LastResult().Code, 10);
   EXPECT_TRUE(r.sim.Requests().empty());
+}
+
+TEST(Zem, SaveImageToFileReplacesTheFileWholeOrLeavesItAlone) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / ("zem_image_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path path = dir / "controller.img";
+  const fs::path other = dir / "second name";
+  std::ofstream(path) << "old image";
+  fs::create_hard_link(path, other);
+  auto read = [](const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  };
+
+  TZem73002 z;
+  z.SaveImageToFile(path.string());
+  EXPECT_EQ(z.LastResult().Code, 0);
+  const std::string saved = read(path);
+  EXPECT_EQ(saved.size(), 4480u);
+  // A new file took the name: the old one was never written over in place.
+  EXPECT_EQ(read(other), "old image");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);
+
+  // A folder in the way, or no folder at all: told, and nothing is left behind.
+  fs::create_directory(dir / "taken");
+  z.SaveImageToFile((dir / "taken").string());
+  EXPECT_EQ(z.LastResult().Code, 1);
+  z.SaveImageToFile((dir / "missing" / "controller.img").string());
+  EXPECT_EQ(z.LastResult().Code, 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3);
+  EXPECT_EQ(read(path), saved);
+  fs::remove_all(dir);
 }
 
 TEST(Zem, ScrambleIsItsOwnInverse) {
