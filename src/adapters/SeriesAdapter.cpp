@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/Zem32.h"
 #include "core/HexText.h"
+#include "core/Zem32.h"
 
 namespace zem {
 

@@ -1,9 +1,9 @@
 #include "core/Zem32.h"
 
+#include "core/HexText.h"
 #include "core/Mathem.h"
 #include "core/PacketFrame.h"
 #include "platform/CodePage.h"
-#include "core/HexText.h"
 
 namespace zem {
 

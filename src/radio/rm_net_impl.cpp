@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "core/HexText.h"
 #include "core/Mathem.h"
 #include "core/PacketFrame.h"
-#include "core/HexText.h"
 
 namespace zem {
 

@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "core/HexText.h"
 #include "core/PacketFrame.h"
 #include "platform/CodePage.h"
-#include "core/HexText.h"
 
 namespace zem {
 

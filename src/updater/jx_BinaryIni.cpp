@@ -8,8 +8,8 @@
 #include <ostream>
 #include <utility>
 
-#include "updater/jx_Lists.h"
 #include "core/HexText.h"
+#include "updater/jx_Lists.h"
 
 namespace zem {
 

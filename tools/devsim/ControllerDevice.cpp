@@ -1,7 +1,7 @@
 #include "devsim/ControllerDevice.h"
 
-#include "core/PacketFrame.h"
 #include "core/HexText.h"
+#include "core/PacketFrame.h"
 
 namespace zem::devsim {
 

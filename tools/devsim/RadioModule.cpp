@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/PacketFrame.h"
 #include "core/HexText.h"
+#include "core/PacketFrame.h"
 
 namespace zem::devsim {
 

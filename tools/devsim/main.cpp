@@ -15,8 +15,8 @@
 #include "devsim/HayesModem.h"
 #include "devsim/PtyTransport.h"
 #include "devsim/RadioModule.h"
-#include "devsim/SocketTransport.h"
 #include "devsim/ScriptedPeer.h"
+#include "devsim/SocketTransport.h"
 #include "devsim/ZolvDevice.h"
 
 namespace {
