@@ -69,7 +69,7 @@ TEST_F(ProcedureRun, AutomaticRunFindsTheSpeedEntersTheLoaderAndUploads) {
   EXPECT_EQ(sim.device.Resets(), 1);
   EXPECT_EQ(Commands(sim.device), (std::vector<uint8_t>{0x2B, 0xF8, 0xEA, 0xE0, 0xE1, 0xE5, 0xE2, 0xE3}));
   EXPECT_EQ(sim.device.Station(), std::string("\x07") + "TEST-PC");
-  EXPECT_TRUE(boxes->Texts.empty());
+  EXPECT_TRUE(boxes->Texts().empty());
   // The speed found, then the loader's high speed, reach the window.
   EXPECT_EQ(selectedSpeeds, (std::vector<int>{57600, 57600}));
   EXPECT_EQ(proc.Controls().BaudRateText(), "57600");
@@ -196,11 +196,11 @@ TEST_F(ProcedureRun, UnusableFileIsFoundBeforeTheDeviceIsTouched) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     proc.Logger()->Clear();
-    boxes->Texts.clear();
+    boxes->Clear();
     EXPECT_FALSE(c.run());
     EXPECT_TRUE(sim.device.Requests().empty());
     EXPECT_FALSE(sim.device.LoaderRunning());
-    EXPECT_EQ(boxes->Texts, std::vector<std::string>{message});
+    EXPECT_EQ(boxes->Texts(), std::vector<std::string>{message});
     auto top = LogChild(proc.Logger()->Children(), 0);
     EXPECT_EQ(top->Status(), kLogFailed);
     EXPECT_EQ(top->Text3(), message);
@@ -382,7 +382,7 @@ TEST_F(ProcedureRun, CommandLineRuns) {
     const std::vector<bool> shown = run.Ran ? std::vector<bool>{true, false} : std::vector<bool>{};
     EXPECT_EQ(unattended, shown);
     EXPECT_EQ(proc.PortController().OpenCount(), 0);
-    EXPECT_TRUE(boxes->Texts.empty());
+    EXPECT_TRUE(boxes->Texts().empty());
   }
   // The values reached the controls.
   EXPECT_EQ(proc.Controls().BaudRateText(), "115200");
@@ -399,7 +399,7 @@ TEST_F(ProcedureRun, UnattendedRunLogsFileErrorsInsteadOfAskingAndFailsTheExitSt
   EXPECT_FALSE(run.CloseWindow);
   EXPECT_EQ(run.ExitStatus(), 1);
   EXPECT_EQ(run.Result.Text, "Файл \"" + missing + "\" не найден.");
-  EXPECT_TRUE(boxes->Texts.empty());
+  EXPECT_TRUE(boxes->Texts().empty());
   EXPECT_TRUE(sim.device.Requests().empty());
   EXPECT_EQ(proc.Updater().TimeOutMs(), 50);
   const std::vector<std::string> log = DumpLog(proc.Logger(), true);
@@ -416,7 +416,7 @@ TEST_F(ProcedureRun, UnattendedRunLogsFileErrorsInsteadOfAskingAndFailsTheExitSt
       {"-Mode=Upload", "-BR=Auto", "-Port=" + sim.Path(), "-Firmware=" + missing}));
   EXPECT_EQ(upload.ExitStatus(), 1);
   EXPECT_EQ(upload.Result.Text, "Файл \"" + missing + "\" не найден.");
-  EXPECT_TRUE(boxes->Texts.empty());
+  EXPECT_TRUE(boxes->Texts().empty());
   EXPECT_TRUE(sim.device.Requests().empty());
   const std::vector<std::string> uploadLog = {
       "Программирование RM [Ошибка] (Файл \"" + missing + "\" не найден.)",

@@ -131,7 +131,7 @@ TEST_F(UpdaterOnLine, UploadSendsTheFileAsBlocksAndTheImageArrives) {
   const std::string path = dir.Firmware(32778);
   EXPECT_TRUE(upd.UploadFirmware(path, 0));
   EXPECT_EQ(upd.LastResult().Code, 0);
-  EXPECT_TRUE(boxes->Texts.empty());
+  EXPECT_TRUE(boxes->Texts().empty());
   EXPECT_TRUE(sim.device.ImageMatchesFile(path));
   EXPECT_EQ(sim.device.BlocksStored(), 256);
   EXPECT_EQ(upd.LastBlock(), 255u);
@@ -187,10 +187,10 @@ TEST_F(UpdaterOnLine, UnusableFilesAreRefusedBeforeAnyRequest) {
   };
   ASSERT_EQ(::mkfifo((dir.Path() + "/pipe.fw").c_str(), 0600), 0);
   for (const auto& c : cases) {
-    boxes->Texts.clear();
+    boxes->Clear();
     EXPECT_FALSE(upd.UploadFirmware(c.path, 0)) << c.path;
-    ASSERT_EQ(boxes->Texts.size(), 1u) << c.path;
-    EXPECT_EQ(boxes->Texts[0], c.message);
+    ASSERT_EQ(boxes->Texts().size(), 1u) << c.path;
+    EXPECT_EQ(boxes->Texts()[0], c.message);
     // The result carries the file's message: nobody takes it for success.
     EXPECT_EQ(upd.LastResult().Code, 1);
     EXPECT_EQ(upd.LastResult().Text, c.message);

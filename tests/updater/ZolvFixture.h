@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RecordingNotifier.h"
 #include "devsim/PtyTransport.h"
 #include "devsim/ZolvDevice.h"
 #include "platform/UserInterface.h"
@@ -57,15 +58,6 @@ class TempDir {
 
  private:
   std::string FPath;
-};
-
-// Records every box; answers OK.
-struct RecordingNotifier : UserNotifier {
-  std::vector<std::string> Texts;
-  int MessageBox(const std::string& AText, const std::string&, unsigned) override {
-    Texts.push_back(AText);
-    return IDOK;
-  }
 };
 
 inline LogNodePtr LogChild(const std::shared_ptr<ISimpleIntfList>& list, int i) {

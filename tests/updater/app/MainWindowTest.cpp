@@ -213,7 +213,7 @@ TEST(PendrelWindow, CommandLineRunUploadsAndCloses) {
   EXPECT_EQ(w->LE->text().toStdString(), fw);
   EXPECT_TRUE(w->Panel2->isVisibleTo(w.form.get()));
   EXPECT_TRUE(PumpUntil([&] { return !w->isVisible(); }));
-  EXPECT_TRUE(w.notifier->Texts.empty());
+  EXPECT_TRUE(w.notifier->Texts().empty());
 }
 
 TEST(PendrelWindow, FailedCommandLineRunKeepsTheWindowAndFailsTheExitStatus) {
@@ -237,7 +237,7 @@ TEST(PendrelWindow, FailedCommandLineRunKeepsTheWindowAndFailsTheExitStatus) {
     EXPECT_TRUE(w->isVisible()) << c.what;
     EXPECT_TRUE(w->Panel2->isVisibleTo(w.form.get())) << c.what;
     // Unattended: no box waits for anybody; the message is in the log.
-    EXPECT_TRUE(w.notifier->Texts.empty()) << c.what;
+    EXPECT_TRUE(w.notifier->Texts().empty()) << c.what;
     if (!c.withFile) {
       EXPECT_TRUE(FindLog(w->Procedure().Logger()->Children(), "Файл \"" + fw + "\" не найден.")) << c.what;
     }
