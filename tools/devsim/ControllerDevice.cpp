@@ -7,7 +7,6 @@ namespace zem::devsim {
 
 namespace {
 
-constexpr size_t kInputLimit = 65536;  // a flood of garbage is dropped, not kept
 
 uint8_t Bcd(int v) { return static_cast<uint8_t>(((v / 10) % 10) * 16 + v % 10); }
 int FromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
@@ -44,17 +43,6 @@ bool ParseAsciiRequest(std::string_view line, ControllerDevice::Request& r) {
   return true;
 }
 
-// Length of the packet at the start of text (ESC 01 ... ESC 00), 0 when its
-// end has not arrived yet.
-size_t PacketLength(std::string_view text) {
-  for (size_t i = 2; i + 1 < text.size(); ++i) {
-    if (static_cast<uint8_t>(text[i]) != kPacketEsc) continue;
-    if (text[i + 1] == 0) return i + 2;
-    ++i;  // skip the escaped byte
-  }
-  return 0;
-}
-
 }  // namespace
 
 ControllerDevice::ControllerDevice(Model model, uint8_t deviceId)
@@ -73,43 +61,22 @@ void ControllerDevice::Receive(std::string_view bytes, Line& line) {
   std::vector<Request> frames;
   {
     std::lock_guard lock(mu_);
-    input_.append(bytes);
-    for (;;) {
-      size_t slash = input_.find('/');
-      size_t esc = input_.find("\x1B\x01", 0, 2);
-      size_t start = std::min(slash, esc);
-      if (start == std::string::npos) {
-        // Keep a trailing ESC: it may begin a start marker.
-        if (!input_.empty() && static_cast<uint8_t>(input_.back()) == kPacketEsc) {
-          input_.erase(0, input_.size() - 1);
-        } else {
-          input_.clear();
-        }
-        break;
-      }
-      input_.erase(0, start);
+    for (const FrameInput::Frame& f : input_.Take(bytes)) {
       Request r;
-      if (input_[0] == '/') {
-        size_t lf = input_.find('\n');
-        if (lf == std::string::npos) break;
-        if (ParseAsciiRequest(std::string_view(input_).substr(0, lf), r)) frames.push_back(r);
-        input_.erase(0, lf + 1);
-      } else {
-        size_t len = PacketLength(input_);
-        if (len == 0) break;
-        std::string decoded;
-        if (UnstuffPacket(std::string_view(input_).substr(0, len), decoded)) {
-          r.packet = true;
-          r.deviceId = static_cast<uint8_t>(decoded[0]);
-          r.senderId = static_cast<uint8_t>(decoded[1]);
-          r.command = static_cast<uint8_t>(decoded[2]);
-          r.params = decoded.substr(3, decoded.size() - 4);
-          frames.push_back(r);
-        }
-        input_.erase(0, len);
+      if (!f.packet) {
+        if (ParseAsciiRequest(f.text, r)) frames.push_back(r);
+        continue;
+      }
+      std::string decoded;
+      if (UnstuffPacket(f.text, decoded)) {
+        r.packet = true;
+        r.deviceId = static_cast<uint8_t>(decoded[0]);
+        r.senderId = static_cast<uint8_t>(decoded[1]);
+        r.command = static_cast<uint8_t>(decoded[2]);
+        r.params = decoded.substr(3, decoded.size() - 4);
+        frames.push_back(r);
       }
     }
-    if (input_.size() > kInputLimit) input_.clear();
   }
   for (const Request& r : frames) HandleFrame(r, line);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devsim/Device.h"
+#include "devsim/FrameInput.h"
 
 namespace zem::devsim {
 
@@ -88,7 +89,7 @@ class ControllerDevice : public Device {
   mutable std::mutex mu_;
   Model model_;
   uint8_t deviceId_;
-  std::string input_;
+  FrameInput input_{65536, true};  // a flood of garbage is dropped, not kept
   Faults faults_;
   std::vector<uint8_t> ram_, eprom_, flash_;
   int clock_[6] = {0, 0, 12, 1, 1, 24};

@@ -9,7 +9,6 @@ namespace zem::devsim {
 
 namespace {
 
-constexpr size_t kInputLimit = 16384;
 
 // Decodes the packet that starts at text[0] (its ESC 01). Returns the bytes
 // consumed, 0 while the end marker has not arrived.
@@ -111,35 +110,15 @@ void RadioModule::Receive(std::string_view bytes, Line& line) {
   std::vector<Request> found;
   {
     std::lock_guard l(mu_);
-    input_.append(bytes);
-    for (;;) {
-      const size_t pkt = input_.find("\x1B\x01", 0, 2);
-      const size_t slash = input_.find('/');
-      if (pkt == std::string::npos && slash == std::string::npos) {
-        // Keep a trailing ESC: it may start the next packet.
-        const bool keepEsc = !input_.empty() && input_.back() == '\x1B';
-        input_ = keepEsc ? std::string("\x1B") : std::string();
-        break;
-      }
-      if (pkt < slash) {
+    for (const FrameInput::Frame& f : input_.Take(bytes)) {
+      if (f.packet) {
         std::string body;
-        const size_t used = DecodePacket(std::string_view(input_).substr(pkt), body);
-        if (used == 0) {
-          input_.erase(0, pkt);
-          break;
-        }
-        input_.erase(0, pkt + used);
+        DecodePacket(f.text, body);
         if (body.size() < 3 || PacketCheckByte(body) != 0) continue;  // damaged: ignored
         found.push_back({true, static_cast<uint8_t>(body[0]), static_cast<uint8_t>(body[1]),
                          body.substr(2, body.size() - 3)});
       } else {
-        const size_t lf = input_.find('\n', slash);
-        if (lf == std::string::npos) {
-          input_.erase(0, slash);
-          break;
-        }
-        const std::string text = input_.substr(slash + 1, lf - slash - 1);
-        input_.erase(0, lf + 1);
+        const std::string text = f.text.substr(1);
         const size_t bang = text.find('!');
         if (bang == std::string::npos || bang % 2 || bang < 4 || bang + 3 > text.size()) continue;
         const int check = HexPairValue(text, bang + 1);
@@ -148,7 +127,6 @@ void RadioModule::Receive(std::string_view bytes, Line& line) {
         found.push_back({false, static_cast<uint8_t>(raw[0]), static_cast<uint8_t>(raw[1]), raw.substr(2)});
       }
     }
-    if (input_.size() > kInputLimit) input_.clear();
   }
   for (const auto& r : found) Handle(r, line);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "devsim/Device.h"
+#include "devsim/FrameInput.h"
 
 namespace zem::devsim {
 
@@ -75,7 +76,7 @@ class RadioModule : public Device {
   mutable std::mutex mu_;
   uint8_t address_;
   uint32_t speed_ = 0;
-  std::string input_;
+  FrameInput input_{16384, true};
   Faults faults_;
   std::string config_;
   std::vector<uint8_t> eeprom_;

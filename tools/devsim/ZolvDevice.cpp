@@ -12,19 +12,7 @@ namespace zem::devsim {
 
 namespace {
 
-constexpr size_t kInputLimit = 8192;
 constexpr uint8_t kOwnId = 1;
-
-// Length of the packet at the start of text (ESC 01 ... ESC 00), 0 when its
-// end has not arrived yet.
-size_t PacketLength(std::string_view text) {
-  for (size_t i = 2; i + 1 < text.size(); ++i) {
-    if (static_cast<uint8_t>(text[i]) != kPacketEsc) continue;
-    if (text[i + 1] == 0) return i + 2;
-    ++i;  // the escaped byte
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -56,24 +44,10 @@ void ZolvDevice::Receive(std::string_view bytes, Line& line) {
   std::vector<std::pair<Request, uint8_t>> frames;
   {
     std::lock_guard lock(mu_);
-    input_.append(bytes);
-    for (;;) {
-      const size_t start = input_.find("\x1B\x01", 0, 2);
-      if (start == std::string::npos) {
-        // A trailing ESC may begin the next start marker.
-        if (!input_.empty() && static_cast<uint8_t>(input_.back()) == kPacketEsc) {
-          input_.erase(0, input_.size() - 1);
-        } else {
-          input_.clear();
-        }
-        break;
-      }
-      input_.erase(0, start);
-      const size_t len = PacketLength(input_);
-      if (len == 0) break;
+    for (const FrameInput::Frame& f : input_.Take(bytes)) {
       std::string decoded;
       // device id, sender id, command, check byte at least
-      if (UnstuffPacket(std::string_view(input_).substr(0, len), decoded) && decoded.size() >= 4) {
+      if (UnstuffPacket(f.text, decoded) && decoded.size() >= 4) {
         const uint8_t device = static_cast<uint8_t>(decoded[0]);
         if (device == kOwnId || device == 0xFF) {
           Request r;
@@ -83,9 +57,7 @@ void ZolvDevice::Receive(std::string_view bytes, Line& line) {
           frames.emplace_back(r, static_cast<uint8_t>(decoded[1]));
         }
       }
-      input_.erase(0, len);
     }
-    if (input_.size() > kInputLimit) input_.clear();
   }
   for (const auto& [r, sender] : frames) Handle(r, sender, line);
 }

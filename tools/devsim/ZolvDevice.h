@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "devsim/Device.h"
+#include "devsim/FrameInput.h"
 
 namespace zem::devsim {
 
@@ -94,7 +95,7 @@ class ZolvDevice : public Device {
   void Handle(const Request& r, uint8_t senderId, Line& line);
 
   mutable std::mutex mu_;
-  std::string input_;
+  FrameInput input_{8192, false};
   Faults faults_;
   uint32_t mainSpeed_;
   uint32_t loaderSpeed_;
