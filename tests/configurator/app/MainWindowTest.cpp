@@ -89,6 +89,25 @@ void DropAndWait(devsim::TcpTransport& tcp, TSocketPort& port) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// The dial dialog, when the window runs it, accepts number.
+void DialAccepts(TForm1& f, const std::string& number) {
+  f.ExecDialog = [number](QDialog* d) {
+    auto* dial = qobject_cast<TDialForm1*>(d);
+    EXPECT_NE(dial, nullptr);
+    dial->NumberComboBox->setEditText(QString::fromStdString(number));
+    dial->accept();
+    return dial->result();
+  };
+}
+
+// Through link: the connection drops right after the modem has sent piece.
+void DropAfterPiece(TModemLink& link, TForm1& f, devsim::TcpTransport& tcp, const std::string& piece) {
+  link.SetModem(&f.Modem1);
+  link.OnSendCommand = [&f, &tcp, piece](TModem*, const std::string& sent) {
+    if (sent == piece) DropAndWait(tcp, f.Port);
+  };
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -484,24 +503,14 @@ TEST_F(MainWindowTest, AConnectionLostWhileHangingUpIsToldAndTheWindowStaysUsabl
   WriteIni(ini, "tcp:\\\\127.0.0.1:" + std::to_string(tcp.Port()));
   TForm1& f = Open();
   ASSERT_TRUE(f.Port.Active());
-  f.ExecDialog = [&](QDialog* d) {
-    auto* dial = qobject_cast<TDialForm1*>(d);
-    EXPECT_NE(dial, nullptr);
-    dial->NumberComboBox->setEditText("123");
-    dial->accept();
-    return dial->result();
-  };
+  DialAccepts(f, "123");
   f.ModemSpeedButton->click();
   ASSERT_TRUE(hayes.OnLine()) << hayes.Commands();
 
   // The connection goes in the pause after the escape, before "ATH" is
   // sent: the port's Send throws.
   TModemLink dropper;
-  dropper.SetModem(&f.Modem1);
-  dropper.OnSendCommand = [&](TModem*, const std::string& piece) {
-    if (piece != "+++") return;
-    DropAndWait(tcp, f.Port);
-  };
+  DropAfterPiece(dropper, f, tcp, "+++");
   f.HungUpSpeedButton->click();
   dropper.SetModem(nullptr);
   ASSERT_EQ(notifier->Texts(), std::vector<std::string>{"Сокет закрыт"});
@@ -526,20 +535,11 @@ TEST_F(MainWindowTest, AConnectionLostWhileDiallingIsToldAndTheProgressWindowGoe
   WriteIni(ini, "tcp:\\\\127.0.0.1:" + std::to_string(tcp.Port()));
   TForm1& f = Open();
   ASSERT_TRUE(f.Port.Active());
-  f.ExecDialog = [&](QDialog* d) {
-    auto* dial = qobject_cast<TDialForm1*>(d);
-    dial->NumberComboBox->setEditText("123");
-    dial->accept();
-    return dial->result();
-  };
+  DialAccepts(f, "123");
   // A dial prefix with a pause: the connection goes in it.
   f.Modem1.Settings().DialPrefix = "AT~D";
   TModemLink dropper;
-  dropper.SetModem(&f.Modem1);
-  dropper.OnSendCommand = [&](TModem*, const std::string& piece) {
-    if (piece != "AT") return;
-    DropAndWait(tcp, f.Port);
-  };
+  DropAfterPiece(dropper, f, tcp, "AT");
   f.ModemSpeedButton->click();
   dropper.SetModem(nullptr);
   ASSERT_EQ(notifier->Texts(), std::vector<std::string>{"Сокет закрыт"});
