@@ -222,6 +222,28 @@ int TBaseSocket::WaitReady(int Fd, short Events, int Ms) {
   }
 }
 
+template <class Call>
+ssize_t TBaseSocket::CallOnHandle(short Events, int& Err, Call&& C) {
+  std::shared_lock lk(HandleLock_);
+  const int fd = Handle_;
+  if (fd == -1) {
+    Err = EBADF;
+    return -1;
+  }
+  if (Events != 0) {
+    const int r = WaitReady(fd, Events, TimeOut);
+    if (r <= 0) {
+      Err = r == 0 ? ETIMEDOUT : errno;
+      return -1;
+    }
+  }
+  ssize_t n;
+  do n = C(fd);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) Err = errno;
+  return n;
+}
+
 int TBaseSocket::SendBlock(const void* Buf, int Count, int Flags) {
   const char* p = static_cast<const char*>(Buf);
   DoSend(p, Count);
@@ -267,45 +289,18 @@ int TBaseSocket::SendLine(const std::string& Text, const std::string& LineEnd) {
 int TBaseSocket::SendDatagram(const void* Buf, int Count, int Flags, const sockaddr_in& Address) {
   const char* p = static_cast<const char*>(Buf);
   DoSend(p, Count);
-  ssize_t n = -1;
   int err = 0;
-  {
-    std::shared_lock lk(HandleLock_);
-    int fd = Handle_;
-    if (fd == -1) {
-      err = EBADF;
-    } else {
-      do {
-        n = ::sendto(fd, p, Count, Flags | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&Address),
-                     sizeof Address);
-      } while (n < 0 && errno == EINTR);
-      if (n < 0) err = errno;
-    }
-  }
+  const ssize_t n = CallOnHandle(0, err, [&](int fd) {
+    return ::sendto(fd, p, Count, Flags | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&Address), sizeof Address);
+  });
   if (n < 0) return CheckSocketResult(-1, err);
   BytesSent_ += static_cast<uint32_t>(n);
   return static_cast<int>(n);
 }
 
 int TBaseSocket::ReceiveBlocking(void* Buf, int Count, int Flags) {
-  ssize_t n = -1;
   int err = 0;
-  {
-    std::shared_lock lk(HandleLock_);
-    int fd = Handle_;
-    if (fd == -1) {
-      err = EBADF;
-    } else {
-      int r = WaitReady(fd, POLLIN, TimeOut);
-      if (r <= 0) {
-        err = r == 0 ? ETIMEDOUT : errno;
-      } else {
-        do n = ::recv(fd, Buf, Count, Flags | MSG_DONTWAIT);
-        while (n < 0 && errno == EINTR);
-        if (n < 0) err = errno;
-      }
-    }
-  }
+  const ssize_t n = CallOnHandle(POLLIN, err, [&](int fd) { return ::recv(fd, Buf, Count, Flags | MSG_DONTWAIT); });
   if (n < 0) return CheckSocketResult(-1, err);
   int c = static_cast<int>(n);
   DoReceive(static_cast<const char*>(Buf), c);
@@ -317,24 +312,8 @@ int TBaseSocket::ReceiveDatagram(void* Buf, int Count, int Flags, const sockaddr
   sockaddr_in from = Address;  // the caller never learns the sender
   if (AddressLength < static_cast<socklen_t>(sizeof from)) return CheckSocketResult(-1, EFAULT);
   socklen_t len = sizeof from;
-  ssize_t n = -1;
   int err = 0;
-  {
-    std::shared_lock lk(HandleLock_);
-    int fd = Handle_;
-    if (fd == -1) {
-      err = EBADF;
-    } else {
-      int r = WaitReady(fd, POLLIN, TimeOut);
-      if (r <= 0) {
-        err = r == 0 ? ETIMEDOUT : errno;
-      } else {
-        do n = ::recvfrom(fd, Buf, Count, Flags | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
-        while (n < 0 && errno == EINTR);
-        if (n < 0) err = errno;
-      }
-    }
-  }
+  const ssize_t n = CallOnHandle(POLLIN, err, [&](int fd) { return ::recvfrom(fd, Buf, Count, Flags | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len); });
   if (n < 0) return CheckSocketResult(-1, err);
   AddressLength = len;
   int c = static_cast<int>(n);
@@ -381,24 +360,8 @@ int TBaseSocket::ReceiveExact(void* Buf, int Count, bool StopAtLineEnd) {
 
 int TBaseSocket::PeekByte() {
   char c;
-  ssize_t n = -1;
   int err = 0;
-  {
-    std::shared_lock lk(HandleLock_);
-    int fd = Handle_;
-    if (fd == -1) {
-      err = EBADF;
-    } else {
-      int r = WaitReady(fd, POLLIN, TimeOut);
-      if (r <= 0) {
-        err = r == 0 ? ETIMEDOUT : errno;
-      } else {
-        do n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-        while (n < 0 && errno == EINTR);
-        if (n < 0) err = errno;
-      }
-    }
-  }
+  const ssize_t n = CallOnHandle(POLLIN, err, [&](int fd) { return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT); });
   if (n < 0) return CheckSocketResult(-1, err);
   return static_cast<int>(n);
 }

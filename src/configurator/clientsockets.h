@@ -128,6 +128,12 @@ class TBaseSocket {
   // Waits until the socket is ready for Events within Ms (negative = no
   // limit). Returns 1 ready, 0 time-out, -1 error (errno set).
   int WaitReady(int Fd, short Events, int Ms);
+  // One system call on the descriptor under the shared handle lock: when
+  // Events is not 0 it first waits, within TimeOut, until the socket is ready
+  // for them; the call is retried on EINTR. Returns the call's result; on
+  // failure Err holds the reason.
+  template <class Call>
+  ssize_t CallOnHandle(short Events, int& Err, Call&& C);
 
   int Family_ = AF_INET;
   // Held shared by every call that uses the descriptor and exclusively by
