@@ -1,23 +1,230 @@
 #include "adapters/AdapterTypes.h"
 
 #include <array>
-#include <utility>
 
 namespace zem {
 
 namespace {
 
-// Codes 1 to N, each held by the series adapter until its device class is
-// written; a class replaces its row's placeholder.
-template <size_t N>
-constexpr std::array<TAdapterTypeRow, N> SeriesRows() {
-  std::array<TAdapterTypeRow, N> rows{};
-  for (size_t i = 0; i < N; ++i) rows[i] = {static_cast<uint32_t>(i + 1), &AdapterFactory<TZem73002SeriesAdapter>};
-  return rows;
-}
+// A row whose device class has not been written yet creates the plain series
+// adapter; each class replaces the placeholder of its row.
+constexpr TAdapterClassRef kPlaceholder = &AdapterFactory<TZem73002SeriesAdapter>;
 
-constexpr auto kZem73002Rows = SeriesRows<37>();
-constexpr auto kRCRows = SeriesRows<kConfiguratorBuild ? 161 : 98>();
+constexpr TAdapterTypeRow kZem73002Rows[] = {
+    {1, kPlaceholder},  // TPulseCounter24ModuleAdapter
+    {2, kPlaceholder},  // TPSC3_4Adapter
+    {3, kPlaceholder},  // TSEB2BAdapter
+    {4, kPlaceholder},  // TMultical3B
+    {5, kPlaceholder},  // TMultical3R
+    {6, kPlaceholder},  // TPulseCounter8ModuleAdapter
+    {7, kPlaceholder},  // TAnalogInput5ModuleAdapter
+    {8, kPlaceholder},  // TPSC3_4Adapter1
+    {9, kPlaceholder},  // TSEOAdapter
+    {10, kPlaceholder},  // TSETAdapter
+    {11, kPlaceholder},  // TSETAdapter1
+    {12, kPlaceholder},  // TTemperatureSensorModuleAdapter
+    {13, kPlaceholder},  // TMultical3CDEAdapter
+    {14, kPlaceholder},  // TPulseCounter8V2ModuleAdapter
+    {15, kPlaceholder},  // TSET2Adapter
+    {16, kPlaceholder},  // TSET2Adapter1
+    {17, kPlaceholder},  // TMercury
+    {18, kPlaceholder},  // TC6823Adapter
+    {19, kPlaceholder},  // TPulseInput8ModuleAdapter
+    {20, kPlaceholder},  // TSet2AdapterQ
+    {21, kPlaceholder},  // TMercury200M
+    {22, kPlaceholder},  // TFlowmeterAdapter
+    {23, kPlaceholder},  // TC6850Adapter
+    {24, kPlaceholder},  // TC6850QAdapter
+    {25, kPlaceholder},  // TPulseRegister1ModuleAdapter
+    {26, kPlaceholder},  // TMercury230
+    {27, kPlaceholder},  // TMercury230ART
+    {28, kPlaceholder},  // TPulseRegister2ModuleAdapter
+    {29, kPlaceholder},  // TMercury200W
+    {30, kPlaceholder},  // TPC6806
+    {31, kPlaceholder},  // TMercury230ART2
+    {32, kPlaceholder},  // TC6823MAdapter
+    {33, kPlaceholder},  // TC6827Adapter
+    {34, kPlaceholder},  // TPowerSupplyModuleAdapter
+    {35, kPlaceholder},  // TERSV
+    {36, kPlaceholder},  // TC6827M1Adapter
+    {37, kPlaceholder},  // TEMPSD210S4Adapter
+};
+static_assert(std::size(kZem73002Rows) == 37);
+
+// Codes 1 to 161; the updater's build knows the first 98.
+constexpr TAdapterTypeRow kRCRowsAll[] = {
+    {1, kPlaceholder},  // TPulseCounter24ModuleAdapter
+    {2, kPlaceholder},  // TSEB2AAdapter
+    {3, kPlaceholder},  // TPSC3Adapter
+    {4, kPlaceholder},  // TPSC4Adapter
+    {5, kPlaceholder},  // TAnalogInput5ModuleAdapter
+    {6, kPlaceholder},  // TPulseCounter8V2ModuleAdapter
+    {7, kPlaceholder},  // TMultical3CAdapter
+    {8, kPlaceholder},  // TMultical3DAdapter
+    {9, kPlaceholder},  // TMultical3EAdapter
+    {10, kPlaceholder},  // TSET2Adapter
+    {11, kPlaceholder},  // TSET2Adapter1
+    {12, kPlaceholder},  // TSet2AdapterQ
+    {13, kPlaceholder},  // TMercury200M_RC
+    {14, kPlaceholder},  // TC6823Adapter
+    {15, kPlaceholder},  // TC6850Adapter
+    {16, kPlaceholder},  // TC6850QAdapter
+    {17, kPlaceholder},  // TMercury230M220
+    {18, kPlaceholder},  // TPulseRegister1ModuleAdapter
+    {19, kPlaceholder},  // TInputOutput8ModuleAdapter
+    {20, kPlaceholder},  // TRelayOutputModuleAdapter
+    {21, kPlaceholder},  // TPulseRegister2ModuleAdapter
+    {22, kPlaceholder},  // TPC6806
+    {23, kPlaceholder},  // TC6823MAdapter
+    {24, kPlaceholder},  // TMercury230AR
+    {25, kPlaceholder},  // TMercury230ART_RC
+    {26, kPlaceholder},  // TDiscreteInput8ModuleAdapter
+    {27, kPlaceholder},  // TMercury201PLC
+    {28, kPlaceholder},  // TECLComfort300
+    {29, kPlaceholder},  // TMercury200PLC
+    {30, kPlaceholder},  // TMercury230PLC
+    {31, kPlaceholder},  // TVzljotTSRV
+    {32, kPlaceholder},  // TPowerSupplyModuleAdapter
+    {33, kPlaceholder},  // TMultical401DAdapter
+    {34, kPlaceholder},  // TDymetic4412DAdapter
+    {35, kPlaceholder},  // TTemperatureRCModuleAdapter
+    {36, kPlaceholder},  // TDiscreteInputRCModuleAdapter
+    {37, kPlaceholder},  // TSOET_MAdapter
+    {38, kPlaceholder},  // TC6827M1Adapter
+    {39, kPlaceholder},  // TDiscreteOutputRCModuleAdapter
+    {40, kPlaceholder},  // TMercury230ART2_RC
+    {41, kPlaceholder},  // TERSV
+    {42, kPlaceholder},  // TPSC_4TM
+    {43, kPlaceholder},  // TMercury201PLCGroup
+    {44, kPlaceholder},  // TMercury200PLCGroup
+    {45, kPlaceholder},  // TMercury230PLCGroup
+    {46, kPlaceholder},  // TPLCComutatorAdapter
+    {47, kPlaceholder},  // TPLCTimerAdapter
+    {48, kPlaceholder},  // TSETAM_MAdapter
+    {49, kPlaceholder},  // TEuroAlphaAdapter
+    {50, kPlaceholder},  // TFlowmeterAdapter
+    {51, kPlaceholder},  // TC6822Adapter
+    {52, kPlaceholder},  // TPSC3_4Arch30mAdapter
+    {53, kPlaceholder},  // TMalahitTC8Adapter
+    {54, kPlaceholder},  // TPSC3_4ArchMonthAdapter
+    {55, kPlaceholder},  // TSET4TMArch30mAdapter
+    {56, kPlaceholder},  // TSET4TMJournalArchAdapter
+    {57, kPlaceholder},  // TMercury230ARTArch30m
+    {58, kPlaceholder},  // TMercury230ARTJournalArch
+    {59, kPlaceholder},  // TSEB2A07Adapter
+    {60, kPlaceholder},  // TMercury230ARTDayArch
+    {61, kPlaceholder},  // TRegisterIdRCModuleAdapter
+    {62, kPlaceholder},  // TPSC4TMArchDayAdapter (updater build: TSET4TMArchDayAdapter)
+    {63, kPlaceholder},  // TPSC4TMArchMonthAdapter (updater build: TSET4TMArchMonthAdapter)
+    {64, kPlaceholder},  // TPSC3_4ArchMonthPAdapter
+    {65, kPlaceholder},  // TMercury230M220DayArch
+    {66, kPlaceholder},  // TSEB2A100AMonthAdapter
+    {67, kPlaceholder},  // TEMPS_D210S4Adapter
+    {68, kPlaceholder},  // TPulseCounter15ModuleAdapter
+    {69, kPlaceholder},  // TEMPS_X_4XXX1Adapter
+    {70, kPlaceholder},  // TEMPS_X_4XXX2Adapter
+    {71, kPlaceholder},  // TTERM02Adapter
+    {72, kPlaceholder},  // TDiscreteInput256ModuleAdapter
+    {73, kPlaceholder},  // TEE8005
+    {74, kPlaceholder},  // TSAE1
+    {75, kPlaceholder},  // TMercury225Day
+    {76, kPlaceholder},  // TKSUB
+    {77, kPlaceholder},  // TNK33
+    {78, kPlaceholder},  // TIUVV
+    {79, kPlaceholder},  // TSAE1Month
+    {80, kPlaceholder},  // TSAE1Jour
+    {81, kPlaceholder},  // TMultical3_66RAdapter
+    {82, kPlaceholder},  // TEE8005Month
+    {83, kPlaceholder},  // TSEO6605
+    {84, kPlaceholder},  // TPSC3AdapterNoSrez
+    {85, kPlaceholder},  // TDiscreteInOut16RCModuleAdapter
+    {86, kPlaceholder},  // THeaterRCModuleAdapter
+    {87, kPlaceholder},  // TPSC3_4_07Arch30mAdapter
+    {88, kPlaceholder},  // TGPS_NMEA
+    {89, kPlaceholder},  // TGranElectro
+    {90, kPlaceholder},  // TGranElectro2
+    {91, kPlaceholder},  // TGranElectroMonth
+    {92, kPlaceholder},  // TCE102
+    {93, kPlaceholder},  // TCE303
+    {94, kPlaceholder},  // TCE304_1
+    {95, kPlaceholder},  // TCE304_2
+    {96, kPlaceholder},  // TCE304_3
+    {97, kPlaceholder},  // TCE301
+    {98, kPlaceholder},  // TPulseCounter2ModuleAdapter
+    {99, kPlaceholder},  // TVTE
+    {100, kPlaceholder},  // THeaterTempRCModuleAdapter
+    {101, kPlaceholder},  // TI7017
+    {102, kPlaceholder},  // TThermometerRCModuleAdapter
+    {103, kPlaceholder},  // TSET1_4A
+    {104, kPlaceholder},  // TSET3
+    {105, kPlaceholder},  // TGamma3
+    {106, kPlaceholder},  // TMS1000
+    {107, kPlaceholder},  // TBars
+    {108, kPlaceholder},  // TRimRC
+    {109, kPlaceholder},  // TVtd
+    {110, kPlaceholder},  // TVTE_1P
+    {111, kPlaceholder},  // TVitotronic100
+    {112, kPlaceholder},  // TVitotronic333
+    {113, kPlaceholder},  // TDiscreteInOut12ModuleAdapter
+    {114, kPlaceholder},  // TMercury225Day2
+    {115, kPlaceholder},  // TAnalogInput6ModuleAdapter
+    {116, kPlaceholder},  // TAnalogInput8RCModuleAdapter
+    {117, kPlaceholder},  // TUS800
+    {118, kPlaceholder},  // TGranElectroHH
+    {119, kPlaceholder},  // TGamma1
+    {120, kPlaceholder},  // TPulsar24M
+    {121, kPlaceholder},  // TLeineEl
+    {122, kPlaceholder},  // TSEB_1TM
+    {123, kPlaceholder},  // TMercury20x_Month
+    {124, kPlaceholder},  // TTSRV024
+    {125, kPlaceholder},  // TPulseCounter2ModuleArchAdapter
+    {126, kPlaceholder},  // TBars3
+    {127, kPlaceholder},  // TSET4TMArchDayAdapter
+    {128, kPlaceholder},  // TSET4TMArchMonthAdapter
+    {129, kPlaceholder},  // TMercury230ARTArchMonth
+    {130, kPlaceholder},  // TVzljotEMProfi
+    {131, kPlaceholder},  // TVzljotERSV410
+    {132, kPlaceholder},  // TSET4TMQ2
+    {133, kPlaceholder},  // TDiscreteInOut12AltModuleAdapter
+    {134, kPlaceholder},  // TCE301M
+    {135, kPlaceholder},  // TISKRAEMECO_ME163
+    {136, kPlaceholder},  // TVitotronic100KC4
+    {137, kPlaceholder},  // TCEEO
+    {138, kPlaceholder},  // TCEA_102
+    {139, kPlaceholder},  // TCEA_32
+    {140, kPlaceholder},  // TMirC03_1
+    {141, kPlaceholder},  // TMirC03_2
+    {142, kPlaceholder},  // TCE303Day
+    {143, kPlaceholder},  // TCE303HH
+    {144, kPlaceholder},  // TCE303Month
+    {145, kPlaceholder},  // TCE301Day
+    {146, kPlaceholder},  // TCE301HH
+    {147, kPlaceholder},  // TCE301Month
+    {148, kPlaceholder},  // TPuma103
+    {149, kPlaceholder},  // TMercury225
+    {150, kPlaceholder},  // TMercury233ARTArch30m
+    {151, kPlaceholder},  // TOtan
+    {152, kPlaceholder},  // TVTE_1PM
+    {153, kPlaceholder},  // TMagikaD2
+    {154, kPlaceholder},  // TMagika232
+    {155, kPlaceholder},  // TGSMModem
+    {156, kPlaceholder},  // TMeasuringChannelModuleAdapter
+    {157, kPlaceholder},  // TMeasuringChannelRCModuleAdapter
+    {158, kPlaceholder},  // TRMATimer
+    {159, kPlaceholder},  // TRIM_MKS
+    {160, kPlaceholder},  // TCE6827I
+    {161, kPlaceholder},  // TSOE04
+};
+static_assert(std::size(kRCRowsAll) == 161);
+constexpr size_t kRCRowCount = kConfiguratorBuild ? 161 : 98;
+
+constexpr bool InCodeOrder(std::span<const TAdapterTypeRow> rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].TypeCode != i + 1) return false;
+  }
+  return true;
+}
+static_assert(InCodeOrder(kZem73002Rows) && InCodeOrder(kRCRowsAll));
 
 TAdapterClassRef ClassByType(std::span<const TAdapterTypeRow> rows, uint8_t ACode) {
   for (const TAdapterTypeRow& r : rows) {
@@ -29,10 +236,10 @@ TAdapterClassRef ClassByType(std::span<const TAdapterTypeRow> rows, uint8_t ACod
 }  // namespace
 
 std::span<const TAdapterTypeRow> Zem73002AdapterTypeTable() { return kZem73002Rows; }
-std::span<const TAdapterTypeRow> AdapterTypeTable() { return kRCRows; }
+std::span<const TAdapterTypeRow> AdapterTypeTable() { return std::span<const TAdapterTypeRow>(kRCRowsAll, kRCRowCount); }
 
-TAdapterClassRef AdapterClassByType(uint8_t ACode) { return ClassByType(kZem73002Rows, ACode); }
-TAdapterClassRef RCAdapterClassByType(uint8_t ACode) { return ClassByType(kRCRows, ACode); }
+TAdapterClassRef AdapterClassByType(uint8_t ACode) { return ClassByType(Zem73002AdapterTypeTable(), ACode); }
+TAdapterClassRef RCAdapterClassByType(uint8_t ACode) { return ClassByType(AdapterTypeTable(), ACode); }
 
 std::unique_ptr<TCustomAdapter> CreateAdapter(TAdapterClassRef AClass, TCustomEprom* AOwner) {
   if (AClass) return AClass(AOwner);

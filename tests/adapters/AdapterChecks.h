@@ -1,0 +1,78 @@
+#pragma once
+
+// Checks that catch a wrong cell in an adapter class's constant tables. Each
+// family's test runs them over its classes, naming the rows where the
+// device's layout really overlaps or skips.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <typeinfo>
+#include <string>
+
+#include "adapters/SeriesAdapter.h"
+#include "core/Measures.h"
+#include "core/Zem32.h"
+
+namespace zem::adapter_checks {
+
+inline std::unique_ptr<TZem73002SeriesAdapter> Make(TAdapterClassRef AClass) {
+  std::unique_ptr<TCustomAdapter> a = AClass(nullptr);
+  auto* series = dynamic_cast<TZem73002SeriesAdapter*>(a.get());
+  if (!series) return nullptr;
+  a.release();
+  return std::unique_ptr<TZem73002SeriesAdapter>(series);
+}
+
+// Row r+1 starts where row r ends, for every row index not in AExceptions
+// (an exception r excuses the step from row r to row r+1). When AReplySize
+// is given, the last row ends there.
+inline void ExpectOffsetsRunOn(const TZem73002SeriesAdapter& a, std::set<int> AExceptions = {},
+                               int AReplySize = -1) {
+  SCOPED_TRACE(a.Attributes.Name);
+  for (int r = 0; r + 1 < a.ParameterCount; ++r) {
+    if (AExceptions.count(r)) continue;
+    const TAdapterParameter& p = a.Parameters[r];
+    EXPECT_EQ(a.Parameters[r + 1].Offset, p.Offset + p.Size) << "row " << r << " (" << p.Caption << ")";
+  }
+  if (AReplySize >= 0 && a.ParameterCount > 0) {
+    const TAdapterParameter& last = a.Parameters[a.ParameterCount - 1];
+    EXPECT_EQ(static_cast<int>(last.Offset + last.Size), AReplySize);
+  }
+}
+
+// One request group per row, unless the class's string is meant to be
+// shorter or longer (AGroupCount).
+inline void ExpectGroupCount(const TZem73002SeriesAdapter& a, int AGroupCount = -1) {
+  SCOPED_TRACE(a.Attributes.Name);
+  EXPECT_EQ(static_cast<int>(a.RequestGroups().size()), AGroupCount < 0 ? a.ParameterCount : AGroupCount);
+}
+
+// What holds for every adapter class: a caption, a table within 100 rows
+// whose units exist in this build's units table, 42 hex digits of settings,
+// and a clone of its own class.
+inline void ExpectSound(const TZem73002SeriesAdapter& a) {
+  SCOPED_TRACE(a.Attributes.Name);
+  EXPECT_FALSE(a.Attributes.Name.empty());
+  EXPECT_GE(a.ParameterCount, 0);
+  EXPECT_LE(a.ParameterCount, kMaxAdapterParameters);
+  EXPECT_EQ(a.SettingsText.size(), kSettingsTextLength);
+  EXPECT_EQ(a.SettingsText.find_first_not_of("0123456789ABCDEF"), std::string::npos) << a.SettingsText;
+  for (int r = 0; r < a.ParameterCount; ++r) {
+    const TAdapterParameter& p = a.Parameters[r];
+    SCOPED_TRACE("row " + std::to_string(r) + " " + p.Caption);
+    EXPECT_FALSE(p.Caption.empty());
+    EXPECT_LE(p.Size, 8);
+    ASSERT_LT(p.MeasureGroup, kMeasureGroupCount);
+    ASSERT_LT(p.MeasureUnit, kMeasureUnitCount);
+    ASSERT_LT(p.MeasureUnit2, kMeasureUnitCount);
+    if (p.MeasureGroup != 0 || p.MeasureUnit != 0) {
+      EXPECT_FALSE(MeasureGroupTable[p.MeasureGroup].Units[p.MeasureUnit].Name.empty()) << "unit not in the table";
+    }
+  }
+  std::unique_ptr<TCustomAdapter> clone = a.NewInstance(nullptr);
+  EXPECT_EQ(typeid(*clone), typeid(a));
+}
+
+}  // namespace zem::adapter_checks
