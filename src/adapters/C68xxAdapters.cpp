@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <bitset>
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <string>
 
+#include "adapters/AddressFields.h"
 #include "core/HexText.h"
 #include "platform/CodePage.h"
 
@@ -238,8 +238,7 @@ constexpr int kFirstEnergyParameter = 5;
 // Extra time of every request of every attempt of the ЦЭ6823 line, ms.
 constexpr uint64_t kC6823RequestOverheadMs = 550;
 
-// ПЦ-6806 address: settings bytes 0-3, unsigned, least significant first.
-constexpr uint8_t kPC6806AddressFormat = 1;
+// Bytes of the ПЦ-6806 meter address, from settings byte 0 on.
 constexpr uint8_t kPC6806AddressSize = 4;
 
 // A signed decimal number filling the whole text; 0 for anything else (an
@@ -428,14 +427,10 @@ TPC6806::TPC6806(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TPC6806::RequestGroups() const { return GroupsOf(kPC6806Groups); }
 
-int32_t TPC6806::GetAddress() const {
-  const Extended v = ReadValueAt(SettingsText, 0, kPC6806AddressFormat, kPC6806AddressSize);
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(std::trunc(v))));
-}
+int32_t TPC6806::GetAddress() const { return ReadAddressField(*this, kPC6806AddressSize); }
 
 void TPC6806::SetAddress(int32_t AValue) {
-  WriteValueAt(SettingsText, 0, kPC6806AddressFormat, kPC6806AddressSize,
-               static_cast<Extended>(static_cast<uint32_t>(AValue)));
+  WriteAddressField(*this, kPC6806AddressSize, AValue);
   UpdateCaption();
 }
 

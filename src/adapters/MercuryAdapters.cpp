@@ -1,10 +1,10 @@
 #include "adapters/MercuryAdapters.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <string>
 
+#include "adapters/AddressFields.h"
 #include "core/HexText.h"
 
 namespace zem {
@@ -229,9 +229,7 @@ constexpr uint8_t kMercury230ARTGroups[] = {1,  2,  2,  3,  4,  5,  5,  6,  6,  
                                             9,  10, 11, 12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14,
                                             14, 15, 15, 15, 16, 16, 16, 17, 17, 17, 17, 18};
 
-// Where the 200 line keeps the meter address: settings byte 0 on, unsigned,
-// least significant byte first.
-constexpr uint8_t kAddressFormat = 1;
+// Bytes of the 200 line's meter address, from settings byte 0 on.
 constexpr uint8_t kMercuryAddressSize = 6;
 constexpr uint8_t kMercury200MAddressSize = 8;
 
@@ -243,16 +241,6 @@ constexpr size_t kPasswordDigits = 12;
 constexpr int kTotalParameter = 6;
 constexpr int kFirstTariff = 2;
 constexpr int kLastTariff = 5;
-
-int32_t ReadAddressField(const TZem73002SeriesAdapter& a, uint8_t ASize) {
-  const Extended v = ReadValueAt(a.SettingsText, 0, kAddressFormat, ASize);
-  // The low 32 bits of the truncated number.
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(std::trunc(v))));
-}
-
-void WriteAddressField(TZem73002SeriesAdapter& a, uint8_t ASize, int32_t AValue) {
-  WriteValueAt(a.SettingsText, 0, kAddressFormat, ASize, static_cast<Extended>(static_cast<uint32_t>(AValue)));
-}
 
 }  // namespace
 

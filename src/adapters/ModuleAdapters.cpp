@@ -1,14 +1,14 @@
 #include "adapters/ModuleAdapters.h"
 
-#include <cmath>
 #include <string>
+
+#include "adapters/AddressFields.h"
 
 namespace zem {
 
 namespace {
 
-// Value format of the pulse registers' address in the settings block.
-constexpr uint8_t kAddressFormat = 1;  // unsigned, least significant byte first
+// Bytes of the pulse registers' module address, from settings byte 0 on.
 constexpr uint8_t kAddressSize = 4;
 
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
@@ -100,16 +100,6 @@ constexpr TParameterRow kPowerSupplyRows[] = {
 };
 constexpr uint8_t kPowerSupplyGroups[] = {0, 0, 0, 1, 1, 1};
 
-// The module address of the pulse registers, settings bytes 0-3.
-int32_t ReadRegisterAddress(const TZem73002SeriesAdapter& a) {
-  const Extended v = ReadValueAt(a.SettingsText, 0, kAddressFormat, kAddressSize);
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(std::trunc(v))));
-}
-
-void WriteRegisterAddress(TZem73002SeriesAdapter& a, int32_t AAddress) {
-  WriteValueAt(a.SettingsText, 0, kAddressFormat, kAddressSize, static_cast<Extended>(static_cast<uint32_t>(AAddress)));
-}
-
 }  // namespace
 
 TPulseCounter24ModuleAdapter::TPulseCounter24ModuleAdapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
@@ -196,10 +186,10 @@ TPulseRegister1ModuleAdapter::TPulseRegister1ModuleAdapter(TCustomEprom* AOwner)
 }
 
 std::string TPulseRegister1ModuleAdapter::RequestGroups() const { return GroupsOf(kPulseRegisterGroups); }
-int32_t TPulseRegister1ModuleAdapter::GetAddress() const { return ReadRegisterAddress(*this); }
+int32_t TPulseRegister1ModuleAdapter::GetAddress() const { return ReadAddressField(*this, kAddressSize); }
 
 void TPulseRegister1ModuleAdapter::SetAddress(int32_t AAddress) {
-  WriteRegisterAddress(*this, AAddress);
+  WriteAddressField(*this, kAddressSize, AAddress);
   UpdateCaption();
 }
 
@@ -212,10 +202,10 @@ TPulseRegister2ModuleAdapter::TPulseRegister2ModuleAdapter(TCustomEprom* AOwner)
 }
 
 std::string TPulseRegister2ModuleAdapter::RequestGroups() const { return GroupsOf(kPulseRegisterGroups); }
-int32_t TPulseRegister2ModuleAdapter::GetAddress() const { return ReadRegisterAddress(*this); }
+int32_t TPulseRegister2ModuleAdapter::GetAddress() const { return ReadAddressField(*this, kAddressSize); }
 
 void TPulseRegister2ModuleAdapter::SetAddress(int32_t AAddress) {
-  WriteRegisterAddress(*this, AAddress);
+  WriteAddressField(*this, kAddressSize, AAddress);
   UpdateCaption();
 }
 

@@ -4,8 +4,10 @@
 
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "AdapterChecks.h"
+#include "adapters/AdapterTypes.h"
 #include "core/Zem32.h"
 
 namespace zem {
@@ -71,6 +73,26 @@ TEST(C68xxAdapters, EveryClassHasItsLayoutAndPollDefaults) {
     EXPECT_EQ(SettingsBytes(*a, 0, 8), std::string(16, '0'));
     EXPECT_EQ(SettingsBytes(*a, 8, 8), c.DefaultPassword ? kDefaultPasswordBytes : std::string(16, '0'));
     EXPECT_EQ(SettingsBytes(*a, 16, 5), std::string(10, '0'));
+  }
+}
+
+TEST(C68xxAdapters, TypeCodesOfBothTablesNameTheseClasses) {
+  struct Case {
+    int Code, RCCode;  // 0: no row in that table
+    const std::type_info& Class;
+  };
+  const Case cases[] = {
+      {18, 14, typeid(TC6823Adapter)},  {23, 15, typeid(TC6850Adapter)}, {24, 16, typeid(TC6850QAdapter)},
+      {32, 23, typeid(TC6823MAdapter)}, {33, 0, typeid(TC6827Adapter)},  {36, 38, typeid(TC6827M1Adapter)},
+      {30, 22, typeid(TPC6806)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Class.name());
+    auto a = CreateAdapter(AdapterClassByType(static_cast<uint8_t>(c.Code)), nullptr);
+    EXPECT_EQ(typeid(*a), c.Class);
+    if (c.RCCode == 0) continue;
+    auto rc = CreateAdapter(RCAdapterClassByType(static_cast<uint8_t>(c.RCCode)), nullptr);
+    EXPECT_EQ(typeid(*rc), c.Class);
   }
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 
 #include "AdapterChecks.h"
+#include "adapters/AdapterTypes.h"
 #include "core/Zem32.h"
 
 namespace zem {
@@ -63,6 +65,22 @@ TEST(MercuryAdapters, EveryClassHasItsLayoutAndPollDefaults) {
   EXPECT_EQ(base->Attributes.Name, "Неизвестный адаптер");
   EXPECT_EQ(base->ParameterCount, 0);
   EXPECT_EQ(base->SettingsText, mercury230);
+}
+
+TEST(MercuryAdapters, TypeCodesNameTheseClasses) {
+  struct Case {
+    uint8_t Code;
+    const std::type_info& Class;
+  };
+  const Case cases[] = {
+      {17, typeid(TMercury)},       {21, typeid(TMercury200M)},   {26, typeid(TMercury230)},
+      {27, typeid(TMercury230ART)}, {29, typeid(TMercury200W)},   {31, typeid(TMercury230ART2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.Code));
+    auto a = CreateAdapter(AdapterClassByType(c.Code), nullptr);
+    EXPECT_EQ(typeid(*a), c.Class);
+  }
 }
 
 TEST(MercuryAdapters, SpotValuesOfTheRowTables) {
@@ -177,6 +195,30 @@ TEST(MercuryAdapters, Mercury200LineKeepsItsAddressInEightBytes) {
     EXPECT_EQ(a->Address, 0);
     EXPECT_EQ(a->Attributes.Name, caption + " №5");
   }
+}
+
+// A wider field than 32 bits reads as the low 32 bits of its number.
+TEST(MercuryAdapters, Mercury200MAddressReadsTheLow32BitsOfItsField) {
+  struct Case {
+    const char* Bytes0To7;
+    int32_t Address;
+  };
+  const Case cases[] = {
+      {"FFFFFFFFFFFFFFFF", -1},
+      {"0000000001000000", 0},
+      {"0100000001000000", 1},
+      {"FFFFFF7F00000000", 2147483647},
+      {"0000008000000000", -2147483647 - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Bytes0To7);
+    auto a = TMercury200M::Create(nullptr);
+    a->SettingsText.replace(0, 16, c.Bytes0To7);
+    EXPECT_EQ(a->GetAddress(), c.Address);
+  }
+  auto a = TMercury200M::Create(nullptr);
+  a->SetAddress(-1);
+  EXPECT_EQ(a->GetAddress(), -1);
 }
 
 // SetAddress goes through the virtual StoreAddress, so a subclass that

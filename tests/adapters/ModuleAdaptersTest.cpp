@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 
 #include "AdapterChecks.h"
+#include "adapters/AdapterTypes.h"
 #include "core/Zem32.h"
 
 namespace zem {
@@ -59,6 +61,28 @@ TEST(ModuleAdapters, EveryClassHasItsLayoutAndPollDefaults) {
     EXPECT_EQ(a->LineFormat, 2);
     EXPECT_EQ(a->FrameFormat, 0);
     EXPECT_EQ(a->SettingsText, std::string(42, '0'));
+  }
+}
+
+TEST(ModuleAdapters, TypeCodesOfBothTablesNameTheseClasses) {
+  struct Case {
+    int Code, RCCode;  // 0: no row in that table
+    const std::type_info& Class;
+  };
+  const Case cases[] = {
+      {1, 1, typeid(TPulseCounter24ModuleAdapter)},   {6, 0, typeid(TPulseCounter8ModuleAdapter)},
+      {7, 5, typeid(TAnalogInput5ModuleAdapter)},     {12, 0, typeid(TTemperatureSensorModuleAdapter)},
+      {14, 6, typeid(TPulseCounter8V2ModuleAdapter)}, {19, 0, typeid(TPulseInput8ModuleAdapter)},
+      {22, 50, typeid(TFlowmeterAdapter)},            {25, 18, typeid(TPulseRegister1ModuleAdapter)},
+      {28, 21, typeid(TPulseRegister2ModuleAdapter)}, {34, 32, typeid(TPowerSupplyModuleAdapter)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Class.name());
+    auto a = CreateAdapter(AdapterClassByType(static_cast<uint8_t>(c.Code)), nullptr);
+    EXPECT_EQ(typeid(*a), c.Class);
+    if (c.RCCode == 0) continue;
+    auto rc = CreateAdapter(RCAdapterClassByType(static_cast<uint8_t>(c.RCCode)), nullptr);
+    EXPECT_EQ(typeid(*rc), c.Class);
   }
 }
 
