@@ -244,7 +244,10 @@ constexpr uint8_t kPC6806AddressSize = 4;
 // A signed decimal number filling the whole text; 0 for anything else (an
 // empty text, other characters, a number beyond 32 bits).
 int32_t DecimalOrZero(std::string_view AText) {
-  if (!AText.empty() && AText.front() == '+') AText.remove_prefix(1);
+  if (!AText.empty() && AText.front() == '+') {
+    AText.remove_prefix(1);
+    if (!AText.empty() && AText.front() == '-') return 0;  // one sign only
+  }
   int32_t value = 0;
   const char* end = AText.data() + AText.size();
   const auto [ptr, ec] = std::from_chars(AText.data(), end, value);
@@ -262,7 +265,7 @@ uint64_t ChosenGroupCount(const std::string& AGroups, uint64_t ASelection) {
   return seen.count();
 }
 
-// Text bytes of a settings field up to its first zero byte.
+// The bytes of a settings field, all of them or up to its first zero byte.
 std::string FieldBytes(const TZem73002SeriesAdapter& a, size_t AFirst, size_t ACount, bool AStopAtZero) {
   std::string bytes;
   for (size_t i = 0; i < ACount; ++i) {

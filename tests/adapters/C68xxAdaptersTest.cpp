@@ -280,6 +280,7 @@ TEST(C68xxAdapters, C6823AddressTextThatIsNoNumberReadsAsZero) {
   const Case cases[] = {
       {"", 0},        {"7", 7},       {"+15", 15},     {"00000012", 12}, {"12a", 0},
       {"-", 0},       {" 12", 0},     {"99999999", 99999999},             {"№5", 0},
+      {"+-5", 0},     {"-5", -5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
