@@ -2,6 +2,13 @@
 
 #include <array>
 
+#include "adapters/EMPSAdapters.h"
+#include "adapters/HeatMeterAdapters.h"
+#include "adapters/PSCAdapters.h"
+#include "adapters/SEBAdapters.h"
+#include "adapters/SEOAdapters.h"
+#include "adapters/SETAdapters.h"
+
 namespace zem {
 
 namespace {
@@ -12,25 +19,25 @@ constexpr TAdapterClassRef kPlaceholder = &AdapterFactory<TZem73002SeriesAdapter
 
 constexpr TAdapterTypeRow kZem73002Rows[] = {
     {1, kPlaceholder},  // TPulseCounter24ModuleAdapter
-    {2, kPlaceholder},  // TPSC3_4Adapter
-    {3, kPlaceholder},  // TSEB2BAdapter
-    {4, kPlaceholder},  // TMultical3B
-    {5, kPlaceholder},  // TMultical3R
+    {2, &AdapterFactory<TPSC3_4Adapter>},  // TPSC3_4Adapter
+    {3, &AdapterFactory<TSEB2BAdapter>},  // TSEB2BAdapter
+    {4, &AdapterFactory<TMultical3B>},  // TMultical3B
+    {5, &AdapterFactory<TMultical3R>},  // TMultical3R
     {6, kPlaceholder},  // TPulseCounter8ModuleAdapter
     {7, kPlaceholder},  // TAnalogInput5ModuleAdapter
-    {8, kPlaceholder},  // TPSC3_4Adapter1
-    {9, kPlaceholder},  // TSEOAdapter
-    {10, kPlaceholder},  // TSETAdapter
-    {11, kPlaceholder},  // TSETAdapter1
+    {8, &AdapterFactory<TPSC3_4Adapter1>},  // TPSC3_4Adapter1
+    {9, &AdapterFactory<TSEOAdapter>},  // TSEOAdapter
+    {10, &AdapterFactory<TSETAdapter>},  // TSETAdapter
+    {11, &AdapterFactory<TSETAdapter1>},  // TSETAdapter1
     {12, kPlaceholder},  // TTemperatureSensorModuleAdapter
-    {13, kPlaceholder},  // TMultical3CDEAdapter
+    {13, &AdapterFactory<TMultical3CDEAdapter>},  // TMultical3CDEAdapter
     {14, kPlaceholder},  // TPulseCounter8V2ModuleAdapter
-    {15, kPlaceholder},  // TSET2Adapter
-    {16, kPlaceholder},  // TSET2Adapter1
+    {15, &AdapterFactory<TSET2Adapter>},  // TSET2Adapter
+    {16, &AdapterFactory<TSET2Adapter1>},  // TSET2Adapter1
     {17, kPlaceholder},  // TMercury
     {18, kPlaceholder},  // TC6823Adapter
     {19, kPlaceholder},  // TPulseInput8ModuleAdapter
-    {20, kPlaceholder},  // TSet2AdapterQ
+    {20, &AdapterFactory<TSet2AdapterQ>},  // TSet2AdapterQ
     {21, kPlaceholder},  // TMercury200M
     {22, kPlaceholder},  // TFlowmeterAdapter
     {23, kPlaceholder},  // TC6850Adapter
@@ -45,9 +52,9 @@ constexpr TAdapterTypeRow kZem73002Rows[] = {
     {32, kPlaceholder},  // TC6823MAdapter
     {33, kPlaceholder},  // TC6827Adapter
     {34, kPlaceholder},  // TPowerSupplyModuleAdapter
-    {35, kPlaceholder},  // TERSV
+    {35, &AdapterFactory<TERSV>},  // TERSV
     {36, kPlaceholder},  // TC6827M1Adapter
-    {37, kPlaceholder},  // TEMPSD210S4Adapter
+    {37, &AdapterFactory<TEMPSD210S4Adapter>},  // TEMPSD210S4Adapter
 };
 static_assert(std::size(kZem73002Rows) == 37);
 
@@ -62,9 +69,9 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {7, kPlaceholder},  // TMultical3CAdapter
     {8, kPlaceholder},  // TMultical3DAdapter
     {9, kPlaceholder},  // TMultical3EAdapter
-    {10, kPlaceholder},  // TSET2Adapter
-    {11, kPlaceholder},  // TSET2Adapter1
-    {12, kPlaceholder},  // TSet2AdapterQ
+    {10, &AdapterFactory<TSET2Adapter>},  // TSET2Adapter
+    {11, &AdapterFactory<TSET2Adapter1>},  // TSET2Adapter1
+    {12, &AdapterFactory<TSet2AdapterQ>},  // TSet2AdapterQ
     {13, kPlaceholder},  // TMercury200M_RC
     {14, kPlaceholder},  // TC6823Adapter
     {15, kPlaceholder},  // TC6850Adapter
@@ -93,7 +100,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {38, kPlaceholder},  // TC6827M1Adapter
     {39, kPlaceholder},  // TDiscreteOutputRCModuleAdapter
     {40, kPlaceholder},  // TMercury230ART2_RC
-    {41, kPlaceholder},  // TERSV
+    {41, &AdapterFactory<TERSV>},  // TERSV
     {42, kPlaceholder},  // TPSC_4TM
     {43, kPlaceholder},  // TMercury201PLCGroup
     {44, kPlaceholder},  // TMercury200PLCGroup
