@@ -3,8 +3,14 @@
 #include <array>
 
 #include "adapters/C68xxAdapters.h"
+#include "adapters/EMPSAdapters.h"
+#include "adapters/HeatMeterAdapters.h"
 #include "adapters/MercuryAdapters.h"
 #include "adapters/ModuleAdapters.h"
+#include "adapters/PSCAdapters.h"
+#include "adapters/SEBAdapters.h"
+#include "adapters/SEOAdapters.h"
+#include "adapters/SETAdapters.h"
 
 namespace zem {
 
@@ -16,25 +22,25 @@ constexpr TAdapterClassRef kPlaceholder = &AdapterFactory<TZem73002SeriesAdapter
 
 constexpr TAdapterTypeRow kZem73002Rows[] = {
     {1, &AdapterFactory<TPulseCounter24ModuleAdapter>},  // TPulseCounter24ModuleAdapter
-    {2, kPlaceholder},  // TPSC3_4Adapter
-    {3, kPlaceholder},  // TSEB2BAdapter
-    {4, kPlaceholder},  // TMultical3B
-    {5, kPlaceholder},  // TMultical3R
+    {2, &AdapterFactory<TPSC3_4Adapter>},  // TPSC3_4Adapter
+    {3, &AdapterFactory<TSEB2BAdapter>},  // TSEB2BAdapter
+    {4, &AdapterFactory<TMultical3B>},  // TMultical3B
+    {5, &AdapterFactory<TMultical3R>},  // TMultical3R
     {6, &AdapterFactory<TPulseCounter8ModuleAdapter>},  // TPulseCounter8ModuleAdapter
     {7, &AdapterFactory<TAnalogInput5ModuleAdapter>},  // TAnalogInput5ModuleAdapter
-    {8, kPlaceholder},  // TPSC3_4Adapter1
-    {9, kPlaceholder},  // TSEOAdapter
-    {10, kPlaceholder},  // TSETAdapter
-    {11, kPlaceholder},  // TSETAdapter1
+    {8, &AdapterFactory<TPSC3_4Adapter1>},  // TPSC3_4Adapter1
+    {9, &AdapterFactory<TSEOAdapter>},  // TSEOAdapter
+    {10, &AdapterFactory<TSETAdapter>},  // TSETAdapter
+    {11, &AdapterFactory<TSETAdapter1>},  // TSETAdapter1
     {12, &AdapterFactory<TTemperatureSensorModuleAdapter>},  // TTemperatureSensorModuleAdapter
-    {13, kPlaceholder},  // TMultical3CDEAdapter
+    {13, &AdapterFactory<TMultical3CDEAdapter>},  // TMultical3CDEAdapter
     {14, &AdapterFactory<TPulseCounter8V2ModuleAdapter>},  // TPulseCounter8V2ModuleAdapter
-    {15, kPlaceholder},  // TSET2Adapter
-    {16, kPlaceholder},  // TSET2Adapter1
+    {15, &AdapterFactory<TSET2Adapter>},  // TSET2Adapter
+    {16, &AdapterFactory<TSET2Adapter1>},  // TSET2Adapter1
     {17, &AdapterFactory<TMercury>},  // TMercury
     {18, &AdapterFactory<TC6823Adapter>},  // TC6823Adapter
     {19, &AdapterFactory<TPulseInput8ModuleAdapter>},  // TPulseInput8ModuleAdapter
-    {20, kPlaceholder},  // TSet2AdapterQ
+    {20, &AdapterFactory<TSet2AdapterQ>},  // TSet2AdapterQ
     {21, &AdapterFactory<TMercury200M>},  // TMercury200M
     {22, &AdapterFactory<TFlowmeterAdapter>},  // TFlowmeterAdapter
     {23, &AdapterFactory<TC6850Adapter>},  // TC6850Adapter
@@ -49,9 +55,9 @@ constexpr TAdapterTypeRow kZem73002Rows[] = {
     {32, &AdapterFactory<TC6823MAdapter>},  // TC6823MAdapter
     {33, &AdapterFactory<TC6827Adapter>},  // TC6827Adapter
     {34, &AdapterFactory<TPowerSupplyModuleAdapter>},  // TPowerSupplyModuleAdapter
-    {35, kPlaceholder},  // TERSV
+    {35, &AdapterFactory<TERSV>},  // TERSV
     {36, &AdapterFactory<TC6827M1Adapter>},  // TC6827M1Adapter
-    {37, kPlaceholder},  // TEMPSD210S4Adapter
+    {37, &AdapterFactory<TEMPSD210S4Adapter>},  // TEMPSD210S4Adapter
 };
 static_assert(std::size(kZem73002Rows) == 37);
 
@@ -66,9 +72,9 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {7, kPlaceholder},  // TMultical3CAdapter
     {8, kPlaceholder},  // TMultical3DAdapter
     {9, kPlaceholder},  // TMultical3EAdapter
-    {10, kPlaceholder},  // TSET2Adapter
-    {11, kPlaceholder},  // TSET2Adapter1
-    {12, kPlaceholder},  // TSet2AdapterQ
+    {10, &AdapterFactory<TSET2Adapter>},  // TSET2Adapter
+    {11, &AdapterFactory<TSET2Adapter1>},  // TSET2Adapter1
+    {12, &AdapterFactory<TSet2AdapterQ>},  // TSet2AdapterQ
     {13, kPlaceholder},  // TMercury200M_RC
     {14, &AdapterFactory<TC6823Adapter>},  // TC6823Adapter
     {15, &AdapterFactory<TC6850Adapter>},  // TC6850Adapter
@@ -97,7 +103,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {38, &AdapterFactory<TC6827M1Adapter>},  // TC6827M1Adapter
     {39, kPlaceholder},  // TDiscreteOutputRCModuleAdapter
     {40, kPlaceholder},  // TMercury230ART2_RC
-    {41, kPlaceholder},  // TERSV
+    {41, &AdapterFactory<TERSV>},  // TERSV
     {42, kPlaceholder},  // TPSC_4TM
     {43, kPlaceholder},  // TMercury201PLCGroup
     {44, kPlaceholder},  // TMercury200PLCGroup
