@@ -49,6 +49,17 @@ inline void ExpectGroupCount(const TZem73002SeriesAdapter& a, int AGroupCount = 
   EXPECT_EQ(static_cast<int>(a.RequestGroups().size()), AGroupCount < 0 ? a.ParameterCount : AGroupCount);
 }
 
+// Whether a row of a quantity group names a unit. A row of "Нет" (group 0)
+// measures nothing, and "Счетный" has no named unit: such rows show no unit
+// whatever their unit numbers (some devices' tables carry 1 or 2 there).
+inline bool GroupNamesUnits(uint8_t AGroup) {
+  if (AGroup == 0) return false;
+  for (const TMeasure& m : MeasureGroupTable[AGroup].Units) {
+    if (!m.Name.empty()) return true;
+  }
+  return false;
+}
+
 // What holds for every adapter class: a caption, a table within 100 rows
 // whose units exist in this build's units table, 42 hex digits of settings,
 // and a clone of its own class.
@@ -67,8 +78,9 @@ inline void ExpectSound(const TZem73002SeriesAdapter& a) {
     ASSERT_LT(p.MeasureGroup, kMeasureGroupCount);
     ASSERT_LT(p.MeasureUnit, kMeasureUnitCount);
     ASSERT_LT(p.MeasureUnit2, kMeasureUnitCount);
-    if (p.MeasureGroup != 0 || p.MeasureUnit != 0) {
+    if (GroupNamesUnits(p.MeasureGroup)) {
       EXPECT_FALSE(MeasureGroupTable[p.MeasureGroup].Units[p.MeasureUnit].Name.empty()) << "unit not in the table";
+      EXPECT_FALSE(MeasureGroupTable[p.MeasureGroup].Units[p.MeasureUnit2].Name.empty()) << "display unit not in the table";
     }
   }
   std::unique_ptr<TCustomAdapter> clone = a.NewInstance(nullptr);
