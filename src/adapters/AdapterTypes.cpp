@@ -2,11 +2,14 @@
 
 #include <array>
 
+#include "adapters/C68xxAdapters.h"
 #include "adapters/HeatComputerAdapters.h"
 #include "adapters/HeatFlowAdapters.h"
 #include "adapters/IskraAdapters.h"
 #include "adapters/MagikaAdapters.h"
+#include "adapters/MercuryAdapters.h"
 #include "adapters/MirAdapters.h"
+#include "adapters/ModuleAdapters.h"
 #include "adapters/PumaOtanLeineAdapters.h"
 #include "adapters/RimAdapters.h"
 #include "adapters/VitotronicAdapters.h"
@@ -21,54 +24,54 @@ namespace {
 constexpr TAdapterClassRef kPlaceholder = &AdapterFactory<TZem73002SeriesAdapter>;
 
 constexpr TAdapterTypeRow kZem73002Rows[] = {
-    {1, kPlaceholder},  // TPulseCounter24ModuleAdapter
+    {1, &AdapterFactory<TPulseCounter24ModuleAdapter>},  // TPulseCounter24ModuleAdapter
     {2, kPlaceholder},  // TPSC3_4Adapter
     {3, kPlaceholder},  // TSEB2BAdapter
     {4, kPlaceholder},  // TMultical3B
     {5, kPlaceholder},  // TMultical3R
-    {6, kPlaceholder},  // TPulseCounter8ModuleAdapter
-    {7, kPlaceholder},  // TAnalogInput5ModuleAdapter
+    {6, &AdapterFactory<TPulseCounter8ModuleAdapter>},  // TPulseCounter8ModuleAdapter
+    {7, &AdapterFactory<TAnalogInput5ModuleAdapter>},  // TAnalogInput5ModuleAdapter
     {8, kPlaceholder},  // TPSC3_4Adapter1
     {9, kPlaceholder},  // TSEOAdapter
     {10, kPlaceholder},  // TSETAdapter
     {11, kPlaceholder},  // TSETAdapter1
-    {12, kPlaceholder},  // TTemperatureSensorModuleAdapter
+    {12, &AdapterFactory<TTemperatureSensorModuleAdapter>},  // TTemperatureSensorModuleAdapter
     {13, kPlaceholder},  // TMultical3CDEAdapter
-    {14, kPlaceholder},  // TPulseCounter8V2ModuleAdapter
+    {14, &AdapterFactory<TPulseCounter8V2ModuleAdapter>},  // TPulseCounter8V2ModuleAdapter
     {15, kPlaceholder},  // TSET2Adapter
     {16, kPlaceholder},  // TSET2Adapter1
-    {17, kPlaceholder},  // TMercury
-    {18, kPlaceholder},  // TC6823Adapter
-    {19, kPlaceholder},  // TPulseInput8ModuleAdapter
+    {17, &AdapterFactory<TMercury>},  // TMercury
+    {18, &AdapterFactory<TC6823Adapter>},  // TC6823Adapter
+    {19, &AdapterFactory<TPulseInput8ModuleAdapter>},  // TPulseInput8ModuleAdapter
     {20, kPlaceholder},  // TSet2AdapterQ
-    {21, kPlaceholder},  // TMercury200M
-    {22, kPlaceholder},  // TFlowmeterAdapter
-    {23, kPlaceholder},  // TC6850Adapter
-    {24, kPlaceholder},  // TC6850QAdapter
-    {25, kPlaceholder},  // TPulseRegister1ModuleAdapter
-    {26, kPlaceholder},  // TMercury230
-    {27, kPlaceholder},  // TMercury230ART
-    {28, kPlaceholder},  // TPulseRegister2ModuleAdapter
-    {29, kPlaceholder},  // TMercury200W
-    {30, kPlaceholder},  // TPC6806
-    {31, kPlaceholder},  // TMercury230ART2
-    {32, kPlaceholder},  // TC6823MAdapter
-    {33, kPlaceholder},  // TC6827Adapter
-    {34, kPlaceholder},  // TPowerSupplyModuleAdapter
+    {21, &AdapterFactory<TMercury200M>},  // TMercury200M
+    {22, &AdapterFactory<TFlowmeterAdapter>},  // TFlowmeterAdapter
+    {23, &AdapterFactory<TC6850Adapter>},  // TC6850Adapter
+    {24, &AdapterFactory<TC6850QAdapter>},  // TC6850QAdapter
+    {25, &AdapterFactory<TPulseRegister1ModuleAdapter>},  // TPulseRegister1ModuleAdapter
+    {26, &AdapterFactory<TMercury230>},  // TMercury230
+    {27, &AdapterFactory<TMercury230ART>},  // TMercury230ART
+    {28, &AdapterFactory<TPulseRegister2ModuleAdapter>},  // TPulseRegister2ModuleAdapter
+    {29, &AdapterFactory<TMercury200W>},  // TMercury200W
+    {30, &AdapterFactory<TPC6806>},  // TPC6806
+    {31, &AdapterFactory<TMercury230ART2>},  // TMercury230ART2
+    {32, &AdapterFactory<TC6823MAdapter>},  // TC6823MAdapter
+    {33, &AdapterFactory<TC6827Adapter>},  // TC6827Adapter
+    {34, &AdapterFactory<TPowerSupplyModuleAdapter>},  // TPowerSupplyModuleAdapter
     {35, kPlaceholder},  // TERSV
-    {36, kPlaceholder},  // TC6827M1Adapter
+    {36, &AdapterFactory<TC6827M1Adapter>},  // TC6827M1Adapter
     {37, kPlaceholder},  // TEMPSD210S4Adapter
 };
 static_assert(std::size(kZem73002Rows) == 37);
 
 // Codes 1 to 161; the updater's build knows the first 98.
 constexpr TAdapterTypeRow kRCRowsAll[] = {
-    {1, kPlaceholder},  // TPulseCounter24ModuleAdapter
+    {1, &AdapterFactory<TPulseCounter24ModuleAdapter>},  // TPulseCounter24ModuleAdapter
     {2, kPlaceholder},  // TSEB2AAdapter
     {3, kPlaceholder},  // TPSC3Adapter
     {4, kPlaceholder},  // TPSC4Adapter
-    {5, kPlaceholder},  // TAnalogInput5ModuleAdapter
-    {6, kPlaceholder},  // TPulseCounter8V2ModuleAdapter
+    {5, &AdapterFactory<TAnalogInput5ModuleAdapter>},  // TAnalogInput5ModuleAdapter
+    {6, &AdapterFactory<TPulseCounter8V2ModuleAdapter>},  // TPulseCounter8V2ModuleAdapter
     {7, kPlaceholder},  // TMultical3CAdapter
     {8, kPlaceholder},  // TMultical3DAdapter
     {9, kPlaceholder},  // TMultical3EAdapter
@@ -76,16 +79,16 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {11, kPlaceholder},  // TSET2Adapter1
     {12, kPlaceholder},  // TSet2AdapterQ
     {13, kPlaceholder},  // TMercury200M_RC
-    {14, kPlaceholder},  // TC6823Adapter
-    {15, kPlaceholder},  // TC6850Adapter
-    {16, kPlaceholder},  // TC6850QAdapter
+    {14, &AdapterFactory<TC6823Adapter>},  // TC6823Adapter
+    {15, &AdapterFactory<TC6850Adapter>},  // TC6850Adapter
+    {16, &AdapterFactory<TC6850QAdapter>},  // TC6850QAdapter
     {17, kPlaceholder},  // TMercury230M220
-    {18, kPlaceholder},  // TPulseRegister1ModuleAdapter
+    {18, &AdapterFactory<TPulseRegister1ModuleAdapter>},  // TPulseRegister1ModuleAdapter
     {19, kPlaceholder},  // TInputOutput8ModuleAdapter
     {20, kPlaceholder},  // TRelayOutputModuleAdapter
-    {21, kPlaceholder},  // TPulseRegister2ModuleAdapter
-    {22, kPlaceholder},  // TPC6806
-    {23, kPlaceholder},  // TC6823MAdapter
+    {21, &AdapterFactory<TPulseRegister2ModuleAdapter>},  // TPulseRegister2ModuleAdapter
+    {22, &AdapterFactory<TPC6806>},  // TPC6806
+    {23, &AdapterFactory<TC6823MAdapter>},  // TC6823MAdapter
     {24, kPlaceholder},  // TMercury230AR
     {25, kPlaceholder},  // TMercury230ART_RC
     {26, kPlaceholder},  // TDiscreteInput8ModuleAdapter
@@ -94,13 +97,13 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {29, kPlaceholder},  // TMercury200PLC
     {30, kPlaceholder},  // TMercury230PLC
     {31, kPlaceholder},  // TVzljotTSRV
-    {32, kPlaceholder},  // TPowerSupplyModuleAdapter
+    {32, &AdapterFactory<TPowerSupplyModuleAdapter>},  // TPowerSupplyModuleAdapter
     {33, kPlaceholder},  // TMultical401DAdapter
     {34, kPlaceholder},  // TDymetic4412DAdapter
     {35, kPlaceholder},  // TTemperatureRCModuleAdapter
     {36, kPlaceholder},  // TDiscreteInputRCModuleAdapter
     {37, kPlaceholder},  // TSOET_MAdapter
-    {38, kPlaceholder},  // TC6827M1Adapter
+    {38, &AdapterFactory<TC6827M1Adapter>},  // TC6827M1Adapter
     {39, kPlaceholder},  // TDiscreteOutputRCModuleAdapter
     {40, kPlaceholder},  // TMercury230ART2_RC
     {41, kPlaceholder},  // TERSV
@@ -112,7 +115,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {47, kPlaceholder},  // TPLCTimerAdapter
     {48, kPlaceholder},  // TSETAM_MAdapter
     {49, kPlaceholder},  // TEuroAlphaAdapter
-    {50, kPlaceholder},  // TFlowmeterAdapter
+    {50, &AdapterFactory<TFlowmeterAdapter>},  // TFlowmeterAdapter
     {51, kPlaceholder},  // TC6822Adapter
     {52, kPlaceholder},  // TPSC3_4Arch30mAdapter
     {53, kPlaceholder},  // TMalahitTC8Adapter

@@ -17,6 +17,9 @@
 
 namespace zem::adapter_checks {
 
+inline constexpr uint8_t kNoQuantityGroup = 0;  // "Нет"
+inline constexpr uint8_t kCountingGroup = 1;    // "Счетный"
+
 inline std::unique_ptr<TZem73002SeriesAdapter> Make(TAdapterClassRef AClass) {
   std::unique_ptr<TCustomAdapter> a = AClass(nullptr);
   auto* series = dynamic_cast<TZem73002SeriesAdapter*>(a.get());
@@ -49,17 +52,6 @@ inline void ExpectGroupCount(const TZem73002SeriesAdapter& a, int AGroupCount = 
   EXPECT_EQ(static_cast<int>(a.RequestGroups().size()), AGroupCount < 0 ? a.ParameterCount : AGroupCount);
 }
 
-// Whether a row of a quantity group names a unit. A row of "Нет" (group 0)
-// measures nothing, and "Счетный" has no named unit: such rows show no unit
-// whatever their unit numbers (some devices' tables carry 1 or 2 there).
-inline bool GroupNamesUnits(uint8_t AGroup) {
-  if (AGroup == 0) return false;
-  for (const TMeasure& m : MeasureGroupTable[AGroup].Units) {
-    if (!m.Name.empty()) return true;
-  }
-  return false;
-}
-
 // What holds for every adapter class: a caption, a table within 100 rows
 // whose units exist in this build's units table, 42 hex digits of settings,
 // and a clone of its own class.
@@ -78,7 +70,10 @@ inline void ExpectSound(const TZem73002SeriesAdapter& a) {
     ASSERT_LT(p.MeasureGroup, kMeasureGroupCount);
     ASSERT_LT(p.MeasureUnit, kMeasureUnitCount);
     ASSERT_LT(p.MeasureUnit2, kMeasureUnitCount);
-    if (GroupNamesUnits(p.MeasureGroup)) {
+    // The counting group (1) has no named units: counters and dimensionless
+    // values name the group with any unit. A row of "Нет" (0) measures
+    // nothing, whatever unit number its device's table gives it.
+    if (p.MeasureGroup != kNoQuantityGroup && p.MeasureGroup != kCountingGroup) {
       EXPECT_FALSE(MeasureGroupTable[p.MeasureGroup].Units[p.MeasureUnit].Name.empty()) << "unit not in the table";
       EXPECT_FALSE(MeasureGroupTable[p.MeasureGroup].Units[p.MeasureUnit2].Name.empty()) << "display unit not in the table";
     }
