@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "adapters/C6827IAdapters.h"
 #include "adapters/C68xxAdapters.h"
 #include "adapters/HeatComputerAdapters.h"
 #include "adapters/HeatFlowAdapters.h"
@@ -225,7 +226,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {157, kPlaceholder},  // TMeasuringChannelRCModuleAdapter
     {158, kPlaceholder},  // TRMATimer
     {159, &AdapterFactory<TRIM_MKS>},  // TRIM_MKS
-    {160, kPlaceholder},  // TCE6827I
+    {160, &AdapterFactory<TCE6827I>},  // TCE6827I
     {161, kPlaceholder},  // TSOE04
 };
 static_assert(std::size(kRCRowsAll) == 161);
