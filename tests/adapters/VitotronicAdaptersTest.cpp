@@ -86,6 +86,19 @@ TEST(VitotronicAdapters, DefaultsRowsAndChoicesAreTheControllers) {
   for (const TChoiceSpot& s : choices) ExpectChoice(s);
 }
 
+TEST(VitotronicAdapters, FamilyBaseHoldsOnlyTheLineDefaults) {
+  TVitotronicBase a(nullptr);
+  EXPECT_EQ(a.Attributes.Name, kUnknownAdapterName);
+  EXPECT_EQ(a.ParameterCount, 0);
+  EXPECT_EQ(a.RequestGroups(), "");
+  EXPECT_EQ(a.SpeedCode, 6);
+  EXPECT_EQ(static_cast<int>(a.PollTimeout), 10);
+  EXPECT_EQ(a.LineFormat, 1);
+  EXPECT_EQ(a.FrameFormat, 2);
+  EXPECT_EQ(a.PollAttempts, 10);
+  EXPECT_EQ(a.SettingsText, kZeros);
+}
+
 TEST(VitotronicAdapters, PumpStateMaskLeavesTheAdapterAlone) {
   TVitotronic333 a(nullptr);
   const std::string before = a.SettingsText;
