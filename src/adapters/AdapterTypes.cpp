@@ -2,15 +2,25 @@
 
 #include <array>
 
+#include "adapters/C6827IAdapters.h"
 #include "adapters/C68xxAdapters.h"
 #include "adapters/EMPSAdapters.h"
+#include "adapters/HeatComputerAdapters.h"
+#include "adapters/HeatFlowAdapters.h"
 #include "adapters/HeatMeterAdapters.h"
+#include "adapters/IskraAdapters.h"
+#include "adapters/MagikaAdapters.h"
 #include "adapters/MercuryAdapters.h"
+#include "adapters/MirAdapters.h"
 #include "adapters/ModuleAdapters.h"
 #include "adapters/PSCAdapters.h"
+#include "adapters/PumaOtanLeineAdapters.h"
+#include "adapters/RimAdapters.h"
 #include "adapters/SEBAdapters.h"
 #include "adapters/SEOAdapters.h"
 #include "adapters/SETAdapters.h"
+#include "adapters/VitotronicAdapters.h"
+#include "adapters/VzljotAdapters.h"
 
 namespace zem {
 
@@ -133,7 +143,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {68, kPlaceholder},  // TPulseCounter15ModuleAdapter
     {69, kPlaceholder},  // TEMPS_X_4XXX1Adapter
     {70, kPlaceholder},  // TEMPS_X_4XXX2Adapter
-    {71, kPlaceholder},  // TTERM02Adapter
+    {71, &AdapterFactory<TTERM02Adapter>},  // TTERM02Adapter
     {72, kPlaceholder},  // TDiscreteInput256ModuleAdapter
     {73, kPlaceholder},  // TEE8005
     {74, kPlaceholder},  // TSAE1
@@ -143,7 +153,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {78, kPlaceholder},  // TIUVV
     {79, kPlaceholder},  // TSAE1Month
     {80, kPlaceholder},  // TSAE1Jour
-    {81, kPlaceholder},  // TMultical3_66RAdapter
+    {81, &AdapterFactory<TMultical3_66RAdapter>},  // TMultical3_66RAdapter
     {82, kPlaceholder},  // TEE8005Month
     {83, kPlaceholder},  // TSEO6605
     {84, kPlaceholder},  // TPSC3AdapterNoSrez
@@ -161,7 +171,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {96, kPlaceholder},  // TCE304_3
     {97, kPlaceholder},  // TCE301
     {98, kPlaceholder},  // TPulseCounter2ModuleAdapter
-    {99, kPlaceholder},  // TVTE
+    {99, &AdapterFactory<TVTE>},  // TVTE
     {100, kPlaceholder},  // THeaterTempRCModuleAdapter
     {101, kPlaceholder},  // TI7017
     {102, kPlaceholder},  // TThermometerRCModuleAdapter
@@ -170,59 +180,59 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {105, kPlaceholder},  // TGamma3
     {106, kPlaceholder},  // TMS1000
     {107, kPlaceholder},  // TBars
-    {108, kPlaceholder},  // TRimRC
-    {109, kPlaceholder},  // TVtd
-    {110, kPlaceholder},  // TVTE_1P
-    {111, kPlaceholder},  // TVitotronic100
-    {112, kPlaceholder},  // TVitotronic333
+    {108, &AdapterFactory<TRimRC>},  // TRimRC
+    {109, &AdapterFactory<TVtd>},  // TVtd
+    {110, &AdapterFactory<TVTE_1P>},  // TVTE_1P
+    {111, &AdapterFactory<TVitotronic100>},  // TVitotronic100
+    {112, &AdapterFactory<TVitotronic333>},  // TVitotronic333
     {113, kPlaceholder},  // TDiscreteInOut12ModuleAdapter
     {114, kPlaceholder},  // TMercury225Day2
     {115, kPlaceholder},  // TAnalogInput6ModuleAdapter
     {116, kPlaceholder},  // TAnalogInput8RCModuleAdapter
-    {117, kPlaceholder},  // TUS800
+    {117, &AdapterFactory<TUS800>},  // TUS800
     {118, kPlaceholder},  // TGranElectroHH
     {119, kPlaceholder},  // TGamma1
-    {120, kPlaceholder},  // TPulsar24M
-    {121, kPlaceholder},  // TLeineEl
+    {120, &AdapterFactory<TPulsar24M>},  // TPulsar24M
+    {121, &AdapterFactory<TLeineEl>},  // TLeineEl
     {122, kPlaceholder},  // TSEB_1TM
     {123, kPlaceholder},  // TMercury20x_Month
-    {124, kPlaceholder},  // TTSRV024
+    {124, &AdapterFactory<TTSRV024>},  // TTSRV024
     {125, kPlaceholder},  // TPulseCounter2ModuleArchAdapter
     {126, kPlaceholder},  // TBars3
     {127, kPlaceholder},  // TSET4TMArchDayAdapter
     {128, kPlaceholder},  // TSET4TMArchMonthAdapter
     {129, kPlaceholder},  // TMercury230ARTArchMonth
-    {130, kPlaceholder},  // TVzljotEMProfi
-    {131, kPlaceholder},  // TVzljotERSV410
+    {130, &AdapterFactory<TVzljotEMProfi>},  // TVzljotEMProfi
+    {131, &AdapterFactory<TVzljotERSV410>},  // TVzljotERSV410
     {132, kPlaceholder},  // TSET4TMQ2
     {133, kPlaceholder},  // TDiscreteInOut12AltModuleAdapter
     {134, kPlaceholder},  // TCE301M
-    {135, kPlaceholder},  // TISKRAEMECO_ME163
-    {136, kPlaceholder},  // TVitotronic100KC4
-    {137, kPlaceholder},  // TCEEO
-    {138, kPlaceholder},  // TCEA_102
-    {139, kPlaceholder},  // TCEA_32
-    {140, kPlaceholder},  // TMirC03_1
-    {141, kPlaceholder},  // TMirC03_2
+    {135, &AdapterFactory<TISKRAEMECO_ME163>},  // TISKRAEMECO_ME163
+    {136, &AdapterFactory<TVitotronic100KC4>},  // TVitotronic100KC4
+    {137, &AdapterFactory<TCEEO>},  // TCEEO
+    {138, &AdapterFactory<TCEA_102>},  // TCEA_102
+    {139, &AdapterFactory<TCEA_32>},  // TCEA_32
+    {140, &AdapterFactory<TMirC03_1>},  // TMirC03_1
+    {141, &AdapterFactory<TMirC03_2>},  // TMirC03_2
     {142, kPlaceholder},  // TCE303Day
     {143, kPlaceholder},  // TCE303HH
     {144, kPlaceholder},  // TCE303Month
     {145, kPlaceholder},  // TCE301Day
     {146, kPlaceholder},  // TCE301HH
     {147, kPlaceholder},  // TCE301Month
-    {148, kPlaceholder},  // TPuma103
+    {148, &AdapterFactory<TPuma103>},  // TPuma103
     {149, kPlaceholder},  // TMercury225
     {150, kPlaceholder},  // TMercury233ARTArch30m
-    {151, kPlaceholder},  // TOtan
-    {152, kPlaceholder},  // TVTE_1PM
-    {153, kPlaceholder},  // TMagikaD2
-    {154, kPlaceholder},  // TMagika232
+    {151, &AdapterFactory<TOtan>},  // TOtan
+    {152, &AdapterFactory<TVTE_1PM>},  // TVTE_1PM
+    {153, &AdapterFactory<TMagikaD2>},  // TMagikaD2
+    {154, &AdapterFactory<TMagika232>},  // TMagika232
     {155, kPlaceholder},  // TGSMModem
     {156, kPlaceholder},  // TMeasuringChannelModuleAdapter
     {157, kPlaceholder},  // TMeasuringChannelRCModuleAdapter
     {158, kPlaceholder},  // TRMATimer
-    {159, kPlaceholder},  // TRIM_MKS
-    {160, kPlaceholder},  // TCE6827I
+    {159, &AdapterFactory<TRIM_MKS>},  // TRIM_MKS
+    {160, &AdapterFactory<TCE6827I>},  // TCE6827I
     {161, kPlaceholder},  // TSOE04
 };
 static_assert(std::size(kRCRowsAll) == 161);
