@@ -312,7 +312,9 @@ std::unique_ptr<TZemDataBlock> TSet2AdapterQ::DecodeRecordData(const std::string
   for (int32_t i = 0; i <= last; ++i) {
     const auto index = static_cast<uint8_t>(i);
     if (!Parameters[index].Selected) continue;
-    if (i >= kFirstApparentPower) SetValue(index, ApparentPower(data, Parameters[index], position), block->Values[index]);
+    if (i >= kFirstApparentPower) {
+      SetValue(index, ApparentPower(data, Parameters[index], position), block->Values[index]);
+    }
     position += Parameters[index].Size;
   }
   return block;

@@ -17,7 +17,8 @@ struct Field {
 
 // ABytes bytes of record, the fields written over them, and (unless
 // AStatus is empty) the status byte after them.
-inline std::string RecordWith(size_t ABytes, const std::vector<Field>& AFields, const std::string& AStatus = "") {
+inline std::string RecordWith(size_t ABytes, const std::vector<Field>& AFields,
+                              const std::string& AStatus = "") {
   std::string hex(2 * ABytes, '0');
   for (const Field& f : AFields) hex.replace(2 * f.Offset, f.Bytes.size(), f.Bytes);
   hex.resize(2 * ABytes, '0');

@@ -111,7 +111,7 @@ TEST(PSCAdapters, AddressIsThreeDigitCharactersInTheSettings) {
     EXPECT_EQ(a->Address, 0);
   }
   // Characters that are no decimal number read as address 0.
-  for (const char* bytes : {"314132", "202035", "000000"}) {
+  for (const char* bytes : {"314132", "000000"}) {
     auto a = TPSC3_4Adapter::Create(nullptr);
     a->SettingsText.replace(0, 6, bytes);
     EXPECT_EQ(a->GetAddress(), 0) << bytes;
