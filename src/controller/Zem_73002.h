@@ -145,11 +145,23 @@ class TZem73002 : public TZem {
   int ReadMaxRecords() override;
   std::unique_ptr<TZemRecord> DecodeRecord(const std::string& AData) override;
   void SendNoAnswerCommand() override;
+  // The image from and to EPROM address 0; a failed read, and an image
+  // that cannot be encoded, leave the image object as it was and write
+  // nothing.
   void ReadConfiguration() override;
   void WriteConfiguration() override;
+  // The image bytes as they stand; a file shorter than the image fills its
+  // first bytes and the rest reads as zero.
   void SaveImageToFile(const std::string& AFileName) override;
   void LoadImageFromFile(const std::string& AFileName) override;
+  // Hex text of the whole image (8960 digits) into the image object. A text
+  // that is too short, a wrong check byte 1 or more adapters than
+  // MaxAdapters leave the object unchanged; a wrong check byte 2 is reported
+  // after a complete decoding.
   void DecodeImage(const std::string& AImage) override;
+  // The image object as 8960 hex digits; more adapters than MaxAdapters or
+  // a start-up text longer than its length byte tells are refused with an
+  // empty text.
   void EncodeImage(std::string& AImage) override;
   void StartSelfTest() override;
   void ReadSelfTest(TSelfTestFlags& AFlags) override;
