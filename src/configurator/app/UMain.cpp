@@ -297,7 +297,10 @@ void TForm1::Guarded(const std::function<void()>& action) {
 }
 
 void TForm1::OpenPort() {
-  if (Port.Open() == INVALID_HANDLE_VALUE) Message(kPortOpenError, kCaption, MB_OK | MB_ICONERROR);
+  if (Port.Open() != INVALID_HANDLE_VALUE) return;
+  // The message stays short; the log tells which port and why.
+  Log(std::string(kPortOpenError) + " " + Port.Settings().PortName() + ": " + Port.LastOpenError());
+  Message(kPortOpenError, kCaption, MB_OK | MB_ICONERROR);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -395,19 +398,33 @@ void TForm1::Button6Click() {
   BusyScope busy(*this);
   if (!busy.Active()) return;
   std::string error, note;
-  if (!ReadModuleConfiguration(Device, Config, error, note)) {
+  bool whole = true;
+  if (!ReadModuleConfiguration(Device, Config, error, note, &whole)) {
     Log(error);
     Message(error, kCaption, MB_OK | MB_ICONERROR);
     return;
   }
   if (!note.empty()) Log(note);
   ConfigToForm();
+  TakeConfigWhole(whole);
+}
+
+void TForm1::TakeConfigWhole(bool whole) {
+  ConfigWhole = whole;
+  if (whole) return;
+  Log(kConfigNotWholeText);
+  Message(kConfigNotWholeText, kCaption, MB_OK | MB_ICONWARNING);
 }
 
 void TForm1::Button5Click() {
   if (!Config) return;
   BusyScope busy(*this);
   if (!busy.Active()) return;
+  // What was skipped when the configuration was read would be erased in
+  // the module; a file keeps the original, so only this write asks.
+  if (!ConfigWhole &&
+      Message(kWritePartialQuestion, kCaption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+    return;
   FormToConfig();
   std::string error, note;
   if (!WriteModuleConfiguration(Device, Config, error, note)) {
@@ -436,14 +453,19 @@ void TForm1::Button4Click() {
   // A cancelled dialog changes nothing, the fields' edits included.
   if (!chooser_ || !chooser_->ChooseOpen(OpenDialog, path)) return;
   std::string error;
-  if (!LoadMapFile(path, Config, error)) {
+  bool whole = true;
+  if (!LoadMapFile(path, Config, error, &whole)) {
     Message(error, kCaption, MB_OK | MB_ICONERROR);
     return;
   }
   ConfigToForm();
+  TakeConfigWhole(whole);
 }
 
-void TForm1::Btn_NewConfClick() { Config = CreateRMConfig(NewFERootSection()); }
+void TForm1::Btn_NewConfClick() {
+  Config = CreateRMConfig(NewFERootSection());
+  ConfigWhole = true;
+}
 
 void TForm1::Button2Click() {
   if (!varsForm_) return;
