@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QStringList>
 #include <QThread>
+#include <QTranslator>
 
 #include "core/Devices32.h"
 
@@ -12,6 +14,20 @@ namespace zem {
 
 int QtUserNotifier::MessageBox(const std::string& AText, const std::string& ACaption, unsigned AFlags) {
   QMessageBox box(parent_);
+  SetUpMessageBox(box, AText, ACaption, AFlags);
+  switch (box.exec()) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Abort: return IDABORT;
+    case QMessageBox::Retry: return IDRETRY;
+    case QMessageBox::Ignore: return IDIGNORE;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDCANCEL;
+  }
+}
+
+void SetUpMessageBox(QMessageBox& box, const std::string& AText, const std::string& ACaption, unsigned AFlags) {
   box.setWindowTitle(QString::fromStdString(ACaption));
   box.setText(QString::fromStdString(AText));
   switch (AFlags & 0xF0) {
@@ -31,16 +47,33 @@ int QtUserNotifier::MessageBox(const std::string& AText, const std::string& ACap
     case MB_RETRYCANCEL: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
-  switch (box.exec()) {
-    case QMessageBox::Ok: return IDOK;
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Abort: return IDABORT;
-    case QMessageBox::Retry: return IDRETRY;
-    case QMessageBox::Ignore: return IDIGNORE;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return IDCANCEL;
+  if (AFlags & MB_DEFBUTTON2) {
+    QMessageBox::StandardButton second = QMessageBox::NoButton;
+    switch (AFlags & 0x0F) {
+      case MB_OKCANCEL:
+      case MB_RETRYCANCEL: second = QMessageBox::Cancel; break;
+      case MB_ABORTRETRYIGNORE: second = QMessageBox::Retry; break;
+      case MB_YESNOCANCEL:
+      case MB_YESNO: second = QMessageBox::No; break;
+      default: break;
+    }
+    if (second != QMessageBox::NoButton) box.setDefaultButton(second);
   }
+}
+
+bool InstallQtTranslations() {
+  // The programs speak Russian whatever the desktop's language: Qt's own
+  // texts (standard buttons, file dialogs, questions) must match them.
+  auto* app = QCoreApplication::instance();
+  if (!app) return false;
+  auto* translator = new QTranslator(app);
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (translator->load("qt_ru", folder) || translator->load("qtbase_ru", folder)) {
+    QCoreApplication::installTranslator(translator);
+    return true;
+  }
+  delete translator;
+  return false;
 }
 
 QString QtNameFilters(const std::string& filter) {

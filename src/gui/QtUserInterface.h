@@ -4,6 +4,7 @@
 // that keeps the windows alive while a device request waits, and the guard
 // that turns an exception leaving a slot into a message.
 
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +23,15 @@ class QtUserNotifier : public UserNotifier {
  private:
   QWidget* parent_;
 };
+
+// Gives the box its caption, text, icon, buttons and (MB_DEFBUTTON2) its
+// default button as the MB_* flags say.
+void SetUpMessageBox(QMessageBox& box, const std::string& AText, const std::string& ACaption, unsigned AFlags);
+
+// Loads Qt's own Russian texts (Debian's qt6-translations-l10n) into the
+// application, so that standard buttons and dialogs speak the programs'
+// language. False when they are not installed (Qt's English texts stay).
+bool InstallQtTranslations();
 
 class QtFileChooser : public FileChooser {
  public:

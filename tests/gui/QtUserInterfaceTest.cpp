@@ -1,6 +1,11 @@
 // The Qt support both programs share: the dialog filters and suffixes the
-// two programs' requests give, and the slot guard.
+// two programs' requests give, the message box set-up, Qt's Russian texts
+// and the slot guard.
 #include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <stdexcept>
 #include <string>
@@ -56,6 +61,47 @@ TEST(QtSupport, GuardTurnsAnyExceptionIntoOneReport) {
   }
   // No report callback: the exception still stays inside.
   EXPECT_FALSE(Guarded([] { throw std::logic_error("x"); }, nullptr, ""));
+}
+
+TEST(QtSupport, MessageBoxButtonsAndDefaultFollowTheFlags) {
+  StartTestApp("gui");
+  struct Case {
+    unsigned flags;
+    std::vector<QMessageBox::StandardButton> buttons;
+    QMessageBox::StandardButton defaultButton;  // NoButton: Qt chooses
+  };
+  using B = QMessageBox;
+  const std::vector<Case> cases = {
+      {MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, {B::Yes, B::No}, B::No},
+      {MB_OKCANCEL | MB_DEFBUTTON2, {B::Ok, B::Cancel}, B::Cancel},
+      {MB_RETRYCANCEL | MB_DEFBUTTON2, {B::Retry, B::Cancel}, B::Cancel},
+      {MB_YESNOCANCEL | MB_DEFBUTTON2, {B::Yes, B::No, B::Cancel}, B::No},
+      {MB_OK | MB_DEFBUTTON2, {B::Ok}, B::NoButton},  // no second button
+      {MB_YESNO, {B::Yes, B::No}, B::NoButton},
+  };
+  for (const Case& c : cases) {
+    QMessageBox box;
+    SetUpMessageBox(box, "текст", "Заголовок", c.flags);
+    EXPECT_EQ(box.windowTitle(), "Заголовок");
+    for (auto b : c.buttons) EXPECT_NE(box.button(b), nullptr) << c.flags;
+    EXPECT_EQ(box.buttons().size(), static_cast<qsizetype>(c.buttons.size())) << c.flags;
+    if (c.defaultButton != B::NoButton) {
+      EXPECT_EQ(static_cast<QAbstractButton*>(box.defaultButton()), box.button(c.defaultButton)) << c.flags;
+    } else {
+      EXPECT_EQ(box.defaultButton(), nullptr) << c.flags;  // Qt chooses when shown
+    }
+  }
+}
+
+TEST(QtSupport, QtsOwnTextsComeInRussian) {
+  StartTestApp("gui");
+  ASSERT_TRUE(InstallQtTranslations()) << "qt6-translations-l10n is not installed";
+  QMessageBox box;
+  SetUpMessageBox(box, "?", "", MB_YESNO);
+  EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), "Да");
+  EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), "Нет");
+  SetUpMessageBox(box, "?", "", MB_RETRYCANCEL);
+  EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove('&'), "Отмена");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "devsim/RadioModule.h"
 #include "devsim/SocketTransport.h"
 #include "platform/IniFile.h"
+#include "radio/FlexTestUtil.h"
 
 namespace zem {
 namespace {
@@ -346,6 +347,54 @@ TEST_F(MainWindowTest, AFailedReadKeepsTheConfigurationAndTellsWhy) {
   EXPECT_TRUE(f.Memo3->toPlainText().endsWith("RC:0/1"));
 }
 
+TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirmed) {
+  // The module's image carries an item of a type this program skips.
+  module.SetConfigImage(test::ImageWithSkippedItem());
+  TForm1& f = OpenOnPty(module);
+  ASSERT_TRUE(notifier->Texts().empty());
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  EXPECT_FALSE(f.ConfigWhole);
+  EXPECT_EQ(f.Config->GetUser()->GetUserText(), "AB");
+  ASSERT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
+  EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromUtf8(kConfigNotWholeText)));
+
+  // Writing it back asks first, No being the default; No writes nothing.
+  const std::string before = module.ConfigImage();
+  notifier->Answer = [](const std::string&, unsigned flags) { return (flags & 0x0F) == MB_YESNO ? IDNO : IDOK; };
+  f.SetSchemeButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 2u);
+  EXPECT_EQ(notifier->Texts()[1], kWritePartialQuestion);
+  EXPECT_EQ(notifier->Flags()[1], MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+  EXPECT_EQ(module.ConfigImage(), before);
+
+  // Saving to a file asks nothing.
+  const std::string path = TempPath("partial.map");
+  *chooser = FixedFileChooser(path);
+  f.SaveSchemeRxSpeedButton->click();
+  EXPECT_EQ(notifier->Texts().size(), 2u);
+
+  // Yes writes what was read.
+  notifier->Answer = [](const std::string&, unsigned flags) { return (flags & 0x0F) == MB_YESNO ? IDYES : IDOK; };
+  f.SetSchemeButton->click();
+  EXPECT_EQ(notifier->Texts().size(), 3u);
+  EXPECT_EQ(StoredConfig(module)->GetUser()->GetUserText(), "AB");
+
+  // A whole configuration (a new one, or one loaded whole) is written at once.
+  notifier->Clear();
+  f.Btn_NewConfClick();
+  EXPECT_TRUE(f.ConfigWhole);
+  f.SetSchemeButton->click();
+  EXPECT_TRUE(notifier->Texts().empty());
+
+  // A file not read whole is told the same way.
+  std::ofstream(path, std::ios::binary) << test::ImageWithSkippedItem();
+  f.LoadSchemeRxSpeedButton->click();
+  EXPECT_FALSE(f.ConfigWhole);
+  EXPECT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
+  std::remove(path.c_str());
+}
+
 TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
   TForm1& f = OpenOnPty(module);
   f.GetSchemeButton->click();
@@ -373,7 +422,7 @@ TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
   EXPECT_EQ(f.SE_SerialNum->value(), 5);
   const auto kept = f.Config;
   const std::string broken = TempPath("broken.map");
-  std::ofstream(broken, std::ios::binary) << saved.substr(0, saved.size() / 2);
+  std::ofstream(broken, std::ios::binary) << std::string(40, '\xEE');  // not even the root reads
   *chooser = FixedFileChooser(broken);
   f.LoadSchemeRxSpeedButton->click();
   EXPECT_EQ(f.Config, kept);
