@@ -1,12 +1,16 @@
 #include "gui/QtUserInterface.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QStringList>
 #include <QThread>
 #include <QTranslator>
+
+#include <algorithm>
 
 #include "core/Devices32.h"
 
@@ -116,6 +120,27 @@ bool QtFileChooser::ChooseOpen(const FileDialogRequest& ARequest, std::string& A
 
 bool QtFileChooser::ChooseSave(const FileDialogRequest& ARequest, std::string& APath) {
   return Run(parent_, ARequest, QFileDialog::AcceptSave, APath);
+}
+
+QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, const QRect& area) {
+  auto fit = [](long long pos, long long size, long long lo, long long span) {
+    // Larger than the area: as large as it may be, at the area's start.
+    if (size >= span) return lo;
+    return std::clamp(pos, lo, lo + span - size);
+  };
+  const long long minW = std::max(minimum.width(), 1), minH = std::max(minimum.height(), 1);
+  const long long w = std::clamp<long long>(width, minW, std::max<long long>(area.width(), minW));
+  const long long h = std::clamp<long long>(height, minH, std::max<long long>(area.height(), minH));
+  const long long x = fit(left, w, area.x(), area.width());
+  const long long y = fit(top, h, area.y(), area.height());
+  return QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
+}
+
+QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height) {
+  QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  return FitToArea(left, top, width, height, widget.minimumSize(), area);
 }
 
 void InstallQtWaitHook() {

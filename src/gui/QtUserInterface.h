@@ -5,6 +5,7 @@
 // that turns an exception leaving a slot into a message.
 
 #include <QMessageBox>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -59,6 +60,16 @@ QString QtDefaultSuffix(const std::string& ext);
 void InstallQtWaitHook();
 // Removes it again (before the application goes).
 void RemoveQtWaitHook();
+
+// A window rectangle made to fit an area (the screen's available part): the
+// size at least minimum and, where the area allows, at most the area's; the
+// position moved so that the window lies inside the area. Settings files
+// can hold any numbers (2147483647 included), and a window placed from them
+// must still be usable.
+QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, const QRect& area);
+// FitToArea for the widget's own minimum size and the available part of the
+// screen that holds the top left corner (else the primary one).
+QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height);
 
 // Runs a slot's action. An exception leaving it would end the program
 // inside Qt's event loop, so it is caught here and its text (fallback when

@@ -93,6 +93,30 @@ TEST(QtSupport, MessageBoxButtonsAndDefaultFollowTheFlags) {
   }
 }
 
+TEST(QtSupport, WindowRectanglesFromSettingsFitTheScreen) {
+  const QRect area(0, 30, 1280, 994);  // a screen less its panel
+  const QSize minimum(300, 200);
+  constexpr int kMax = 2147483647, kMin = -2147483647 - 1;
+  struct Case {
+    const char* what;
+    int left, top, width, height;
+    QRect fitted;
+  };
+  const Case cases[] = {
+      {"inside", 100, 100, 640, 420, QRect(100, 100, 640, 420)},
+      {"largest numbers", kMax, kMax, kMax, kMax, QRect(0, 30, 1280, 994)},
+      {"smallest numbers", kMin, kMin, kMin, kMin, QRect(0, 30, 300, 200)},
+      {"below the minimum", 10, 40, 5, 0, QRect(10, 40, 300, 200)},
+      {"off the right and bottom", 1200, 1000, 640, 420, QRect(640, 604, 640, 420)},
+      {"above the panel", 50, 0, 640, 420, QRect(50, 30, 640, 420)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitToArea(c.left, c.top, c.width, c.height, minimum, area), c.fitted) << c.what;
+  }
+  // An area smaller than the minimum: the minimum wins, at the area's start.
+  EXPECT_EQ(FitToArea(500, 500, 10, 10, minimum, QRect(0, 0, 200, 100)), QRect(0, 0, 300, 200));
+}
+
 TEST(QtSupport, QtsOwnTextsComeInRussian) {
   StartTestApp("gui");
   ASSERT_TRUE(InstallQtTranslations()) << "qt6-translations-l10n is not installed";

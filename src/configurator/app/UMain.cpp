@@ -510,7 +510,7 @@ void TForm1::RxSpeedButton4Click() {
 }
 
 void TForm1::RxSpeedButton3Click() {
-  if (termForm_) termForm_->show();
+  if (termForm_) termForm_->ShowBeside(*this);
 }
 
 void TForm1::ModemSpeedButtonClick() {

@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -393,6 +395,60 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   EXPECT_FALSE(f.ConfigWhole);
   EXPECT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
   std::remove(path.c_str());
+}
+
+TEST_F(MainWindowTest, WindowPlacesFromTheSettingsFileFitTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const char* number : {"2147483647", "-2147483648", "0"}) {
+    SCOPED_TRACE(number);
+    WriteIni(ini, "/nonexistent/tty");
+    {
+      std::ofstream out(ini, std::ios::app);
+      for (const char* section : {"TermForm", "SenderCfgForm"})
+        out << "[" << section << "]\nLeft=" << number << "\nTop=" << number << "\nWidth=" << number
+            << "\nHeight=" << number << "\n";
+    }
+    Open();
+    for (QWidget* w : std::initializer_list<QWidget*>{forms->TermForm.get(), forms->ModemInitVarsForm.get()}) {
+      SCOPED_TRACE(w->objectName().toStdString());
+      EXPECT_TRUE(screen.contains(w->geometry())) << w->geometry().x() << "," << w->geometry().y() << " "
+                                                  << w->width() << "x" << w->height();
+      EXPECT_GE(w->width(), w->minimumWidth());
+      EXPECT_GE(w->height(), w->minimumHeight());
+    }
+    forms->TermForm->show();  // shown at that size, and painted
+    PumpUntil([] { return false; }, 50);
+    forms.reset();
+  }
+}
+
+TEST_F(MainWindowTest, ATerminalNeverPlacedOpensBesideTheMainWindow) {
+  WriteIni(ini, "/nonexistent/tty");
+  TForm1& f = Open();
+  f.show();
+  f.RxSpeedButton3->click();
+  TTermForm& term = *forms->TermForm;
+  ASSERT_TRUE(term.isVisible());
+  const QRect main = f.frameGeometry();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // Level with its top and on the screen; beside it where the screen has
+  // room (the test screen may be too narrow for that).
+  EXPECT_EQ(term.y(), main.top());
+  // (The window manager's frame, unknown before the first showing, may add
+  // a few pixels.)
+  EXPECT_TRUE(screen.contains(QRect(term.pos(), term.size())))
+      << term.x() << "," << term.y() << " " << term.width() << "x" << term.height() << " in " << screen.x() << ","
+      << screen.y() << " " << screen.width() << "x" << screen.height();
+  if (screen.right() - main.right() > term.width() + 8) {
+    EXPECT_GT(term.x(), main.right());
+  }
+  EXPECT_NE(term.pos(), screen.topLeft());
+  // Moved by the user, it stays where it was put.
+  term.hide();
+  term.move(term.x() + 5, term.y() + 7);
+  const QPoint moved = term.pos();
+  f.RxSpeedButton3->click();
+  EXPECT_EQ(term.pos(), moved);
 }
 
 TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
