@@ -95,11 +95,17 @@ TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::s
     return a;
   };
   add(ViewMenu, "ClearViewItem", "Очистить", [this] { ClearView(); });
-  add(ViewMenu, "CopyForSendItem", "Копировать для отправки", [this] { CopyForSend(); });
-  add(ViewMenu, "ViewChecksumItem", "Контрольная сумма", [this] { ShowChecksum(); });
+  QAction* copyItem = add(ViewMenu, "CopyForSendItem", "Копировать для отправки", [this] { CopyForSend(); });
+  QAction* sumItem = add(ViewMenu, "ViewChecksumItem", "Контрольная сумма", [this] { ShowChecksum(); });
   add(ViewMenu, "SaveViewItem", "Сохранить в файле", [this] { SaveView(); });
-  connect(MPHexEditorEx1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& p) { ViewMenu->popup(MPHexEditorEx1->mapToGlobal(p)); });
+  // The point is in the viewport's coordinates. On empty space the actions
+  // on the selection are off: a copy there would wipe the send buffer.
+  connect(MPHexEditorEx1, &QWidget::customContextMenuRequested, this, [this, copyItem, sumItem](const QPoint& p) {
+    const bool onSelection = MPHexEditorEx1->ByteUnder(p) && !MPHexEditorEx1->SelectedBytes().empty();
+    copyItem->setEnabled(onSelection);
+    sumItem->setEnabled(onSelection);
+    ViewMenu->popup(MPHexEditorEx1->viewport()->mapToGlobal(p));
+  });
 
   // The buffer's menu.
   BufferMenu = new QMenu(this);
