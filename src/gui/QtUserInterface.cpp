@@ -143,6 +143,36 @@ QRect FitToScreen(const QWidget& widget, int left, int top, int width, int heigh
   return FitToArea(left, top, width, height, widget.minimumSize(), area);
 }
 
+QValidator::State QtSpinEdit::validate(QString& input, int& pos) const {
+  const QValidator::State state = QSpinBox::validate(input, pos);
+  if (state != QValidator::Invalid) return state;
+  // Digits (and a sign where the range has negative numbers) beyond the
+  // range are kept for now; fixup brings them back into it.
+  QString text = input.trimmed();
+  if (!prefix().isEmpty() && text.startsWith(prefix())) text.remove(0, prefix().size());
+  if (!suffix().isEmpty() && text.endsWith(suffix())) text.chop(suffix().size());
+  text = text.trimmed();
+  if (text.startsWith('-') && minimum() < 0) text.remove(0, 1);
+  else if (text.startsWith('+')) text.remove(0, 1);
+  if (text.isEmpty() || text.size() > 18) return QValidator::Invalid;
+  for (QChar c : text)
+    if (!c.isDigit() || c.unicode() > '9') return QValidator::Invalid;
+  return QValidator::Intermediate;
+}
+
+void QtSpinEdit::fixup(QString& input) const {
+  QString text = input.trimmed();
+  if (!prefix().isEmpty() && text.startsWith(prefix())) text.remove(0, prefix().size());
+  if (!suffix().isEmpty() && text.endsWith(suffix())) text.chop(suffix().size());
+  bool ok = false;
+  const long long v = text.trimmed().toLongLong(&ok);
+  if (!ok) {
+    QSpinBox::fixup(input);
+    return;
+  }
+  input = prefix() + textFromValue(static_cast<int>(std::clamp<long long>(v, minimum(), maximum()))) + suffix();
+}
+
 void InstallQtWaitHook() {
   TCustomDevice::SetWaitHook([] {
     auto* app = QCoreApplication::instance();

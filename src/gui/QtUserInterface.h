@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QRect>
+#include <QSpinBox>
 #include <QString>
 #include <QWidget>
 
@@ -70,6 +71,17 @@ QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, 
 // FitToArea for the widget's own minimum size and the available part of the
 // screen that holds the top left corner (else the primary one).
 QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height);
+
+// A spin edit that takes every number typed: a plain QSpinBox drops the
+// keystroke that would leave its range (typing 255 under a maximum of 100
+// leaves 25). A number outside the range is corrected to the nearer bound
+// when the field is left or Enter is pressed, where the user sees it.
+class QtSpinEdit : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+  QValidator::State validate(QString& input, int& pos) const override;
+  void fixup(QString& input) const override;
+};
 
 // Runs a slot's action. An exception leaving it would end the program
 // inside Qt's event loop, so it is caught here and its text (fallback when

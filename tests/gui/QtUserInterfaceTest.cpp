@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -115,6 +117,44 @@ TEST(QtSupport, WindowRectanglesFromSettingsFitTheScreen) {
   }
   // An area smaller than the minimum: the minimum wins, at the area's start.
   EXPECT_EQ(FitToArea(500, 500, 10, 10, minimum, QRect(0, 0, 200, 100)), QRect(0, 0, 300, 200));
+}
+
+TEST(QtSupport, SpinEditsKeepEveryKeystrokeAndCorrectWhenLeft) {
+  StartTestApp("gui");
+  struct Case {
+    int lo, hi;
+    const char* typed;
+    const char* shownWhileTyping;
+    int valueWhenLeft;
+  };
+  const Case cases[] = {
+      {0, 24, "255", "255", 24},        // a plain spin box would show "25"
+      {0, 254, "300", "300", 254},
+      {0, 255, "77", "77", 77},
+      {0, 65535, "99999999", "99999999", 65535},
+      {5, 100, "0", "0", 5},
+      {-10, 10, "-50", "-50", -10},
+      {0, 24, "1x2", "12", 12},         // what is no number is still refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QtSpinEdit s;
+    s.setRange(c.lo, c.hi);
+    s.setValue(c.lo);
+    TypeInto(s, c.typed);
+    EXPECT_EQ(s.text(), c.shownWhileTyping);
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&s, &leave);
+    EXPECT_EQ(s.value(), c.valueWhenLeft);
+    EXPECT_EQ(s.text(), QString::number(c.valueWhenLeft));  // visibly
+  }
+  // Enter takes the number as well.
+  QtSpinEdit s;
+  s.setRange(0, 24);
+  TypeInto(s, "99");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(&s, &enter);
+  EXPECT_EQ(s.value(), 24);
 }
 
 TEST(QtSupport, QtsOwnTextsComeInRussian) {

@@ -50,7 +50,7 @@ QToolButton* ToolButton(const QString& text, const QIcon& icon, const char* hint
 }
 
 QSpinBox* SpinEdit(const char* name, int lo, int hi, int value, QWidget* parent) {
-  auto* s = new QSpinBox(parent);
+  auto* s = new QtSpinEdit(parent);
   s->setObjectName(name);
   s->setRange(lo, hi);
   s->setSingleStep(1);
@@ -348,6 +348,9 @@ void TForm1::SaveSettings() {
 // ---------------------------------------------------------------- fields
 
 TMainFields TForm1::FormFields() const {
+  // A number still being typed is taken (and brought into range) first: the
+  // tool buttons do not take the focus from the field.
+  for (QSpinBox* s : {SE_SerialNum, SE_CUNetAddr, SE_Rein, SE_BytePause, SE_RestartCout}) s->interpretText();
   TMainFields f;
   f.SerialNum = SE_SerialNum->value();
   f.NetAddr = SE_CUNetAddr->value();

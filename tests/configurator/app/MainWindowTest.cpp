@@ -451,6 +451,24 @@ TEST_F(MainWindowTest, ATerminalNeverPlacedOpensBesideTheMainWindow) {
   EXPECT_EQ(term.pos(), moved);
 }
 
+TEST_F(MainWindowTest, FieldsTakeTypedNumbersAndBringThemIntoRange) {
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  // Typed, and "Запись" clicked at once: the tool button leaves the focus
+  // in the field, so the number is taken there.
+  testing::TypeInto(*f.SE_RestartCout, "255");
+  testing::TypeInto(*f.SE_CUNetAddr, "1000");
+  testing::TypeInto(*f.SE_BytePause, "25");
+  f.SetSchemeButton->click();
+  EXPECT_EQ(f.SE_RestartCout->value(), 24);
+  EXPECT_EQ(f.SE_CUNetAddr->value(), 254);
+  EXPECT_EQ(f.SE_BytePause->value(), 25);
+  auto stored = StoredConfig(module);
+  EXPECT_EQ(stored->GetUart()->GetNetAddress(), 254);
+  EXPECT_EQ(module.ReadEEPROM(kRestartsPerDayAddress, 1), std::string(1, '\x18'));
+}
+
 TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
   TForm1& f = OpenOnPty(module);
   f.GetSchemeButton->click();
