@@ -74,6 +74,12 @@ class TForm1::BusyScope {
     if (!active_) return;
     SetEnabled(true);
     form_.busy_ = false;
+    // A close asked for while the operation ran happens now that it has
+    // stopped, once the stack below has unwound.
+    if (form_.closePending_) {
+      form_.closePending_ = false;
+      QMetaObject::invokeMethod(&form_, [form = &form_] { form->close(); }, Qt::QueuedConnection);
+    }
   }
   bool Active() const { return active_; }
 
@@ -304,6 +310,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // An operation waits further down the stack: end its wait and let it
   // finish before the window goes.
   if (busy_) {
+    closePending_ = true;
     Device.Stop();
     Modem1.Abort();
     event->ignore();
@@ -546,10 +553,10 @@ void TForm1::ModemSpeedButtonClick() {
   for (;;) {
     QApplication::processEvents();
     if (Modem1.Dial() == 0) break;
-    std::string answer = Modem1.ModemReceivedData();
-    answer.erase(0, answer.find_first_not_of("\r\n"));
-    if (answer.find_first_not_of("\r\n") == std::string::npos) answer.clear();
-    if (Message("Подключение невозможно: " + answer, "Ошибка связи", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
+    const TModemResult r = Modem1.Result();
+    const std::string reason =
+        DialFailureReason(Modem1.ModemReceivedData(), r.AnswerId, r.Message ? r.Message->Description : "");
+    if (Message("Подключение невозможно: " + reason, "Ошибка связи", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
       break;
   }
 }

@@ -125,6 +125,7 @@ class TForm1 : public QWidget {
 
  private:
   class BusyScope;
+  bool closePending_ = false;  // closed while busy: close once the operation stops
   void LogDetail(TCustomDevice* ADevice, TDeviceDetailMode AMode, const std::string& AStr, int32_t ATryNumber);
   void ShowWaitProgress(TCustomDevice* ADevice, TExtWaitProcParams& AParams);
   void Log(const std::string& line);

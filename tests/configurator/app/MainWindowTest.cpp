@@ -469,6 +469,26 @@ TEST_F(MainWindowTest, FieldsTakeTypedNumbersAndBringThemIntoRange) {
   EXPECT_EQ(module.ReadEEPROM(kRestartsPerDayAddress, 1), std::string(1, '\x18'));
 }
 
+TEST_F(MainWindowTest, ClosingDuringAReadClosesOnceTheReadHasStopped) {
+  devsim::RadioModule::Faults silent;
+  silent.silent = 100;
+  module.SetFaults(silent);
+  TForm1& f = OpenOnPty(module);
+  f.show();
+  bool busyAtClose = false;
+  QTimer::singleShot(100, &f, [&] {
+    busyAtClose = f.Busy();
+    f.close();
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  f.GetSchemeButton->click();  // waits up to 3 s for a module that stays silent
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+  EXPECT_TRUE(busyAtClose);
+  EXPECT_FALSE(f.Busy());
+  // One close was asked for, and it comes without a second one.
+  EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
+}
+
 TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
   TForm1& f = OpenOnPty(module);
   f.GetSchemeButton->click();
@@ -593,8 +613,24 @@ TEST_F(MainWindowTest, DialsThroughTheModemAndReadsBehindIt) {
   ASSERT_NE(f.Config, nullptr) << f.Memo1->toPlainText().toStdString();
   EXPECT_EQ(f.SE_SerialNum->value(), 1234);
 
+  // The hang-up's pauses keep the window live, its buttons shown disabled.
+  f.Modem1.PauseMs = 60;
+  int liveTicks = 0;
+  bool disabledWhileLive = true;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (!f.Busy()) return;
+    ++liveTicks;
+    disabledWhileLive = disabledWhileLive && !f.HungUpSpeedButton->isEnabled() && !f.GetSchemeButton->isEnabled();
+  });
+  ticker.start(20);
   f.HungUpSpeedButton->click();
+  ticker.stop();
+  f.Modem1.PauseMs = 5;
   EXPECT_FALSE(hayes.Connected());
+  EXPECT_GE(liveTicks, 10);  // 16 pauses of 60 ms
+  EXPECT_TRUE(disabledWhileLive);
+  EXPECT_TRUE(f.HungUpSpeedButton->isEnabled());
 
   // A number with a caret escape never reaches the modem: the dialog
   // refuses it, and so does the window if it got that far.
@@ -613,6 +649,12 @@ TEST_F(MainWindowTest, DialsThroughTheModemAndReadsBehindIt) {
   f.ModemSpeedButton->click();
   ASSERT_EQ(notifier->Texts().size(), 3u);
   EXPECT_EQ(notifier->Texts()[2], "Подключение невозможно: BUSY\r\n");
+  // A modem that says nothing: the box tells why the dial ended.
+  hayes.SetDialAnswer("");
+  f.Modem1.DialTimeOut = 2;
+  f.ModemSpeedButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 4u);
+  EXPECT_EQ(notifier->Texts()[3], "Подключение невозможно: модем не ответил");
   // The line plays this test's modem: stop it before the modem goes.
   forms.reset();
   line.Stop();
