@@ -28,6 +28,7 @@
 #include "gui/QtUserInterface.h"
 #include "configurator/app/TermUnit.h"
 #include "platform/IniFile.h"
+#include "platform/Serial.h"
 
 namespace zem {
 
@@ -302,7 +303,10 @@ void TForm1::Guarded(const std::function<void()>& action) {
 void TForm1::OpenPort() {
   if (Port.Open() != INVALID_HANDLE_VALUE) return;
   // The message stays short; the log tells which port and why.
-  Log(std::string(kPortOpenError) + " " + Port.Settings().PortName() + ": " + Port.LastOpenError());
+  const std::string name = Port.Settings().PortName();
+  const std::string device = SerialDevicePath(name);
+  Log(std::string(kPortOpenError) + " " + name + (device != name ? " (" + device + ")" : "") + ": " +
+      Port.LastOpenError());
   Message(kPortOpenError, kCaption, MB_OK | MB_ICONERROR);
 }
 

@@ -19,7 +19,9 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -166,6 +168,9 @@ TEST_F(MainWindowTest, StartsWithItsWindowsNamesAndSettings) {
     TForm1& f = Open();
     EXPECT_EQ(f.windowTitle().toStdString(), "Конфигуратор GPRS");
     EXPECT_EQ(notifier->Texts(), std::vector<std::string>{"Ошибка открытия порта"});
+    // The box stays short; the log names the port and the system's reason.
+    EXPECT_EQ(f.Memo1->toPlainText().toStdString(),
+              std::string("Ошибка открытия порта /nonexistent/tty: ") + std::strerror(ENOENT));
     EXPECT_FALSE(f.Port.Active());
     for (const char* name :
          {"RxSpeedButton1", "ModemSpeedButton", "HungUpSpeedButton", "GetSchemeButton", "SetSchemeButton",
