@@ -444,6 +444,8 @@ void TForm1::Button5Click() {
     return;
   }
   if (!note.empty()) Log(note);
+  // The module now holds this configuration: nothing more can be lost.
+  ConfigWhole = true;
 }
 
 void TForm1::Button3Click() {

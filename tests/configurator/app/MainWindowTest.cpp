@@ -386,6 +386,10 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   f.SetSchemeButton->click();
   EXPECT_EQ(notifier->Texts().size(), 3u);
   EXPECT_EQ(StoredConfig(module)->GetUser()->GetUserText(), "AB");
+  // Once written, the module holds it: a second write asks nothing.
+  EXPECT_TRUE(f.ConfigWhole);
+  f.SetSchemeButton->click();
+  EXPECT_EQ(notifier->Texts().size(), 3u);
 
   // A whole configuration (a new one, or one loaded whole) is written at once.
   notifier->Clear();
