@@ -559,6 +559,7 @@ void TForm1::ModemSpeedButtonClick() {
   for (;;) {
     QApplication::processEvents();
     if (Modem1.Dial() == 0) break;
+    if (closePending_) break;  // the window is closing: nothing to ask
     const TModemResult r = Modem1.Result();
     const std::string reason =
         DialFailureReason(Modem1.ModemReceivedData(), r.AnswerId, r.Message ? r.Message->Description : "");

@@ -498,6 +498,22 @@ TEST_F(MainWindowTest, ClosingDuringAReadClosesOnceTheReadHasStopped) {
   EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
 }
 
+TEST_F(MainWindowTest, ClosingDuringADialAbortsItAndClosesWithoutAQuestion) {
+  devsim::HayesModem hayes(module);
+  hayes.SetDialDelay(std::chrono::seconds(20));
+  TForm1& f = OpenOnPty(hayes);
+  DialAccepts(f, "123");
+  f.show();
+  QTimer::singleShot(150, &f, [&] { f.close(); });
+  const auto t0 = std::chrono::steady_clock::now();
+  f.ModemSpeedButton->click();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
+  EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
+  forms.reset();
+  line.Stop();
+}
+
 TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
   TForm1& f = OpenOnPty(module);
   f.GetSchemeButton->click();
