@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <chrono>
 #include <mutex>
@@ -178,10 +180,10 @@ TEST(Port, OpenFailsWithoutTheDeviceOrWithRefusedSettings) {
   port.Settings().SetPortName("/dev/zem-no-such-port");
   EXPECT_EQ(port.Open(), INVALID_HANDLE_VALUE);
   EXPECT_FALSE(port.Active());
+  EXPECT_EQ(port.LastOpenError(), std::strerror(ENOENT));
 
   Pty pty;
   for (auto set : std::vector<std::function<void(TPortSettings&)>>{
-           [](TPortSettings& s) { s.SetBaudRate(12345); },  // no such speed
            [](TPortSettings& s) { s.SetBaudRate(0); },
            [](TPortSettings& s) { s.SetDataBits(9); },
        }) {
@@ -191,6 +193,41 @@ TEST(Port, OpenFailsWithoutTheDeviceOrWithRefusedSettings) {
     port.SetSettings(s);
     EXPECT_EQ(port.Open(), INVALID_HANDLE_VALUE);
     EXPECT_FALSE(port.Active());
+    EXPECT_NE(port.LastOpenError().find("настройки линии"), std::string::npos) << port.LastOpenError();
+  }
+  port.Settings().SetDataBits(8);
+  port.Settings().SetBaudRate(9600);
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(port.LastOpenError(), "");
+}
+
+TEST(Port, RatesWithoutASpeedConstantOpenAndTheDeviceHearsThem) {
+  // The line carries bytes only when both ends use the same rate.
+  for (uint32_t baud : {28800u, 12345u, 250000u, 9600u}) {
+    SCOPED_TRACE(baud);
+    devsim::ScriptedPeer peer(baud);
+    peer.Expect("ping").Answer("pong");
+    devsim::PtyTransport line(peer);
+    ASSERT_TRUE(line.Start());
+    TPort port;
+    port.Settings().SetPortName(line.Path());
+    port.Settings().SetBaudRate(static_cast<int32_t>(baud));
+    port.Settings().SetParity(TParitys::Even);
+    port.Settings().SetStopBits(TStopBits::Two);
+    std::string got;
+    std::mutex mu;
+    port.OnReceiveData = [&](const std::string& d) {
+      std::lock_guard lk(mu);
+      got += d;
+    };
+    ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
+    EXPECT_EQ(line.ProgramSpeed(), baud);
+    port.Send("ping");
+    EXPECT_TRUE(Eventually([&] {
+      std::lock_guard lk(mu);
+      return got == "pong";
+    }));
+    port.Close();
   }
 }
 

@@ -3,10 +3,11 @@
 #include "platform/IniFile.h"
 #include "platform/UserInterface.h"
 #include "updater/app/MainFrm.h"
-#include "updater/app/QtUserInterface.h"
+#include "gui/QtUserInterface.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  zem::InstallQtTranslations();
   zem::InstallQtWaitHook();
   zem::TForm1Options options;
   options.Arguments = QCoreApplication::arguments();
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   form.show();
   const int rc = app.exec();
   zem::SetDefaultUserNotifier(nullptr);
+  zem::RemoveQtWaitHook();
   return rc != 0 ? rc : form.ExitStatus();
 }
