@@ -174,7 +174,7 @@ THandle TPort::OpenLine() { return OpenSerialDevice(SerialDevicePath(FSettings->
 
 bool TPort::SetupLine(THandle AHandle) { return ApplyLineSettings(AHandle, FSettings->DCB()); }
 
-void TPort::CloseLine(THandle AHandle) { ::close(AHandle); }
+void TPort::CloseLine(THandle AHandle) { CloseSerialDevice(AHandle); }
 
 bool TPort::WriteLine(THandle AHandle, const std::string& AData) {
   if (AHandle == INVALID_HANDLE_VALUE) return false;
@@ -245,19 +245,25 @@ THandle TPort::Open() {
   bool ok = false;
   {
     std::unique_lock lock(PortOpenLock());
+    errno = 0;
     try {
       h = OpenLine();
     } catch (...) {
       h = INVALID_HANDLE_VALUE;
     }
-    if (h == INVALID_HANDLE_VALUE) return h;
+    if (h == INVALID_HANDLE_VALUE) {
+      FOpenError = errno ? errno : EIO;
+      return h;
+    }
     if constexpr (!kConfiguratorBuild) lock.unlock();
     ok = SetupLine(h);
   }
   if (!ok) {
     CloseLine(h);
+    FOpenError = EINVAL;
     return INVALID_HANDLE_VALUE;
   }
+  FOpenError = 0;
   FClosing.store(false);
   FNoModemLines.store(false);
   FWake.Drain();

@@ -251,6 +251,10 @@ class TPort : public TCustomPort {
   // descriptor or INVALID_HANDLE_VALUE when the line cannot be opened or the
   // driver refuses its settings.
   virtual THandle Open();
+  // Why the last Open failed: the system's error number (EBUSY for a line
+  // another program holds, EINVAL for settings the driver refused), 0 after
+  // a successful open.
+  int OpenError() const { return FOpenError; }
   // Stops the worker (wakes it and joins it) and then closes the descriptor.
   // False at once while another Close runs; true otherwise.
   virtual bool Close();
@@ -315,6 +319,7 @@ class TPort : public TCustomPort {
   void NotifyLinksOpen(bool AOpened);
 
   std::unique_ptr<TPortSettings> FSettings;
+  int FOpenError = 0;
   TThreadPriority FPriority = TThreadPriority::tpNormal;
   std::atomic<THandle> FHandle{INVALID_HANDLE_VALUE};
   std::atomic<bool> FClosing{false};

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/Serial.h"
+
 namespace zem {
 
 namespace {
@@ -35,7 +37,9 @@ void TPortController::Open(TResultCode& AResult) {
     if (LogNodePtr node = FLogger->BeginNode("Открытие " + FName)) node->SetText1(AllSettingsText(FPort->Settings()));
     if (FPort->Open() == INVALID_HANDLE_VALUE) {
       AResult = rcChannelInitError;
-      FLogger->EndError(AResult.Text);
+      // The entry says why (busy, no such device, ...); the step that asked
+      // ends with the result text alone.
+      FLogger->EndError(AResult.Text + ": " + SerialOpenErrorText(FPort->OpenError()));
     } else {
       FLogger->EndOK("");
     }
