@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/Serial.h"
 #include "updater/UpdateProcedure.h"
 #include "ZolvFixture.h"
 
@@ -277,6 +278,34 @@ TEST_F(ProcedureRun, DetectionFailures) {
   EXPECT_TRUE(proc.DetectSpeed(57600, 57600));
   EXPECT_EQ(proc.PortController().OpenCount(), 0);
   EXPECT_FALSE(proc.PortController().Port().Active());
+}
+
+TEST_F(ProcedureRun, APortThatCannotBeOpenedSaysWhyAndSendsNothing) {
+  ZolvLine sim{57600, false};
+  // Another program holds the line (a terminal left open on it).
+  const int holder = OpenSerialDevice(sim.Path());
+  ASSERT_GE(holder, 0);
+  struct Case {
+    std::string port;
+    std::string why;
+  };
+  for (const Case& c : {Case{sim.Path(), "busy"}, Case{dir.Path() + "/no-tty", "no such device"}}) {
+    SCOPED_TRACE(c.why);
+    proc.Logger()->Clear();
+    Attach(c.port);
+    EXPECT_FALSE(proc.DetectSpeed(57600, 57600));
+    auto open = FindLog(proc.Logger()->Children(), "Открытие Work port");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->Status(), kLogFailed);
+    EXPECT_EQ(open->Text3(), "ошибка инициализации канала связи: " + c.why);
+    // The step ends with the result text alone.
+    EXPECT_EQ(FindLog(proc.Logger()->Children(), "Trying 57600")->Text3(), "ошибка инициализации канала связи");
+  }
+  EXPECT_TRUE(sim.device.Requests().empty());
+  CloseSerialDevice(holder);
+  // Released, the line serves the next step.
+  Attach(sim.Path());
+  EXPECT_TRUE(proc.DetectSpeed(57600, 57600));
 }
 
 TEST_F(ProcedureRun, RangeWithoutListedSpeedIsNotADetection) {
