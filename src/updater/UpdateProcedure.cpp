@@ -257,20 +257,20 @@ bool TUpdateProcedure::DoSimpleStep(const std::string& ACaption, const std::func
 bool TUpdateProcedure::ReadMainVersionStep() {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoSimpleStep("Версия ZOLV-устройства", [this] {
+  return Outcome(DoSimpleStep("Версия ZOLV-устройства", [this] {
     std::string version;
     FUpdater->ReadMainVersion(version);
     return version;
-  });
+  }));
 }
 
 bool TUpdateProcedure::ReadLoaderVersionStep() {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoSimpleStep("Версия BootLoader", [this] {
+  return Outcome(DoSimpleStep("Версия BootLoader", [this] {
     FUpdater->ReadLoaderVersion();
     return FUpdater->LoaderVersion();
-  });
+  }));
 }
 
 static std::string EnterLoaderCall(TZOLVUpdater& AUpdater) {
@@ -282,22 +282,22 @@ static std::string EnterLoaderCall(TZOLVUpdater& AUpdater) {
 bool TUpdateProcedure::EnterLoaderStep() {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoSimpleStep("Переход в режим программирования", [this] { return EnterLoaderCall(*FUpdater); });
+  return Outcome(DoSimpleStep("Переход в режим программирования", [this] { return EnterLoaderCall(*FUpdater); }));
 }
 
 bool TUpdateProcedure::ExitLoaderStep() {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoSimpleStep("Выход из режима программирования", [this] {
+  return Outcome(DoSimpleStep("Выход из режима программирования", [this] {
     FUpdater->ExitUpdateMode();
     return std::string();
-  });
+  }));
 }
 
 bool TUpdateProcedure::UploadStep() {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoUploadStep();
+  return Outcome(DoUploadStep());
 }
 
 bool TUpdateProcedure::DoUploadStep() {
@@ -344,7 +344,7 @@ bool TUpdateProcedure::DoUploadStep() {
 bool TUpdateProcedure::DetectSpeed(int AMinimum, int AMaximum) {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoDetectSpeed(AMinimum, AMaximum);
+  return Outcome(DoDetectSpeed(AMinimum, AMaximum));
 }
 
 bool TUpdateProcedure::DoDetectSpeed(int AMinimum, int AMaximum) {
@@ -400,7 +400,7 @@ bool TUpdateProcedure::DoDetectSpeed(int AMinimum, int AMaximum) {
 bool TUpdateProcedure::AutoProgram(int AMinimum, int AMaximum) {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoAutoProgram(AMinimum, AMaximum);
+  return Outcome(DoAutoProgram(AMinimum, AMaximum));
 }
 
 bool TUpdateProcedure::DoAutoProgram(int AMinimum, int AMaximum) {
@@ -431,8 +431,33 @@ bool TUpdateProcedure::DoAutoProgram(int AMinimum, int AMaximum) {
 
 // ---- command line
 
+bool TUpdateProcedure::Outcome(bool AOk) {
+  FRunEnded = true;
+  FLastRunOk = AOk;
+  return AOk;
+}
+
 TCommandLineRun TUpdateProcedure::ProcessCommandLine(const TUpdaterCommandLine& ACommandLine) {
   const TUpdaterCommandLine& c = ACommandLine;
+  if (c.RunRequested && !c.Rejected.empty()) {
+    // A run with a switch that cannot be used might go on with the port or
+    // firmware of the last session: it is refused before anything is sent
+    // or any control changes.
+    TCommandLineRun run;
+    run.Ran = true;
+    StepGuard guard(*this);
+    if (!guard) {
+      run.Result = rcCannotNow;
+      return run;
+    }
+    std::string names;
+    for (const auto& r : c.Rejected) names += (names.empty() ? "" : ", ") + r;
+    run.Result = {rcBadParameters.Code, rcBadParameters.Text + ": " + names};
+    FLogger->BeginNode("Параметры командной строки");
+    FinishStep(run.Result, "");
+    Outcome(false);
+    return run;
+  }
   if (c.Port) FControls.PortName = *c.Port;
   if (c.BaudRate) FControls.SelectBaudRate(*c.BaudRate);
   if (c.Firmware) FControls.FirmwareFile = *c.Firmware;
@@ -472,7 +497,7 @@ TCommandLineRun TUpdateProcedure::ProcessCommandLine(const TUpdaterCommandLine& 
   if (OnUnattendedChanged) OnUnattendedChanged(false);
   FUnattended = false;
   FUpdater->SetMessageNotifier(FNotifier);
-  run.Ok = ok;
+  run.Ok = Outcome(ok);
   run.Result = FLastStepResult;
   run.CloseWindow = ok && c.CloseIfOK;
   return run;

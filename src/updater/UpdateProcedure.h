@@ -156,6 +156,9 @@ class TUpdateProcedure {
   bool MainProgramRunning() const { return FMainProgramRunning; }
   // The final result of the last step started from outside.
   TResultCode LastStepResult() const { return FLastStepResult; }
+  // The process exit status: that of the last run (a step from a button or
+  // the command line's run): 0 when it succeeded or when nothing ran, else 1.
+  int ExitStatus() const { return !FRunEnded || FLastRunOk ? 0 : 1; }
 
   // Applies a parsed command line to the controls and, when it gives a run
   // mode, runs the update unattended.
@@ -180,6 +183,8 @@ class TUpdateProcedure {
   void Pause() const;
   void ControlsChanged();
   bool StopRequested() const { return FStopRequested.load(); }
+  // Records the outcome of a run for ExitStatus and returns it.
+  bool Outcome(bool AOk);
 
   std::shared_ptr<ILogger> FLogger;
   std::unique_ptr<TZOLVUpdater> FUpdater;
@@ -191,6 +196,8 @@ class TUpdateProcedure {
   TUpdateControls FControls;
   bool FMainProgramRunning = false;
   TResultCode FLastStepResult;
+  bool FRunEnded = false;
+  bool FLastRunOk = false;
   std::atomic<int> FDepth{0};
   std::atomic<bool> FStopRequested{false};
 };

@@ -454,6 +454,51 @@ TEST_F(ProcedureRun, UnattendedRunLogsFileErrorsInsteadOfAskingAndFailsTheExitSt
   EXPECT_EQ(DumpLog(proc.Logger(), true), uploadLog);
 }
 
+TEST_F(ProcedureRun, ARunWithASwitchThatCannotBeUsedIsRefused) {
+  ZolvLine sim{57600, true};
+  Attach(sim.Path());
+  const std::string good = "-Firmware=" + firmware;
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"-Firmwre=" + dir.Path() + "/other.fw", "-Mode=Upload"}, "Firmwre=" + dir.Path() + "/other.fw"},
+      {{"-Firmware=new,v2.fw", "-Mode=Upload"}, "Firmware=new,v2.fw"},
+      {{good, "-Mode=Uplod"}, "Mode=Uplod"},
+      {{good, "-Mode=Upload", "-BR=14400", "stray"}, "stray, BR=14400"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    proc.Logger()->Clear();
+    std::vector<std::string> args = c.args;
+    args.push_back("-Port=" + dir.Path() + "/elsewhere");
+    const TCommandLineRun run = proc.ProcessCommandLine(ReadUpdaterCommandLine(args));
+    EXPECT_TRUE(run.Ran);
+    EXPECT_FALSE(run.Ok);
+    EXPECT_EQ(run.ExitStatus(), 1);
+    EXPECT_EQ(proc.ExitStatus(), 1);
+    const std::string text = "некорректные значения входных параметров: " + c.named;
+    EXPECT_EQ(run.Result.Text, text);
+    EXPECT_EQ(DumpLog(proc.Logger(), true),
+              std::vector<std::string>{"Параметры командной строки [Ошибка] (" + text + ")"});
+    // Nothing sent, and the controls are as they were.
+    EXPECT_TRUE(sim.device.Requests().empty());
+    EXPECT_EQ(proc.Controls().PortName, sim.Path());
+    EXPECT_EQ(proc.Controls().FirmwareFile, firmware);
+  }
+  // Without a run the same switches are only ignored.
+  const TCommandLineRun none = proc.ProcessCommandLine(ReadUpdaterCommandLine({"-Firmwre=x.fw", "-BR=14400"}));
+  EXPECT_FALSE(none.Ran);
+  EXPECT_EQ(none.ExitStatus(), 0);
+  // The exit status follows the last run: a step done by hand after the
+  // refused run succeeds, and so does the program.
+  EXPECT_TRUE(proc.DetectSpeed(57600, 57600));
+  EXPECT_EQ(proc.ExitStatus(), 0);
+  EXPECT_FALSE(proc.DetectSpeed(14400, 14400));
+  EXPECT_EQ(proc.ExitStatus(), 1);
+}
+
 TEST_F(ProcedureRun, StepsDoNotNest) {
   ZolvLine sim{57600, true};
   Attach(sim.Path());
