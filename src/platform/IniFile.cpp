@@ -104,6 +104,10 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) { Load()
 
 bool IniFile::Load() {
   SetText("");
+  // A folder opens like a file and reads as an empty one: it exists and
+  // cannot be read.
+  std::error_code dirError;
+  if (fs::is_directory(fileName_, dirError)) return false;
   std::ifstream in(fileName_, std::ios::binary);
   if (!in) {
     std::error_code ec;
