@@ -3,7 +3,9 @@
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTimer>
 
@@ -111,7 +113,9 @@ TEST(PendrelHelp, ShowsTheSwitchesAndClosesWithOne) {
   TestApp();
   THelpForm form;
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Параметры командной строки"));
-  EXPECT_EQ(form.size(), QSize(452, 372));
+  // At least the original size; larger where the desktop's font needs it.
+  EXPECT_GE(form.width(), 452);
+  EXPECT_GE(form.height(), 372);
   const QString html = form.RAhtLabel1->text();
   EXPECT_EQ(html.count("<br>"), 22);
   EXPECT_TRUE(html.contains("<b>-Port=</b><u>COM1</u>"));
@@ -119,6 +123,32 @@ TEST(PendrelHelp, ShowsTheSwitchesAndClosesWithOne) {
   EXPECT_TRUE(html.contains(QString::fromUtf8("скорость (115200)")));
   QTimer::singleShot(0, &form, [&] { form.RzDialogButtons1->button(QDialogButtonBox::Ok)->click(); });
   EXPECT_EQ(form.exec(), 1);
+}
+
+TEST(PendrelHelp, EveryLineIsVisibleAtTheDesktopsFont) {
+  TestApp();
+  THelpForm form;
+  form.show();
+  ASSERT_TRUE(PumpUntil([&] { return form.isVisible(); }));
+  const QLabel* label = form.RAhtLabel1;
+  EXPECT_EQ(label->font().pointSizeF(), QApplication::font().pointSizeF());
+  EXPECT_FALSE(label->wordWrap());
+  // The laid-out text fits the visible part of the dialog, down to its last
+  // line: nothing is cut and nothing scrolls.
+  const QSize laidOut = label->sizeHint();
+  // Once the dialog's layout has settled.
+  PumpUntil([&] { return form.HelpScroll->viewport()->size() == form.HelpScroll->size(); }, 3000);
+  const QSize visible = form.HelpScroll->viewport()->size();
+  EXPECT_LE(laidOut.height(), visible.height());
+  EXPECT_LE(laidOut.width(), visible.width());
+  EXPECT_TRUE(form.rect().contains(QRect(form.HelpScroll->mapTo(&form, QPoint(0, 0)), visible)));
+  // One line of text per line given: 23 of them.
+  const int lineHeight = QFontMetrics(label->font()).lineSpacing();
+  EXPECT_GE(laidOut.height(), 23 * lineHeight - 23);
+  EXPECT_LT(laidOut.height(), 25 * lineHeight);
+  for (const char* line : {"-CloseIFOK", "-TimeOut", "-ForceHighSpeed", "скорость (115200)"})
+    EXPECT_TRUE(label->text().contains(QString::fromUtf8(line))) << line;
+  form.close();
 }
 
 }  // namespace
