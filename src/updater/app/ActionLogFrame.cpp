@@ -1,12 +1,16 @@
 #include "updater/app/ActionLogFrame.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zem {
 
@@ -108,8 +112,46 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 void TLogTreeWidget::resizeEvent(QResizeEvent* event) {
   QTreeWidget::resizeEvent(event);
   if (event->oldSize().width() == event->size().width()) return;
-  const int spare = viewport()->width() - header()->sectionSize(1);
-  if (spare > 0 && spare != header()->sectionSize(0)) header()->resizeSection(0, spare);
+  QHeaderView* h = header();
+  int text = h->sectionSize(1);
+  int caption = h->sectionSize(0);
+  int spare = viewport()->width() - caption - text;
+  if (spare == 0) return;
+  // Narrower: each column gives back down to a floor (or its width when
+  // already below it), the text column first.
+  constexpr int kFloor = 120;
+  if (text > 0) {
+    const int newText = std::max(std::min(text, kFloor), text + spare);
+    spare -= newText - text;
+    text = newText;
+  }
+  if (spare != 0) caption = std::max(std::min(caption, kFloor), caption + spare);
+  FFitting = true;
+  if (caption != h->sectionSize(0)) h->resizeSection(0, caption);
+  if (text != h->sectionSize(1)) h->resizeSection(1, text);
+  FFitting = false;
+}
+
+QString TLogTreeWidget::CutCellText(const QModelIndex& index) const {
+  if (!index.isValid()) return {};
+  const QString whole = index.data(Qt::ToolTipRole).toString();
+  if (whole.isEmpty()) return {};
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+  return needed > option.rect.width() ? whole : QString();
+}
+
+bool TLogTreeWidget::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = CutCellText(indexAt(help->pos()));
+    if (text.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
+    return true;
+  }
+  return QTreeWidget::viewportEvent(event);
 }
 
 TActionLog_Frame::TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* parent)
@@ -203,6 +245,10 @@ QTreeWidgetItem* TActionLog_Frame::ItemOf(const LogNodePtr& node) const {
   return it == FItems.end() ? nullptr : it->second.second;
 }
 
+QString TActionLog_Frame::CutCellText(const QTreeWidgetItem* item, int column) const {
+  return item ? FTree->CutCellText(FTree->indexFromItem(item, column)) : QString();
+}
+
 int TActionLog_Frame::ShownImage(const QTreeWidgetItem* item) const {
   return item ? item->data(0, kImageRole).toInt() : -1;
 }
@@ -228,8 +274,11 @@ void TActionLog_Frame::NodeChanged(const LogNodePtr& node) {
     item->setData(0, kImageRole, image);
     item->setIcon(0, Image(image));
   }
-  const QString tip = item->text(0) + " " + item->data(0, kStaticTextRole).toString();
-  item->setToolTip(0, tip.trimmed());
+  // The whole text of each cell, shown where the cell cuts it.
+  for (int column = 0; column < kLogColumnCount; ++column) {
+    const QString tip = item->text(column) + " " + item->data(column, kStaticTextRole).toString();
+    item->setToolTip(column, tip.trimmed());
+  }
   if (item->isExpanded() != node->Expanded()) item->setExpanded(node->Expanded());
 }
 
@@ -247,7 +296,7 @@ void TActionLog_Frame::Cleared() {
 }
 
 void TActionLog_Frame::ColumnResized(int column, int, int newSize) {
-  if (FApplyingWidth) return;
+  if (FApplyingWidth || FTree->Fitting()) return;
   FLogger->SetColumnWidth(column, newSize);
 }
 

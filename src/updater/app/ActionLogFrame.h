@@ -18,14 +18,27 @@
 
 namespace zem {
 
-// The tree itself: keeps column 0 taking the spare width as it resizes.
+// The tree itself. As it resizes, the text column (1, status word and
+// note) takes the spare width, or gives it back down to a floor; a column
+// the user narrowed to nothing stays so, and column 0 takes the change.
+// A cell whose text does not fit shows the whole text as its tool tip.
 class TLogTreeWidget : public QTreeWidget {
   Q_OBJECT
  public:
   using QTreeWidget::QTreeWidget;
 
+  // The whole text of a cell when the cell shows it cut, else empty.
+  QString CutCellText(const QModelIndex& index) const;
+  // The columns are being fitted to the view: the widths the log keeps (the
+  // user's and the stored ones) do not follow.
+  bool Fitting() const { return FFitting; }
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  bool FFitting = false;
 };
 
 class TActionLog_Frame : public QFrame {
@@ -44,6 +57,9 @@ class TActionLog_Frame : public QFrame {
 
   // The tree item that shows an entry (null when none).
   QTreeWidgetItem* ItemOf(const LogNodePtr& node) const;
+  // The whole text of an item's cell when the cell shows it cut (its tool
+  // tip), else empty.
+  QString CutCellText(const QTreeWidgetItem* item, int column) const;
   // The icon slot the item shows now (-1 none).
   int ShownImage(const QTreeWidgetItem* item) const;
   bool BlinkTimerActive() const { return FBlinkTimer.isActive(); }

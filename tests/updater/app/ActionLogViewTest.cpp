@@ -4,7 +4,9 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 #include <QScrollArea>
 #include <QPushButton>
 #include <QTimer>
@@ -98,7 +100,13 @@ TEST(PendrelLogView, TheRunningEntryBlinksUntilARunningEntryEnds) {
 TEST(PendrelLogView, ColumnWidthsGoBothWays) {
   LogView v;
   QHeaderView* header = v.frame->VST()->header();
-  EXPECT_EQ(header->sectionSize(1), 200);
+  // Column 0 keeps its width; the text column has at least its own and
+  // takes what is left of the view.
+  EXPECT_EQ(header->sectionSize(0), 344);
+  EXPECT_GE(header->sectionSize(1), 200);
+  EXPECT_EQ(header->sectionSize(1), v.frame->VST()->viewport()->width() - 344);
+  // The log keeps the widths it was given, not the fitted ones.
+  EXPECT_EQ(v.log->ColumnWidth(1), 200);
   header->resizeSection(1, 150);
   EXPECT_EQ(v.log->ColumnWidth(1), 150);
   auto root = NewBinaryRoot();
@@ -107,6 +115,49 @@ TEST(PendrelLogView, ColumnWidthsGoBothWays) {
   EXPECT_EQ(header->sectionSize(1), 90);
   v.log->LoadSettings(BinaryRootFromHex(root->SaveToHex()));
   EXPECT_EQ(header->sectionSize(1), 150);
+}
+
+TEST(PendrelLogView, TheTextColumnTakesTheSpareWidthAndCutTextsShowWhole) {
+  LogView v;
+  QTreeWidget* tree = v.frame->VST();
+  QHeaderView* header = tree->header();
+  v.log->BeginNode("Trying 115200");
+  auto failed = v.log->EndError("нет ответа от устройства");
+  auto ok = v.log->AddNode("Work port настроен");
+  ok->SetText1("/dev/ttyS0, 57600, 8N1");
+  const QString whole = QString::fromUtf8("Ошибка (нет ответа от устройства)");
+
+  struct Case {
+    int hostWidth;
+    int captionWidth;  // column 0 set by the user
+    bool textCut;      // column 1 of the failed entry
+    bool captionCut;   // column 0 of the note
+  };
+  for (const Case& c : {Case{1000, 344, false, false}, Case{470, 344, true, false}, Case{1000, 60, false, true}}) {
+    SCOPED_TRACE(c.hostWidth);
+    header->resizeSection(0, c.captionWidth);
+    v.host.resize(c.hostWidth, 300);
+    ASSERT_TRUE(PumpUntil([&] { return tree->viewport()->width() + 30 > c.hostWidth; }, 3000));
+    EXPECT_EQ(header->sectionSize(0), c.captionWidth);
+    if (c.hostWidth > 800) {
+      EXPECT_EQ(header->sectionSize(1), tree->viewport()->width() - c.captionWidth);
+    }
+    EXPECT_EQ(v.frame->CutCellText(v.Item(failed), 1), c.textCut ? whole : QString());
+    EXPECT_EQ(v.frame->CutCellText(v.Item(ok), 0),
+              c.captionCut ? QString::fromUtf8("Work port настроен (/dev/ttyS0, 57600, 8N1)") : QString());
+    EXPECT_EQ(v.frame->CutCellText(v.Item(failed), 0).isEmpty(), !c.captionCut);
+  }
+  // The tool tip a user gets over the cut cell.
+  header->resizeSection(0, 344);
+  v.host.resize(470, 300);
+  ASSERT_TRUE(PumpUntil([&] { return tree->viewport()->width() < 470; }, 3000));
+  const QRect cell = tree->visualItemRect(v.Item(failed)).intersected(
+      QRect(header->sectionViewportPosition(1), 0, header->sectionSize(1), tree->viewport()->height()));
+  ASSERT_FALSE(cell.isEmpty());
+  QHelpEvent help(QEvent::ToolTip, cell.center(), tree->viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(tree->viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), whole);
+  QToolTip::hideText();
 }
 
 TEST(PendrelHelp, ShowsTheSwitchesAndClosesWithOne) {
