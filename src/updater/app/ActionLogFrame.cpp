@@ -90,7 +90,13 @@ class NoteDelegate : public QStyledItemDelegate {
     rect.setLeft(rect.left() + used);
     if (rect.width() <= 0) return;
     painter->save();
-    painter->setPen(kNoteColor);
+    // Grey, except on the selection's colour, where grey cannot be read.
+    QColor color = kNoteColor;
+    if (opt.state & QStyle::State_Selected) {
+      color = opt.palette.color(QPalette::HighlightedText);
+      color.setAlpha(200);
+    }
+    painter->setPen(color);
     painter->setFont(opt.font);
     painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
                       opt.fontMetrics.elidedText(note, Qt::ElideRight, rect.width()));
