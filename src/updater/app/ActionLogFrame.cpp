@@ -247,6 +247,7 @@ const QIcon& TActionLog_Frame::Image(int index) const {
 }
 
 QTreeWidgetItem* TActionLog_Frame::ItemOf(const LogNodePtr& node) const {
+  ShowChanges();
   const auto it = FItems.find(node.get());
   return it == FItems.end() ? nullptr : it->second.second;
 }
@@ -265,11 +266,27 @@ void TActionLog_Frame::NodeAdded(const LogNodePtr& node) {
   auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(FTree);
   FItems[node.get()] = {node, item};
   // A note keeps the status it was made with, so no change will paint it.
-  NodeChanged(node);
+  ShowNode(node);
 }
 
 void TActionLog_Frame::NodeChanged(const LogNodePtr& node) {
-  QTreeWidgetItem* item = ItemOf(node);
+  if (std::find(FChanged.begin(), FChanged.end(), node) == FChanged.end()) FChanged.push_back(node);
+  if (FShowQueued) return;
+  FShowQueued = true;
+  QTimer::singleShot(0, this, [this] { ShowChanges(); });
+}
+
+void TActionLog_Frame::ShowChanges() const {
+  FShowQueued = false;
+  if (FChanged.empty()) return;
+  const std::vector<LogNodePtr> changed = std::move(FChanged);
+  FChanged.clear();
+  for (const LogNodePtr& node : changed) ShowNode(node);
+}
+
+void TActionLog_Frame::ShowNode(const LogNodePtr& node) const {
+  const auto found = FItems.find(node.get());
+  QTreeWidgetItem* item = found == FItems.end() ? nullptr : found->second.second;
   if (!item) return;
   for (int column = 0; column < kLogColumnCount; ++column) {
     item->setText(column, Q(FLogger->CellText(node, column, false)));
@@ -297,6 +314,7 @@ void TActionLog_Frame::NodeFocused(const LogNodePtr& node) {
 }
 
 void TActionLog_Frame::Cleared() {
+  FChanged.clear();
   FTree->clear();
   FItems.clear();
 }

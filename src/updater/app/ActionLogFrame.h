@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "updater/ActionLogger.h"
 
@@ -55,7 +56,8 @@ class TActionLog_Frame : public QFrame {
   // The image list: seven 16 x 16 icons, slot 1 unused.
   const QIcon& Image(int index) const;
 
-  // The tree item that shows an entry (null when none).
+  // The tree item that shows an entry (null when none), with every change
+  // made so far shown.
   QTreeWidgetItem* ItemOf(const LogNodePtr& node) const;
   // The whole text of an item's cell when the cell shows it cut (its tool
   // tip), else empty.
@@ -66,7 +68,12 @@ class TActionLog_Frame : public QFrame {
 
  private:
   void NodeAdded(const LogNodePtr& node);
+  // Changes are gathered and shown together once the window processes its
+  // events: an upload retitles its entry per block, and that must cost the
+  // next request nothing.
   void NodeChanged(const LogNodePtr& node);
+  void ShowChanges() const;
+  void ShowNode(const LogNodePtr& node) const;
   void NodeFocused(const LogNodePtr& node);
   void Cleared();
   void ColumnResized(int column, int oldSize, int newSize);
@@ -77,6 +84,8 @@ class TActionLog_Frame : public QFrame {
   QIcon FImages[7];
   std::unordered_map<const ILogNode*, std::pair<LogNodePtr, QTreeWidgetItem*>> FItems;
   bool FApplyingWidth = false;
+  mutable std::vector<LogNodePtr> FChanged;
+  mutable bool FShowQueued = false;
 };
 
 // Creates the log view filling the parent control.
