@@ -143,6 +143,9 @@ TUpdateProcedure::TUpdateProcedure(std::shared_ptr<ILogger> ALogger)
   FUpdater->SetPort(&FPortController->Port());
   FUpdater->OnDetailedInfo = detail;
   FUpdater->ExternalWaitProc2 = wait;
+  auto sent = [this](TCustomDevice*, const std::string&, const std::string&) { RequestSent(); };
+  FSynchronizer->OnSendPacket = sent;
+  FUpdater->OnSendPacket = sent;
   // A Stop that lands between two requests (in a pause, while the port
   // opens) must still end the step: every later request of it is refused.
   FUpdater->OnBeforeExecute = [this](TCustomDevice* d, uint8_t) {
@@ -211,12 +214,26 @@ void TUpdateProcedure::DeviceDetail(TCustomDevice*, TDeviceDetailMode AMode, con
   }
 }
 
-void TUpdateProcedure::DeviceWait(TCustomDevice*, TExtWaitProcParams& AParams) {
+void TUpdateProcedure::DeviceWait(TCustomDevice* ADevice, TExtWaitProcParams& AParams) {
   if (LogNodePtr node = FLogger->CurrentNode()) {
     char text[48];
     std::snprintf(text, sizeof text, "RC:%d/%d", AParams.Attempt, AParams.Attempts);
     node->SetText1(text);
   }
+  if (!OnProcessEvents) return;
+  if (ADevice && ADevice->LastResult().Code != rcInProgress.Code) {
+    // The wait is decided: the next request leaves first, and the window's
+    // events are processed while its bytes travel (or by the window's own
+    // loop once the step is over).
+    FEventsDue = true;
+    return;
+  }
+  OnProcessEvents();
+}
+
+void TUpdateProcedure::RequestSent() {
+  if (!FEventsDue) return;
+  FEventsDue = false;
   if (OnProcessEvents) OnProcessEvents();
 }
 

@@ -126,7 +126,9 @@ class TUpdateProcedure {
   std::function<void(bool ABusy)> OnBusyChanged;
   // An unattended run began (true: hide the operation buttons) or ended.
   std::function<void(bool ARunning)> OnUnattendedChanged;
-  // Called after every wait step of a device request; the window processes
+  // Called after every wait step of a device request that goes on waiting;
+  // after the step that ends a wait, only once the next request has been
+  // sent (so that the window's work never delays it). The window processes
   // its pending events there.
   std::function<void()> OnProcessEvents;
 
@@ -167,6 +169,9 @@ class TUpdateProcedure {
   // The devices' detail and wait handlers (turn details into log entries).
   void DeviceDetail(TCustomDevice* ADevice, TDeviceDetailMode AMode, const std::string& AText, int32_t ATryNumber);
   void DeviceWait(TCustomDevice* ADevice, TExtWaitProcParams& AParams);
+  // A device sent a request: events held back after the last reply are
+  // processed now.
+  void RequestSent();
 
  private:
   class StepGuard;
@@ -196,6 +201,7 @@ class TUpdateProcedure {
   TUpdateControls FControls;
   bool FMainProgramRunning = false;
   TResultCode FLastStepResult;
+  bool FEventsDue = false;
   bool FRunEnded = false;
   bool FLastRunOk = false;
   std::atomic<int> FDepth{0};

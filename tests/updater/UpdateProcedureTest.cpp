@@ -519,5 +519,31 @@ TEST_F(ProcedureRun, StepsDoNotNest) {
   EXPECT_EQ(sim.device.Requests().size(), 2u);
 }
 
+TEST_F(ProcedureRun, AReplyIsFollowedByTheNextRequestBeforeTheWindowsWork) {
+  ZolvLine sim{57600, true};
+  Attach(sim.Path(), false);
+  auto c = proc.Controls();
+  c.BaudRateIndex = 6;
+  proc.SetControls(c);
+  // Whenever the window gets to process its events, a request is out and
+  // its answer not yet taken: none of its work sits between a reply and the
+  // next request.
+  TDeviceListener packets;
+  int sent = 0, taken = 0;
+  packets.OnSendPacket = [&](TCustomDevice*, const std::string&, const std::string&) { ++sent; };
+  packets.OnReceivePacket = [&](TCustomDevice*, const std::string&, const std::string&) { ++taken; };
+  packets.SetDevice(&proc.Updater());
+  int calls = 0, afterAReply = 0;
+  proc.OnProcessEvents = [&] {
+    ++calls;
+    if (sent == taken) ++afterAReply;
+  };
+  EXPECT_TRUE(proc.UploadStep());
+  EXPECT_TRUE(sim.device.ImageMatchesFile(firmware));
+  EXPECT_GT(calls, 256);
+  EXPECT_EQ(afterAReply, 0);
+  packets.SetDevice(nullptr);
+}
+
 }  // namespace
 }  // namespace zem
