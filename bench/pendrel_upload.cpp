@@ -1,9 +1,10 @@
 // Pendrel's own share of an upload, against a minimal client in the same
 // run. Both upload the same firmware through the boot loader of one
 // simulated ZOLV device on one pseudo-terminal, one after the other: the
-// minimal client is the library alone (TZOLVUpdater on a TPort, no window);
-// Pendrel is the real program, unattended on the offscreen platform
-// (-Mode=Upload), beside this benchmark in the build folder.
+// minimal client is the library alone (TZOLVUpdater on a TPort, no window,
+// in a process of its own); Pendrel is the real program, unattended on the
+// offscreen platform (-Mode=Upload), beside this benchmark in the build
+// folder.
 //
 // Turnaround: for each block after the first, the time from the device
 // handing its answer to the line to the arrival of the next block's
@@ -79,32 +80,25 @@ BlockRun Measure(const zem::devsim::ZolvDevice& device) {
   return run;
 }
 
-BlockRun ClientUpload(zem::devsim::ZolvDevice& device, const std::string& pty, uint32_t speed,
-                      const std::string& firmware) {
-  device.StartLoader(speed);
-  device.ClearRequests();
+// The minimal client: the library alone, in a process of its own like the
+// program (this benchmark run with --minimal-client PORT SPEED FILE), so that
+// both pay the same for crossing between processes.
+int MinimalClient(const std::string& pty, uint32_t speed, const std::string& firmware) {
   zem::TPort port;
   port.Settings().SetPortName(pty);
   port.Settings().SetBaudRate(static_cast<int32_t>(speed));
-  if (port.Open() == zem::INVALID_HANDLE_VALUE) return {};
+  if (port.Open() == zem::INVALID_HANDLE_VALUE) return 2;
   zem::TZOLVUpdater updater;
   updater.ComputerName = "BENCH";
   updater.SetPort(&port);
-  updater.UploadFirmware(firmware, 0);
+  const bool ok = updater.UploadFirmware(firmware, 0);
   updater.SetPort(nullptr);
   port.Close();
-  return Measure(device);
+  return ok ? 0 : 1;
 }
 
-BlockRun PendrelUpload(zem::devsim::ZolvDevice& device, const std::string& pty, uint32_t speed,
-                       const std::string& firmware, const std::string& dir) {
-  device.StartLoader(speed);
-  device.ClearRequests();
-  const std::string program = dir + "/pendrel";
-  fs::copy_file(PendrelPath(), program, fs::copy_options::overwrite_existing);
-  std::vector<std::string> args = {program,           "-Port=" + pty,      "-BR=" + std::to_string(speed),
-                                   "-Firmware=" + firmware, "-Mode=Upload", "-ForceHighSpeed=0",
-                                   "-CloseIfOK"};
+// Runs a program to its end; true when it exits with status 0.
+bool Run(std::vector<std::string> args) {
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -113,13 +107,35 @@ BlockRun PendrelUpload(zem::devsim::ZolvDevice& device, const std::string& pty, 
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+BlockRun ClientUpload(zem::devsim::ZolvDevice& device, const std::string& pty, uint32_t speed,
+                      const std::string& firmware) {
+  device.StartLoader(speed);
+  device.ClearRequests();
+  const bool ok = Run({fs::read_symlink("/proc/self/exe").string(), "--minimal-client", pty, std::to_string(speed),
+                       firmware});
   BlockRun run = Measure(device);
-  run.ok = run.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.ok = run.ok && ok;
+  return run;
+}
+
+BlockRun PendrelUpload(zem::devsim::ZolvDevice& device, const std::string& pty, uint32_t speed,
+                       const std::string& firmware, const std::string& dir) {
+  device.StartLoader(speed);
+  device.ClearRequests();
+  const std::string program = dir + "/pendrel";
+  fs::copy_file(PendrelPath(), program, fs::copy_options::overwrite_existing);
+  const bool ok = Run({program, "-Port=" + pty, "-BR=" + std::to_string(speed), "-Firmware=" + firmware,
+                       "-Mode=Upload", "-ForceHighSpeed=0", "-CloseIfOK"});
+  BlockRun run = Measure(device);
+  run.ok = run.ok && ok;
   return run;
 }
 
@@ -183,4 +199,11 @@ BENCHMARK(BM_PacedUpload)->Arg(57600)->Arg(115200)->Iterations(2)->Unit(benchmar
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--minimal-client")
+    return MinimalClient(argv[2], static_cast<uint32_t>(std::stoul(argv[3])), argv[4]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
