@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -34,7 +35,7 @@ struct Ended {
 // Runs the program (a copy in dir, so that its settings file lands there)
 // on the given platform until it ends or the time is up.
 Ended RunProgram(const TempDir& dir, const std::vector<std::string>& arguments, int timeoutMs,
-                 const char* platform = "offscreen") {
+                 const char* platform = "offscreen", const std::function<bool()>& settled = {}) {
   const std::string program = dir.Path() + "/pendrel";
   const std::string errFile = dir.Path() + "/stderr.txt";
   fs::copy_file(ProgramPath(), program, fs::copy_options::overwrite_existing);
@@ -43,6 +44,7 @@ Ended RunProgram(const TempDir& dir, const std::vector<std::string>& arguments, 
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("QT_QPA_PLATFORM", platform, 1);
+    if (std::string(platform) == "xcb") unsetenv("QT_QPA_PLATFORM");
     const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd >= 0) ::dup2(fd, 2);
     std::vector<char*> argv;
@@ -51,13 +53,19 @@ Ended RunProgram(const TempDir& dir, const std::vector<std::string>& arguments, 
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;
   Ended result{-1, {}};
+  bool waitingToSettle = static_cast<bool>(settled);
   for (;;) {
     if (waitpid(pid, &status, WNOHANG) == pid) {
       result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
       break;
+    }
+    // Once the run is over, the program has this long to end by itself.
+    if (waitingToSettle && settled()) {
+      waitingToSettle = false;
+      end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     }
     if (std::chrono::steady_clock::now() >= end) {
       kill(pid, SIGKILL);
@@ -137,6 +145,78 @@ TEST(PendrelProgram, HeadlessRunsEndAndSayWhy) {
       EXPECT_TRUE(device.device.ImageMatchesFile(fw));
     }
   }
+}
+
+}  // namespace
+}  // namespace zem::testing
+
+namespace zem::testing {
+namespace {
+
+// An X server of our own for the time of a test; none when Xvfb is missing.
+class XServer {
+ public:
+  XServer() {
+    for (int n = 170; n < 190 && FPid <= 0; ++n) {
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      const std::string display = ":" + std::to_string(n);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, 1), ::dup2(null, 2);
+        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+        _exit(127);
+      }
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      int status = 0;
+      while (std::chrono::steady_clock::now() < end && !fs::exists(socket)) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (fs::exists(socket)) {
+        FPid = pid;
+        FDisplay = display;
+      } else {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+      }
+    }
+  }
+  ~XServer() {
+    if (FPid <= 0) return;
+    kill(FPid, SIGTERM);
+    int status = 0;
+    waitpid(FPid, &status, 0);
+  }
+  const std::string& Display() const { return FDisplay; }
+
+ private:
+  pid_t FPid = -1;
+  std::string FDisplay;
+};
+
+// With a display the window shows its log and stays after a failed run,
+// and nothing goes to standard error.
+TEST(PendrelProgram, WithADisplayAFailedRunKeepsTheWindow) {
+  ASSERT_TRUE(fs::exists(ProgramPath()));
+  XServer x;
+  if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
+  setenv("DISPLAY", x.Display().c_str(), 1);
+  TempDir dir;
+  const std::string fw = dir.Firmware(32770, 2);
+  ZolvLine device(57600, false);
+  devsim::ZolvDevice::Faults silent;
+  silent.silent = true;
+  device.device.SetFaults(silent);
+  // Detection at one speed: two requests, then the run is over.
+  const Ended run = RunProgram(dir, {"-Port=" + device.Path(), "-BR=57600", "-Firmware=" + fw, "-Mode=Auto",
+                                     "-CloseIfOK"},
+                               30000, "xcb", [&] { return device.device.Requests().size() >= 2; });
+  unsetenv("DISPLAY");
+  EXPECT_EQ(run.status, -1) << "the window closed by itself:\n" << run.err;
+  EXPECT_EQ(device.device.Requests().size(), 2u);
+  EXPECT_EQ(run.err.find("Автоматическое программирование"), std::string::npos) << run.err;
 }
 
 }  // namespace
