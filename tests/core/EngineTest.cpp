@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <ostream>
+#include <stdexcept>
 #include <thread>
 
 #include "core/DataRecords.h"
@@ -302,6 +303,35 @@ TEST(EngineStop, AStopAtTheVeryStartIsNeverLost) {
   quit = true;
   stopper.join();
   EXPECT_EQ(lost, 0) << "of " << kRequests;
+}
+
+// A handler on the port's worker that throws neither ends the program nor
+// leaves the request to wait out its time-out: the request ends with the
+// channel error at once, and the worker reads on for the next one.
+TEST(EngineWorker, AThrowingHandlerIsTheChannelErrorAndTheWorkerGoesOn) {
+  const std::vector<std::pair<const char*, std::function<void()>>> throwers = {
+      {"std exception", [] { throw std::runtime_error("handler"); }},
+      {"other exception", [] { throw 42; }},
+  };
+  for (const auto& [what, thrower] : throwers) {
+    Rig rig;
+    rig.peer.Expect(kQ).Answer("[Rfirst]");
+    rig.peer.Expect(kQ).Answer("[Rsecond]");
+    rig.device.SetTimeOutMs(60000);  // only the fix ends the first request early
+    {
+      TPortLink link;
+      link.OnReceiveData = [&](const std::string&) { thrower(); };
+      // Before the device in the link order, as a window's link would be.
+      rig.device.SetPort(nullptr);
+      link.SetPort(&rig.port);
+      rig.device.SetPort(&rig.port);
+      rig.device.Transact("Q", 1, 1);
+      EXPECT_EQ(rig.device.LastResult(), rcChannelError) << what;
+    }
+    rig.device.Transact("Q", 1, 1);
+    EXPECT_EQ(rig.device.LastResult(), rcOK) << what;
+    EXPECT_EQ(rig.device.ReplyPayload(), "second") << what;
+  }
 }
 
 // ------------------------------------------------------------ without a line
