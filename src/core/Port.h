@@ -211,6 +211,11 @@ class TCustomPort {
   void NotifySent(const std::string& AData);
   // Every link's ChannelError.
   void NotifyChannelError();
+  // Runs a call into the handlers on a worker thread (port links, readers).
+  // An exception of any type must neither end the worker (and with it the
+  // program) nor pass unheard: it is caught here and the request that
+  // waits ends at once with the channel error. False when one was caught.
+  bool Shielded(const std::function<void()>& ACall);
 
   // The links in order of attachment (a snapshot).
   std::vector<TCustomPortLink*> Links() const;
@@ -306,8 +311,10 @@ class TPort : public TCustomPort {
   // The worker: polls the line and the wake-up descriptor, reads each burst
   // into one block, polls the modem lines on every wake-up and at least
   // every 100 ms; ends when the closing flag is set or the line is lost
-  // (then tells the links ChannelError).
+  // (then tells the links ChannelError). Every turn runs Shielded.
   virtual void WorkerLoop();
+  // One turn of the worker: false when it ends.
+  bool WorkerTurn();
   void StartWorker();
   void StopWorker();
   // Re-reads the modem lines; on a change fires OnChangeStatus and then the

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "configurator/DialogLogic.h"
-#include "configurator/app/QtUserInterface.h"
+#include "gui/QtUserInterface.h"
 
 namespace zem {
 

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "configurator/app/QtUserInterface.h"
+#include "gui/QtUserInterface.h"
 #include "platform/IniFile.h"
 
 namespace zem {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "configurator/DialogLogic.h"
-#include "configurator/app/QtUserInterface.h"
+#include "gui/QtUserInterface.h"
 
 namespace zem {
 

@@ -17,7 +17,7 @@
 
 #include "configurator/app/HexView.h"
 #include "configurator/app/NetNumUnit.h"
-#include "configurator/app/QtUserInterface.h"
+#include "gui/QtUserInterface.h"
 #include "core/PacketFrame.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"

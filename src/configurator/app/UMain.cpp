@@ -25,7 +25,7 @@
 #include "configurator/app/ModemInitVars.h"
 #include "configurator/app/NetNumUnit.h"
 #include "configurator/app/Portcfg.h"
-#include "configurator/app/QtUserInterface.h"
+#include "gui/QtUserInterface.h"
 #include "configurator/app/TermUnit.h"
 #include "platform/IniFile.h"
 
@@ -284,16 +284,13 @@ int TForm1::Message(const std::string& text, const std::string& caption, unsigne
 void TForm1::Log(const std::string& line) { Memo1->appendPlainText(QString::fromStdString(line)); }
 
 void TForm1::Guarded(const std::function<void()>& action) {
-  std::string error = "Ошибка связи";
-  try {
-    action();
-    return;
-  } catch (const std::exception& e) {
-    if (*e.what()) error = e.what();
-  } catch (...) {
-  }
-  Log(error);
-  Message(error, kCaption, MB_OK | MB_ICONERROR);
+  zem::Guarded(
+      action,
+      [this](const std::string& error) {
+        Log(error);
+        Message(error, kCaption, MB_OK | MB_ICONERROR);
+      },
+      "Ошибка связи");
 }
 
 void TForm1::OpenPort() {

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "configurator/app/UMain.h"
-#include "core/Devices32.h"
+#include "gui/QtUserInterface.h"
 #include "platform/IniFile.h"
 
 int main(int argc, char** argv) {
@@ -13,10 +13,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion("1.0.0.0");
   // A device's wait keeps the windows live, so that the log grows and a
   // close can stop the wait.
-  zem::TCustomDevice::SetWaitHook([] { QApplication::processEvents(); });
+  zem::InstallQtWaitHook();
   auto forms = zem::CreateTelmontForms(zem::IniFile::SettingsFilePath(".ini"));
   forms->Form1->show();
   const int rc = app.exec();
-  zem::TCustomDevice::SetWaitHook(nullptr);
+  zem::RemoveQtWaitHook();
   return rc;
 }

@@ -16,7 +16,7 @@
 #include "core/Port.h"
 #include "updater/UpdaterCommandLine.h"
 #include "updater/app/HelpFrm_Impl.h"
-#include "updater/app/QtUserInterface.h"
+#include "gui/QtUserInterface.h"
 
 namespace zem {
 
@@ -216,16 +216,21 @@ void TForm1::BuildControls() {
   OpenDialog1.Filter = "Firmware file (*.fw)|*.fw";
   OpenDialog1.DefaultExt = "*.fw";
 
-  connect(RzButton1, &QPushButton::clicked, this, &TForm1::RzButton1Click);
-  connect(RzButton2, &QPushButton::clicked, this, &TForm1::RzButton2Click);
-  connect(RzButton3, &QPushButton::clicked, this, &TForm1::RzButton3Click);
-  connect(RzButton4, &QPushButton::clicked, this, &TForm1::RzButton4Click);
-  connect(RzButton5, &QPushButton::clicked, this, &TForm1::RzButton5Click);
-  connect(RzButton6, &QPushButton::clicked, this, &TForm1::RzButton6Click);
-  connect(RzButton7, &QPushButton::clicked, this, &TForm1::RzButton7Click);
-  connect(RzButton8, &QPushButton::clicked, this, &TForm1::RzButton8Click);
-  connect(RzButton9, &QPushButton::clicked, this, &TForm1::RzButton9Click);
-  connect(RzButton10, &QPushButton::clicked, this, &TForm1::RzButton10Click);
+  // Every button's action runs guarded: an exception escaping a slot would
+  // end the program.
+  auto onClick = [this](QPushButton* button, void (TForm1::*action)()) {
+    connect(button, &QPushButton::clicked, this, [this, action] { Guarded([this, action] { (this->*action)(); }); });
+  };
+  onClick(RzButton1, &TForm1::RzButton1Click);
+  onClick(RzButton2, &TForm1::RzButton2Click);
+  onClick(RzButton3, &TForm1::RzButton3Click);
+  onClick(RzButton4, &TForm1::RzButton4Click);
+  onClick(RzButton5, &TForm1::RzButton5Click);
+  onClick(RzButton6, &TForm1::RzButton6Click);
+  onClick(RzButton7, &TForm1::RzButton7Click);
+  onClick(RzButton8, &TForm1::RzButton8Click);
+  onClick(RzButton9, &TForm1::RzButton9Click);
+  onClick(RzButton10, &TForm1::RzButton10Click);
   connect(SE_Timeout, &QSpinBox::valueChanged, this, &TForm1::SE_TimeoutChange);
 }
 
@@ -335,6 +340,13 @@ void TForm1::RzButton7Click() {
 void TForm1::RzButton8Click() {
   RunStep(false, [this] { FProcedure->DetectSpeed(0, 115200); });
 }
+void TForm1::Guarded(const std::function<void()>& AAction) {
+  zem::Guarded(
+      AAction,
+      [this](const std::string& error) { FNotifier->MessageBox(error, windowTitle().toStdString(), MB_OK | MB_ICONERROR); },
+      "Ошибка связи");
+}
+
 void TForm1::RzButton9Click() { ShowCommandLineHelp(this); }
 void TForm1::RzButton10Click() { FProcedure->Stop(); }
 

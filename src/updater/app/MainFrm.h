@@ -117,6 +117,8 @@ class TForm1 : public QWidget {
   void PushControls();
   void ShowControls(const TUpdateControls& AControls);
   void BusyChanged(bool ABusy);
+  // Runs a button's action; an exception leaving it is told in a message box.
+  void Guarded(const std::function<void()>& AAction);
   // Runs a button's step unless one is running.
   void RunStep(bool AApplyPortSettings, const std::function<void()>& AStep);
 

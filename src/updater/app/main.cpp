@@ -3,7 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/UserInterface.h"
 #include "updater/app/MainFrm.h"
-#include "updater/app/QtUserInterface.h"
+#include "gui/QtUserInterface.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -19,5 +19,6 @@ int main(int argc, char** argv) {
   form.show();
   const int rc = app.exec();
   zem::SetDefaultUserNotifier(nullptr);
+  zem::RemoveQtWaitHook();
   return rc != 0 ? rc : form.ExitStatus();
 }

@@ -194,6 +194,25 @@ TEST(PendrelWindow, FileDialogStartsInTheFilesFolderAndFillsTheField) {
   EXPECT_EQ(w.chooser->last.InitialDir, dir.Path());
 }
 
+TEST(PendrelWindow, AnExceptionLeavingAButtonIsToldAndTheWindowStays) {
+  struct ThrowingChooser : FileChooser {
+    bool ChooseOpen(const FileDialogRequest&, std::string&) override { throw std::runtime_error("no dialog"); }
+    bool ChooseSave(const FileDialogRequest&, std::string&) override { throw 1; }
+  };
+  TempDir dir;
+  Window w(dir);
+  TForm1Options o;
+  o.SettingsFile = dir.Path() + "/other.settings";
+  o.Notifier = w.notifier;
+  o.Chooser = std::make_shared<ThrowingChooser>();
+  TForm1 form(o);
+  form.RzButton1->click();
+  EXPECT_EQ(w.notifier->Texts(), std::vector<std::string>{"no dialog"});
+  // The buttons still work.
+  form.RzButton1->click();
+  EXPECT_EQ(w.notifier->Texts().size(), 2u);
+}
+
 TEST(PendrelWindow, AutoButtonUploadsWithEveryOtherOperationButtonDisabled) {
   TempDir dir;
   const std::string fw = dir.Firmware(32772, 7);

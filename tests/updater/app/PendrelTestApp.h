@@ -9,7 +9,7 @@
 #include "common/QtTestApp.h"
 #include "updater/ZolvFixture.h"
 #include "updater/app/MainFrm.h"
-#include "updater/app/QtUserInterface.h"
+#include "gui/QtUserInterface.h"
 
 namespace zem::testing {
 

@@ -1,10 +1,12 @@
-#include "configurator/app/QtUserInterface.h"
+#include "gui/QtUserInterface.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <QThread>
 
-#include <memory>
+#include "core/Devices32.h"
 
 namespace zem {
 
@@ -55,21 +57,22 @@ QString QtNameFilters(const std::string& filter) {
   return filters.join(";;");
 }
 
-namespace {
-QFileDialog* MakeDialog(QWidget* parent, const FileDialogRequest& r, QFileDialog::AcceptMode mode) {
-  auto* dialog = new QFileDialog(parent, QString::fromStdString(r.Title), QString::fromStdString(r.InitialDir));
-  dialog->setAcceptMode(mode);
-  dialog->setNameFilter(QtNameFilters(r.Filter));
-  dialog->setDefaultSuffix(QString::fromStdString(r.DefaultExt));
-  if (!r.FileName.empty()) dialog->selectFile(QString::fromStdString(r.FileName));
-  dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  return dialog;
+QString QtDefaultSuffix(const std::string& ext) {
+  QString suffix = QString::fromStdString(ext);
+  while (suffix.startsWith('*') || suffix.startsWith('.')) suffix.remove(0, 1);
+  return suffix;
 }
 
+namespace {
 bool Run(QWidget* parent, const FileDialogRequest& r, QFileDialog::AcceptMode mode, std::string& path) {
-  std::unique_ptr<QFileDialog> dialog(MakeDialog(parent, r, mode));
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
-  path = dialog->selectedFiles().front().toStdString();
+  QFileDialog dialog(parent, QString::fromStdString(r.Title), QString::fromStdString(r.InitialDir));
+  dialog.setAcceptMode(mode);
+  dialog.setNameFilter(QtNameFilters(r.Filter));
+  dialog.setDefaultSuffix(QtDefaultSuffix(r.DefaultExt));
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (!r.FileName.empty()) dialog.selectFile(QString::fromStdString(r.FileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  path = dialog.selectedFiles().front().toStdString();
   return true;
 }
 }  // namespace
@@ -80,6 +83,29 @@ bool QtFileChooser::ChooseOpen(const FileDialogRequest& ARequest, std::string& A
 
 bool QtFileChooser::ChooseSave(const FileDialogRequest& ARequest, std::string& APath) {
   return Run(parent_, ARequest, QFileDialog::AcceptSave, APath);
+}
+
+void InstallQtWaitHook() {
+  TCustomDevice::SetWaitHook([] {
+    auto* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents();
+  });
+}
+
+void RemoveQtWaitHook() { TCustomDevice::SetWaitHook(nullptr); }
+
+bool Guarded(const std::function<void()>& action, const std::function<void(const std::string&)>& report,
+             const std::string& fallback) {
+  std::string error = fallback;
+  try {
+    action();
+    return true;
+  } catch (const std::exception& e) {
+    if (*e.what()) error = e.what();
+  } catch (...) {
+  }
+  if (report) report(error);
+  return false;
 }
 
 }  // namespace zem
