@@ -42,8 +42,10 @@ fi
 cp build/pendrel "$work/pendrel"
 echo "running: pendrel -Port=$pty -BR=Auto -Firmware=$work/demo.fw -Mode=Auto -CloseIfOK"
 set +e
-# A failed run leaves the window open with its log; the time-out ends it.
-timeout 120 "$work/pendrel" "-Port=$pty" -BR=Auto "-Firmware=$work/demo.fw" -Mode=Auto -CloseIfOK 2>/dev/null
+# Without a display the run's log goes to standard error and the program
+# ends after it; with one, a failed run leaves the window open with its log
+# (the time-out ends it).
+timeout 120 "$work/pendrel" "-Port=$pty" -BR=Auto "-Firmware=$work/demo.fw" -Mode=Auto -CloseIfOK
 status=$?
 set -e
 sleep 0.2

@@ -286,14 +286,18 @@ void TSocketPort::ReaderLoop(std::shared_ptr<TTcpClient> AClient, std::string AS
     while (!FSocketClosing) {
       int n = AClient->ReceiveCancellable(buf, kReadBuffer);
       if (n > 0) {
-        ReceiveData(std::string(buf, static_cast<size_t>(n)));
+        // A throwing handler ends the waiting request with the channel
+        // error; the reader reads on.
+        Shielded([&] { ReceiveData(std::string(buf, static_cast<size_t>(n))); });
         continue;
       }
       connectionEnded();
       break;
     }
-  } catch (const std::exception&) {
-    // The reader ends; the port stays as it is until the owner closes it.
+  } catch (...) {
+    // The reader itself failed and ends; the port stays as it is until the
+    // owner closes it, and the request that waits hears it at once.
+    Shielded([this] { NotifyChannelError(); });
   }
 }
 

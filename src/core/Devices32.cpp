@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "core/DataRecords.h"
 
@@ -192,6 +193,11 @@ void TCustomDevice::NotifyPacket(bool ASent) {
   if (own) own(this, packet, data);
 }
 
+int RequestTimeOut(uint16_t AFactor, int ATimeOutMs) {
+  const long long ms = static_cast<long long>(AFactor) * std::max(ATimeOutMs, 0);
+  return static_cast<int>(std::min<long long>(ms, std::numeric_limits<int>::max()));
+}
+
 void TCustomDevice::Transact(const std::string& ARequest, uint16_t ATimeOutFactor, uint16_t AAttempts) {
   using Clock = std::chrono::steady_clock;
   using std::chrono::milliseconds;
@@ -199,13 +205,12 @@ void TCustomDevice::Transact(const std::string& ARequest, uint16_t ATimeOutFacto
     std::lock_guard lock(FLock);
     if (FBusy && !FStopped) return;
     FLastResult = rcInProgress;
+    // Busy and the reset of the last stop in one step: a Stop from another
+    // thread once the request is busy is never wiped.
     FBusy = true;
-    FRequest = ARequest;
-  }
-  FCancel.Reset();
-  {
-    std::lock_guard lock(FLock);
     FStopped = false;
+    FCancel.Reset();
+    FRequest = ARequest;
   }
   int attempt = 0;
   bool done = false;
@@ -240,7 +245,7 @@ void TCustomDevice::Transact(const std::string& ARequest, uint16_t ATimeOutFacto
 
   try {
     for (;;) {
-      const int timeout = static_cast<int>(ATimeOutFactor) * FTimeOutMs;
+      const int timeout = RequestTimeOut(ATimeOutFactor, FTimeOutMs);
       FCurrentTimeOut = timeout;
       if (attempt > 0) BeforeRetry(static_cast<uint8_t>(attempt));
       TResultCode previous;
@@ -255,6 +260,7 @@ void TCustomDevice::Transact(const std::string& ARequest, uint16_t ATimeOutFacto
         {
           std::lock_guard lock(FLock);
           FReceiveBuffer.clear();
+          FReplySearch.Reset();
           FReplyPayload.clear();
         }
         std::string frame = BuildRequest(ARequest);

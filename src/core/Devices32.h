@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PacketFrame.h"
 #include "core/Port.h"
 #include "platform/BuildConfig.h"
 #include "platform/Event.h"
@@ -81,6 +82,10 @@ inline constexpr size_t kReceiveBufferLimit = kConfiguratorBuild ? 15000 : 5000;
 std::string ShortString(const std::string& AText);
 
 // ---------------------------------------------------------------- engine
+
+// The wait of one attempt: the factor times the time-out in milliseconds,
+// computed in 64 bits and held at INT_MAX (a negative time-out counts 0).
+int RequestTimeOut(uint16_t AFactor, int ATimeOutMs);
 
 class TCustomDevice;
 class TCustomEprom;
@@ -226,6 +231,10 @@ class TCustomDevice : public TCustomPortLink {
 
   // The engine's lock (recursive: CheckReply may call SetResult).
   std::recursive_mutex& EngineLock() const { return FLock; }
+  // The packet search over the receive buffer of the open attempt, which
+  // goes on from the bytes it searched before (CheckReply, under the
+  // engine's lock). Emptied with the buffer.
+  PacketReplySearch& ReplySearch() { return FReplySearch; }
 
  private:
   friend class TDeviceListener;
@@ -237,6 +246,7 @@ class TCustomDevice : public TCustomPortLink {
   // Guarded by FLock:
   TResultCode FLastResult{3, ""};
   std::string FReceiveBuffer;
+  PacketReplySearch FReplySearch;
   std::string FReplyPayload;
   std::string FLastFrame;
   bool FBusy = false;

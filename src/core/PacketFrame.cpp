@@ -1,5 +1,7 @@
 #include "core/PacketFrame.h"
 
+#include <algorithm>
+
 namespace zem {
 
 namespace {
@@ -107,17 +109,90 @@ bool UnstuffPacket(std::string_view text, std::string& decoded) {
 }
 
 std::optional<PacketMatch> FindPacketReply(std::string_view buffer, const PacketAccept& accept) {
-  size_t pos = 0;
-  std::string decoded;
-  while (pos + 1 < buffer.size()) {
-    size_t at = buffer.find("\x1B\x01", pos, 2);
-    if (at == std::string_view::npos) break;
-    if (UnstuffPacket(buffer.substr(at), decoded) && (!accept || accept(decoded))) {
-      return PacketMatch{at, std::move(decoded)};
+  PacketReplySearch search;
+  return search.Find(buffer, accept);
+}
+
+void PacketReplySearch::Reset() {
+  scanned_ = 0;
+  streams_.clear();
+  best_.reset();
+}
+
+void PacketReplySearch::Step(Stream& s, uint8_t b, bool& ended) {
+  ended = false;
+  if (!s.escape) {
+    if (b == kPacketEsc) {
+      s.escape = true;
+    } else {
+      ++s.length;
+      s.check ^= b;
     }
-    pos = at + 2;
+    return;
   }
-  return std::nullopt;
+  s.escape = false;
+  if (b == kPacketEnd) ended = true;
+  else if (b == kPacketEsc) ++s.length, s.check ^= b;
+  else if (b != kPacketStart) s.length += b;  // b zeros: the check value stays
+}
+
+void PacketReplySearch::Close(std::string_view buffer, Stream& s, size_t end, const PacketAccept& accept) {
+  // Earlier markers first: the first one accepted is the stream's answer.
+  std::sort(s.candidates.begin(), s.candidates.end(),
+            [](const Candidate& a, const Candidate& b) { return a.start < b.start; });
+  std::string decoded;
+  for (const Candidate& c : s.candidates) {
+    if (best_ && best_->start < c.start) return;
+    const uint8_t check = 0xFF ^ s.check ^ c.check;
+    if (check != 0 || s.length - c.length < 4) continue;
+    if (!UnstuffPacket(buffer.substr(c.start, end + 1 - c.start), decoded)) continue;
+    if (accept && !accept(decoded)) continue;
+    if (!best_ || c.start < best_->start) best_ = PacketMatch{c.start, std::move(decoded)};
+    return;
+  }
+}
+
+std::optional<PacketMatch> PacketReplySearch::Find(std::string_view buffer, const PacketAccept& accept) {
+  if (buffer.size() < scanned_) Reset();
+  size_t i = scanned_;
+  for (; i < buffer.size(); ++i) {
+    const auto b = static_cast<uint8_t>(buffer[i]);
+    if (b == kPacketEsc) {
+      // Whether a packet starts here shows with the next byte.
+      if (i + 1 == buffer.size()) break;
+      if (static_cast<uint8_t>(buffer[i + 1]) == kPacketStart) {
+        // The new parse reads ESC 01 from a plain state: it joins the stream
+        // that is in that state here, or opens one.
+        auto plain = std::find_if(streams_.begin(), streams_.end(), [](const Stream& s) { return !s.escape; });
+        if (plain == streams_.end()) plain = streams_.insert(streams_.end(), Stream{});
+        plain->candidates.push_back({i, plain->length, plain->check});
+      }
+    }
+    for (size_t k = 0; k < streams_.size();) {
+      bool ended = false;
+      Step(streams_[k], b, ended);
+      if (ended) {
+        Close(buffer, streams_[k], i, accept);
+        streams_.erase(streams_.begin() + static_cast<std::ptrdiff_t>(k));
+      } else {
+        ++k;
+      }
+    }
+    if (streams_.size() == 2 && streams_[0].escape == streams_[1].escape) {
+      // Both parses read alike from here on: one stream, its candidates
+      // measured against the survivor's counts.
+      Stream& keep = streams_[0];
+      Stream& gone = streams_[1];
+      for (Candidate c : gone.candidates) {
+        c.length = keep.length - (gone.length - c.length);
+        c.check = keep.check ^ gone.check ^ c.check;
+        keep.candidates.push_back(c);
+      }
+      streams_.pop_back();
+    }
+  }
+  scanned_ = i;
+  return best_;
 }
 
 uint8_t FrameChecksum(std::string_view text, size_t pairCount) {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/HexText.h"
 
@@ -61,6 +62,45 @@ struct PacketMatch {
 // result; none when no start marker yields one.
 using PacketAccept = std::function<bool(std::string_view decoded)>;
 std::optional<PacketMatch> FindPacketReply(std::string_view buffer, const PacketAccept& accept);
+
+// The same search over a receive buffer that only grows, in time linear in
+// the bytes received: each call goes on from the bytes the last one saw, and
+// every byte is decoded once for all the start markers before it (a packet's
+// candidates share its bytes up to its end marker; zero runs are counted,
+// not written out). Only a packet whose end marker was reached with a sound
+// check value is decoded in full and offered to accept. Find returns what
+// FindPacketReply returns for the whole buffer, given the same accept for
+// the life of the search; Reset when the buffer is emptied or replaced (a
+// shorter buffer resets it too).
+class PacketReplySearch {
+ public:
+  std::optional<PacketMatch> Find(std::string_view buffer, const PacketAccept& accept);
+  void Reset();
+
+ private:
+  // A start marker whose packet is still open: where it began, and the
+  // stream's decoded length and check value just before it.
+  struct Candidate {
+    size_t start;
+    long long length;
+    uint8_t check;
+  };
+  // The candidates that read the rest of the bytes alike. Parses from two
+  // markers agree from the first byte where both are in the same escape
+  // state, so at most two streams are open at any byte.
+  struct Stream {
+    bool escape = false;
+    long long length = 0;  // decoded bytes so far, zero runs included
+    uint8_t check = 0;     // XOR of the decoded bytes so far
+    std::vector<Candidate> candidates;
+  };
+  void Step(Stream& s, uint8_t b, bool& ended);
+  void Close(std::string_view buffer, Stream& s, size_t end, const PacketAccept& accept);
+
+  size_t scanned_ = 0;
+  std::vector<Stream> streams_;
+  std::optional<PacketMatch> best_;
+};
 
 // ---- ASCII framing ----
 

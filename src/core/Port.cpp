@@ -136,6 +136,20 @@ void TCustomPort::NotifyChannelError() {
   ForEachLink([&](TCustomPortLink* l) { l->ChannelError(); });
 }
 
+bool TCustomPort::Shielded(const std::function<void()>& ACall) {
+  try {
+    ACall();
+    return true;
+  } catch (...) {
+  }
+  try {
+    NotifyChannelError();
+  } catch (...) {
+    // A link that throws on the channel error too: the others heard it.
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------- TPort
 
 TPort::TPort() : FSettings(std::make_unique<TPortSettings>()) {}
@@ -175,7 +189,7 @@ THandle TPort::OpenLine() { return OpenSerialDevice(SerialDevicePath(FSettings->
 
 bool TPort::SetupLine(THandle AHandle) { return ApplyLineSettings(AHandle, FSettings->DCB()); }
 
-void TPort::CloseLine(THandle AHandle) { ::close(AHandle); }
+void TPort::CloseLine(THandle AHandle) { CloseSerialDevice(AHandle); }
 
 bool TPort::WriteLine(THandle AHandle, const std::string& AData) {
   if (AHandle == INVALID_HANDLE_VALUE) return false;
@@ -255,6 +269,7 @@ THandle TPort::Open() {
     }
     if (h == INVALID_HANDLE_VALUE) {
       const int e = errno;
+      FOpenErrno = e ? e : EIO;
       SetOpenError(e ? std::string(std::strerror(e)) : std::string("устройство не открывается"));
       return h;
     }
@@ -268,9 +283,11 @@ THandle TPort::Open() {
     SetOpenError(std::string("драйвер не принял настройки линии (скорость ") +
                  std::to_string(FSettings->BaudRate()) + ")" +
                  (setupErrno ? std::string(": ") + std::strerror(setupErrno) : std::string()));
+    FOpenErrno = EINVAL;
     return INVALID_HANDLE_VALUE;
   }
   SetOpenError({});
+  FOpenErrno = 0;
   FClosing.store(false);
   FNoModemLines.store(false);
   FWake.Drain();
@@ -432,36 +449,47 @@ void TPort::NotifyStatus() { UpdateStatus(); }
 
 void TPort::WorkerLoop() {
   for (;;) {
-    if (FClosing.load()) return;
-    FPolledGen = FHandleGen.load();
-    const THandle h = FHandle.load();
-    if (h == INVALID_HANDLE_VALUE) return;
-    pollfd p[2] = {{h, POLLIN, 0}, {FWake.Fd(), POLLIN, 0}};
-    int r = ::poll(p, 2, 100);
-    if (FClosing.load()) return;
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      NotifyChannelError();
-      return;
-    }
-    if (p[1].revents) FWake.Drain();
-    UpdateStatus();
-    if (p[0].revents & POLLNVAL) {
-      NotifyChannelError();
-      return;
-    }
-    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      std::string block;
-      const bool alive = ReadLine(h, block);
-      if (!block.empty() && !FClosing.load()) DoReceive(block);
-      if (!alive) {
-        // The device went away: end the worker instead of spinning on a
-        // descriptor that stays readable, and fail waiting requests.
-        if (!FClosing.load()) NotifyChannelError();
-        return;
-      }
-    }
+    // Each turn runs shielded: a throwing handler ends the waiting request
+    // with the channel error, and the worker reads on.
+    bool more = true;
+    Shielded([&] { more = WorkerTurn(); });
+    if (!more) return;
   }
+}
+
+bool TPort::WorkerTurn() {
+  if (FClosing.load()) return false;
+  FPolledGen = FHandleGen.load();
+  const THandle h = FHandle.load();
+  if (h == INVALID_HANDLE_VALUE) return false;
+  pollfd p[2] = {{h, POLLIN, 0}, {FWake.Fd(), POLLIN, 0}};
+  int r = ::poll(p, 2, 100);
+  if (FClosing.load()) return false;
+  if (r < 0) {
+    if (errno == EINTR) return true;
+    NotifyChannelError();
+    return false;
+  }
+  if (p[1].revents) FWake.Drain();
+  UpdateStatus();
+  if (p[0].revents & POLLNVAL) {
+    NotifyChannelError();
+    return false;
+  }
+  if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    std::string block;
+    const bool alive = ReadLine(h, block);
+    if (!alive) {
+      // The device went away: end the worker instead of spinning on a
+      // descriptor that stays readable, and fail waiting requests (after
+      // delivering what came with the hang-up, shielded on its own).
+      if (!block.empty() && !FClosing.load()) Shielded([&] { DoReceive(block); });
+      if (!FClosing.load()) NotifyChannelError();
+      return false;
+    }
+    if (!block.empty() && !FClosing.load()) DoReceive(block);
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- TPortLink

@@ -211,6 +211,11 @@ class TCustomPort {
   void NotifySent(const std::string& AData);
   // Every link's ChannelError.
   void NotifyChannelError();
+  // Runs a call into the handlers on a worker thread (port links, readers).
+  // An exception of any type must neither end the worker (and with it the
+  // program) nor pass unheard: it is caught here and the request that
+  // waits ends at once with the channel error. False when one was caught.
+  bool Shielded(const std::function<void()>& ACall);
 
   // The links in order of attachment (a snapshot).
   std::vector<TCustomPortLink*> Links() const;
@@ -254,6 +259,10 @@ class TPort : public TCustomPort {
   // Why the last Open failed, in words (the system's reason where it gave
   // one); empty after a successful one.
   std::string LastOpenError() const;
+  // Why the last Open failed: the system's error number (EBUSY for a line
+  // another program holds, EINVAL for settings the driver refused), 0 after
+  // a successful open.
+  int OpenError() const { return FOpenErrno; }
   // Stops the worker (wakes it and joins it) and then closes the descriptor.
   // False at once while another Close runs; true otherwise.
   virtual bool Close();
@@ -305,8 +314,10 @@ class TPort : public TCustomPort {
   // The worker: polls the line and the wake-up descriptor, reads each burst
   // into one block, polls the modem lines on every wake-up and at least
   // every 100 ms; ends when the closing flag is set or the line is lost
-  // (then tells the links ChannelError).
+  // (then tells the links ChannelError). Every turn runs Shielded.
   virtual void WorkerLoop();
+  // One turn of the worker: false when it ends.
+  bool WorkerTurn();
   void StartWorker();
   void StopWorker();
   // Re-reads the modem lines; on a change fires OnChangeStatus and then the
@@ -318,6 +329,7 @@ class TPort : public TCustomPort {
   void NotifyLinksOpen(bool AOpened);
 
   std::unique_ptr<TPortSettings> FSettings;
+  int FOpenErrno = 0;
   TThreadPriority FPriority = TThreadPriority::tpNormal;
   std::atomic<THandle> FHandle{INVALID_HANDLE_VALUE};
   std::atomic<bool> FClosing{false};

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -98,13 +100,45 @@ bool DcbToTermios(const Dcb& ADcb, termios& ATios) {
 int OpenSerialDevice(const std::string& APath) {
   int fd = ::open(APath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (!::isatty(fd) || ::ioctl(fd, TIOCEXCL) != 0) {
-    int e = errno;
+  int e = 0;
+  if (!::isatty(fd)) {
+    e = ENOTTY;
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Another program holds the line: whatever it reads would be lost to
+    // us, so the line is not shared.
+    e = errno == EWOULDBLOCK ? EBUSY : errno;
+  } else if (::ioctl(fd, TIOCEXCL) != 0) {
+    e = errno ? errno : ENOTTY;
+  }
+  if (e != 0) {
     ::close(fd);
-    errno = e ? e : ENOTTY;
+    errno = e;
     return -1;
   }
   return fd;
+}
+
+void CloseSerialDevice(int AFd) {
+  if (AFd < 0) return;
+  const int saved = errno;
+  ::ioctl(AFd, TIOCNXCL);
+  ::flock(AFd, LOCK_UN);
+  ::close(AFd);
+  errno = saved;
+}
+
+std::string SerialOpenErrorText(int AErrno) {
+  switch (AErrno) {
+    case EBUSY:
+    case EWOULDBLOCK: return "busy";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return "no such device";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EINVAL: return "line settings refused";
+    default: return std::strerror(AErrno);
+  }
 }
 
 bool IsPseudoTerminal(int AFd) {

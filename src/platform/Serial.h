@@ -77,8 +77,20 @@ uint32_t SpeedValue(speed_t ASpeed);
 bool DcbToTermios(const Dcb& ADcb, termios& ATios);
 
 // Opens a serial device for the port: O_RDWR|O_NOCTTY|O_NONBLOCK, then
-// exclusive use (TIOCEXCL). Returns the descriptor or -1 (errno set).
+// exclusive use: an advisory lock (flock) that another holder of the
+// device refuses with EBUSY, and TIOCEXCL against further opens. Returns the
+// descriptor or -1 (errno set).
 int OpenSerialDevice(const std::string& APath);
+
+// Closes a descriptor of OpenSerialDevice. Exclusive mode is cleared first:
+// it stays on the terminal while any other descriptor keeps it alive (the
+// far side of a pseudo-terminal does), and would refuse every later open
+// by anyone but root.
+void CloseSerialDevice(int AFd);
+
+// Why opening a device failed, in a few words for a log: "busy", "no such
+// device", "permission denied", else the system's text for the error.
+std::string SerialOpenErrorText(int AErrno);
 
 // Whether the descriptor is the slave side of a pseudo-terminal.
 bool IsPseudoTerminal(int AFd);

@@ -104,7 +104,8 @@ void TRM6150::CheckReply(std::string& ABuffer) {
   if (PacketMode == 1) {
     // Decoded: function code, address, result byte, data, check byte. The
     // decoder takes nothing shorter than those four.
-    auto m = FindPacketReply(ABuffer, [&](std::string_view d) {
+    // The search goes on from the bytes it saw in the last call.
+    auto m = ReplySearch().Find(ABuffer, [&](std::string_view d) {
       return ours(static_cast<uint8_t>(d[0]), static_cast<uint8_t>(d[1]));
     });
     if (!m) return;

@@ -1,5 +1,7 @@
 #include "updater/ActionLogger.h"
 
+#include <vector>
+
 #include <cstdio>
 #include <utility>
 
@@ -105,6 +107,7 @@ class TLogger final : public ILogger, public std::enable_shared_from_this<TLogge
   }
 
   void Clear() override {
+    TellNotes();
     SetBlinking(false);
     current_.reset();
     children_.reset();
@@ -178,7 +181,15 @@ class TLogger final : public ILogger, public std::enable_shared_from_this<TLogge
   }
 
  private:
+  void TellNotes() {
+    auto notes = std::move(pendingNotes_);
+    pendingNotes_.clear();
+    if (OnNodeFinished)
+      for (const auto& n : notes) OnNodeFinished(n);
+  }
+
   LogNodePtr Add(const std::string& caption, std::uint8_t status) {
+    TellNotes();
     auto parent = current_;
     auto node = std::make_shared<TLogNode>(weak_from_this(), parent, caption, clock_());
     if (parent) {
@@ -192,12 +203,16 @@ class TLogger final : public ILogger, public std::enable_shared_from_this<TLogge
     node->SetStatus(status);
     for (auto p = parent; p; p = p->ParentNode()) p->SetExpanded(true);
     if (OnNodeFocused) OnNodeFocused(node);
+    // A note is told once it is complete: its notes are set right after it
+    // is added, so it goes out before the next entry begins or ends.
+    if (status == kLogAdded) pendingNotes_.push_back(node);
     return node;
   }
 
   LogNodePtr End(std::uint8_t status, const std::string& word, const std::string& text) {
     auto node = current_;
     if (!node) return nullptr;
+    TellNotes();
     node->MarkEnd(clock_());
     // Move on before the status change, so that the entry's repaint already
     // shows it as no longer current.
@@ -210,12 +225,14 @@ class TLogger final : public ILogger, public std::enable_shared_from_this<TLogge
       if (OnNodeFocused) OnNodeFocused(node);
     }
     Changed(node);
+    if (OnNodeFinished) OnNodeFinished(node);
     return node;
   }
 
   LogClock clock_;
   std::shared_ptr<ISimpleIntfList> children_;
   std::shared_ptr<TLogNode> current_;
+  std::vector<LogNodePtr> pendingNotes_;
   bool blinking_ = false;
   bool phase_ = false;
   std::array<int, kLogColumnCount> widths_{};
@@ -250,6 +267,17 @@ int LogStatusIcon(std::uint8_t status) {
 }
 
 std::shared_ptr<ILogger> CreateLogger(LogClock clock) { return std::make_shared<TLogger>(std::move(clock)); }
+
+std::string LogEntryLine(const LogNodePtr& node) {
+  if (!node) return {};
+  std::string line;
+  for (auto p = node->Parent(); p; p = p->Parent()) line += "  ";
+  line += node->Caption();
+  if (!node->Text1().empty()) line += " (" + node->Text1() + ")";
+  if (!node->Text2().empty()) line += ": " + node->Text2();
+  if (!node->Text3().empty()) line += " (" + node->Text3() + ")";
+  return line;
+}
 
 std::string FormatLogDuration(std::int64_t milliseconds) {
   char buf[64];

@@ -125,10 +125,18 @@ class ILogger : public IInterface {
   // Start (true) or stop (false) the 250 ms blink timer.
   std::function<void(bool)> OnBlinkingChanged;
   std::function<void(int column, int width)> OnColumnWidthChanged;
+  // An entry is complete: a running entry as it ends, a note (whose notes
+  // are set after it is added) when the next entry begins or ends (for a
+  // record of the run outside the window).
+  std::function<void(const LogNodePtr&)> OnNodeFinished;
 };
 
 // A log whose times come from `clock` (steady_clock::now when empty).
 std::shared_ptr<ILogger> CreateLogger(LogClock clock = {});
+
+// An entry as one line of text: indented two blanks per enclosing entry,
+// "caption (first note): word (second note)", the empty parts left out.
+std::string LogEntryLine(const LogNodePtr& node);
 
 // "%3.3f сек" of a duration in milliseconds, with the decimal separator of
 // the present C locale.

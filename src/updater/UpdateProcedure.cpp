@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/Serial.h"
+
 namespace zem {
 
 namespace {
@@ -35,7 +37,9 @@ void TPortController::Open(TResultCode& AResult) {
     if (LogNodePtr node = FLogger->BeginNode("Открытие " + FName)) node->SetText1(AllSettingsText(FPort->Settings()));
     if (FPort->Open() == INVALID_HANDLE_VALUE) {
       AResult = rcChannelInitError;
-      FLogger->EndError(AResult.Text);
+      // The entry says why (busy, no such device, ...); the step that asked
+      // ends with the result text alone.
+      FLogger->EndError(AResult.Text + ": " + SerialOpenErrorText(FPort->OpenError()));
     } else {
       FLogger->EndOK("");
     }
@@ -139,6 +143,9 @@ TUpdateProcedure::TUpdateProcedure(std::shared_ptr<ILogger> ALogger)
   FUpdater->SetPort(&FPortController->Port());
   FUpdater->OnDetailedInfo = detail;
   FUpdater->ExternalWaitProc2 = wait;
+  auto sent = [this](TCustomDevice*, const std::string&, const std::string&) { RequestSent(); };
+  FSynchronizer->OnSendPacket = sent;
+  FUpdater->OnSendPacket = sent;
   // A Stop that lands between two requests (in a pause, while the port
   // opens) must still end the step: every later request of it is refused.
   FUpdater->OnBeforeExecute = [this](TCustomDevice* d, uint8_t) {
@@ -207,12 +214,26 @@ void TUpdateProcedure::DeviceDetail(TCustomDevice*, TDeviceDetailMode AMode, con
   }
 }
 
-void TUpdateProcedure::DeviceWait(TCustomDevice*, TExtWaitProcParams& AParams) {
+void TUpdateProcedure::DeviceWait(TCustomDevice* ADevice, TExtWaitProcParams& AParams) {
   if (LogNodePtr node = FLogger->CurrentNode()) {
     char text[48];
     std::snprintf(text, sizeof text, "RC:%d/%d", AParams.Attempt, AParams.Attempts);
     node->SetText1(text);
   }
+  if (!OnProcessEvents) return;
+  if (ADevice && ADevice->LastResult().Code != rcInProgress.Code) {
+    // The wait is decided: the next request leaves first, and the window's
+    // events are processed while its bytes travel (or by the window's own
+    // loop once the step is over).
+    FEventsDue = true;
+    return;
+  }
+  OnProcessEvents();
+}
+
+void TUpdateProcedure::RequestSent() {
+  if (!FEventsDue) return;
+  FEventsDue = false;
   if (OnProcessEvents) OnProcessEvents();
 }
 
@@ -253,20 +274,20 @@ bool TUpdateProcedure::DoSimpleStep(const std::string& ACaption, const std::func
 bool TUpdateProcedure::ReadMainVersionStep() {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoSimpleStep("Версия ZOLV-устройства", [this] {
+  return Outcome(DoSimpleStep("Версия ZOLV-устройства", [this] {
     std::string version;
     FUpdater->ReadMainVersion(version);
     return version;
-  });
+  }));
 }
 
 bool TUpdateProcedure::ReadLoaderVersionStep() {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoSimpleStep("Версия BootLoader", [this] {
+  return Outcome(DoSimpleStep("Версия BootLoader", [this] {
     FUpdater->ReadLoaderVersion();
     return FUpdater->LoaderVersion();
-  });
+  }));
 }
 
 static std::string EnterLoaderCall(TZOLVUpdater& AUpdater) {
@@ -278,22 +299,22 @@ static std::string EnterLoaderCall(TZOLVUpdater& AUpdater) {
 bool TUpdateProcedure::EnterLoaderStep() {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoSimpleStep("Переход в режим программирования", [this] { return EnterLoaderCall(*FUpdater); });
+  return Outcome(DoSimpleStep("Переход в режим программирования", [this] { return EnterLoaderCall(*FUpdater); }));
 }
 
 bool TUpdateProcedure::ExitLoaderStep() {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoSimpleStep("Выход из режима программирования", [this] {
+  return Outcome(DoSimpleStep("Выход из режима программирования", [this] {
     FUpdater->ExitUpdateMode();
     return std::string();
-  });
+  }));
 }
 
 bool TUpdateProcedure::UploadStep() {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoUploadStep();
+  return Outcome(DoUploadStep());
 }
 
 bool TUpdateProcedure::DoUploadStep() {
@@ -340,7 +361,7 @@ bool TUpdateProcedure::DoUploadStep() {
 bool TUpdateProcedure::DetectSpeed(int AMinimum, int AMaximum) {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoDetectSpeed(AMinimum, AMaximum);
+  return Outcome(DoDetectSpeed(AMinimum, AMaximum));
 }
 
 bool TUpdateProcedure::DoDetectSpeed(int AMinimum, int AMaximum) {
@@ -396,7 +417,7 @@ bool TUpdateProcedure::DoDetectSpeed(int AMinimum, int AMaximum) {
 bool TUpdateProcedure::AutoProgram(int AMinimum, int AMaximum) {
   StepGuard guard(*this);
   if (!guard) return false;
-  return DoAutoProgram(AMinimum, AMaximum);
+  return Outcome(DoAutoProgram(AMinimum, AMaximum));
 }
 
 bool TUpdateProcedure::DoAutoProgram(int AMinimum, int AMaximum) {
@@ -427,8 +448,33 @@ bool TUpdateProcedure::DoAutoProgram(int AMinimum, int AMaximum) {
 
 // ---- command line
 
+bool TUpdateProcedure::Outcome(bool AOk) {
+  FRunEnded = true;
+  FLastRunOk = AOk;
+  return AOk;
+}
+
 TCommandLineRun TUpdateProcedure::ProcessCommandLine(const TUpdaterCommandLine& ACommandLine) {
   const TUpdaterCommandLine& c = ACommandLine;
+  if (c.RunRequested && !c.Rejected.empty()) {
+    // A run with a switch that cannot be used might go on with the port or
+    // firmware of the last session: it is refused before anything is sent
+    // or any control changes.
+    TCommandLineRun run;
+    run.Ran = true;
+    StepGuard guard(*this);
+    if (!guard) {
+      run.Result = rcCannotNow;
+      return run;
+    }
+    std::string names;
+    for (const auto& r : c.Rejected) names += (names.empty() ? "" : ", ") + r;
+    run.Result = {rcBadParameters.Code, rcBadParameters.Text + ": " + names};
+    FLogger->BeginNode("Параметры командной строки");
+    FinishStep(run.Result, "");
+    Outcome(false);
+    return run;
+  }
   if (c.Port) FControls.PortName = *c.Port;
   if (c.BaudRate) FControls.SelectBaudRate(*c.BaudRate);
   if (c.Firmware) FControls.FirmwareFile = *c.Firmware;
@@ -468,7 +514,7 @@ TCommandLineRun TUpdateProcedure::ProcessCommandLine(const TUpdaterCommandLine& 
   if (OnUnattendedChanged) OnUnattendedChanged(false);
   FUnattended = false;
   FUpdater->SetMessageNotifier(FNotifier);
-  run.Ok = ok;
+  run.Ok = Outcome(ok);
   run.Result = FLastStepResult;
   run.CloseWindow = ok && c.CloseIfOK;
   return run;

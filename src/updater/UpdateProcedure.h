@@ -126,7 +126,9 @@ class TUpdateProcedure {
   std::function<void(bool ABusy)> OnBusyChanged;
   // An unattended run began (true: hide the operation buttons) or ended.
   std::function<void(bool ARunning)> OnUnattendedChanged;
-  // Called after every wait step of a device request; the window processes
+  // Called after every wait step of a device request that goes on waiting;
+  // after the step that ends a wait, only once the next request has been
+  // sent (so that the window's work never delays it). The window processes
   // its pending events there.
   std::function<void()> OnProcessEvents;
 
@@ -156,6 +158,9 @@ class TUpdateProcedure {
   bool MainProgramRunning() const { return FMainProgramRunning; }
   // The final result of the last step started from outside.
   TResultCode LastStepResult() const { return FLastStepResult; }
+  // The process exit status: that of the last run (a step from a button or
+  // the command line's run): 0 when it succeeded or when nothing ran, else 1.
+  int ExitStatus() const { return !FRunEnded || FLastRunOk ? 0 : 1; }
 
   // Applies a parsed command line to the controls and, when it gives a run
   // mode, runs the update unattended.
@@ -164,6 +169,9 @@ class TUpdateProcedure {
   // The devices' detail and wait handlers (turn details into log entries).
   void DeviceDetail(TCustomDevice* ADevice, TDeviceDetailMode AMode, const std::string& AText, int32_t ATryNumber);
   void DeviceWait(TCustomDevice* ADevice, TExtWaitProcParams& AParams);
+  // A device sent a request: events held back after the last reply are
+  // processed now.
+  void RequestSent();
 
  private:
   class StepGuard;
@@ -180,6 +188,8 @@ class TUpdateProcedure {
   void Pause() const;
   void ControlsChanged();
   bool StopRequested() const { return FStopRequested.load(); }
+  // Records the outcome of a run for ExitStatus and returns it.
+  bool Outcome(bool AOk);
 
   std::shared_ptr<ILogger> FLogger;
   std::unique_ptr<TZOLVUpdater> FUpdater;
@@ -191,6 +201,9 @@ class TUpdateProcedure {
   TUpdateControls FControls;
   bool FMainProgramRunning = false;
   TResultCode FLastStepResult;
+  bool FEventsDue = false;
+  bool FRunEnded = false;
+  bool FLastRunOk = false;
   std::atomic<int> FDepth{0};
   std::atomic<bool> FStopRequested{false};
 };

@@ -51,6 +51,21 @@ TUpdaterCommandLine ReadUpdaterCommandLine(const std::vector<std::string>& argum
   };
 
   TUpdaterCommandLine cl;
+  // The switch as written, for the message that refuses a run.
+  auto written = [](const std::shared_ptr<ICLParsedCommand>& c) {
+    std::string text = c->Name();
+    const auto values = c->Values();
+    for (int i = 0; values && i < values->Count(); ++i) text += (i == 0 ? "=" : ",") + values->Get(i);
+    return text;
+  };
+  auto reject = [&](int id) {
+    if (auto c = parsed->CommandByID(id)) cl.Rejected.push_back(written(c));
+  };
+  for (int i = 0; i < parsed->Count(); ++i) {
+    auto c = parsed->Item(i);
+    if (!c->IsKnown() || c->HasError()) cl.Rejected.push_back(written(c));
+  }
+
   cl.Port = value(ukPort);
   if (auto br = value(ukBaudRate)) {
     if (EqualsIgnoringCase(*br, "Auto")) {
@@ -58,23 +73,30 @@ TUpdaterCommandLine ReadUpdaterCommandLine(const std::vector<std::string>& argum
     } else if (auto n = ParseCommandLineInteger(*br);
                n && std::find(kUpdaterBaudRates.begin(), kUpdaterBaudRates.end(), *n) != kUpdaterBaudRates.end()) {
       cl.BaudRate = *n;
+    } else {
+      reject(ukBaudRate);
     }
   }
   cl.Firmware = value(ukFirmware);
+  cl.RunRequested = parsed->IndexOfID(ukMode) >= 0;
   if (auto mode = value(ukMode)) {
     if (EqualsIgnoringCase(*mode, "Auto"))
       cl.Mode = TUpdaterRunMode::Auto;
     else if (EqualsIgnoringCase(*mode, "Upload"))
       cl.Mode = TUpdaterRunMode::Upload;
+    else
+      reject(ukMode);
   }
   cl.CloseIfOK = value(ukCloseIfOK).has_value();
   if (auto t = value(ukTimeOut)) {
     // A time-out of 0 or below would make every request fail at once or
     // wait without end: such a value is ignored like a non-integer.
     if (auto n = ParseCommandLineInteger(*t); n && *n > 0) cl.TimeOut = *n;
+    else reject(ukTimeOut);
   }
   if (auto f = value(ukForceHighSpeed)) {
     if (auto n = ParseCommandLineInteger(*f)) cl.ForceHighSpeed = *n != 0;
+    else reject(ukForceHighSpeed);
   }
   return cl;
 }

@@ -40,6 +40,15 @@ struct TUpdaterCommandLine {
   bool CloseIfOK = false;                     // "CloseIfOK"
   std::optional<int> TimeOut;                 // "TimeOut", milliseconds, above 0
   std::optional<bool> ForceHighSpeed;         // "ForceHighSpeed=<integer>", not 0 = on
+  // A "Mode" switch was given, whatever its value: the line asks for a run.
+  bool RunRequested = false;
+  // Switches that cannot be used, as written without their prefix: unknown
+  // names, bare words, a wrong number of values, and values the switch does
+  // not take (a speed not offered, a time-out or high-speed switch that is
+  // not an integer, a mode other than Auto or Upload). Without a run they
+  // are ignored; a run is refused for any of them, so that a mistyped switch
+  // never lets a run go on with what the last session left behind.
+  std::vector<std::string> Rejected;
 };
 
 // Reads the program's arguments (1 to the last, each whole as the system

@@ -236,7 +236,9 @@ void TZOLVUpdater::ReportUpdateError(const std::string& ACaption, const std::str
   const TResultCode r = LastResult();
   if (r.Text.empty() || std::find(AAccepted.begin(), AAccepted.end(), r.Code) != AAccepted.end()) return;
   FireDetail(dmStart, ACaption, 0);
-  FireDetail(dmDoneFail, r.Text + "\r" + AExtra, 0);
+  // The extra text (none for the upload) follows on the same line, never
+  // after a bare line break that a log shows as a trailing blank.
+  FireDetail(dmDoneFail, AExtra.empty() ? r.Text : r.Text + " " + AExtra, 0);
 }
 
 void TZOLVUpdater::ShowMessage(const std::string& AText) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "configurator/LineDevice.h"
@@ -137,6 +138,34 @@ TEST_F(SocketPortTest, RequestAndAnswerOverTcp) {
   EXPECT_FALSE(port_.Active());
   EXPECT_EQ(log_.Closed(), 1);
   EXPECT_EQ(log_.Received(), "PING\r");
+}
+
+// A throwing handler on the reader thread ends the waiting request with the
+// channel error at once, and the reader goes on for the next request.
+TEST_F(SocketPortTest, AThrowingHandlerOnTheReaderIsTheChannelError) {
+  test::EchoDevice echo;
+  devsim::TcpTransport server(echo);
+  ASSERT_TRUE(OpenAt("tcp:\\\\127.0.0.1:" + std::to_string(server.Port())));
+  device_.SetTimeOutMs(60000);  // only the fix ends the first request early
+  for (bool typed : {true, false}) {
+    {
+      TPortLink thrower;
+      thrower.OnReceiveData = [typed](const std::string&) {
+        if (typed) throw std::runtime_error("handler");
+        throw 7;
+      };
+      // Before the device in the link order.
+      device_.SetPort(nullptr);
+      thrower.SetPort(&port_);
+      device_.SetPort(&port_);
+      device_.Transact("PING", 1, 1);
+      EXPECT_EQ(device_.LastResult(), rcChannelError) << typed;
+    }
+    device_.Transact("PONG", 1, 1);
+    EXPECT_EQ(device_.LastResult(), rcOK) << typed;
+    EXPECT_EQ(device_.ReplyPayload(), "PONG") << typed;
+  }
+  EXPECT_TRUE(port_.Close());
 }
 
 TEST_F(SocketPortTest, RequestAndAnswerOverUdpGoToTheNamedPeer) {

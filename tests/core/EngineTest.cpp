@@ -4,12 +4,15 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <ostream>
+#include <stdexcept>
 #include <thread>
 
 #include "core/DataRecords.h"
 #include "core/Devices32.h"
+#include "common/WaitUntil.h"
 #include "core/TestLineDevice.h"
 #include "devsim/PtyTransport.h"
 #include "devsim/ScriptedPeer.h"
@@ -271,6 +274,66 @@ TEST(EngineWait, ProceduresAndHookFollowEveryStep) {
   EXPECT_EQ(steps[steps.size() - 2].Reply, "");
 }
 
+// A Stop from another thread as soon as a request is busy ends it at once,
+// never lost in the request's own start-up: many requests, each stopped by
+// a thread that spins on Busy to hit the request's first moments.
+TEST(EngineStop, AStopAtTheVeryStartIsNeverLost) {
+  constexpr int kRequests = 1500;
+  Rig rig;  // a silent peer: only a Stop ends a request early
+  rig.device.SetTimeOutMs(3000);
+  std::atomic<int> armed{0}, stopped{0};
+  std::atomic<bool> quit{false};
+  std::thread stopper([&] {
+    for (int n = 1;; ++n) {
+      testing::WaitUntil(testing::Within(std::chrono::seconds(30)), [&] { return quit || armed == n; });
+      if (quit) return;
+      EXPECT_TRUE(testing::WaitUntil(testing::Within(std::chrono::seconds(10)), [&] { return rig.device.Busy(); },
+                                     std::chrono::microseconds(0)));
+      rig.device.Stop();
+      stopped = n;
+    }
+  });
+  int lost = 0;
+  for (int n = 1; n <= kRequests; ++n) {
+    armed = n;
+    rig.device.Transact("Q", 1, 1);
+    if (rig.device.LastResult() != rcInterrupted) ++lost;
+    EXPECT_TRUE(testing::WaitUntil([&] { return stopped == n; }));
+  }
+  quit = true;
+  stopper.join();
+  EXPECT_EQ(lost, 0) << "of " << kRequests;
+}
+
+// A handler on the port's worker that throws neither ends the program nor
+// leaves the request to wait out its time-out: the request ends with the
+// channel error at once, and the worker reads on for the next one.
+TEST(EngineWorker, AThrowingHandlerIsTheChannelErrorAndTheWorkerGoesOn) {
+  const std::vector<std::pair<const char*, std::function<void()>>> throwers = {
+      {"std exception", [] { throw std::runtime_error("handler"); }},
+      {"other exception", [] { throw 42; }},
+  };
+  for (const auto& [what, thrower] : throwers) {
+    Rig rig;
+    rig.peer.Expect(kQ).Answer("[Rfirst]");
+    rig.peer.Expect(kQ).Answer("[Rsecond]");
+    rig.device.SetTimeOutMs(60000);  // only the fix ends the first request early
+    {
+      TPortLink link;
+      link.OnReceiveData = [&](const std::string&) { thrower(); };
+      // Before the device in the link order, as a window's link would be.
+      rig.device.SetPort(nullptr);
+      link.SetPort(&rig.port);
+      rig.device.SetPort(&rig.port);
+      rig.device.Transact("Q", 1, 1);
+      EXPECT_EQ(rig.device.LastResult(), rcChannelError) << what;
+    }
+    rig.device.Transact("Q", 1, 1);
+    EXPECT_EQ(rig.device.LastResult(), rcOK) << what;
+    EXPECT_EQ(rig.device.ReplyPayload(), "second") << what;
+  }
+}
+
 // ------------------------------------------------------------ without a line
 
 // A device without a port: the engine's bookkeeping alone.
@@ -294,6 +357,32 @@ TEST_F(Bare, TimeOutReadsWholeSecondsRoundedUp) {
   device.SetTimeOut(7);
   EXPECT_EQ(device.TimeOutMs(), 7000);
   EXPECT_EQ(device.TimeOut(), 7);
+}
+
+// Factor times milliseconds is computed wide: a time-out up to INT_MAX
+// with any factor neither wraps nor goes negative.
+TEST(RequestTimeOut, NeverOverflows) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  struct Case {
+    uint16_t factor;
+    int ms;
+    int expected;
+  };
+  for (const Case& c : {Case{1, 300, 300}, Case{5, 1000, 5000}, Case{5, 1000000000, kMax}, Case{65535, kMax, kMax},
+                        Case{1, kMax, kMax}, Case{0, kMax, 0}, Case{3, -5, 0}}) {
+    EXPECT_EQ(RequestTimeOut(c.factor, c.ms), c.expected) << c.factor << " x " << c.ms;
+  }
+}
+
+TEST_F(Bare, AHugeTimeOutStillWaitsAndIsReported) {
+  // A request with the largest time-out and factor waits (until stopped)
+  // and reports that time-out, not a wrapped one.
+  device.SetTimeOutMs(std::numeric_limits<int>::max());
+  TPort port;  // never opened: the write fails, the attempt ends at once
+  device.SetPort(&port);
+  device.Transact("Q", 5, 1);
+  EXPECT_EQ(device.CurrentTimeOut(), std::numeric_limits<int>::max());
+  device.SetPort(nullptr);
 }
 
 TEST_F(Bare, StopWhileIdleSetsInterruptedUntilTheNextRequest) {

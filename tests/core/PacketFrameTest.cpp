@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,85 @@ TEST(FindPacketReply, SkipsGarbageCorruptAndForeignPackets) {
       EXPECT_EQ(m->start, c.start) << c.what;
     }
   }
+}
+
+// The search as the protocol defines it: every start marker in turn,
+// decoded on its own to the end of the buffer.
+std::optional<PacketMatch> NaiveSearch(std::string_view buffer, const PacketAccept& accept) {
+  std::string decoded;
+  for (size_t at = buffer.find("\x1B\x01", 0, 2); at != std::string_view::npos;
+       at = buffer.find("\x1B\x01", at + 2, 2)) {
+    if (UnstuffPacket(buffer.substr(at), decoded) && (!accept || accept(decoded))) return PacketMatch{at, decoded};
+  }
+  return std::nullopt;
+}
+
+// Buffers made of the pieces that matter to the decoder: markers, escapes,
+// zero runs, whole frames (some foreign, some corrupt) and plain bytes.
+std::string RandomLine(std::mt19937& rng) {
+  std::string s;
+  const int pieces = std::uniform_int_distribution<int>(0, 40)(rng);
+  for (int i = 0; i < pieces; ++i) {
+    switch (std::uniform_int_distribution<int>(0, 8)(rng)) {
+      case 0: s += B({0x1B, 0x01}); break;
+      case 1: s += B({0x1B, 0x00}); break;
+      case 2: s += B({0x1B, 0x1B}); break;
+      case 3: s += B({0x1B, std::uniform_int_distribution<int>(2, 255)(rng)}); break;
+      case 4: s += B({0x1B}); break;
+      case 5: s += kReply; break;
+      case 6: s += BuildPacketFrameZeroRuns(B({std::uniform_int_distribution<int>(0, 2)(rng), 0x05, 0, 0, 0x1B})); break;
+      case 7: {
+        std::string bad = kReply;
+        bad[std::uniform_int_distribution<size_t>(2, bad.size() - 3)(rng)] ^= 0x40;
+        s += bad;
+        break;
+      }
+      default: s.push_back(static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng))); break;
+    }
+  }
+  return s;
+}
+
+TEST(FindPacketReply, GrowingSearchAgreesWithTheDefinitionAtEveryPiece) {
+  std::mt19937 rng(7);
+  const PacketAccept accepts[] = {FromSender1Device5, nullptr, [](std::string_view d) { return d.size() > 5; }};
+  for (int round = 0; round < 3000; ++round) {
+    const std::string line = RandomLine(rng);
+    const PacketAccept& accept = accepts[round % 3];
+    auto expected = NaiveSearch(line, accept);
+    auto whole = FindPacketReply(line, accept);
+    ASSERT_EQ(whole.has_value(), expected.has_value()) << Hex(line);
+    if (expected) {
+      EXPECT_EQ(whole->start, expected->start) << Hex(line);
+      EXPECT_EQ(Hex(whole->decoded), Hex(expected->decoded)) << Hex(line);
+    }
+    // The same bytes arriving in pieces: after each one the search answers
+    // as the definition does for what has arrived.
+    PacketReplySearch search;
+    for (size_t end = 0; end < line.size();) {
+      end = std::min(line.size(), end + std::uniform_int_distribution<size_t>(1, 9)(rng));
+      const std::string_view part = std::string_view(line).substr(0, end);
+      auto want = NaiveSearch(part, accept);
+      auto got = search.Find(part, accept);
+      ASSERT_EQ(got.has_value(), want.has_value()) << Hex(part);
+      if (want) {
+        ASSERT_EQ(got->start, want->start) << Hex(part);
+        ASSERT_EQ(Hex(got->decoded), Hex(want->decoded)) << Hex(part);
+      }
+    }
+  }
+}
+
+TEST(FindPacketReply, ResetAndAShorterBufferStartAfresh) {
+  PacketReplySearch search;
+  EXPECT_TRUE(search.Find(kReply, FromSender1Device5).has_value());
+  // The buffer was emptied and a stale reply came: not the old answer.
+  EXPECT_FALSE(search.Find(kReply.substr(0, 5), FromSender1Device5).has_value());
+  search.Reset();
+  const std::string twice = kReply + kReply;
+  auto m = search.Find(twice, FromSender1Device5);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->start, 0u);
 }
 
 TEST(FrameChecksum, SumsHexPairsAndCountsOthersAsZero) {

@@ -195,6 +195,10 @@ TEST(IniFile, SavesAndLoadsThroughTheFileSystem) {
   IniFile missing(path);
   EXPECT_TRUE(missing.Load());  // a missing file is an empty one
   EXPECT_EQ(missing.Text(), "");
+  // A folder under the file's name exists and cannot be read.
+  std::filesystem::create_directory(path);
+  EXPECT_FALSE(missing.Load());
+  std::filesystem::remove(path);
 
   WriteFile(path, "[common]\nPort=COM1\n");
   ::chmod(path.c_str(), 0640);

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "platform/Event.h"
@@ -90,6 +93,54 @@ TEST(Serial, PseudoTerminalsAreKnownByTheirDevice) {
   const int null = ::open("/dev/null", O_RDONLY);
   EXPECT_FALSE(IsPseudoTerminal(null));
   ::close(null);
+}
+
+// The terminal's exclusive mode as the kernel keeps it.
+int ExclusiveMode(int AFd) {
+  int on = -1;
+  return ::ioctl(AFd, TIOCGEXCL, &on) == 0 ? on : -1;
+}
+
+TEST(Serial, ALineIsHeldExclusivelyAndReleasedWhole) {
+  int master = -1, slave = -1;
+  char name[64] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  const int fd = OpenSerialDevice(name);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  EXPECT_EQ(ExclusiveMode(slave), 1);
+  // A second holder is refused, root or not: the lock does not yield to
+  // privileges the way exclusive mode does.
+  errno = 0;
+  EXPECT_EQ(OpenSerialDevice(name), -1);
+  EXPECT_EQ(errno, EBUSY);
+  // Closed, the line is free again and no longer exclusive, although the far
+  // side keeps the terminal alive.
+  CloseSerialDevice(fd);
+  EXPECT_EQ(ExclusiveMode(slave), 0);
+  const int again = OpenSerialDevice(name);
+  EXPECT_GE(again, 0) << std::strerror(errno);
+  CloseSerialDevice(again);
+  ::close(master);
+  ::close(slave);
+}
+
+TEST(Serial, OpenFailuresAreToldInWords) {
+  struct Case {
+    const char* path;
+    int error;
+    const char* text;
+  };
+  for (const Case& c : {Case{"/dev/no-such-line", ENOENT, "no such device"}, Case{"/dev/null", ENOTTY, nullptr}}) {
+    errno = 0;
+    EXPECT_EQ(OpenSerialDevice(c.path), -1) << c.path;
+    EXPECT_EQ(errno, c.error) << c.path;
+    if (c.text) {
+      EXPECT_EQ(SerialOpenErrorText(errno), c.text);
+    }
+  }
+  for (const auto& [error, text] : std::vector<std::pair<int, std::string>>{
+           {EBUSY, "busy"}, {ENODEV, "no such device"}, {EACCES, "permission denied"}, {EPERM, "permission denied"}})
+    EXPECT_EQ(SerialOpenErrorText(error), text) << error;
 }
 
 TEST(Event, WaitAnyReportsTheFirstSignalledAndWakesAtOnce) {

@@ -214,6 +214,29 @@ TEST_F(LogFixture, AddingExpandsTheParentsAndClearDropsEverything) {
   EXPECT_EQ(log->EndOK(""), nullptr);
 }
 
+TEST_F(LogFixture, FinishedEntriesAreToldInTheOrderTheyComplete) {
+  std::vector<std::string> lines;
+  log->OnNodeFinished = [&](const LogNodePtr& n) { lines.push_back(LogEntryLine(n)); };
+  log->AddNode("Work port настроен")->SetText1("/dev/ttyS0, 57600, 8N1");
+  log->BeginNode("Автоматическое программирование");
+  log->BeginNode("Trying 115200");
+  log->AddNode("note");
+  now += 150ms;
+  log->EndError("нет ответа от устройства");
+  log->BeginNode("Trying 57600");
+  log->EndOK("");
+  log->EndFromChildren();
+  log->EndOK("nothing runs");  // ignored: nothing is told
+  const std::vector<std::string> expected = {
+      "Work port настроен (/dev/ttyS0, 57600, 8N1)",
+      "    note",
+      "  Trying 115200: Ошибка (нет ответа от устройства)",
+      "  Trying 57600: OK",
+      "Автоматическое программирование: OK (0.150 сек)",
+  };
+  EXPECT_EQ(lines, expected);
+}
+
 TEST(LogStatusIcon, StatusTakenModulo128) {
   const std::vector<std::pair<int, int>> cases = {{0, 6}, {1, 0}, {2, 3}, {3, 4}, {4, 5}, {5, -1}, {130, 3}, {255, -1}};
   for (auto [status, icon] : cases) EXPECT_EQ(LogStatusIcon(static_cast<std::uint8_t>(status)), icon) << status;

@@ -168,6 +168,37 @@ TEST(UpdaterCommandLine, ArgumentsToSettings) {
   }
 }
 
+TEST(UpdaterCommandLine, SwitchesThatCannotBeUsedAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    bool run;
+    std::vector<std::string> rejected;
+  };
+  const Case cases[] = {
+      {{"-Port=COM2", "/BR=Auto", "-Firmware=new.fw", "-Mode=Upload", "-CloseIfOK", "-TimeOut=50"}, true, {}},
+      {{"-Firmwre=new.fw", "-Mode=Auto"}, true, {"Firmwre=new.fw"}},
+      {{"-Firmware=new,v2.fw", "-Mode=Auto"}, true, {"Firmware=new,v2.fw"}},
+      {{"-Mode=Auto", "new.fw"}, true, {"new.fw"}},
+      {{"-Mode=Uplod"}, true, {"Mode=Uplod"}},
+      {{"-Mode"}, true, {"Mode"}},
+      {{"-Mode=Auto", "-BR=14400", "-TimeOut=0", "-ForceHighSpeed=yes", "-CloseIfOK=1"},
+       true,
+       {"CloseIfOK=1", "BR=14400", "TimeOut=0", "ForceHighSpeed=yes"}},
+      // Only the first of a repeated switch counts; a later good one does
+      // not mend it, a later bad one is still named.
+      {{"-Mode=Auto", "-Port", "-Port=COM2", "-Port=a,b"}, true, {"Port", "Port=a,b"}},
+      {{"-Firmwre=new.fw", "-BR=14400"}, false, {"Firmwre=new.fw", "BR=14400"}},
+      {{}, false, {}},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const auto& a : c.args) label += "<" + a + ">";
+    const TUpdaterCommandLine cl = ReadUpdaterCommandLine(c.args);
+    EXPECT_EQ(cl.RunRequested, c.run) << label;
+    EXPECT_EQ(cl.Rejected, c.rejected) << label;
+  }
+}
+
 TEST(UpdaterCommandLine, HelpTextHasItsTwentyThreeLines) {
   const std::string text = CommandLineHelpText();
   std::vector<std::string> lines;

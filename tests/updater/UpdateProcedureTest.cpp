@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/Serial.h"
 #include "updater/UpdateProcedure.h"
 #include "ZolvFixture.h"
 
@@ -279,6 +280,34 @@ TEST_F(ProcedureRun, DetectionFailures) {
   EXPECT_FALSE(proc.PortController().Port().Active());
 }
 
+TEST_F(ProcedureRun, APortThatCannotBeOpenedSaysWhyAndSendsNothing) {
+  ZolvLine sim{57600, false};
+  // Another program holds the line (a terminal left open on it).
+  const int holder = OpenSerialDevice(sim.Path());
+  ASSERT_GE(holder, 0);
+  struct Case {
+    std::string port;
+    std::string why;
+  };
+  for (const Case& c : {Case{sim.Path(), "busy"}, Case{dir.Path() + "/no-tty", "no such device"}}) {
+    SCOPED_TRACE(c.why);
+    proc.Logger()->Clear();
+    Attach(c.port);
+    EXPECT_FALSE(proc.DetectSpeed(57600, 57600));
+    auto open = FindLog(proc.Logger()->Children(), "Открытие Work port");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->Status(), kLogFailed);
+    EXPECT_EQ(open->Text3(), "ошибка инициализации канала связи: " + c.why);
+    // The step ends with the result text alone.
+    EXPECT_EQ(FindLog(proc.Logger()->Children(), "Trying 57600")->Text3(), "ошибка инициализации канала связи");
+  }
+  EXPECT_TRUE(sim.device.Requests().empty());
+  CloseSerialDevice(holder);
+  // Released, the line serves the next step.
+  Attach(sim.Path());
+  EXPECT_TRUE(proc.DetectSpeed(57600, 57600));
+}
+
 TEST_F(ProcedureRun, RangeWithoutListedSpeedIsNotADetection) {
   ZolvLine sim{57600, false};
   Attach(sim.Path());
@@ -425,6 +454,51 @@ TEST_F(ProcedureRun, UnattendedRunLogsFileErrorsInsteadOfAskingAndFailsTheExitSt
   EXPECT_EQ(DumpLog(proc.Logger(), true), uploadLog);
 }
 
+TEST_F(ProcedureRun, ARunWithASwitchThatCannotBeUsedIsRefused) {
+  ZolvLine sim{57600, true};
+  Attach(sim.Path());
+  const std::string good = "-Firmware=" + firmware;
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"-Firmwre=" + dir.Path() + "/other.fw", "-Mode=Upload"}, "Firmwre=" + dir.Path() + "/other.fw"},
+      {{"-Firmware=new,v2.fw", "-Mode=Upload"}, "Firmware=new,v2.fw"},
+      {{good, "-Mode=Uplod"}, "Mode=Uplod"},
+      {{good, "-Mode=Upload", "-BR=14400", "stray"}, "stray, BR=14400"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    proc.Logger()->Clear();
+    std::vector<std::string> args = c.args;
+    args.push_back("-Port=" + dir.Path() + "/elsewhere");
+    const TCommandLineRun run = proc.ProcessCommandLine(ReadUpdaterCommandLine(args));
+    EXPECT_TRUE(run.Ran);
+    EXPECT_FALSE(run.Ok);
+    EXPECT_EQ(run.ExitStatus(), 1);
+    EXPECT_EQ(proc.ExitStatus(), 1);
+    const std::string text = "некорректные значения входных параметров: " + c.named;
+    EXPECT_EQ(run.Result.Text, text);
+    EXPECT_EQ(DumpLog(proc.Logger(), true),
+              std::vector<std::string>{"Параметры командной строки [Ошибка] (" + text + ")"});
+    // Nothing sent, and the controls are as they were.
+    EXPECT_TRUE(sim.device.Requests().empty());
+    EXPECT_EQ(proc.Controls().PortName, sim.Path());
+    EXPECT_EQ(proc.Controls().FirmwareFile, firmware);
+  }
+  // Without a run the same switches are only ignored.
+  const TCommandLineRun none = proc.ProcessCommandLine(ReadUpdaterCommandLine({"-Firmwre=x.fw", "-BR=14400"}));
+  EXPECT_FALSE(none.Ran);
+  EXPECT_EQ(none.ExitStatus(), 0);
+  // The exit status follows the last run: a step done by hand after the
+  // refused run succeeds, and so does the program.
+  EXPECT_TRUE(proc.DetectSpeed(57600, 57600));
+  EXPECT_EQ(proc.ExitStatus(), 0);
+  EXPECT_FALSE(proc.DetectSpeed(14400, 14400));
+  EXPECT_EQ(proc.ExitStatus(), 1);
+}
+
 TEST_F(ProcedureRun, StepsDoNotNest) {
   ZolvLine sim{57600, true};
   Attach(sim.Path());
@@ -443,6 +517,32 @@ TEST_F(ProcedureRun, StepsDoNotNest) {
   EXPECT_TRUE(proc.ReadLoaderVersionStep());
   EXPECT_FALSE(nested);
   EXPECT_EQ(sim.device.Requests().size(), 2u);
+}
+
+TEST_F(ProcedureRun, AReplyIsFollowedByTheNextRequestBeforeTheWindowsWork) {
+  ZolvLine sim{57600, true};
+  Attach(sim.Path(), false);
+  auto c = proc.Controls();
+  c.BaudRateIndex = 6;
+  proc.SetControls(c);
+  // Whenever the window gets to process its events, a request is out and
+  // its answer not yet taken: none of its work sits between a reply and the
+  // next request.
+  TDeviceListener packets;
+  int sent = 0, taken = 0;
+  packets.OnSendPacket = [&](TCustomDevice*, const std::string&, const std::string&) { ++sent; };
+  packets.OnReceivePacket = [&](TCustomDevice*, const std::string&, const std::string&) { ++taken; };
+  packets.SetDevice(&proc.Updater());
+  int calls = 0, afterAReply = 0;
+  proc.OnProcessEvents = [&] {
+    ++calls;
+    if (sent == taken) ++afterAReply;
+  };
+  EXPECT_TRUE(proc.UploadStep());
+  EXPECT_TRUE(sim.device.ImageMatchesFile(firmware));
+  EXPECT_GT(calls, 256);
+  EXPECT_EQ(afterAReply, 0);
+  packets.SetDevice(nullptr);
 }
 
 }  // namespace

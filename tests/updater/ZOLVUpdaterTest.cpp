@@ -215,7 +215,7 @@ TEST_F(UpdaterOnLine, FailedBlockStopsTheRunAndIsReported) {
   const std::vector<std::string> tail = {
       "Обновление программы [Ошибка] (" + err + ")",
       "  Запись блока №17 [Ошибка] (" + err + ")",
-      "Ошибка при обновлении ПО [Ошибка] (" + err + "\r)",
+      "Ошибка при обновлении ПО [Ошибка] (" + err + ")",
   };
   ASSERT_GE(log.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()), tail);

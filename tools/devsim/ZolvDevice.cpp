@@ -28,6 +28,7 @@ uint32_t ZolvDevice::DeviceSpeed() const {
 }
 
 void ZolvDevice::Receive(std::string_view bytes, Line& line) {
+  const auto arrived = std::chrono::steady_clock::now();
   bool pace = false;
   {
     std::lock_guard lock(mu_);
@@ -54,6 +55,7 @@ void ZolvDevice::Receive(std::string_view bytes, Line& line) {
           r.loader = loader_;
           r.command = static_cast<uint8_t>(decoded[2]);
           r.params = decoded.substr(3, decoded.size() - 4);
+          r.arrived = arrived;
           frames.emplace_back(r, static_cast<uint8_t>(decoded[1]));
         }
       }
@@ -68,8 +70,10 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
   bool answer = true;
   bool reset = false;
   uint32_t newLoaderSpeed = 0;
+  size_t index = 0;
   {
     std::lock_guard lock(mu_);
+    index = requests_.size();
     requests_.push_back(r);
     if (faults_.silent) return;
     if (faults_.silentRequests > 0) {
@@ -175,6 +179,8 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
       std::this_thread::sleep_until(lineFreeAt_);
     }
     line.Send(frame);
+    std::lock_guard lock(mu_);
+    if (index < requests_.size()) requests_[index].answered = std::chrono::steady_clock::now();
   }
   if (newLoaderSpeed != 0) {
     // The answer still goes out at the old speed; then the loader listens

@@ -48,6 +48,11 @@ class ZolvDevice : public Device {
     bool loader = false;  // the loader was running when it came
     uint8_t command = 0;
     std::string params;   // bytes after the command code
+    // When the bytes that completed it came (before any line pacing), and
+    // when its answer was handed to the line (unset when none was): the
+    // time from one answer to the next request is the program's share.
+    std::chrono::steady_clock::time_point arrived{};
+    std::chrono::steady_clock::time_point answered{};
   };
 
   explicit ZolvDevice(uint32_t mainSpeed = 57600, bool loaderRunning = false);

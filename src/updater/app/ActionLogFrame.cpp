@@ -1,12 +1,16 @@
 #include "updater/app/ActionLogFrame.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zem {
 
@@ -86,7 +90,13 @@ class NoteDelegate : public QStyledItemDelegate {
     rect.setLeft(rect.left() + used);
     if (rect.width() <= 0) return;
     painter->save();
-    painter->setPen(kNoteColor);
+    // Grey, except on the selection's colour, where grey cannot be read.
+    QColor color = kNoteColor;
+    if (opt.state & QStyle::State_Selected) {
+      color = opt.palette.color(QPalette::HighlightedText);
+      color.setAlpha(200);
+    }
+    painter->setPen(color);
     painter->setFont(opt.font);
     painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
                       opt.fontMetrics.elidedText(note, Qt::ElideRight, rect.width()));
@@ -108,8 +118,46 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 void TLogTreeWidget::resizeEvent(QResizeEvent* event) {
   QTreeWidget::resizeEvent(event);
   if (event->oldSize().width() == event->size().width()) return;
-  const int spare = viewport()->width() - header()->sectionSize(1);
-  if (spare > 0 && spare != header()->sectionSize(0)) header()->resizeSection(0, spare);
+  QHeaderView* h = header();
+  int text = h->sectionSize(1);
+  int caption = h->sectionSize(0);
+  int spare = viewport()->width() - caption - text;
+  if (spare == 0) return;
+  // Narrower: each column gives back down to a floor (or its width when
+  // already below it), the text column first.
+  constexpr int kFloor = 120;
+  if (text > 0) {
+    const int newText = std::max(std::min(text, kFloor), text + spare);
+    spare -= newText - text;
+    text = newText;
+  }
+  if (spare != 0) caption = std::max(std::min(caption, kFloor), caption + spare);
+  FFitting = true;
+  if (caption != h->sectionSize(0)) h->resizeSection(0, caption);
+  if (text != h->sectionSize(1)) h->resizeSection(1, text);
+  FFitting = false;
+}
+
+QString TLogTreeWidget::CutCellText(const QModelIndex& index) const {
+  if (!index.isValid()) return {};
+  const QString whole = index.data(Qt::ToolTipRole).toString();
+  if (whole.isEmpty()) return {};
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+  return needed > option.rect.width() ? whole : QString();
+}
+
+bool TLogTreeWidget::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = CutCellText(indexAt(help->pos()));
+    if (text.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
+    return true;
+  }
+  return QTreeWidget::viewportEvent(event);
 }
 
 TActionLog_Frame::TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* parent)
@@ -199,8 +247,13 @@ const QIcon& TActionLog_Frame::Image(int index) const {
 }
 
 QTreeWidgetItem* TActionLog_Frame::ItemOf(const LogNodePtr& node) const {
+  ShowChanges();
   const auto it = FItems.find(node.get());
   return it == FItems.end() ? nullptr : it->second.second;
+}
+
+QString TActionLog_Frame::CutCellText(const QTreeWidgetItem* item, int column) const {
+  return item ? FTree->CutCellText(FTree->indexFromItem(item, column)) : QString();
 }
 
 int TActionLog_Frame::ShownImage(const QTreeWidgetItem* item) const {
@@ -213,11 +266,27 @@ void TActionLog_Frame::NodeAdded(const LogNodePtr& node) {
   auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(FTree);
   FItems[node.get()] = {node, item};
   // A note keeps the status it was made with, so no change will paint it.
-  NodeChanged(node);
+  ShowNode(node);
 }
 
 void TActionLog_Frame::NodeChanged(const LogNodePtr& node) {
-  QTreeWidgetItem* item = ItemOf(node);
+  if (std::find(FChanged.begin(), FChanged.end(), node) == FChanged.end()) FChanged.push_back(node);
+  if (FShowQueued) return;
+  FShowQueued = true;
+  QTimer::singleShot(0, this, [this] { ShowChanges(); });
+}
+
+void TActionLog_Frame::ShowChanges() const {
+  FShowQueued = false;
+  if (FChanged.empty()) return;
+  const std::vector<LogNodePtr> changed = std::move(FChanged);
+  FChanged.clear();
+  for (const LogNodePtr& node : changed) ShowNode(node);
+}
+
+void TActionLog_Frame::ShowNode(const LogNodePtr& node) const {
+  const auto found = FItems.find(node.get());
+  QTreeWidgetItem* item = found == FItems.end() ? nullptr : found->second.second;
   if (!item) return;
   for (int column = 0; column < kLogColumnCount; ++column) {
     item->setText(column, Q(FLogger->CellText(node, column, false)));
@@ -228,8 +297,11 @@ void TActionLog_Frame::NodeChanged(const LogNodePtr& node) {
     item->setData(0, kImageRole, image);
     item->setIcon(0, Image(image));
   }
-  const QString tip = item->text(0) + " " + item->data(0, kStaticTextRole).toString();
-  item->setToolTip(0, tip.trimmed());
+  // The whole text of each cell, shown where the cell cuts it.
+  for (int column = 0; column < kLogColumnCount; ++column) {
+    const QString tip = item->text(column) + " " + item->data(column, kStaticTextRole).toString();
+    item->setToolTip(column, tip.trimmed());
+  }
   if (item->isExpanded() != node->Expanded()) item->setExpanded(node->Expanded());
 }
 
@@ -242,12 +314,13 @@ void TActionLog_Frame::NodeFocused(const LogNodePtr& node) {
 }
 
 void TActionLog_Frame::Cleared() {
+  FChanged.clear();
   FTree->clear();
   FItems.clear();
 }
 
 void TActionLog_Frame::ColumnResized(int column, int, int newSize) {
-  if (FApplyingWidth) return;
+  if (FApplyingWidth || FTree->Fitting()) return;
   FLogger->SetColumnWidth(column, newSize);
 }
 

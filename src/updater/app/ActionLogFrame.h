@@ -13,19 +13,33 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "updater/ActionLogger.h"
 
 namespace zem {
 
-// The tree itself: keeps column 0 taking the spare width as it resizes.
+// The tree itself. As it resizes, the text column (1, status word and
+// note) takes the spare width, or gives it back down to a floor; a column
+// the user narrowed to nothing stays so, and column 0 takes the change.
+// A cell whose text does not fit shows the whole text as its tool tip.
 class TLogTreeWidget : public QTreeWidget {
   Q_OBJECT
  public:
   using QTreeWidget::QTreeWidget;
 
+  // The whole text of a cell when the cell shows it cut, else empty.
+  QString CutCellText(const QModelIndex& index) const;
+  // The columns are being fitted to the view: the widths the log keeps (the
+  // user's and the stored ones) do not follow.
+  bool Fitting() const { return FFitting; }
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  bool FFitting = false;
 };
 
 class TActionLog_Frame : public QFrame {
@@ -42,15 +56,24 @@ class TActionLog_Frame : public QFrame {
   // The image list: seven 16 x 16 icons, slot 1 unused.
   const QIcon& Image(int index) const;
 
-  // The tree item that shows an entry (null when none).
+  // The tree item that shows an entry (null when none), with every change
+  // made so far shown.
   QTreeWidgetItem* ItemOf(const LogNodePtr& node) const;
+  // The whole text of an item's cell when the cell shows it cut (its tool
+  // tip), else empty.
+  QString CutCellText(const QTreeWidgetItem* item, int column) const;
   // The icon slot the item shows now (-1 none).
   int ShownImage(const QTreeWidgetItem* item) const;
   bool BlinkTimerActive() const { return FBlinkTimer.isActive(); }
 
  private:
   void NodeAdded(const LogNodePtr& node);
+  // Changes are gathered and shown together once the window processes its
+  // events: an upload retitles its entry per block, and that must cost the
+  // next request nothing.
   void NodeChanged(const LogNodePtr& node);
+  void ShowChanges() const;
+  void ShowNode(const LogNodePtr& node) const;
   void NodeFocused(const LogNodePtr& node);
   void Cleared();
   void ColumnResized(int column, int oldSize, int newSize);
@@ -61,6 +84,8 @@ class TActionLog_Frame : public QFrame {
   QIcon FImages[7];
   std::unordered_map<const ILogNode*, std::pair<LogNodePtr, QTreeWidgetItem*>> FItems;
   bool FApplyingWidth = false;
+  mutable std::vector<LogNodePtr> FChanged;
+  mutable bool FShowQueued = false;
 };
 
 // Creates the log view filling the parent control.

@@ -1,6 +1,11 @@
 #include "updater/app/HelpFrm_Impl.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,21 +27,46 @@ QString THelpForm::HelpHtml(const std::string& text) {
 THelpForm::THelpForm(QWidget* parent) : QDialog(parent) {
   setObjectName("HelpForm");
   setWindowTitle(QString::fromUtf8("Параметры командной строки"));
-  setFixedSize(452, 372);
   auto* layout = new QVBoxLayout(this);
-  RAhtLabel1 = new QLabel(this);
+  RAhtLabel1 = new QLabel;
   RAhtLabel1->setObjectName("RAhtLabel1");
-  RAhtLabel1->setFont(QFont("Arial"));
+  // Arial at the desktop's size: the lines are broken by hand, so the label
+  // keeps them as they are instead of wrapping them anew.
+  QFont font = QApplication::font(this);
+  font.setFamily("Arial");
+  RAhtLabel1->setFont(font);
   RAhtLabel1->setTextFormat(Qt::RichText);
-  RAhtLabel1->setWordWrap(true);
+  RAhtLabel1->setWordWrap(false);
   RAhtLabel1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  RAhtLabel1->setFixedHeight(325);
   RAhtLabel1->setText(HelpHtml(CommandLineHelpText()));
-  layout->addWidget(RAhtLabel1);
+  HelpScroll = new QScrollArea(this);
+  HelpScroll->setObjectName("HelpScroll");
+  HelpScroll->setFrameShape(QFrame::NoFrame);
+  HelpScroll->setWidgetResizable(true);
+  HelpScroll->setWidget(RAhtLabel1);
+  layout->addWidget(HelpScroll, 1);
   RzDialogButtons1 = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   RzDialogButtons1->setObjectName("RzDialogButtons1");
   connect(RzDialogButtons1, &QDialogButtonBox::accepted, this, &THelpForm::RzDialogButtons1ClickOk);
   layout->addWidget(RzDialogButtons1);
+
+  // At least the original 452 x 372, as large as the whole text needs, and
+  // no larger than the screen (there the text scrolls).
+  QSize room(4096, 4096);
+  if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+    // Room for the window frame and a panel.
+    room = (screen->availableGeometry().size() - QSize(16, 64)).expandedTo(QSize(200, 150));
+  }
+  const QSize chrome = QSize(0, RzDialogButtons1->sizeHint().height() + layout->spacing()) + QSize(48, 48);
+  // The text's own size, and room for the scroll bars where it would not
+  // fit anyway.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, HelpScroll);
+  const QSize text = RAhtLabel1->sizeHint();
+  const QSize fits = room - chrome;
+  HelpScroll->setMinimumSize(text.width() <= fits.width() && text.height() <= fits.height()
+                                 ? text
+                                 : (text + QSize(bar, bar)).boundedTo(fits));
+  setFixedSize(sizeHint().expandedTo(QSize(452, 372)).boundedTo(room));
 }
 
 void THelpForm::RzDialogButtons1ClickOk() { done(1); }

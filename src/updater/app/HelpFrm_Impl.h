@@ -5,6 +5,7 @@
 
 class QDialogButtonBox;
 class QLabel;
+class QScrollArea;
 
 namespace zem {
 
@@ -14,6 +15,8 @@ class THelpForm : public QDialog {
   explicit THelpForm(QWidget* parent = nullptr);
 
   QLabel* RAhtLabel1;
+  // Holds the text; it scrolls only where the screen is too small for it.
+  QScrollArea* HelpScroll;
   QDialogButtonBox* RzDialogButtons1;
 
   // The help text (lines with <b> and <u> marks, joined by CR LF) as the

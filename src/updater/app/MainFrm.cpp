@@ -5,10 +5,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMetaObject>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "core/Port.h"
@@ -24,6 +26,9 @@ const char* const kCommon = "common";
 // The window's own place and the time-out, as the settings component keeps
 // them.
 const char* const kFormSection = "TForm1";
+// The longest the window goes without processing its events during a
+// device wait: one frame at 60 Hz.
+constexpr qint64 kEventFrameMs = 16;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -61,17 +66,32 @@ TForm1::TForm1(TForm1Options AOptions, QWidget* parent)
   const QSize needed = layout()->minimumSize();
   setMinimumSize(std::max(460, needed.width()), std::max(300, needed.height()));
   resize(std::max(462, needed.width()), std::max(323, needed.height()));
-  FSettings.Load();
+  FSettingsUnreadable = !FSettings.Load();
   LoadSettings();
 
   FLogFrame = CreateActionLogger(Panel3, FProcedure->Logger());
   const std::string widths = FSettings.ReadString(kCommon, "Logger settings", "");
   if (!widths.empty()) FProcedure->Logger()->LoadSettings(BinaryRootFromHex(widths));
+  if (FSettingsUnreadable) {
+    // Said once, in the log (which a run without a display tells on
+    // standard error) and for whoever started the program from a terminal;
+    // the file is not saved over when the window closes.
+    const std::string text = "Файл настроек не прочитан и не будет перезаписан: " + FSettings.FileName();
+    FProcedure->Logger()->AddNode(text);
+    if (!FOptions.Headless) std::fprintf(stderr, "%s\n", text.c_str());
+  }
 
   FProcedure->OnControlsChanged = [this](const TUpdateControls& c) { ShowControls(c); };
   FProcedure->OnBusyChanged = [this](bool busy) { BusyChanged(busy); };
   FProcedure->OnUnattendedChanged = [this](bool running) { Panel2->setVisible(!running); };
-  FProcedure->OnProcessEvents = [] { QCoreApplication::processEvents(); };
+  // After every wait step, but at most once a frame: a reply that ends a
+  // step must not wait for the window's painting before the next request
+  // leaves. Stop and the log still answer within a frame.
+  FProcedure->OnProcessEvents = [this] {
+    if (FEventsProcessed.isValid() && FEventsProcessed.elapsed() < kEventFrameMs) return;
+    QCoreApplication::processEvents();
+    FEventsProcessed.start();
+  };
   PushControls();
   SE_TimeoutChange();
 
@@ -114,6 +134,9 @@ void TForm1::BuildControls() {
   CB_Port = new QComboBox(RzGroupBox1);
   CB_Port->setObjectName("CB_Port");
   CB_Port->setEditable(true);
+  // A port name is typed as it is: "/dev/tty" must not become the first
+  // listed port that begins with it.
+  CB_Port->setCompleter(nullptr);
   portLabel->setBuddy(CB_Port);
   auto* speedLabel = new QLabel(QString::fromUtf8("Скорость:"), RzGroupBox1);
   CB_BaudRate = new QComboBox(RzGroupBox1);
@@ -213,12 +236,23 @@ void TForm1::BuildControls() {
 
 void TForm1::LoadSettings() {
   const IniFile& s = FSettings;
+  // The stored place is bounded by the screen it lands on (and the size by
+  // the window's minimum): a damaged or foreign file must not give a window
+  // that cannot be painted or reached.
+  const bool hasPlace = s.ValueExists(kFormSection, "Left") && s.ValueExists(kFormSection, "Top");
+  const QPoint place(s.ReadInteger(kFormSection, "Left", x()), s.ReadInteger(kFormSection, "Top", y()));
+  QScreen* screen = hasPlace ? QGuiApplication::screenAt(place) : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   if (s.ValueExists(kFormSection, "Width") && s.ValueExists(kFormSection, "Height")) {
-    resize(std::max(s.ReadInteger(kFormSection, "Width", width()), minimumWidth()),
-           std::max(s.ReadInteger(kFormSection, "Height", height()), minimumHeight()));
+    resize(std::clamp(s.ReadInteger(kFormSection, "Width", width()), minimumWidth(),
+                      std::max(minimumWidth(), area.width())),
+           std::clamp(s.ReadInteger(kFormSection, "Height", height()), minimumHeight(),
+                      std::max(minimumHeight(), area.height())));
   }
-  if (s.ValueExists(kFormSection, "Left") && s.ValueExists(kFormSection, "Top")) {
-    move(s.ReadInteger(kFormSection, "Left", x()), s.ReadInteger(kFormSection, "Top", y()));
+  if (hasPlace) {
+    move(std::clamp(place.x(), area.left(), std::max(area.left(), area.left() + area.width() - width())),
+         std::clamp(place.y(), area.top(), std::max(area.top(), area.top() + area.height() - height())));
   }
   SE_Timeout->setValue(s.ReadInteger(kFormSection, "SE_Timeout.Value", SE_Timeout->value()));
 
@@ -247,7 +281,7 @@ void TForm1::SaveSettings() {
   s.WriteInteger(kFormSection, "Width", width());
   s.WriteInteger(kFormSection, "Height", height());
   s.WriteInteger(kFormSection, "SE_Timeout.Value", SE_Timeout->value());
-  if (!FSettings.FileName().empty()) FSettings.Save();
+  if (!FSettings.FileName().empty() && !FSettingsUnreadable) FSettings.Save();
 }
 
 TUpdateControls TForm1::ReadControls() const {
@@ -338,9 +372,20 @@ void TForm1::ProcessCommandLine() {
   const TUpdaterCommandLine commandLine = ReadUpdaterCommandLine(arguments);
   if (FProcedure->Busy()) return;
   PushControls();
+  // Nobody sees a window here: the run tells its log on standard error as
+  // it goes, and the program ends after it.
+  const bool report = FOptions.Headless && commandLine.RunRequested;
+  if (report) {
+    FProcedure->Logger()->OnNodeFinished = [](const LogNodePtr& node) {
+      std::fprintf(stderr, "%s\n", LogEntryLine(node).c_str());
+      std::fflush(stderr);
+    };
+  }
   FRun = FProcedure->ProcessCommandLine(commandLine);
+  if (report) FProcedure->Logger()->OnNodeFinished = nullptr;
   FCommandLineDone = true;
-  if (FRun.CloseWindow) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  if (FRun.CloseWindow || (report && FRun.Ran))
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -37,6 +38,10 @@ struct TForm1Options {
   // Message boxes and the file dialog; none: Qt's own.
   std::shared_ptr<UserNotifier> Notifier;
   std::shared_ptr<FileChooser> Chooser;
+  // No display can show the window (the offscreen platform): a run from the
+  // command line tells each finished log entry on standard error and the
+  // window closes after it, whatever its outcome.
+  bool Headless = false;
 };
 
 class TForm1 : public QWidget {
@@ -48,9 +53,11 @@ class TForm1 : public QWidget {
 
   TUpdateProcedure& Procedure() { return *FProcedure; }
   TActionLog_Frame* LogFrame() const { return FLogFrame; }
-  // The process exit status: 0 unless an unattended run ended with a
-  // result other than 0.
-  int ExitStatus() const { return FRun.ExitStatus(); }
+  // The process exit status: that of the last run (the command line's or a
+  // button's), 0 when nothing ran.
+  int ExitStatus() const { return FProcedure->ExitStatus(); }
+  // The settings file exists but could not be read: it is left as it is.
+  bool SettingsUnreadable() const { return FSettingsUnreadable; }
   // The command line has been handled (and its run, if any, is over).
   bool CommandLineDone() const { return FCommandLineDone; }
   const TCommandLineRun& CommandLineRun() const { return FRun; }
@@ -124,6 +131,9 @@ class TForm1 : public QWidget {
   TCommandLineRun FRun;
   bool FCommandLineDone = false;
   bool FCloseWhenIdle = false;
+  bool FSettingsUnreadable = false;
+  // When the window last processed its events inside a device wait.
+  QElapsedTimer FEventsProcessed;
 };
 
 }  // namespace zem

@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   options.Arguments = QCoreApplication::arguments();
   options.SettingsFile = zem::IniFile::SettingsFilePath(".settings");
   options.ProgramDir = QCoreApplication::applicationDirPath().toStdString();
+  const QString platform = QGuiApplication::platformName();
+  options.Headless = platform == "offscreen" || platform.startsWith("minimal");
   zem::TForm1 form(options);
   zem::SetDefaultUserNotifier(std::make_shared<zem::QtUserNotifier>(&form));
   form.show();

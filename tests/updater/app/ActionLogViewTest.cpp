@@ -3,7 +3,11 @@
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTimer>
 
@@ -96,7 +100,13 @@ TEST(PendrelLogView, TheRunningEntryBlinksUntilARunningEntryEnds) {
 TEST(PendrelLogView, ColumnWidthsGoBothWays) {
   LogView v;
   QHeaderView* header = v.frame->VST()->header();
-  EXPECT_EQ(header->sectionSize(1), 200);
+  // Column 0 keeps its width; the text column has at least its own and
+  // takes what is left of the view.
+  EXPECT_EQ(header->sectionSize(0), 344);
+  EXPECT_GE(header->sectionSize(1), 200);
+  EXPECT_EQ(header->sectionSize(1), v.frame->VST()->viewport()->width() - 344);
+  // The log keeps the widths it was given, not the fitted ones.
+  EXPECT_EQ(v.log->ColumnWidth(1), 200);
   header->resizeSection(1, 150);
   EXPECT_EQ(v.log->ColumnWidth(1), 150);
   auto root = NewBinaryRoot();
@@ -107,11 +117,56 @@ TEST(PendrelLogView, ColumnWidthsGoBothWays) {
   EXPECT_EQ(header->sectionSize(1), 150);
 }
 
+TEST(PendrelLogView, TheTextColumnTakesTheSpareWidthAndCutTextsShowWhole) {
+  LogView v;
+  QTreeWidget* tree = v.frame->VST();
+  QHeaderView* header = tree->header();
+  v.log->BeginNode("Trying 115200");
+  auto failed = v.log->EndError("нет ответа от устройства");
+  auto ok = v.log->AddNode("Work port настроен");
+  ok->SetText1("/dev/ttyS0, 57600, 8N1");
+  const QString whole = QString::fromUtf8("Ошибка (нет ответа от устройства)");
+
+  struct Case {
+    int hostWidth;
+    int captionWidth;  // column 0 set by the user
+    bool textCut;      // column 1 of the failed entry
+    bool captionCut;   // column 0 of the note
+  };
+  for (const Case& c : {Case{1000, 344, false, false}, Case{470, 344, true, false}, Case{1000, 60, false, true}}) {
+    SCOPED_TRACE(c.hostWidth);
+    header->resizeSection(0, c.captionWidth);
+    v.host.resize(c.hostWidth, 300);
+    ASSERT_TRUE(PumpUntil([&] { return tree->viewport()->width() + 30 > c.hostWidth; }, 3000));
+    EXPECT_EQ(header->sectionSize(0), c.captionWidth);
+    if (c.hostWidth > 800) {
+      EXPECT_EQ(header->sectionSize(1), tree->viewport()->width() - c.captionWidth);
+    }
+    EXPECT_EQ(v.frame->CutCellText(v.Item(failed), 1), c.textCut ? whole : QString());
+    EXPECT_EQ(v.frame->CutCellText(v.Item(ok), 0),
+              c.captionCut ? QString::fromUtf8("Work port настроен (/dev/ttyS0, 57600, 8N1)") : QString());
+    EXPECT_EQ(v.frame->CutCellText(v.Item(failed), 0).isEmpty(), !c.captionCut);
+  }
+  // The tool tip a user gets over the cut cell.
+  header->resizeSection(0, 344);
+  v.host.resize(470, 300);
+  ASSERT_TRUE(PumpUntil([&] { return tree->viewport()->width() < 470; }, 3000));
+  const QRect cell = tree->visualItemRect(v.Item(failed)).intersected(
+      QRect(header->sectionViewportPosition(1), 0, header->sectionSize(1), tree->viewport()->height()));
+  ASSERT_FALSE(cell.isEmpty());
+  QHelpEvent help(QEvent::ToolTip, cell.center(), tree->viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(tree->viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), whole);
+  QToolTip::hideText();
+}
+
 TEST(PendrelHelp, ShowsTheSwitchesAndClosesWithOne) {
   TestApp();
   THelpForm form;
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Параметры командной строки"));
-  EXPECT_EQ(form.size(), QSize(452, 372));
+  // At least the original size; larger where the desktop's font needs it.
+  EXPECT_GE(form.width(), 452);
+  EXPECT_GE(form.height(), 372);
   const QString html = form.RAhtLabel1->text();
   EXPECT_EQ(html.count("<br>"), 22);
   EXPECT_TRUE(html.contains("<b>-Port=</b><u>COM1</u>"));
@@ -119,6 +174,32 @@ TEST(PendrelHelp, ShowsTheSwitchesAndClosesWithOne) {
   EXPECT_TRUE(html.contains(QString::fromUtf8("скорость (115200)")));
   QTimer::singleShot(0, &form, [&] { form.RzDialogButtons1->button(QDialogButtonBox::Ok)->click(); });
   EXPECT_EQ(form.exec(), 1);
+}
+
+TEST(PendrelHelp, EveryLineIsVisibleAtTheDesktopsFont) {
+  TestApp();
+  THelpForm form;
+  form.show();
+  ASSERT_TRUE(PumpUntil([&] { return form.isVisible(); }));
+  const QLabel* label = form.RAhtLabel1;
+  EXPECT_EQ(label->font().pointSizeF(), QApplication::font().pointSizeF());
+  EXPECT_FALSE(label->wordWrap());
+  // The laid-out text fits the visible part of the dialog, down to its last
+  // line: nothing is cut and nothing scrolls.
+  const QSize laidOut = label->sizeHint();
+  // Once the dialog's layout has settled.
+  PumpUntil([&] { return form.HelpScroll->viewport()->size() == form.HelpScroll->size(); }, 3000);
+  const QSize visible = form.HelpScroll->viewport()->size();
+  EXPECT_LE(laidOut.height(), visible.height());
+  EXPECT_LE(laidOut.width(), visible.width());
+  EXPECT_TRUE(form.rect().contains(QRect(form.HelpScroll->mapTo(&form, QPoint(0, 0)), visible)));
+  // One line of text per line given: 23 of them.
+  const int lineHeight = QFontMetrics(label->font()).lineSpacing();
+  EXPECT_GE(laidOut.height(), 23 * lineHeight - 23);
+  EXPECT_LT(laidOut.height(), 25 * lineHeight);
+  for (const char* line : {"-CloseIFOK", "-TimeOut", "-ForceHighSpeed", "скорость (115200)"})
+    EXPECT_TRUE(label->text().contains(QString::fromUtf8(line))) << line;
+  form.close();
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QKeyEvent>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/IniFile.h"
@@ -85,6 +90,82 @@ TEST(PendrelWindow, SettingsClampTheSpeedAndComeBackAfterSave) {
   // A stored width of 0 is applied as 0.
   EXPECT_EQ(again->Procedure().Logger()->ColumnWidth(1), 0);
   EXPECT_EQ(again->LogFrame()->VST()->header()->sectionSize(1), 0);
+}
+
+TEST(PendrelWindow, StoredPlaceIsBoundedByTheScreen) {
+  TestApp();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* place;
+    bool fitsWhole;  // the stored size fits: kept as it is
+  };
+  const Case cases[] = {
+      {"Left=2147483647\nTop=-2147483648\nWidth=2147483647\nHeight=2147483647\n", false},
+      {"Left=-500\nTop=99999\nWidth=1\nHeight=-7\n", false},
+      {"Left=20\nTop=30\nWidth=500\nHeight=320\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    TempDir dir;
+    WriteFile(dir.Path() + "/pendrel.settings", std::string("[TForm1]\n") + c.place);
+    Window w(dir);
+    const QRect placed(w->pos(), w->size());
+    EXPECT_GE(w->width(), w->minimumWidth());
+    EXPECT_GE(w->height(), w->minimumHeight());
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                       << placed.height();
+    if (c.fitsWhole) {
+      EXPECT_EQ(placed, QRect(20, 30, 500, 320));
+    }
+    // It paints.
+    EXPECT_FALSE(w->grab().isNull());
+  }
+}
+
+TEST(PendrelWindow, AnUnreadableSettingsFileIsToldOnceAndKept) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/pendrel.settings";
+  // A folder where the file should be: it exists and cannot be read as one.
+  std::filesystem::create_directory(path);
+  std::filesystem::create_directory(path + "/keep");
+  {
+    Window w(dir);
+    EXPECT_TRUE(w->SettingsUnreadable());
+    EXPECT_EQ(w->CB_BaudRate->currentText(), "57600");
+    const std::string note = "Файл настроек не прочитан и не будет перезаписан: " + path;
+    EXPECT_EQ(DumpLog(w->Procedure().Logger()), std::vector<std::string>{note});
+    w->CB_Port->setEditText("/dev/ttyUSB9");
+    w.Close();
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(path + "/keep"));
+  // A readable file is saved as before.
+  TempDir other;
+  WriteFile(other.Path() + "/pendrel.settings", "[common]\nPort=COM4\n");
+  {
+    Window w(other);
+    EXPECT_FALSE(w->SettingsUnreadable());
+    w->CB_Port->setEditText("COM5");
+    w.Close();
+  }
+  IniFile ini(other.Path() + "/pendrel.settings");
+  ASSERT_TRUE(ini.Load());
+  EXPECT_EQ(ini.ReadString("common", "Port", ""), "COM5");
+}
+
+TEST(PendrelWindow, PortBoxKeepsWhatIsTyped) {
+  TempDir dir;
+  Window w(dir);
+  w->CB_Port->addItem("/dev/ttyS0");
+  w->CB_Port->addItem("/dev/ttyUSB0");
+  w->CB_Port->setEditText("");
+  for (const QChar ch : QString("/dev/tty")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(w->CB_Port->lineEdit(), &press);
+    QApplication::sendEvent(w->CB_Port->lineEdit(), &release);
+  }
+  EXPECT_EQ(w->CB_Port->currentText(), "/dev/tty");
+  EXPECT_EQ(w->CB_Port->lineEdit()->text(), "/dev/tty");
 }
 
 TEST(PendrelWindow, BrokenLoggerSettingsKeepTheDefaultWidths) {

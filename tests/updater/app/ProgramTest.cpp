@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "updater/ZolvFixture.h"
@@ -23,31 +27,56 @@ std::string ProgramPath() {
   return (self.parent_path().parent_path() / "pendrel").string();
 }
 
+struct Ended {
+  int status;       // exit status, -1 when the program did not end in time
+  std::string err;  // what it wrote on standard error
+};
+
 // Runs the program (a copy in dir, so that its settings file lands there)
-// and returns its exit status, or -1 when it did not end in time.
-int RunProgram(const TempDir& dir, const std::vector<std::string>& arguments, int timeoutMs) {
+// on the given platform until it ends or the time is up.
+Ended RunProgram(const TempDir& dir, const std::vector<std::string>& arguments, int timeoutMs,
+                 const char* platform = "offscreen", const std::function<bool()>& settled = {}) {
   const std::string program = dir.Path() + "/pendrel";
+  const std::string errFile = dir.Path() + "/stderr.txt";
   fs::copy_file(ProgramPath(), program, fs::copy_options::overwrite_existing);
   std::vector<std::string> args{program};
   args.insert(args.end(), arguments.begin(), arguments.end());
   const pid_t pid = fork();
   if (pid == 0) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", platform, 1);
+    if (std::string(platform) == "xcb") unsetenv("QT_QPA_PLATFORM");
+    const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) ::dup2(fd, 2);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  Ended result{-1, {}};
+  bool waitingToSettle = static_cast<bool>(settled);
+  for (;;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      break;
+    }
+    // Once the run is over, the program has this long to end by itself.
+    if (waitingToSettle && settled()) {
+      waitingToSettle = false;
+      end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
+  std::ifstream in(errFile);
+  result.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return result;
 }
 
 TEST(PendrelProgram, UnattendedAutoUploadClosesWithStatusZero) {
@@ -56,13 +85,138 @@ TEST(PendrelProgram, UnattendedAutoUploadClosesWithStatusZero) {
   // A blank in the file's path: the argument reaches the program whole.
   const std::string fw = dir.Firmware(32773, 11, "new fw.fw");
   ZolvLine device(57600, false);
-  const int status = RunProgram(
+  const Ended run = RunProgram(
       dir, {"-Port=" + device.Path(), "-BR=Auto", "-Firmware=" + fw, "-Mode=Auto", "-CloseIfOK"}, 90000);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(device.device.BlocksStored(), 256);
   EXPECT_TRUE(device.device.ImageMatchesFile(fw));
   EXPECT_FALSE(device.device.LoaderRunning());
   EXPECT_TRUE(fs::exists(dir.Path() + "/pendrel.settings"));
+}
+
+}  // namespace
+}  // namespace zem::testing
+
+namespace zem::testing {
+namespace {
+
+// Without a display nobody can see the window or close it: every run from
+// the command line ends, with its log on standard error.
+TEST(PendrelProgram, HeadlessRunsEndAndSayWhy) {
+  ASSERT_TRUE(fs::exists(ProgramPath()));
+  struct Case {
+    const char* what;
+    bool silent;
+    std::vector<std::string> args;  // besides the port
+    int status;
+    std::vector<std::string> said;
+    bool sent;
+  };
+  TempDir files;
+  const std::string fw = files.Firmware(32771, 4);
+  const Case cases[] = {
+      {"silent device", true, {"-BR=57600", "-Firmware=" + fw, "-Mode=Auto", "-CloseIfOK", "-TimeOut=200"}, 1,
+       {"  Trying 57600: Ошибка (нет ответа от устройства)", "Автоматическое программирование: Ошибка"}, true},
+      {"mistyped switch", false, {"-BR=Auto", "-Firmwre=" + fw, "-Mode=Auto"}, 1,
+       {"Параметры командной строки: Ошибка (некорректные значения входных параметров: Firmwre=" + fw + ")"},
+       false},
+      {"comma in the file name", false, {"-BR=Auto", "-Firmware=new,v2.fw", "-Mode=Upload"}, 1,
+       {"некорректные значения входных параметров: Firmware=new,v2.fw"}, false},
+      {"upload without CloseIfOK", false, {"-BR=Auto", "-Firmware=" + fw, "-Mode=Auto"}, 0,
+       {"Автоматическое программирование: OK"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    // The last session left another file behind: it must never be sent.
+    std::ofstream(dir.Path() + "/pendrel.settings") << "[common]\nFW file=" << files.Firmware(32769, 9, "old.fw") << "\n";
+    ZolvLine device(57600, false);
+    devsim::ZolvDevice::Faults f;
+    f.silent = c.silent;
+    device.device.SetFaults(f);
+    std::vector<std::string> args = c.args;
+    args.push_back("-Port=" + device.Path());
+    const Ended run = RunProgram(dir, args, 90000);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    for (const auto& line : c.said) EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+    EXPECT_EQ(!device.device.Requests().empty(), c.sent);
+    EXPECT_EQ(device.device.BlocksStored() > 0, c.status == 0);
+    if (c.status == 0) {
+      EXPECT_TRUE(device.device.ImageMatchesFile(fw));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zem::testing
+
+namespace zem::testing {
+namespace {
+
+// An X server of our own for the time of a test; none when Xvfb is missing.
+class XServer {
+ public:
+  XServer() {
+    for (int n = 170; n < 190 && FPid <= 0; ++n) {
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      const std::string display = ":" + std::to_string(n);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, 1), ::dup2(null, 2);
+        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+        _exit(127);
+      }
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      int status = 0;
+      while (std::chrono::steady_clock::now() < end && !fs::exists(socket)) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (fs::exists(socket)) {
+        FPid = pid;
+        FDisplay = display;
+      } else {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+      }
+    }
+  }
+  ~XServer() {
+    if (FPid <= 0) return;
+    kill(FPid, SIGTERM);
+    int status = 0;
+    waitpid(FPid, &status, 0);
+  }
+  const std::string& Display() const { return FDisplay; }
+
+ private:
+  pid_t FPid = -1;
+  std::string FDisplay;
+};
+
+// With a display the window shows its log and stays after a failed run,
+// and nothing goes to standard error.
+TEST(PendrelProgram, WithADisplayAFailedRunKeepsTheWindow) {
+  ASSERT_TRUE(fs::exists(ProgramPath()));
+  XServer x;
+  if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
+  setenv("DISPLAY", x.Display().c_str(), 1);
+  TempDir dir;
+  const std::string fw = dir.Firmware(32770, 2);
+  ZolvLine device(57600, false);
+  devsim::ZolvDevice::Faults silent;
+  silent.silent = true;
+  device.device.SetFaults(silent);
+  // Detection at one speed: two requests, then the run is over.
+  const Ended run = RunProgram(dir, {"-Port=" + device.Path(), "-BR=57600", "-Firmware=" + fw, "-Mode=Auto",
+                                     "-CloseIfOK"},
+                               30000, "xcb", [&] { return device.device.Requests().size() >= 2; });
+  unsetenv("DISPLAY");
+  EXPECT_EQ(run.status, -1) << "the window closed by itself:\n" << run.err;
+  EXPECT_EQ(device.device.Requests().size(), 2u);
+  EXPECT_EQ(run.err.find("Автоматическое программирование"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// The packet reply search over the largest receive buffer of noise, fed in
+// 64-byte pieces as a slow line delivers it, against one pass over the same
+// bytes. Prints the ratio of the medians (goal: at most 2: every byte is
+// searched once, whatever the pieces).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/Devices32.h"
+#include "core/PacketFrame.h"
+
+namespace {
+
+// Noise that costs the search the most: many start markers, escapes that
+// stand for long zero runs, and no end marker.
+std::string Noise() {
+  std::mt19937 rng(1);
+  std::string s;
+  while (s.size() < zem::kReceiveBufferLimit) {
+    switch (rng() % 4) {
+      case 0: s += "\x1B\x01"; break;
+      case 1: s += "\x1B"; s.push_back(static_cast<char>(0x80 | (rng() & 0x7F))); break;
+      default: s.push_back(static_cast<char>(0x20 + rng() % 0x60)); break;
+    }
+  }
+  s.resize(zem::kReceiveBufferLimit);
+  return s;
+}
+
+const std::string kNoise = Noise();
+bool Never(std::string_view) { return false; }
+
+void BM_OnePass(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(zem::FindPacketReply(kNoise, Never));
+}
+
+void BM_Pieces(benchmark::State& state) {
+  for (auto _ : state) {
+    zem::PacketReplySearch search;
+    for (size_t end = 64;; end += 64) {
+      end = std::min(end, kNoise.size());
+      benchmark::DoNotOptimize(search.Find(std::string_view(kNoise).substr(0, end), Never));
+      if (end == kNoise.size()) break;
+    }
+  }
+}
+
+BENCHMARK(BM_OnePass)->Repetitions(7)->UseRealTime()->MinTime(0.1);
+BENCHMARK(BM_Pieces)->Repetitions(7)->UseRealTime()->MinTime(0.1);
+
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, std::vector<double>> times;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Collector c;
+  benchmark::RunSpecifiedBenchmarks(&c);
+  const double one = Median(c.times["BM_OnePass"]);
+  const double pieces = Median(c.times["BM_Pieces"]);
+  if (one > 0 && pieces > 0)
+    std::printf("search fed in 64-byte pieces / one pass (median): %.2f (goal <= 2)\n", pieces / one);
+  benchmark::Shutdown();
+  return 0;
+}
