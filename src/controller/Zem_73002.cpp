@@ -38,6 +38,44 @@ std::string LeHex(uint32_t AValue, int ABytes) {
 
 // ---------------------------------------------------------------- image
 
+Extended ReadImageField(std::string_view AImage, uint32_t AEntryOffset, const TImageFieldRow& ARow) {
+  const uint64_t at = uint64_t{ARow.Offset} + AEntryOffset;
+  if (ARow.Format == kRawImageField || ARow.Size < 1 || ARow.Size > 8 || at > 0xFFFF ||
+      2 * (at + ARow.Size) > AImage.size())
+    return kValueMarker;
+  return ReadValueAt(AImage, static_cast<uint16_t>(at), static_cast<uint8_t>(ARow.Format),
+                     static_cast<uint8_t>(ARow.Size));
+}
+
+bool WriteImageField(std::string& AImage, uint32_t AEntryOffset, const TImageFieldRow& ARow, Extended AValue) {
+  const uint64_t at = uint64_t{ARow.Offset} + AEntryOffset;
+  if (ARow.Format == kRawImageField || ARow.Size < 1 || ARow.Size > 8 || at > 0xFFFF) return false;
+  return WriteValueAt(AImage, static_cast<uint16_t>(at), static_cast<uint8_t>(ARow.Format),
+                      static_cast<uint8_t>(ARow.Size), AValue);
+}
+
+namespace {
+// XOR with the mask, then the nibbles swapped: its own inverse, since the
+// mask's two nibbles are equal.
+std::string ScrambleSeven(std::string_view ABytes) {
+  std::string out(7, '\0');
+  for (size_t i = 0; i < out.size(); ++i) {
+    uint8_t b = i < ABytes.size() ? static_cast<uint8_t>(ABytes[i]) : 0;
+    b ^= kPasswordScrambleMask;
+    out[i] = static_cast<char>(static_cast<uint8_t>((b << 4) | (b >> 4)));
+  }
+  return out;
+}
+}  // namespace
+
+std::string TZem73002Eprom::DecodeAccessPassword(std::string_view AStored) {
+  return BytesToHexUpper(ScrambleSeven(AStored));
+}
+
+std::string TZem73002Eprom::EncodeAccessPassword(std::string_view AHex) {
+  return ScrambleSeven(HexToBytesLoose(AHex));
+}
+
 TZem73002Eprom::TZem73002Eprom() {
   Password = TextToHex(kDefaultControllerPassword);
   SummerTime = DefaultSummerTime();
@@ -54,8 +92,11 @@ TDateTime TZem73002Eprom::DefaultWinterTime() {
 
 void TZem73002Eprom::Assign(const TCustomEprom& source) {
   TAdaptersEprom::Assign(source);
-  const auto* s = dynamic_cast<const TZem73002Eprom*>(&source);
-  if (!s) return;
+  if (const auto* s = dynamic_cast<const TZem73002Eprom*>(&source)) AssignImageFields(*s);
+}
+
+void TZem73002Eprom::AssignImageFields(const TZem73002Eprom& source) {
+  const TZem73002Eprom* s = &source;
   RAMSizeCode = s->RAMSizeCode;
   MaxRecords = s->MaxRecords;
   ReportPeriod = s->ReportPeriod;
@@ -556,6 +597,18 @@ void TZem73002::LoadImageFromFile(const std::string& AFileName) {
 void TZem73002::DecodeImage(const std::string&) { SetResult(rcOK); }
 
 void TZem73002::EncodeImage(std::string& AImage) { AImage.assign(2 * 4480, '0'); }
+
+Extended TZem73002::GetImageField(std::string_view AImage, uint32_t AEntryOffset, int ARow) const {
+  const auto rows = ImageFields();
+  if (ARow < 0 || static_cast<size_t>(ARow) >= rows.size()) return kValueMarker;
+  return ReadImageField(AImage, AEntryOffset, rows[static_cast<size_t>(ARow)]);
+}
+
+bool TZem73002::SetImageField(std::string& AImage, uint32_t AEntryOffset, int ARow, Extended AValue) const {
+  const auto rows = ImageFields();
+  if (ARow < 0 || static_cast<size_t>(ARow) >= rows.size()) return false;
+  return WriteImageField(AImage, AEntryOffset, rows[static_cast<size_t>(ARow)], AValue);
+}
 
 int TZem73002::AdapterTypeCount() const { return static_cast<int>(AdapterTypes().size()); }
 
