@@ -68,15 +68,11 @@ inline constexpr int kRCEntrySize = 32;
 inline constexpr int kRCBaseBlockSize = 48;
 inline constexpr int kRCImageSize = 18432;
 
-// One row of the image's numeric field table: caption, byte position, size
-// in bytes, value format (9 = raw bytes).
-struct TRCImageField {
-  const char* Caption;
-  uint16_t Position;
-  uint8_t Size;
-  uint8_t Format;
-};
-inline constexpr TRCImageField RCImageFieldTable[] = {
+// The fields of the RC image. Rows 12 to 20 describe adapter entry i at an
+// entry offset of 32 x i, rows 25 to 36 base block k at 48 x k; row 11 serves
+// poll time i at 2 x i, row 23 clock-change byte i, row 35 byte j of the
+// adapter bit field. Row 21 (the adapter list's check byte) lies at 768 + 32n.
+inline constexpr TImageFieldRow RCImageFieldTable[] = {
     {"Серийный номер", 0, 2, 1},          {"Сетевой номер", 2, 1, 1},
     {"Старшие адреса RAM", 3, 2, 1},      {"Старшие адреса EPROM", 5, 2, 1},
     {"Старшие адреса Flash", 7, 2, 1},    {"Число баз", 9, 1, 1},
@@ -86,7 +82,7 @@ inline constexpr TRCImageField RCImageFieldTable[] = {
     {"Тип устройства", 768, 1, 1},        {"Сетевой номер", 769, 1, 1},
     {"Номер канала RS-232", 770, 1, 1},   {"Скорость обмена", 771, 1, 1},
     {"Таймаут", 772, 1, 1},               {"Кол-во попыток опроса", 773, 1, 1},
-    {"Данные для адаптера", 774, 16, 9},  {"Битовые флаги пакетов", 790, 5, 1},
+    {"Данные для адаптера", 774, 16, kRawImageField},  {"Битовые флаги пакетов", 790, 5, 1},
     {"Поля в базе данных", 795, 5, 1},    {"КС2", 768, 1, 1},
     {"Технол. пароль", 688, 7, 1},        {"Время перевода часов", 695, 1, 0},
     {"Величина корр. часов", 701, 2, 0},  {"Тип базы", 256, 1, 1},
@@ -197,8 +193,6 @@ class TZem73002RC : public TZem73002 {
   // section that does not fit its format, a base that would be renumbered).
   void EncodeImage(std::string& AImage) override;
   void ReadProgramm();
-  Extended GetImageField(std::string_view AImage, uint16_t AEntryOffset, uint8_t ARow) const;
-  void SetImageField(std::string& AImage, uint16_t AEntryOffset, uint8_t ARow, Extended AValue) const;
 
   // The archive bases: all work on the image object's CurrentBase.
   int FindRecord(TDateTime ADate) override;
@@ -213,6 +207,7 @@ class TZem73002RC : public TZem73002 {
 
  protected:
   std::span<const TAdapterTypeRow> AdapterTypes() const override { return AdapterTypeTable(); }
+  std::span<const TImageFieldRow> ImageFields() const override { return RCImageFieldTable; }
 
  private:
   // Decoding steps; DecodeInto answers false when the decoding stops.

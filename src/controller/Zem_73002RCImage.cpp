@@ -17,7 +17,6 @@ namespace zem {
 
 namespace {
 
-constexpr int kRowCount = static_cast<int>(std::size(RCImageFieldTable));
 // Bytes 712 to 767 hold the start-up text when the image has no start-up
 // section.
 constexpr int kInitTextAt = 712;
@@ -64,11 +63,6 @@ int ToBcd(int v) { return ((v / 10) % 10) * 16 + v % 10; }
 void Put(std::string& image, size_t n, uint32_t v) { WriteImageByte(image, n, v & 0xFF); }
 void PutWord(std::string& image, size_t n, uint32_t v) { WriteImageWord(image, n, v & 0xFFFF); }
 void PutCheck(std::string& image, size_t from, size_t count, size_t at) { Put(image, at, 255 - Sum(image, from, count)); }
-
-uint8_t Scramble(uint8_t b) {
-  b ^= kPasswordScrambleMask;
-  return static_cast<uint8_t>((b << 4) | (b >> 4));
-}
 
 TDateTime DecodeClockChange(std::string_view image, int i) {
   const int month = FromBcd(B(image, 695 + 3 * i)), day = FromBcd(B(image, 696 + 3 * i));
@@ -211,18 +205,6 @@ bool AllowedPosition(const TZem73002RCEprom& e, int n, long long p) {
 
 }  // namespace
 
-Extended TZem73002RC::GetImageField(std::string_view AImage, uint16_t AEntryOffset, uint8_t ARow) const {
-  if (ARow >= kRowCount) throw std::out_of_range("image field row");
-  const TRCImageField& f = RCImageFieldTable[ARow];
-  return ReadValueAt(AImage, static_cast<uint16_t>(f.Position + AEntryOffset), f.Format, f.Size);
-}
-
-void TZem73002RC::SetImageField(std::string& AImage, uint16_t AEntryOffset, uint8_t ARow, Extended AValue) const {
-  if (ARow >= kRowCount) throw std::out_of_range("image field row");
-  const TRCImageField& f = RCImageFieldTable[ARow];
-  WriteValueAt(AImage, static_cast<uint16_t>(f.Position + AEntryOffset), f.Format, f.Size, AValue);
-}
-
 // ------------------------------------------------------------------ decoding
 
 void TZem73002RC::DecodeImage(const std::string& AImage) {
@@ -350,9 +332,7 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
     SetResult(1, kBadSender);
     return false;
   }
-  std::string password;
-  for (size_t i = 0; i < 7; ++i) AppendHexByte(password, Scramble(static_cast<uint8_t>(B(img, 688 + i))));
-  e.Password = password;
+  e.Password = TZem73002Eprom::DecodeAccessPassword(HexToBytesLoose(img.substr(2 * 688, 14)));
   const int lo = FromBcd(B(img, 701)), hi = FromBcd(B(img, 702));
   const int correction = lo < 0 || hi < 0 ? 0 : hi * 100 + lo;
   e.ClockCorrection = correction > 5000 ? correction - 10000 : correction;
@@ -601,8 +581,7 @@ void TZem73002RC::EncodeImage(std::string& AImage) {
     e.Routes->Serialize(text);
   }
   PutCheck(text, 256, 431, 687);
-  const std::string password = HexToBytesLoose(e.Password);
-  for (size_t i = 0; i < 7; ++i) Put(text, 688 + i, Scramble(i < password.size() ? static_cast<uint8_t>(password[i]) : 0));
+  text.replace(2 * 688, 14, BytesToHexUpper(TZem73002Eprom::EncodeAccessPassword(e.Password)));
   const int correction = e.ClockCorrection < 0 ? e.ClockCorrection + 10000 : e.ClockCorrection;
   Put(text, 701, ToBcd(correction % 100));
   Put(text, 702, ToBcd((correction / 100) % 100));
