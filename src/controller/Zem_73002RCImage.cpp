@@ -475,7 +475,6 @@ std::string TZem73002RC::ImageRefusal(std::string& text) {
     }
   }
   if (e.SenderEnabled()) {
-    if (!CanEncodeSender(text, e.Sender)) return kBadSender;
     const long long block = e.Sender.BlockPosition;
     const long long blockEnd = block + SenderBlockSize(e.Sender);
     spans.push_back({block, blockEnd});
@@ -499,6 +498,9 @@ std::string TZem73002RC::ImageRefusal(std::string& text) {
     if (spans[i].end > kRCImageSize) return kBadPlacement;
     if (i > 0 && spans[i].start < spans[i - 1].end) return kBadPlacement;
   }
+  // The sender's own limits (its place past the header, the widths of its
+  // numbers and texts) once its place in the image is known to be free.
+  if (e.SenderEnabled() && !CanEncodeSender(text, e.Sender)) return kBadSender;
   return {};
 }
 
