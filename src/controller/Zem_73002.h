@@ -67,6 +67,12 @@ Extended ReadImageField(std::string_view AImage, uint32_t AEntryOffset, const TI
 // nothing, for a field that is no number or does not lie in the text.
 bool WriteImageField(std::string& AImage, uint32_t AEntryOffset, const TImageFieldRow& ARow, Extended AValue);
 
+// Images the 7300.2 controller cannot hold: refused whole, nothing decoded
+// or written.
+inline const TResultCode rcImageSize{1, "Неверный размер конфигурации"};
+inline const TResultCode rcImageAdapterCount{1, "Недопустимое количество адаптеров в конфигурации"};
+inline const TResultCode rcImageTextLength{1, "Текст инициализации модема не помещается в конфигурацию"};
+
 class TZem73002Eprom : public TAdaptersEprom {
  public:
   TZem73002Eprom();
