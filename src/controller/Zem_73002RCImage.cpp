@@ -493,6 +493,11 @@ std::string TZem73002RC::ImageRefusal(std::string& text) {
       if (p.ProgLength > 0) spans.push_back({p.ProgAddress, static_cast<long long>(p.ProgAddress) + p.ProgLength});
     }
   }
+  // The sections must also lie in the controller's EPROM, where the image
+  // is read from again.
+  const long long eprom = std::min<long long>(kRCImageSize, static_cast<long long>(e.EPROMSize) * 1024);
+  for (size_t i = 1; i < spans.size(); ++i)
+    if (spans[i].end > eprom) return kBadPlacement;
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
   for (size_t i = 0; i < spans.size(); ++i) {
     if (spans[i].end > kRCImageSize) return kBadPlacement;

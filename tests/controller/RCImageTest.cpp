@@ -549,6 +549,8 @@ TEST(RCImage, EncodeRefusesImagesThatWouldBeCorrupt) {
          e.ModemStartup->Variants.clear();
        },
        "Ошибка в описании инициализации модема"},
+      {"sender beyond the EPROM", [](TZem73002RCEprom& e) { e.EPROMSize = 2; },
+       "Разделы конфигурации перекрываются или выходят за пределы образа"},
       {"routes beyond the EPROM", [](TZem73002RCEprom& e) { e.EPROMSize = 0; },
        "Разделы конфигурации перекрываются или выходят за пределы образа"},
   };
