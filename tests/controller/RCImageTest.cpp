@@ -268,6 +268,27 @@ TEST(RCImage, HandWrittenImageDecodesIntoItsFields) {
   EXPECT_EQ(z.Eprom()->DealerFlag, 0);
 }
 
+TEST(RCImage, StartUpBytesOfTheHeaderReadOneWayWhateverTheModemFlags) {
+  struct Case {
+    int flags;  // byte 704
+    int length;  // byte 711
+    bool present;
+    size_t text;
+  } cases[] = {{0x00, 5, false, 5}, {0x0D, 5, true, 5}, {0x00, 60, false, 56}, {0x0D, 255, true, 56}};
+  for (const Case& c : cases) {
+    ImageBytes m = Minimal();
+    m.Set(704, {c.flags, 0, 0, 0, 0, 3, 4, c.length});
+    for (size_t i = 712; i < 768; ++i) m.b[i] = static_cast<char>('a' + i % 26);
+    TZem73002RC z;
+    z.DecodeImage(m.Fix().Hex());
+    ASSERT_EQ(z.LastResult().Code, 0) << c.flags;
+    EXPECT_EQ(z.Eprom()->ModemPresent, c.present);
+    EXPECT_EQ(z.Eprom()->InitParam, 3) << c.flags;
+    EXPECT_EQ(z.Eprom()->InitTime, 200) << c.flags;
+    EXPECT_EQ(z.Eprom()->InitText, m.b.substr(712, c.text)) << c.flags << " " << c.length;
+  }
+}
+
 TEST(RCImage, PollTimesDecodeOrMarkTheEntry) {
   struct Case {
     int hour, minute;
