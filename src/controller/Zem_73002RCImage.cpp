@@ -648,6 +648,12 @@ void TZem73002RC::ReadProgramm() {
 }
 
 bool TZem73002RC::ReadProgrammText(const TProgrammDesc& AProgramm, std::string& AText) {
+  // One memory read moves at most 65535 bytes; a longer programme is not
+  // cut short silently.
+  if (AProgramm.ProgLength < 0 || AProgramm.ProgLength > 0xFFFF) {
+    SetResult(rcBadParameters);
+    return false;
+  }
   BeginAction(0, "Чтение программы анализа АС", 2 * AProgramm.ProgLength, 1);
   RestartDetail();
   ReadMemory(static_cast<uint32_t>(AProgramm.ProgAddress), static_cast<uint16_t>(AProgramm.ProgLength),

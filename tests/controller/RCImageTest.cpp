@@ -784,6 +784,26 @@ TEST(RCImageController, SectionsOutsideTheImageOrTheEpromAreNotRead) {
   EXPECT_EQ(r.zem.Eprom()->SerialNumber, 0x0A0A);
 }
 
+TEST(RCImageController, ProgrammeIsReadFromItsMemory) {
+  Rig r(ControllerDevice::Model::k73002RC, false);
+  r.sim.WriteMemory(1, 0x012345, std::string("\x01\x02\x03\x04\x05", 5));
+  TProgrammDesc& p = r.zem.Eprom()->Programm;
+  p.ProgMode = 1;
+  p.ProgAddress = 0x012345;
+  p.ProgLength = 5;
+  r.zem.ReadProgramm();
+  EXPECT_EQ(r.zem.LastResult().Code, 0);
+  EXPECT_EQ(p.ProgText, "0102030405");
+  ASSERT_EQ(r.sim.Requests().size(), 1u);
+  EXPECT_EQ(r.sim.Requests()[0].command, 0xED);
+  // Longer than one memory read can move: refused, nothing sent.
+  p.ProgLength = 0x10000 * 5;
+  r.zem.ReadProgramm();
+  EXPECT_EQ(r.zem.LastResult().Code, rcBadParameters.Code);
+  EXPECT_EQ(p.ProgText, "0102030405");
+  EXPECT_EQ(r.sim.Requests().size(), 1u);
+}
+
 TEST(RCImageController, WriteBlockOfAnUnknownMemoryEndsWithAnError) {
   Rig r(ControllerDevice::Model::k73002RC, false);
   r.zem.SetResult(rcOK);
