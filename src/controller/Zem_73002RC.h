@@ -2,7 +2,9 @@
 
 // The 7300.2RC controller: memory access to RAM, Flash and EPROM with a count
 // echo, the work-mode query, the two-byte self-test and its own login levels;
-// and the data model of its 18,432-byte configuration image.
+// its archive bases and records (Zem_73002RCArchive.cpp); and its 18,432-byte
+// configuration image with the adapter list, routes, modem start-up, sender
+// and programme sections (Zem_73002RCImage.cpp).
 
 #include <array>
 #include <memory>
@@ -107,11 +109,11 @@ class TZem73002RCEprom : public TZem73002Eprom {
   void Assign(const TCustomEprom& source) override;
   int32_t ImageSize() const override { return kRCImageSize; }
   uint16_t MaxTextLength() const override { return 256; }
+  // The descriptor of CurrentBase; std::out_of_range outside 0-7.
+  const TArchiveBaseDesc& CurrentBaseDesc() const;
   // Of the base CurrentBase; std::out_of_range when CurrentBase is not 0-7
   // or the archive size does not fit 32 bits.
   int32_t RecordLength() const override;
-  // The descriptor of CurrentBase; std::out_of_range outside 0-7.
-  const TArchiveBaseDesc& CurrentBaseDesc() const;
   int32_t ArchiveSize() const override;
 
   bool ProgrammPresent() const { return Programm.ProgMode == 1 || Programm.ProgMode == 2; }
