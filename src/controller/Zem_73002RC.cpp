@@ -1,9 +1,14 @@
 #include "controller/Zem_73002RC.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 #include "core/HexText.h"
+#include "core/Mathem.h"
+#include "platform/AtomicFile.h"
 
 namespace zem {
 
@@ -36,6 +41,40 @@ void TZem73002RCEprom::Assign(const TCustomEprom& source) {
   ModemInitPresent = s->ModemInitPresent;
   ModemOption02 = s->ModemOption02;
   ModemParam714 = s->ModemParam714;
+  CopySender(s->Sender, Sender);
+  if (!s->Routes) Routes.reset();
+  else if (!Routes) Routes = TZemRoutes::CreateCopy(*s->Routes);
+  else Routes->Assign(*s->Routes);
+  if (!s->ModemStartup) ModemStartup.reset();
+  else if (!ModemStartup) ModemStartup = TModemInitialization::CreateCopy(*s->ModemStartup);
+  else ModemStartup->Assign(*s->ModemStartup);
+  BaseFailed = s->BaseFailed;
+}
+
+const TArchiveBaseDesc& TZem73002RCEprom::CurrentBaseDesc() const {
+  if (CurrentBase < 0 || CurrentBase > 7) throw std::out_of_range("archive base");
+  return Bases[static_cast<size_t>(CurrentBase)];
+}
+
+int32_t TZem73002RCEprom::RecordLength() const { return static_cast<int32_t>(CurrentBaseDesc().RecordLength); }
+
+int32_t TZem73002RCEprom::ArchiveSize() const {
+  const TArchiveBaseDesc& b = CurrentBaseDesc();
+  const uint64_t size = static_cast<uint64_t>(b.RecordLength) * b.MaxRecords;
+  if (size > static_cast<uint64_t>(INT32_MAX)) throw std::out_of_range("archive size");
+  return static_cast<int32_t>(size);
+}
+
+int TZem73002RCEprom::AdapterListEnd() const {
+  const int n = AdapterCount;
+  return kRCHeaderSize + kRCEntrySize * n + (n > 0 ? 1 : 0);
+}
+
+int TZem73002RCEprom::SectionsEnd() const {
+  int end = AdapterListEnd();
+  if (HasRoutes()) end += Routes->Size();
+  if (ModemInitPresent && ModemStartup) end = std::max(end, ModemStartup->Position + ModemStartup->Size());
+  return end;
 }
 
 TZem73002RC::TZem73002RC() { ReplaceEprom(std::make_shared<TZem73002RCEprom>()); }
@@ -118,10 +157,14 @@ void TZem73002RC::ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType,
 void TZem73002RC::WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) {
   const std::string guard = HexByte(XorBytesOfWord(Eprom()->SerialNumber));
   switch (AMemType) {
-    case 0: Transact("EB" + guard + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions()); break;
-    case 1: Transact("EC" + guard + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions()); break;
-    case 2: Transact("08" + LeHex(AAddress, 2) + LeHex(ACount, 1) + AData, 5, Transactions()); break;
-    default: break;
+    case kMemRAM: Transact("EB" + guard + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions()); break;
+    case kMemFlash: Transact("EC" + guard + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions()); break;
+    case kMemEPROM: Transact("08" + LeHex(AAddress, 2) + LeHex(ACount, 1) + AData, 5, Transactions()); break;
+    default:
+      // Nothing is sent for a memory the controller does not have, and the
+      // caller must not take the previous result for this write's.
+      SetResult(rcBadParameters);
+      break;
   }
 }
 

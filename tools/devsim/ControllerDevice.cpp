@@ -184,7 +184,10 @@ std::string ControllerDevice::Answer(const Request& r, bool& answer) {
     case 0xFF:
       answer = answerLogins_;
       return ok();
-    default: return badCommand;
+    default: {
+      std::string archive = rc ? AnswerRCArchive(r) : std::string();
+      return archive.empty() ? badCommand : archive;
+    }
   }
 }
 

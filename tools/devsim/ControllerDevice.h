@@ -68,6 +68,16 @@ class ControllerDevice : public Device {
   void SetReplyOverride(uint8_t command, std::optional<std::string> statusAndData);
   void SetAnswerLogins(bool on);
 
+  // The RC controller's archive bases ("83", "84", "85", "8D", "9B"): per
+  // base its current and highest record number, the number a search finds,
+  // its records and its descriptions by index (9 bytes each).
+  struct RCBase {
+    uint16_t current = 0, max = 0, found = 0;
+    std::map<uint16_t, std::string> records;
+    std::map<uint8_t, std::string> info;
+  };
+  void SetRCBase(uint8_t base, RCBase b);
+
   // Memories: 0 RAM, 1 Flash, 2 EPROM.
   void WriteMemory(int kind, uint32_t address, std::string_view bytes);
   std::string ReadMemory(int kind, uint32_t address, size_t count) const;
@@ -80,6 +90,9 @@ class ControllerDevice : public Device {
  private:
   void HandleFrame(const Request& r, Line& line);
   std::string Answer(const Request& r, bool& answer);
+  // The RC archive commands (ControllerArchives.cpp); empty when the command
+  // is not one of them.
+  std::string AnswerRCArchive(const Request& r);
   void SendReply(const Request& r, uint8_t status, const std::string& data, Line& line);
   std::vector<uint8_t>* Memory(int kind);
   const std::vector<uint8_t>* Memory(int kind) const;
@@ -103,6 +116,7 @@ class ControllerDevice : public Device {
   bool answerLogins_ = true;
   std::string password_;
   std::vector<Request> requests_;
+  std::map<uint8_t, RCBase> rcBases_;
 };
 
 }  // namespace zem::devsim
