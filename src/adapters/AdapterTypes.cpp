@@ -11,6 +11,7 @@
 #include "adapters/IskraAdapters.h"
 #include "adapters/MagikaAdapters.h"
 #include "adapters/MercuryAdapters.h"
+#include "adapters/MercuryPLCAdapters.h"
 #include "adapters/MirAdapters.h"
 #include "adapters/ModuleAdapters.h"
 #include "adapters/PSCAdapters.h"
@@ -99,10 +100,10 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {24, kPlaceholder},  // TMercury230AR
     {25, kPlaceholder},  // TMercury230ART_RC
     {26, kPlaceholder},  // TDiscreteInput8ModuleAdapter
-    {27, kPlaceholder},  // TMercury201PLC
+    {27, &AdapterFactory<TMercury201PLC>},  // TMercury201PLC
     {28, kPlaceholder},  // TECLComfort300
-    {29, kPlaceholder},  // TMercury200PLC
-    {30, kPlaceholder},  // TMercury230PLC
+    {29, &AdapterFactory<TMercury200PLC>},  // TMercury200PLC
+    {30, &AdapterFactory<TMercury230PLC>},  // TMercury230PLC
     {31, kPlaceholder},  // TVzljotTSRV
     {32, &AdapterFactory<TPowerSupplyModuleAdapter>},  // TPowerSupplyModuleAdapter
     {33, kPlaceholder},  // TMultical401DAdapter
@@ -115,11 +116,11 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {40, kPlaceholder},  // TMercury230ART2_RC
     {41, &AdapterFactory<TERSV>},  // TERSV
     {42, kPlaceholder},  // TPSC_4TM
-    {43, kPlaceholder},  // TMercury201PLCGroup
-    {44, kPlaceholder},  // TMercury200PLCGroup
-    {45, kPlaceholder},  // TMercury230PLCGroup
-    {46, kPlaceholder},  // TPLCComutatorAdapter
-    {47, kPlaceholder},  // TPLCTimerAdapter
+    {43, &AdapterFactory<TMercury201PLCGroup>},  // TMercury201PLCGroup
+    {44, &AdapterFactory<TMercury200PLCGroup>},  // TMercury200PLCGroup
+    {45, &AdapterFactory<TMercury230PLCGroup>},  // TMercury230PLCGroup
+    {46, &AdapterFactory<TPLCComutatorAdapter>},  // TPLCComutatorAdapter
+    {47, &AdapterFactory<TPLCTimerAdapter>},  // TPLCTimerAdapter
     {48, kPlaceholder},  // TSETAM_MAdapter
     {49, kPlaceholder},  // TEuroAlphaAdapter
     {50, &AdapterFactory<TFlowmeterAdapter>},  // TFlowmeterAdapter
