@@ -19,6 +19,8 @@
 #include "adapters/ModuleAdapters.h"
 #include "adapters/PSCAdapters.h"
 #include "adapters/PumaOtanLeineAdapters.h"
+#include "adapters/RCHeatMeterAdapters.h"
+#include "adapters/RCModuleAdapters.h"
 #include "adapters/RimAdapters.h"
 #include "adapters/SEBAdapters.h"
 #include "adapters/SEOAdapters.h"
@@ -83,9 +85,9 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {4, &AdapterFactory<TPSC4Adapter>},  // TPSC4Adapter
     {5, &AdapterFactory<TAnalogInput5ModuleAdapter>},  // TAnalogInput5ModuleAdapter
     {6, &AdapterFactory<TPulseCounter8V2ModuleAdapter>},  // TPulseCounter8V2ModuleAdapter
-    {7, kPlaceholder},  // TMultical3CAdapter
-    {8, kPlaceholder},  // TMultical3DAdapter
-    {9, kPlaceholder},  // TMultical3EAdapter
+    {7, &AdapterFactory<TMultical3CAdapter>},  // TMultical3CAdapter
+    {8, &AdapterFactory<TMultical3DAdapter>},  // TMultical3DAdapter
+    {9, &AdapterFactory<TMultical3EAdapter>},  // TMultical3EAdapter
     {10, &AdapterFactory<TSET2Adapter>},  // TSET2Adapter
     {11, &AdapterFactory<TSET2Adapter1>},  // TSET2Adapter1
     {12, &AdapterFactory<TSet2AdapterQ>},  // TSet2AdapterQ
@@ -95,27 +97,27 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {16, &AdapterFactory<TC6850QAdapter>},  // TC6850QAdapter
     {17, &AdapterFactory<TMercury230M220>},  // TMercury230M220
     {18, &AdapterFactory<TPulseRegister1ModuleAdapter>},  // TPulseRegister1ModuleAdapter
-    {19, kPlaceholder},  // TInputOutput8ModuleAdapter
-    {20, kPlaceholder},  // TRelayOutputModuleAdapter
+    {19, &AdapterFactory<TInputOutput8ModuleAdapter>},  // TInputOutput8ModuleAdapter
+    {20, &AdapterFactory<TRelayOutputModuleAdapter>},  // TRelayOutputModuleAdapter
     {21, &AdapterFactory<TPulseRegister2ModuleAdapter>},  // TPulseRegister2ModuleAdapter
     {22, &AdapterFactory<TPC6806>},  // TPC6806
     {23, &AdapterFactory<TC6823MAdapter>},  // TC6823MAdapter
     {24, &AdapterFactory<TMercury230AR>},  // TMercury230AR
     {25, &AdapterFactory<TMercury230ART_RC>},  // TMercury230ART_RC
-    {26, kPlaceholder},  // TDiscreteInput8ModuleAdapter
+    {26, &AdapterFactory<TDiscreteInput8ModuleAdapter>},  // TDiscreteInput8ModuleAdapter
     {27, &AdapterFactory<TMercury201PLC>},  // TMercury201PLC
-    {28, kPlaceholder},  // TECLComfort300
+    {28, &AdapterFactory<TECLComfort300>},  // TECLComfort300
     {29, &AdapterFactory<TMercury200PLC>},  // TMercury200PLC
     {30, &AdapterFactory<TMercury230PLC>},  // TMercury230PLC
-    {31, kPlaceholder},  // TVzljotTSRV
+    {31, &AdapterFactory<TVzljotTSRV>},  // TVzljotTSRV
     {32, &AdapterFactory<TPowerSupplyModuleAdapter>},  // TPowerSupplyModuleAdapter
-    {33, kPlaceholder},  // TMultical401DAdapter
-    {34, kPlaceholder},  // TDymetic4412DAdapter
-    {35, kPlaceholder},  // TTemperatureRCModuleAdapter
-    {36, kPlaceholder},  // TDiscreteInputRCModuleAdapter
+    {33, &AdapterFactory<TMultical401DAdapter>},  // TMultical401DAdapter
+    {34, &AdapterFactory<TDymetic4412DAdapter>},  // TDymetic4412DAdapter
+    {35, &AdapterFactory<TTemperatureRCModuleAdapter>},  // TTemperatureRCModuleAdapter
+    {36, &AdapterFactory<TDiscreteInputRCModuleAdapter>},  // TDiscreteInputRCModuleAdapter
     {37, &AdapterFactory<TSOET_MAdapter>},  // TSOET_MAdapter
     {38, &AdapterFactory<TC6827M1Adapter>},  // TC6827M1Adapter
-    {39, kPlaceholder},  // TDiscreteOutputRCModuleAdapter
+    {39, &AdapterFactory<TDiscreteOutputRCModuleAdapter>},  // TDiscreteOutputRCModuleAdapter
     {40, &AdapterFactory<TMercury230ART2_RC>},  // TMercury230ART2_RC
     {41, &AdapterFactory<TERSV>},  // TERSV
     {42, &AdapterFactory<TPSC_4TM>},  // TPSC_4TM
@@ -129,7 +131,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {50, &AdapterFactory<TFlowmeterAdapter>},  // TFlowmeterAdapter
     {51, &AdapterFactory<TC6822Adapter>},  // TC6822Adapter
     {52, &AdapterFactory<TPSC3_4Arch30mAdapter>},  // TPSC3_4Arch30mAdapter
-    {53, kPlaceholder},  // TMalahitTC8Adapter
+    {53, &AdapterFactory<TMalahitTC8Adapter>},  // TMalahitTC8Adapter
     {54, &AdapterFactory<TPSC3_4ArchMonthAdapter>},  // TPSC3_4ArchMonthAdapter
     {55, &AdapterFactory<TSET4TMArch30mAdapter>},  // TSET4TMArch30mAdapter
     {56, &AdapterFactory<TSET4TMJournalArchAdapter>},  // TSET4TMJournalArchAdapter
@@ -137,7 +139,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {58, &AdapterFactory<TMercury230ARTJournalArch>},  // TMercury230ARTJournalArch
     {59, &AdapterFactory<TSEB2A07Adapter>},  // TSEB2A07Adapter
     {60, &AdapterFactory<TMercury230ARTDayArch>},  // TMercury230ARTDayArch
-    {61, kPlaceholder},  // TRegisterIdRCModuleAdapter
+    {61, &AdapterFactory<TRegisterIdRCModuleAdapter>},  // TRegisterIdRCModuleAdapter
     {62, &AdapterFactory<TPSC4TMArchDayAdapter>},  // TPSC4TMArchDayAdapter (updater build: TSET4TMArchDayAdapter)
     {63, &AdapterFactory<TPSC4TMArchMonthAdapter>},  // TPSC4TMArchMonthAdapter (updater build: TSET4TMArchMonthAdapter)
     {64, &AdapterFactory<TPSC3_4ArchMonthPAdapter>},  // TPSC3_4ArchMonthPAdapter
