@@ -97,6 +97,19 @@ TEST(RCModuleAdapters, SettersWriteTheirBytesOnly) {
   EXPECT_EQ(SettingsBytes(*in, 0, 2), "AB00");
 }
 
+TEST(RCModuleAdapters, TooWideValuesGoToTheValueWriterAndStayInTheirField) {
+  auto out = TDiscreteOutputRCModuleAdapter::Create(nullptr);
+  out->SetByte0(0x1AB);
+  out->SetWord1(0x123456);
+  EXPECT_EQ(SettingsBytes(*out, 0, 1), ValueToHex(1, 1, 0x1AB));
+  EXPECT_EQ(SettingsBytes(*out, 1, 2), ValueToHex(1, 2, 0x123456));
+  EXPECT_EQ(out->SettingsText.substr(6), std::string(36, '0'));
+  auto relay = TRelayOutputModuleAdapter::Create(nullptr);
+  relay->SetDword0(-1);
+  EXPECT_EQ(SettingsBytes(*relay, 0, 4), ValueToHex(1, 4, -1));
+  EXPECT_EQ(relay->SettingsText.substr(8), std::string(34, '0'));
+}
+
 TEST(RCModuleAdapters, PollEstimateIsOneRequest) {
   auto a = TTemperatureRCModuleAdapter::Create(nullptr);
   EXPECT_EQ(a->PollTimeEstimate(0b11), 16 * kBaseAttempts * 50u + 200);
