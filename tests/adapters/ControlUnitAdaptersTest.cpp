@@ -96,10 +96,17 @@ TEST(ControlUnitAdapters, DefaultsRowsAndChoicesAreTheDevices) {
 }
 
 TEST(ControlUnitAdapters, OnlyTheControlUnitMovesToChannelSix) {
-  for (const TAdapterTypeRow& row : AdapterTypeTable()) {
-    auto a = Make(row.Class);
-    const bool ksub = dynamic_cast<TKSUB*>(a.get()) != nullptr;
-    EXPECT_EQ(a->Channel, ksub ? 6 : 0) << a->Attributes.Name;
+  struct Case {
+    TAdapterClassRef Class;
+    uint8_t Channel;
+  } cases[] = {
+      {&AdapterFactory<TKSUB>, 6},  {&AdapterFactory<TNK33>, 0},   {&AdapterFactory<TIUVV>, 0},
+      {&AdapterFactory<TGPS_NMEA>, 0}, {&AdapterFactory<TI7017>, 0}, {&AdapterFactory<TGSMModem>, 0},
+      {&AdapterFactory<TRMATimer>, 0},
+  };
+  for (const Case& c : cases) {
+    auto a = Make(c.Class);
+    EXPECT_EQ(a->Channel, c.Channel) << a->Attributes.Name;
   }
 }
 

@@ -137,5 +137,21 @@ TEST(EE8005Adapters, PollReplyDecodesPackedBcdEnergies) {
   EXPECT_DOUBLE_EQ(b->Values[28].Value.AsDouble(), 12345678);
 }
 
+// Setting rows are read from the settings block; a row that does not lie
+// within its 21 bytes, and an index outside the table, read nothing there.
+TEST(EE8005Adapters, SettingsOfRowsOutsideTheBlockOrTableReadNothing) {
+  TEE8005 a(nullptr);
+  a.SettingsText.replace(24, 4, "5012");  // settings bytes 12-13
+  EXPECT_DOUBLE_EQ(static_cast<double>(a.GetSetting(6)), 1250);  // "P", packed BCD
+  EXPECT_DOUBLE_EQ(static_cast<double>(a.GetSetting(0)), -1);    // not a setting
+  EXPECT_DOUBLE_EQ(static_cast<double>(a.GetSetting(10)), kValueMarker);  // bytes 20-23
+  for (int index : {-1, 30, 99, 100, 1000}) EXPECT_DOUBLE_EQ(static_cast<double>(a.GetSetting(index)), -1) << index;
+  const std::string before = a.SettingsText;
+  for (int index : {-1, 10, 29, 30, 100}) a.SetSetting(index, 1);
+  EXPECT_EQ(a.SettingsText, before);
+  a.SetSetting(6, 4321);
+  EXPECT_EQ(a.SettingsText.substr(24, 4), "2143");
+}
+
 }  // namespace
 }  // namespace zem
