@@ -1,5 +1,3 @@
-#include "adapters/AnalogModuleAdapters.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 #include "AdapterChecks.h"
 #include "ClassSpots.h"
 #include "HandBuiltReply.h"
+#include "adapters/AnalogModuleAdapters.h"
 #include "core/Zem32.h"
 
 namespace zem {
@@ -28,9 +27,12 @@ TEST(AnalogModuleAdapters, TablesRunOnAndSomeGroupStringsDifferFromTheTable) {
     int Groups;  // -1: one per row
   };
   const Case cases[] = {
-      {&AdapterFactory<THeaterRCModuleAdapter>, 1, 4},          {&AdapterFactory<THeaterTempRCModuleAdapter>, 5, -1},
-      {&AdapterFactory<TThermometerRCModuleAdapter>, 1, -1},    {&AdapterFactory<TAnalogInput6ModuleAdapter>, 13, 6},
-      {&AdapterFactory<TAnalogInput8RCModuleAdapter>, 17, 8},   {&AdapterFactory<TMeasuringChannelModuleAdapter>, 19, -1},
+      {&AdapterFactory<THeaterRCModuleAdapter>, 1, 4},
+      {&AdapterFactory<THeaterTempRCModuleAdapter>, 5, -1},
+      {&AdapterFactory<TThermometerRCModuleAdapter>, 1, -1},
+      {&AdapterFactory<TAnalogInput6ModuleAdapter>, 13, 6},
+      {&AdapterFactory<TAnalogInput8RCModuleAdapter>, 17, 8},
+      {&AdapterFactory<TMeasuringChannelModuleAdapter>, 19, -1},
       {&AdapterFactory<TMeasuringChannelRCModuleAdapter>, 25, -1},
   };
   for (const Case& c : cases) {
@@ -44,14 +46,19 @@ TEST(AnalogModuleAdapters, TablesRunOnAndSomeGroupStringsDifferFromTheTable) {
 
 TEST(AnalogModuleAdapters, DefaultsRowsAndChoicesAreTheModules) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<THeaterRCModuleAdapter>, 86, "ЗЕМ 7300.2RC МН-1", 1, 5, 10, kBaseAttempts, 2, 0, kHeaterBytes, 1},
-      {&AdapterFactory<THeaterTempRCModuleAdapter>, 100, "ЗЕМ 7300.2RC МНТ-1", 2, 5, 18, kBaseAttempts, 2, 0, kZeros, 1},
-      {&AdapterFactory<TThermometerRCModuleAdapter>, 102, "ЗЕМ 7300.2RC МТ-1", 1, 5, 10, kBaseAttempts, 2, 0, kZeros, 1},
-      {&AdapterFactory<TAnalogInput6ModuleAdapter>, 115, "ЗЕМ 7300.5 МАВ-6", 7, 4, 6, kBaseAttempts, 2, 0, kZeros, 1},
-      {&AdapterFactory<TAnalogInput8RCModuleAdapter>, 116, "ЗЕМ 7300.2RC МАВ-8", 9, 4, 6, kBaseAttempts, 2, 0, kZeros, 1},
-      {&AdapterFactory<TMeasuringChannelModuleAdapter>, 156, "ЗЕМ 7300.5 МИК", 13, 4, 6, kBaseAttempts, 2, 0, kZeros, 1},
-      {&AdapterFactory<TMeasuringChannelRCModuleAdapter>, 157, "ЗЕМ 7300.2RC МИК", 17, 4, 6, kBaseAttempts, 2, 0, kZeros,
+      {&AdapterFactory<THeaterRCModuleAdapter>, 86, "ЗЕМ 7300.2RC МН-1", 1, 5, 10, kBaseAttempts, 2, 0, kHeaterBytes,
        1},
+      {&AdapterFactory<THeaterTempRCModuleAdapter>, 100, "ЗЕМ 7300.2RC МНТ-1", 2, 5, 18, kBaseAttempts, 2, 0, kZeros,
+       1},
+      {&AdapterFactory<TThermometerRCModuleAdapter>, 102, "ЗЕМ 7300.2RC МТ-1", 1, 5, 10, kBaseAttempts, 2, 0, kZeros,
+       1},
+      {&AdapterFactory<TAnalogInput6ModuleAdapter>, 115, "ЗЕМ 7300.5 МАВ-6", 7, 4, 6, kBaseAttempts, 2, 0, kZeros, 1},
+      {&AdapterFactory<TAnalogInput8RCModuleAdapter>, 116, "ЗЕМ 7300.2RC МАВ-8", 9, 4, 6, kBaseAttempts, 2, 0, kZeros,
+       1},
+      {&AdapterFactory<TMeasuringChannelModuleAdapter>, 156, "ЗЕМ 7300.5 МИК", 13, 4, 6, kBaseAttempts, 2, 0, kZeros,
+       1},
+      {&AdapterFactory<TMeasuringChannelRCModuleAdapter>, 157, "ЗЕМ 7300.2RC МИК", 17, 4, 6, kBaseAttempts, 2, 0,
+       kZeros, 1},
   };
   for (const TClassSpot& s : classes) ExpectClass(s);
 
@@ -72,10 +79,10 @@ TEST(AnalogModuleAdapters, DefaultsRowsAndChoicesAreTheModules) {
        0.1, 0},
       {&AdapterFactory<TMeasuringChannelModuleAdapter>, 12, "Статус по каналу 2 модуля 3", "", 0, 1, 18, 1, 0, 1, 0, 0,
        3, 1, 0},
-      {&AdapterFactory<TMeasuringChannelRCModuleAdapter>, 15, "Данные по каналу 2 модуля 4", "", 1, 3, 22, 2, 0, 1, 0, 0,
-       5, 0.1, 0},
-      {&AdapterFactory<TMeasuringChannelRCModuleAdapter>, 16, "Статус по каналу 2 модуля 4", "", 0, 1, 24, 1, 0, 1, 0, 0,
-       3, 1, 0},
+      {&AdapterFactory<TMeasuringChannelRCModuleAdapter>, 15, "Данные по каналу 2 модуля 4", "", 1, 3, 22, 2, 0, 1, 0,
+       0, 5, 0.1, 0},
+      {&AdapterFactory<TMeasuringChannelRCModuleAdapter>, 16, "Статус по каналу 2 модуля 4", "", 0, 1, 24, 1, 0, 1, 0,
+       0, 3, 1, 0},
   };
   for (const TRowSpot& s : rows) ExpectRow(s);
 

@@ -1,11 +1,10 @@
-#include "adapters/IOModuleAdapters.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "AdapterChecks.h"
 #include "ClassSpots.h"
+#include "adapters/IOModuleAdapters.h"
 #include "core/Zem32.h"
 
 namespace zem {
@@ -27,8 +26,8 @@ TEST(IOModuleAdapters, TablesRunOnWithTheirGroups) {
     int ReplySize;
   };
   const Case cases[] = {
-      {&AdapterFactory<TPulseCounter15ModuleAdapter>, 64},   {&AdapterFactory<TDiscreteInput256ModuleAdapter>, 33},
-      {&AdapterFactory<TDiscreteInOut16RCModuleAdapter>, 7}, {&AdapterFactory<TDiscreteInOut12ModuleAdapter>, 7},
+      {&AdapterFactory<TPulseCounter15ModuleAdapter>, 64},    {&AdapterFactory<TDiscreteInput256ModuleAdapter>, 33},
+      {&AdapterFactory<TDiscreteInOut16RCModuleAdapter>, 7},  {&AdapterFactory<TDiscreteInOut12ModuleAdapter>, 7},
       {&AdapterFactory<TDiscreteInOut12AltModuleAdapter>, 7}, {&AdapterFactory<TPulseCounter2ModuleAdapter>, 7},
       {&AdapterFactory<TPulseCounter2ModuleArchAdapter>, 15},
   };
@@ -43,7 +42,8 @@ TEST(IOModuleAdapters, TablesRunOnWithTheirGroups) {
 
 TEST(IOModuleAdapters, DefaultsRowsAndChoicesAreTheModules) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TPulseCounter15ModuleAdapter>, 68, "ЗЕМ 7300.5 МИ-15", 17, 6, 18, kBaseAttempts, 2, 0, kZeros, 1},
+      {&AdapterFactory<TPulseCounter15ModuleAdapter>, 68, "ЗЕМ 7300.5 МИ-15", 17, 6, 18, kBaseAttempts, 2, 0, kZeros,
+       1},
       {&AdapterFactory<TDiscreteInput256ModuleAdapter>, 72, "ЗЕМ 7300.5 МДВ-256", 33, 4, 4, kBaseAttempts, 1, 0, kZeros,
        1},
       {&AdapterFactory<TDiscreteInOut16RCModuleAdapter>, 85, "ЗЕМ 7300.2RC МДВВ-16", 4, 5, 10, kBaseAttempts, 2, 0,
