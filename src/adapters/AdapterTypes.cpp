@@ -2,14 +2,18 @@
 
 #include <array>
 
+#include "adapters/AnalogModuleAdapters.h"
 #include "adapters/ArchiveAdapters.h"
 #include "adapters/C6827IAdapters.h"
 #include "adapters/C68xxAdapters.h"
+#include "adapters/ControlUnitAdapters.h"
+#include "adapters/EE8005Adapters.h"
 #include "adapters/EMPSAdapters.h"
 #include "adapters/ElectricityMeterRCAdapters.h"
 #include "adapters/HeatComputerAdapters.h"
 #include "adapters/HeatFlowAdapters.h"
 #include "adapters/HeatMeterAdapters.h"
+#include "adapters/IOModuleAdapters.h"
 #include "adapters/IskraAdapters.h"
 #include "adapters/MagikaAdapters.h"
 #include "adapters/Mercury230RCAdapters.h"
@@ -17,11 +21,13 @@
 #include "adapters/MercuryPLCAdapters.h"
 #include "adapters/MirAdapters.h"
 #include "adapters/ModuleAdapters.h"
+#include "adapters/PSC3_4_07Adapters.h"
 #include "adapters/PSCAdapters.h"
 #include "adapters/PumaOtanLeineAdapters.h"
 #include "adapters/RCHeatMeterAdapters.h"
 #include "adapters/RCModuleAdapters.h"
 #include "adapters/RimAdapters.h"
+#include "adapters/SAE1Adapters.h"
 #include "adapters/SEBAdapters.h"
 #include "adapters/SEOAdapters.h"
 #include "adapters/SETAdapters.h"
@@ -145,28 +151,28 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {64, &AdapterFactory<TPSC3_4ArchMonthPAdapter>},  // TPSC3_4ArchMonthPAdapter
     {65, &AdapterFactory<TMercury230M220DayArch>},  // TMercury230M220DayArch
     {66, &AdapterFactory<TSEB2A100AMonthAdapter>},  // TSEB2A100AMonthAdapter
-    {67, kPlaceholder},  // TEMPS_D210S4Adapter
-    {68, kPlaceholder},  // TPulseCounter15ModuleAdapter
-    {69, kPlaceholder},  // TEMPS_X_4XXX1Adapter
-    {70, kPlaceholder},  // TEMPS_X_4XXX2Adapter
+    {67, &AdapterFactory<TEMPS_D210S4Adapter>},  // TEMPS_D210S4Adapter
+    {68, &AdapterFactory<TPulseCounter15ModuleAdapter>},  // TPulseCounter15ModuleAdapter
+    {69, &AdapterFactory<TEMPS_X_4XXX1Adapter>},  // TEMPS_X_4XXX1Adapter
+    {70, &AdapterFactory<TEMPS_X_4XXX2Adapter>},  // TEMPS_X_4XXX2Adapter
     {71, &AdapterFactory<TTERM02Adapter>},  // TTERM02Adapter
-    {72, kPlaceholder},  // TDiscreteInput256ModuleAdapter
-    {73, kPlaceholder},  // TEE8005
-    {74, kPlaceholder},  // TSAE1
+    {72, &AdapterFactory<TDiscreteInput256ModuleAdapter>},  // TDiscreteInput256ModuleAdapter
+    {73, &AdapterFactory<TEE8005>},  // TEE8005
+    {74, &AdapterFactory<TSAE1>},  // TSAE1
     {75, kPlaceholder},  // TMercury225Day
-    {76, kPlaceholder},  // TKSUB
-    {77, kPlaceholder},  // TNK33
-    {78, kPlaceholder},  // TIUVV
-    {79, kPlaceholder},  // TSAE1Month
-    {80, kPlaceholder},  // TSAE1Jour
+    {76, &AdapterFactory<TKSUB>},  // TKSUB
+    {77, &AdapterFactory<TNK33>},  // TNK33
+    {78, &AdapterFactory<TIUVV>},  // TIUVV
+    {79, &AdapterFactory<TSAE1Month>},  // TSAE1Month
+    {80, &AdapterFactory<TSAE1Jour>},  // TSAE1Jour
     {81, &AdapterFactory<TMultical3_66RAdapter>},  // TMultical3_66RAdapter
-    {82, kPlaceholder},  // TEE8005Month
-    {83, kPlaceholder},  // TSEO6605
-    {84, kPlaceholder},  // TPSC3AdapterNoSrez
-    {85, kPlaceholder},  // TDiscreteInOut16RCModuleAdapter
-    {86, kPlaceholder},  // THeaterRCModuleAdapter
-    {87, kPlaceholder},  // TPSC3_4_07Arch30mAdapter
-    {88, kPlaceholder},  // TGPS_NMEA
+    {82, &AdapterFactory<TEE8005Month>},  // TEE8005Month
+    {83, &AdapterFactory<TSEO6605>},  // TSEO6605
+    {84, &AdapterFactory<TPSC3AdapterNoSrez>},  // TPSC3AdapterNoSrez
+    {85, &AdapterFactory<TDiscreteInOut16RCModuleAdapter>},  // TDiscreteInOut16RCModuleAdapter
+    {86, &AdapterFactory<THeaterRCModuleAdapter>},  // THeaterRCModuleAdapter
+    {87, &AdapterFactory<TPSC3_4_07Arch30mAdapter>},  // TPSC3_4_07Arch30mAdapter
+    {88, &AdapterFactory<TGPS_NMEA>},  // TGPS_NMEA
     {89, kPlaceholder},  // TGranElectro
     {90, kPlaceholder},  // TGranElectro2
     {91, kPlaceholder},  // TGranElectroMonth
@@ -176,11 +182,11 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {95, kPlaceholder},  // TCE304_2
     {96, kPlaceholder},  // TCE304_3
     {97, kPlaceholder},  // TCE301
-    {98, kPlaceholder},  // TPulseCounter2ModuleAdapter
+    {98, &AdapterFactory<TPulseCounter2ModuleAdapter>},  // TPulseCounter2ModuleAdapter
     {99, &AdapterFactory<TVTE>},  // TVTE
-    {100, kPlaceholder},  // THeaterTempRCModuleAdapter
-    {101, kPlaceholder},  // TI7017
-    {102, kPlaceholder},  // TThermometerRCModuleAdapter
+    {100, &AdapterFactory<THeaterTempRCModuleAdapter>},  // THeaterTempRCModuleAdapter
+    {101, &AdapterFactory<TI7017>},  // TI7017
+    {102, &AdapterFactory<TThermometerRCModuleAdapter>},  // TThermometerRCModuleAdapter
     {103, kPlaceholder},  // TSET1_4A
     {104, kPlaceholder},  // TSET3
     {105, kPlaceholder},  // TGamma3
@@ -191,10 +197,10 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {110, &AdapterFactory<TVTE_1P>},  // TVTE_1P
     {111, &AdapterFactory<TVitotronic100>},  // TVitotronic100
     {112, &AdapterFactory<TVitotronic333>},  // TVitotronic333
-    {113, kPlaceholder},  // TDiscreteInOut12ModuleAdapter
+    {113, &AdapterFactory<TDiscreteInOut12ModuleAdapter>},  // TDiscreteInOut12ModuleAdapter
     {114, kPlaceholder},  // TMercury225Day2
-    {115, kPlaceholder},  // TAnalogInput6ModuleAdapter
-    {116, kPlaceholder},  // TAnalogInput8RCModuleAdapter
+    {115, &AdapterFactory<TAnalogInput6ModuleAdapter>},  // TAnalogInput6ModuleAdapter
+    {116, &AdapterFactory<TAnalogInput8RCModuleAdapter>},  // TAnalogInput8RCModuleAdapter
     {117, &AdapterFactory<TUS800>},  // TUS800
     {118, kPlaceholder},  // TGranElectroHH
     {119, kPlaceholder},  // TGamma1
@@ -203,7 +209,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {122, kPlaceholder},  // TSEB_1TM
     {123, kPlaceholder},  // TMercury20x_Month
     {124, &AdapterFactory<TTSRV024>},  // TTSRV024
-    {125, kPlaceholder},  // TPulseCounter2ModuleArchAdapter
+    {125, &AdapterFactory<TPulseCounter2ModuleArchAdapter>},  // TPulseCounter2ModuleArchAdapter
     {126, kPlaceholder},  // TBars3
     {127, kPlaceholder},  // TSET4TMArchDayAdapter
     {128, kPlaceholder},  // TSET4TMArchMonthAdapter
@@ -211,7 +217,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {130, &AdapterFactory<TVzljotEMProfi>},  // TVzljotEMProfi
     {131, &AdapterFactory<TVzljotERSV410>},  // TVzljotERSV410
     {132, kPlaceholder},  // TSET4TMQ2
-    {133, kPlaceholder},  // TDiscreteInOut12AltModuleAdapter
+    {133, &AdapterFactory<TDiscreteInOut12AltModuleAdapter>},  // TDiscreteInOut12AltModuleAdapter
     {134, kPlaceholder},  // TCE301M
     {135, &AdapterFactory<TISKRAEMECO_ME163>},  // TISKRAEMECO_ME163
     {136, &AdapterFactory<TVitotronic100KC4>},  // TVitotronic100KC4
@@ -233,10 +239,10 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {152, &AdapterFactory<TVTE_1PM>},  // TVTE_1PM
     {153, &AdapterFactory<TMagikaD2>},  // TMagikaD2
     {154, &AdapterFactory<TMagika232>},  // TMagika232
-    {155, kPlaceholder},  // TGSMModem
-    {156, kPlaceholder},  // TMeasuringChannelModuleAdapter
-    {157, kPlaceholder},  // TMeasuringChannelRCModuleAdapter
-    {158, kPlaceholder},  // TRMATimer
+    {155, &AdapterFactory<TGSMModem>},  // TGSMModem
+    {156, &AdapterFactory<TMeasuringChannelModuleAdapter>},  // TMeasuringChannelModuleAdapter
+    {157, &AdapterFactory<TMeasuringChannelRCModuleAdapter>},  // TMeasuringChannelRCModuleAdapter
+    {158, &AdapterFactory<TRMATimer>},  // TRMATimer
     {159, &AdapterFactory<TRIM_MKS>},  // TRIM_MKS
     {160, &AdapterFactory<TCE6827I>},  // TCE6827I
     {161, kPlaceholder},  // TSOE04

@@ -26,6 +26,14 @@ std::span<const TAdapterTypeRow> Zem73002AdapterTypeTable();
 // the updater's build, 161 in the configurator's.
 std::span<const TAdapterTypeRow> AdapterTypeTable();
 
+// Names kept beside the RC table, index from 0: the kinds of the
+// controller's bases, the units of time and the labels. (The memory kinds
+// are the controller's, beside its memory read.)
+inline constexpr const char* kRCBaseKindNames[] = {"Не используется", "Периодическая", "Аварийная",
+                                                   "Журнал",          "Архивная",      "По изменению"};
+inline constexpr const char* kRCTimeUnitNames[] = {"год", "месяц", "сутки", "час", "минута"};
+inline constexpr const char* kRCLabelNames[] = {"1", "2", "3", "", "", "", "Доп.", "Осн."};
+
 // The class of the first row whose code's low byte is ACode; none when no
 // row has it.
 TAdapterClassRef AdapterClassByType(uint8_t ACode);

@@ -32,4 +32,33 @@ class TEMPSD210S4Adapter : public TAdapterClass<TEMPSD210S4Adapter, TZem73002Ser
   void SetPassword(std::string_view APassword);
 };
 
+// The same meter on an RC controller's channel.
+class TEMPS_D210S4Adapter : public TAdapterClass<TEMPS_D210S4Adapter, TEMPSD210S4Adapter> {
+ public:
+  explicit TEMPS_D210S4Adapter(TCustomEprom* AOwner);
+  // Settings byte 5: 01 for true, 00 for false.
+  void SetByte5Flag(bool AValue) { SetSettingsByte(5, AValue ? 1 : 0); }
+};
+
+// The EMPS X 4XXX, whose values take two adapter entries. Its password is
+// kept as up to eight character codes in settings bytes 0-7.
+class TEMPS_X_4XXX1Adapter : public TAdapterClass<TEMPS_X_4XXX1Adapter, TZem73002SeriesAdapter> {
+ public:
+  static constexpr std::string_view kDefaultPassword = "52847396";
+  static constexpr size_t kPasswordLength = 8;
+
+  explicit TEMPS_X_4XXX1Adapter(TCustomEprom* AOwner);
+  std::string RequestGroups() const override;
+  // The password's first eight characters (Windows-1251) as their codes
+  // from settings byte 0 on, padded with 00 bytes to byte 7.
+  void SetPassword(std::string_view APassword);
+};
+
+// The second entry: phase currents, voltages, powers and the frequency.
+class TEMPS_X_4XXX2Adapter : public TAdapterClass<TEMPS_X_4XXX2Adapter, TEMPS_X_4XXX1Adapter> {
+ public:
+  explicit TEMPS_X_4XXX2Adapter(TCustomEprom* AOwner);
+  std::string RequestGroups() const override;
+};
+
 }  // namespace zem

@@ -93,4 +93,8 @@ TPSC3_4Adapter1::TPSC3_4Adapter1(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TPSC3_4Adapter1::RequestGroups() const { return GroupsOf(kPSCGroups); }
 
+TPSC3AdapterNoSrez::TPSC3AdapterNoSrez(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
+  Attributes.Name = "Эл. сч. ПСЧ-3 без срезов";
+}
+
 }  // namespace zem

@@ -47,4 +47,10 @@ class TPSC3_4Adapter1 : public TAdapterClass<TPSC3_4Adapter1, TPSC3_4Adapter> {
   std::string RequestGroups() const override;
 };
 
+// The ПСЧ-3 without its 30-minute slices on an RC controller's channel.
+class TPSC3AdapterNoSrez : public TAdapterClass<TPSC3AdapterNoSrez, TPSC3_4Adapter> {
+ public:
+  explicit TPSC3AdapterNoSrez(TCustomEprom* AOwner);
+};
+
 }  // namespace zem

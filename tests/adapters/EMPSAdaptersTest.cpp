@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AdapterChecks.h"
+#include "ClassSpots.h"
 #include "HandBuiltReply.h"
 #include "core/Zem32.h"
 
@@ -131,6 +132,95 @@ TEST(EMPSAdapters, PollReplyAndMask) {
   // Rows 10 and 11 lie past the group string and ask for nothing.
   EXPECT_EQ(a->BuildRequestMask(0b11ull << 9), "0000000000");
   EXPECT_EQ(a->BuildRequestMask(0b11ull << 9 | 1), "0100000000");
+}
+
+// The password "52847396" as character codes in bytes 0-7.
+const std::string kXSettings = "3532383437333936" + std::string(26, '0');
+
+TEST(EMPSAdapters, RCClassesTablesDefaultsAndChoices) {
+  using namespace class_spots;
+  struct Case {
+    TAdapterClassRef Class;
+    int ReplySize;
+  };
+  const Case cases[] = {{&AdapterFactory<TEMPS_X_4XXX1Adapter>, 141}, {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 111}};
+  for (const Case& c : cases) {
+    auto a = Make(c.Class);
+    adapter_checks::ExpectSound(*a);
+    adapter_checks::ExpectOffsetsRunOn(*a, {}, c.ReplySize);
+    adapter_checks::ExpectGroupCount(*a);
+  }
+  adapter_checks::ExpectSound(*Make(&AdapterFactory<TEMPS_D210S4Adapter>));
+
+  const TClassSpot classes[] = {
+      {&AdapterFactory<TEMPS_D210S4Adapter>, 67, "Эл. сч. EMPS D210S4", 11, 5, 24, 3, 2, 0, kFreshSettings, 0},
+      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 69, "Эл. сч. EMPS X 4XXX", 36, 5, 10, 3, 2, 0, kXSettings, 1},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 70, "Эл. сч. EMPS X 4XXX 2", 37, 5, 10, 3, 2, 0, kXSettings, 1},
+  };
+  for (const TClassSpot& s : classes) ExpectClass(s);
+
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 2, "Дата", "Dt", 3, 0, 7, 4, 0, 0, 0, 0, 3, 1, 1},
+      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 4, "T1", "", 1, 1, 13, 4, 1, 0, 0, 0, 5, 0.0001, 3},
+      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 11, "T8", "", 1, 1, 41, 4, 1, 0, 0, 0, 5, 0.0001, 3},
+      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 12, "E1", "", 1, 1, 45, 4, 1, 0, 0, 0, 5, 1e8, 4},
+      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 27, "E16", "", 1, 1, 105, 4, 1, 0, 0, 0, 5, 1e8, 5},
+      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 35, "E24", "", 1, 1, 137, 4, 1, 0, 0, 0, 5, 1e8, 6},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 3, "Код состояния", "", 3, 0, 11, 2, 1, 0, 0, 0, 3, 1, 2},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 8, "E1", "", 1, 1, 29, 4, 1, 0, 0, 0, 5, 0.0001, 4},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 19, "E12", "", 1, 1, 73, 4, 1, 0, 0, 0, 5, 0.0001, 4},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 20, "I1", "", 1, 1, 77, 2, 1, 0, 0, 0, 5, 0.01, 5},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 26, "P1", "", 1, 1, 89, 2, 1, 0, 0, 0, 5, 0.0001, 5},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 35, "PF", "", 1, 1, 107, 2, 1, 0, 0, 0, 5, 0.01, 6},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 36, "Частота", "", 1, 1, 109, 2, 1, 0, 0, 0, 5, 0.1, 5},
+  };
+  for (const TRowSpot& s : rows) ExpectRow(s);
+
+  const TChoiceSpot choices[] = {
+      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, AllRows(36), "7F00000000", 10700},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, AllRows(37), "7F00000000", 10700},
+      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, Row(0), "0100000000", 1700},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, Row(36), "2000000000", 1700},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, Row(25), "2000000000", 1700},
+      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, RowRange(1, 2), "0200000000", 1700},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, RowRange(1, 2), "0200000000", 1700},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 0, "0000000000", 200},
+      {&AdapterFactory<TEMPS_D210S4Adapter>, 0, "0000000000", 200},
+  };
+  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+}
+
+TEST(EMPSAdapters, RCD210S4DiffersFromItsParentInSpeedAndByteFive) {
+  TEMPS_D210S4Adapter a(nullptr);
+  TEMPSD210S4Adapter parent(nullptr);
+  EXPECT_EQ(parent.SpeedCode, 4);
+  EXPECT_EQ(a.SpeedCode, 5);
+  EXPECT_EQ(a.SettingsText, parent.SettingsText);
+  EXPECT_EQ(a.RequestGroups(), parent.RequestGroups());
+  a.SetByte5Flag(true);
+  EXPECT_EQ(a.SettingsText.substr(10, 2), "01");
+  a.SetByte5Flag(false);
+  EXPECT_EQ(a.SettingsText, parent.SettingsText);
+}
+
+TEST(EMPSAdapters, XPasswordKeepsToBytesZeroToSeven) {
+  struct Case {
+    const char* Password;
+    const char* Bytes;  // settings bytes 0-7
+  } cases[] = {
+      {"123", "3132330000000000"},
+      {"12345678", "3132333435363738"},
+      {"1234567890", "3132333435363738"},  // cut to the field
+      {"", "0000000000000000"},
+      // Counted after conversion: eight Cyrillic letters are eight bytes.
+      {"парольпароль", "EFE0F0EEEBFCEFE0"},
+  };
+  for (const Case& c : cases) {
+    TEMPS_X_4XXX2Adapter a(nullptr);
+    a.SettingsText = std::string(42, 'F');
+    a.SetPassword(c.Password);
+    EXPECT_EQ(a.SettingsText, c.Bytes + std::string(26, 'F')) << c.Password;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AdapterChecks.h"
+#include "adapters/AdapterTypes.h"
 #include "HandBuiltReply.h"
 #include "core/Zem32.h"
 
@@ -175,6 +176,26 @@ TEST(PSCAdapters, PollReplyDecodesAtTheMetersOffsets) {
     double Value;
   } expected[] = {{1, 150624}, {2, 0}, {3, 123.45}, {4, 0}, {6, 2.5}, {7, 0}, {8, 1}};
   for (const Expected& e : expected) EXPECT_DOUBLE_EQ(b->Values[e.Row - 1].Value.AsDouble(), e.Value) << e.Row;
+}
+
+TEST(PSCAdapters, MeterWithoutSlicesDiffersOnlyInItsCaption) {
+  TPSC3AdapterNoSrez a(nullptr);
+  TPSC3_4Adapter meter(nullptr);
+  EXPECT_EQ(a.Attributes.Name, "Эл. сч. ПСЧ-3 без срезов");
+  EXPECT_EQ(a.ParameterCount, meter.ParameterCount);
+  for (int r = 0; r < a.ParameterCount; ++r) EXPECT_EQ(a.Parameters[r].Caption, meter.Parameters[r].Caption);
+  EXPECT_EQ(a.RequestGroups(), meter.RequestGroups());
+  EXPECT_EQ(a.SettingsText, meter.SettingsText);
+  EXPECT_EQ(a.SpeedCode, meter.SpeedCode);
+  EXPECT_EQ(a.PollTimeout, meter.PollTimeout);
+  EXPECT_EQ(a.PollAttempts, meter.PollAttempts);
+  EXPECT_EQ(a.Address, meter.Address);
+  EXPECT_EQ(a.GetAddress(), meter.GetAddress());
+  EXPECT_EQ(a.BuildRequestMask(1 << 6), meter.BuildRequestMask(1 << 6));
+  EXPECT_FALSE(a.IsArchive());
+  const TAdapterClassRef c = RCAdapterClassByType(84);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c(nullptr)->Attributes.Name, a.Attributes.Name);
 }
 
 }  // namespace

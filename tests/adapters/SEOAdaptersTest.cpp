@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AdapterChecks.h"
+#include "ClassSpots.h"
 #include "HandBuiltReply.h"
 #include "core/Zem32.h"
 
@@ -70,6 +71,61 @@ TEST(SEOAdapters, ReplyAndFullRecordPlaceTariffAndStatusAfterTheReadings) {
     EXPECT_DOUBLE_EQ(stored->Values[i].Value.AsDouble(), expected[i]) << i;
   }
   EXPECT_EQ(a->BuildRequestMask(0b111111), "0100000000");
+}
+
+TEST(SEOAdapters, SEO6605TableDefaultsAndChoices) {
+  using namespace class_spots;
+  auto a = Make(&AdapterFactory<TSEO6605>);
+  adapter_checks::ExpectSound(*a);
+  adapter_checks::ExpectOffsetsRunOn(*a, {}, 30);
+  adapter_checks::ExpectGroupCount(*a);
+  ExpectClass({&AdapterFactory<TSEO6605>, 83, "Эл. сч. СЭО-6005", 10, 5, 5, kBaseAttempts, 2, 0,
+               "000000000000000000000000000000000000000000", 0});
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TSEO6605>, 0, "Дата", "", 0, 0, 0, 3, 0, 14, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TSEO6605>, 3, "Статус", "", 3, 1, 7, 1, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TSEO6605>, 7, "Тариф 4", "", 1, 1, 20, 4, 0, 2, 9, 9, 5, 0.001, 0},
+      {&AdapterFactory<TSEO6605>, 8, "Tсум", "", 1, 1, 24, 4, 1, 2, 9, 9, 5, 0.001, 0},
+      {&AdapterFactory<TSEO6605>, 9, "Мощность", "", 0, 1, 28, 2, 0, 8, 0, 0, 5, 1, 0},
+  };
+  for (const TRowSpot& s : rows) ExpectRow(s);
+  const TChoiceSpot choices[] = {
+      {&AdapterFactory<TSEO6605>, Row(9), "0100000000", 950},
+      {&AdapterFactory<TSEO6605>, AllRows(10), "0100000000", 950},
+      {&AdapterFactory<TSEO6605>, 0, "0000000000", 200},
+  };
+  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+}
+
+TEST(SEOAdapters, SEO6605AddressIsTwelveDecimalDigits) {
+  TSEO6605 a(nullptr);
+  a.SetAddress(123);
+  EXPECT_EQ(a.SettingsText.substr(0, 12), "000000000123");
+  EXPECT_EQ(a.GetAddress(), 123);
+  EXPECT_EQ(a.Attributes.Name, "Эл. сч. СЭО-6005 №123");
+  EXPECT_EQ(a.Address, 1);
+  a.SetAddress(2147483647);
+  EXPECT_EQ(a.SettingsText.substr(0, 12), "002147483647");
+  EXPECT_EQ(a.GetAddress(), 2147483647);
+  // A negative address has no such digits: refused, nothing changes.
+  a.SettingsText = "000000000042" + std::string(30, 'F');
+  a.Attributes.Name = "Эл. сч. СЭО-6005 №42";
+  a.SetAddress(-5);
+  EXPECT_EQ(a.SettingsText, "000000000042" + std::string(30, 'F'));
+  EXPECT_EQ(a.Attributes.Name, "Эл. сч. СЭО-6005 №42");
+  EXPECT_EQ(a.GetAddress(), 42);
+
+  struct Case {
+    const char* Digits;  // the first 12 characters of the settings text
+    int32_t Address;
+  } cases[] = {
+      {"000000000000", 0},  {"0000000A0123", -1}, {"00000000012F", -1},
+      {"002147483648", -1}, {"999999999999", -1}, {"000000000007", 7},
+  };
+  for (const Case& c : cases) {
+    a.SettingsText.replace(0, 12, c.Digits);
+    EXPECT_EQ(a.GetAddress(), c.Address) << c.Digits;
+  }
 }
 
 }  // namespace
