@@ -4,7 +4,10 @@
 
 #include "adapters/C6827IAdapters.h"
 #include "adapters/C68xxAdapters.h"
+#include "adapters/CEAdapters.h"
 #include "adapters/EMPSAdapters.h"
+#include "adapters/GammaMS1000BarsAdapters.h"
+#include "adapters/GranElectroAdapters.h"
 #include "adapters/HeatComputerAdapters.h"
 #include "adapters/HeatFlowAdapters.h"
 #include "adapters/HeatMeterAdapters.h"
@@ -19,6 +22,7 @@
 #include "adapters/SEBAdapters.h"
 #include "adapters/SEOAdapters.h"
 #include "adapters/SETAdapters.h"
+#include "adapters/SETRCAdapters.h"
 #include "adapters/VitotronicAdapters.h"
 #include "adapters/VzljotAdapters.h"
 
@@ -161,25 +165,25 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {86, kPlaceholder},  // THeaterRCModuleAdapter
     {87, kPlaceholder},  // TPSC3_4_07Arch30mAdapter
     {88, kPlaceholder},  // TGPS_NMEA
-    {89, kPlaceholder},  // TGranElectro
-    {90, kPlaceholder},  // TGranElectro2
-    {91, kPlaceholder},  // TGranElectroMonth
-    {92, kPlaceholder},  // TCE102
-    {93, kPlaceholder},  // TCE303
-    {94, kPlaceholder},  // TCE304_1
-    {95, kPlaceholder},  // TCE304_2
-    {96, kPlaceholder},  // TCE304_3
-    {97, kPlaceholder},  // TCE301
+    {89, &AdapterFactory<TGranElectro>},  // TGranElectro
+    {90, &AdapterFactory<TGranElectro2>},  // TGranElectro2
+    {91, &AdapterFactory<TGranElectroMonth>},  // TGranElectroMonth
+    {92, &AdapterFactory<TCE102>},  // TCE102
+    {93, &AdapterFactory<TCE303>},  // TCE303
+    {94, &AdapterFactory<TCE304_1>},  // TCE304_1
+    {95, &AdapterFactory<TCE304_2>},  // TCE304_2
+    {96, &AdapterFactory<TCE304_3>},  // TCE304_3
+    {97, &AdapterFactory<TCE301>},  // TCE301
     {98, kPlaceholder},  // TPulseCounter2ModuleAdapter
     {99, &AdapterFactory<TVTE>},  // TVTE
     {100, kPlaceholder},  // THeaterTempRCModuleAdapter
     {101, kPlaceholder},  // TI7017
     {102, kPlaceholder},  // TThermometerRCModuleAdapter
-    {103, kPlaceholder},  // TSET1_4A
-    {104, kPlaceholder},  // TSET3
-    {105, kPlaceholder},  // TGamma3
-    {106, kPlaceholder},  // TMS1000
-    {107, kPlaceholder},  // TBars
+    {103, &AdapterFactory<TSET1_4A>},  // TSET1_4A
+    {104, &AdapterFactory<TSET3>},  // TSET3
+    {105, &AdapterFactory<TGamma3>},  // TGamma3
+    {106, &AdapterFactory<TMS1000>},  // TMS1000
+    {107, &AdapterFactory<TBars>},  // TBars
     {108, &AdapterFactory<TRimRC>},  // TRimRC
     {109, &AdapterFactory<TVtd>},  // TVtd
     {110, &AdapterFactory<TVTE_1P>},  // TVTE_1P
@@ -190,23 +194,23 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {115, kPlaceholder},  // TAnalogInput6ModuleAdapter
     {116, kPlaceholder},  // TAnalogInput8RCModuleAdapter
     {117, &AdapterFactory<TUS800>},  // TUS800
-    {118, kPlaceholder},  // TGranElectroHH
-    {119, kPlaceholder},  // TGamma1
+    {118, &AdapterFactory<TGranElectroHH>},  // TGranElectroHH
+    {119, &AdapterFactory<TGamma1>},  // TGamma1
     {120, &AdapterFactory<TPulsar24M>},  // TPulsar24M
     {121, &AdapterFactory<TLeineEl>},  // TLeineEl
-    {122, kPlaceholder},  // TSEB_1TM
+    {122, &AdapterFactory<TSEB_1TM>},  // TSEB_1TM
     {123, kPlaceholder},  // TMercury20x_Month
     {124, &AdapterFactory<TTSRV024>},  // TTSRV024
     {125, kPlaceholder},  // TPulseCounter2ModuleArchAdapter
-    {126, kPlaceholder},  // TBars3
+    {126, &AdapterFactory<TBars3>},  // TBars3
     {127, kPlaceholder},  // TSET4TMArchDayAdapter
     {128, kPlaceholder},  // TSET4TMArchMonthAdapter
     {129, kPlaceholder},  // TMercury230ARTArchMonth
     {130, &AdapterFactory<TVzljotEMProfi>},  // TVzljotEMProfi
     {131, &AdapterFactory<TVzljotERSV410>},  // TVzljotERSV410
-    {132, kPlaceholder},  // TSET4TMQ2
+    {132, &AdapterFactory<TSET4TMQ2>},  // TSET4TMQ2
     {133, kPlaceholder},  // TDiscreteInOut12AltModuleAdapter
-    {134, kPlaceholder},  // TCE301M
+    {134, &AdapterFactory<TCE301M>},  // TCE301M
     {135, &AdapterFactory<TISKRAEMECO_ME163>},  // TISKRAEMECO_ME163
     {136, &AdapterFactory<TVitotronic100KC4>},  // TVitotronic100KC4
     {137, &AdapterFactory<TCEEO>},  // TCEEO
@@ -233,7 +237,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {158, kPlaceholder},  // TRMATimer
     {159, &AdapterFactory<TRIM_MKS>},  // TRIM_MKS
     {160, &AdapterFactory<TCE6827I>},  // TCE6827I
-    {161, kPlaceholder},  // TSOE04
+    {161, &AdapterFactory<TSOE04>},  // TSOE04
 };
 static_assert(std::size(kRCRowsAll) == 161);
 constexpr size_t kRCRowCount = kConfiguratorBuild ? 161 : 98;
