@@ -2,10 +2,12 @@
 
 #include <array>
 
+#include "adapters/ArchiveAdapters.h"
 #include "adapters/C6827IAdapters.h"
 #include "adapters/C68xxAdapters.h"
 #include "adapters/CEAdapters.h"
 #include "adapters/EMPSAdapters.h"
+#include "adapters/ElectricityMeterRCAdapters.h"
 #include "adapters/GammaMS1000BarsAdapters.h"
 #include "adapters/GranElectroAdapters.h"
 #include "adapters/HeatComputerAdapters.h"
@@ -13,7 +15,9 @@
 #include "adapters/HeatMeterAdapters.h"
 #include "adapters/IskraAdapters.h"
 #include "adapters/MagikaAdapters.h"
+#include "adapters/Mercury230RCAdapters.h"
 #include "adapters/MercuryAdapters.h"
+#include "adapters/MercuryPLCAdapters.h"
 #include "adapters/MirAdapters.h"
 #include "adapters/ModuleAdapters.h"
 #include "adapters/PSCAdapters.h"
@@ -78,9 +82,9 @@ static_assert(std::size(kZem73002Rows) == 37);
 // Codes 1 to 161; the updater's build knows the first 98.
 constexpr TAdapterTypeRow kRCRowsAll[] = {
     {1, &AdapterFactory<TPulseCounter24ModuleAdapter>},  // TPulseCounter24ModuleAdapter
-    {2, kPlaceholder},  // TSEB2AAdapter
-    {3, kPlaceholder},  // TPSC3Adapter
-    {4, kPlaceholder},  // TPSC4Adapter
+    {2, &AdapterFactory<TSEB2AAdapter>},  // TSEB2AAdapter
+    {3, &AdapterFactory<TPSC3Adapter>},  // TPSC3Adapter
+    {4, &AdapterFactory<TPSC4Adapter>},  // TPSC4Adapter
     {5, &AdapterFactory<TAnalogInput5ModuleAdapter>},  // TAnalogInput5ModuleAdapter
     {6, &AdapterFactory<TPulseCounter8V2ModuleAdapter>},  // TPulseCounter8V2ModuleAdapter
     {7, kPlaceholder},  // TMultical3CAdapter
@@ -89,60 +93,60 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {10, &AdapterFactory<TSET2Adapter>},  // TSET2Adapter
     {11, &AdapterFactory<TSET2Adapter1>},  // TSET2Adapter1
     {12, &AdapterFactory<TSet2AdapterQ>},  // TSet2AdapterQ
-    {13, kPlaceholder},  // TMercury200M_RC
+    {13, &AdapterFactory<TMercury200M_RC>},  // TMercury200M_RC
     {14, &AdapterFactory<TC6823Adapter>},  // TC6823Adapter
     {15, &AdapterFactory<TC6850Adapter>},  // TC6850Adapter
     {16, &AdapterFactory<TC6850QAdapter>},  // TC6850QAdapter
-    {17, kPlaceholder},  // TMercury230M220
+    {17, &AdapterFactory<TMercury230M220>},  // TMercury230M220
     {18, &AdapterFactory<TPulseRegister1ModuleAdapter>},  // TPulseRegister1ModuleAdapter
     {19, kPlaceholder},  // TInputOutput8ModuleAdapter
     {20, kPlaceholder},  // TRelayOutputModuleAdapter
     {21, &AdapterFactory<TPulseRegister2ModuleAdapter>},  // TPulseRegister2ModuleAdapter
     {22, &AdapterFactory<TPC6806>},  // TPC6806
     {23, &AdapterFactory<TC6823MAdapter>},  // TC6823MAdapter
-    {24, kPlaceholder},  // TMercury230AR
-    {25, kPlaceholder},  // TMercury230ART_RC
+    {24, &AdapterFactory<TMercury230AR>},  // TMercury230AR
+    {25, &AdapterFactory<TMercury230ART_RC>},  // TMercury230ART_RC
     {26, kPlaceholder},  // TDiscreteInput8ModuleAdapter
-    {27, kPlaceholder},  // TMercury201PLC
+    {27, &AdapterFactory<TMercury201PLC>},  // TMercury201PLC
     {28, kPlaceholder},  // TECLComfort300
-    {29, kPlaceholder},  // TMercury200PLC
-    {30, kPlaceholder},  // TMercury230PLC
+    {29, &AdapterFactory<TMercury200PLC>},  // TMercury200PLC
+    {30, &AdapterFactory<TMercury230PLC>},  // TMercury230PLC
     {31, kPlaceholder},  // TVzljotTSRV
     {32, &AdapterFactory<TPowerSupplyModuleAdapter>},  // TPowerSupplyModuleAdapter
     {33, kPlaceholder},  // TMultical401DAdapter
     {34, kPlaceholder},  // TDymetic4412DAdapter
     {35, kPlaceholder},  // TTemperatureRCModuleAdapter
     {36, kPlaceholder},  // TDiscreteInputRCModuleAdapter
-    {37, kPlaceholder},  // TSOET_MAdapter
+    {37, &AdapterFactory<TSOET_MAdapter>},  // TSOET_MAdapter
     {38, &AdapterFactory<TC6827M1Adapter>},  // TC6827M1Adapter
     {39, kPlaceholder},  // TDiscreteOutputRCModuleAdapter
-    {40, kPlaceholder},  // TMercury230ART2_RC
+    {40, &AdapterFactory<TMercury230ART2_RC>},  // TMercury230ART2_RC
     {41, &AdapterFactory<TERSV>},  // TERSV
-    {42, kPlaceholder},  // TPSC_4TM
-    {43, kPlaceholder},  // TMercury201PLCGroup
-    {44, kPlaceholder},  // TMercury200PLCGroup
-    {45, kPlaceholder},  // TMercury230PLCGroup
-    {46, kPlaceholder},  // TPLCComutatorAdapter
-    {47, kPlaceholder},  // TPLCTimerAdapter
-    {48, kPlaceholder},  // TSETAM_MAdapter
-    {49, kPlaceholder},  // TEuroAlphaAdapter
+    {42, &AdapterFactory<TPSC_4TM>},  // TPSC_4TM
+    {43, &AdapterFactory<TMercury201PLCGroup>},  // TMercury201PLCGroup
+    {44, &AdapterFactory<TMercury200PLCGroup>},  // TMercury200PLCGroup
+    {45, &AdapterFactory<TMercury230PLCGroup>},  // TMercury230PLCGroup
+    {46, &AdapterFactory<TPLCComutatorAdapter>},  // TPLCComutatorAdapter
+    {47, &AdapterFactory<TPLCTimerAdapter>},  // TPLCTimerAdapter
+    {48, &AdapterFactory<TSETAM_MAdapter>},  // TSETAM_MAdapter
+    {49, &AdapterFactory<TEuroAlphaAdapter>},  // TEuroAlphaAdapter
     {50, &AdapterFactory<TFlowmeterAdapter>},  // TFlowmeterAdapter
-    {51, kPlaceholder},  // TC6822Adapter
-    {52, kPlaceholder},  // TPSC3_4Arch30mAdapter
+    {51, &AdapterFactory<TC6822Adapter>},  // TC6822Adapter
+    {52, &AdapterFactory<TPSC3_4Arch30mAdapter>},  // TPSC3_4Arch30mAdapter
     {53, kPlaceholder},  // TMalahitTC8Adapter
-    {54, kPlaceholder},  // TPSC3_4ArchMonthAdapter
-    {55, kPlaceholder},  // TSET4TMArch30mAdapter
-    {56, kPlaceholder},  // TSET4TMJournalArchAdapter
-    {57, kPlaceholder},  // TMercury230ARTArch30m
-    {58, kPlaceholder},  // TMercury230ARTJournalArch
-    {59, kPlaceholder},  // TSEB2A07Adapter
-    {60, kPlaceholder},  // TMercury230ARTDayArch
+    {54, &AdapterFactory<TPSC3_4ArchMonthAdapter>},  // TPSC3_4ArchMonthAdapter
+    {55, &AdapterFactory<TSET4TMArch30mAdapter>},  // TSET4TMArch30mAdapter
+    {56, &AdapterFactory<TSET4TMJournalArchAdapter>},  // TSET4TMJournalArchAdapter
+    {57, &AdapterFactory<TMercury230ARTArch30m>},  // TMercury230ARTArch30m
+    {58, &AdapterFactory<TMercury230ARTJournalArch>},  // TMercury230ARTJournalArch
+    {59, &AdapterFactory<TSEB2A07Adapter>},  // TSEB2A07Adapter
+    {60, &AdapterFactory<TMercury230ARTDayArch>},  // TMercury230ARTDayArch
     {61, kPlaceholder},  // TRegisterIdRCModuleAdapter
-    {62, kPlaceholder},  // TPSC4TMArchDayAdapter (updater build: TSET4TMArchDayAdapter)
-    {63, kPlaceholder},  // TPSC4TMArchMonthAdapter (updater build: TSET4TMArchMonthAdapter)
-    {64, kPlaceholder},  // TPSC3_4ArchMonthPAdapter
-    {65, kPlaceholder},  // TMercury230M220DayArch
-    {66, kPlaceholder},  // TSEB2A100AMonthAdapter
+    {62, &AdapterFactory<TPSC4TMArchDayAdapter>},  // TPSC4TMArchDayAdapter (updater build: TSET4TMArchDayAdapter)
+    {63, &AdapterFactory<TPSC4TMArchMonthAdapter>},  // TPSC4TMArchMonthAdapter (updater build: TSET4TMArchMonthAdapter)
+    {64, &AdapterFactory<TPSC3_4ArchMonthPAdapter>},  // TPSC3_4ArchMonthPAdapter
+    {65, &AdapterFactory<TMercury230M220DayArch>},  // TMercury230M220DayArch
+    {66, &AdapterFactory<TSEB2A100AMonthAdapter>},  // TSEB2A100AMonthAdapter
     {67, kPlaceholder},  // TEMPS_D210S4Adapter
     {68, kPlaceholder},  // TPulseCounter15ModuleAdapter
     {69, kPlaceholder},  // TEMPS_X_4XXX1Adapter
