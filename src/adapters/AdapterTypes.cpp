@@ -15,8 +15,10 @@
 #include "adapters/HeatMeterAdapters.h"
 #include "adapters/IskraAdapters.h"
 #include "adapters/MagikaAdapters.h"
+#include "adapters/Mercury225Adapters.h"
 #include "adapters/Mercury230RCAdapters.h"
 #include "adapters/MercuryAdapters.h"
+#include "adapters/MercuryArchiveAdapters.h"
 #include "adapters/MercuryPLCAdapters.h"
 #include "adapters/MirAdapters.h"
 #include "adapters/ModuleAdapters.h"
@@ -155,7 +157,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {72, kPlaceholder},  // TDiscreteInput256ModuleAdapter
     {73, kPlaceholder},  // TEE8005
     {74, kPlaceholder},  // TSAE1
-    {75, kPlaceholder},  // TMercury225Day
+    {75, &AdapterFactory<TMercury225Day>},  // TMercury225Day
     {76, kPlaceholder},  // TKSUB
     {77, kPlaceholder},  // TNK33
     {78, kPlaceholder},  // TIUVV
@@ -194,7 +196,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {111, &AdapterFactory<TVitotronic100>},  // TVitotronic100
     {112, &AdapterFactory<TVitotronic333>},  // TVitotronic333
     {113, kPlaceholder},  // TDiscreteInOut12ModuleAdapter
-    {114, kPlaceholder},  // TMercury225Day2
+    {114, &AdapterFactory<TMercury225Day2>},  // TMercury225Day2
     {115, kPlaceholder},  // TAnalogInput6ModuleAdapter
     {116, kPlaceholder},  // TAnalogInput8RCModuleAdapter
     {117, &AdapterFactory<TUS800>},  // TUS800
@@ -203,13 +205,13 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {120, &AdapterFactory<TPulsar24M>},  // TPulsar24M
     {121, &AdapterFactory<TLeineEl>},  // TLeineEl
     {122, &AdapterFactory<TSEB_1TM>},  // TSEB_1TM
-    {123, kPlaceholder},  // TMercury20x_Month
+    {123, &AdapterFactory<TMercury20x_Month>},  // TMercury20x_Month
     {124, &AdapterFactory<TTSRV024>},  // TTSRV024
     {125, kPlaceholder},  // TPulseCounter2ModuleArchAdapter
     {126, &AdapterFactory<TBars3>},  // TBars3
-    {127, kPlaceholder},  // TSET4TMArchDayAdapter
-    {128, kPlaceholder},  // TSET4TMArchMonthAdapter
-    {129, kPlaceholder},  // TMercury230ARTArchMonth
+    {127, &AdapterFactory<TSET4TMArchDay127Adapter>},  // TSET4TMArchDayAdapter
+    {128, &AdapterFactory<TSET4TMArchMonth128Adapter>},  // TSET4TMArchMonthAdapter
+    {129, &AdapterFactory<TMercury230ARTArchMonth>},  // TMercury230ARTArchMonth
     {130, &AdapterFactory<TVzljotEMProfi>},  // TVzljotEMProfi
     {131, &AdapterFactory<TVzljotERSV410>},  // TVzljotERSV410
     {132, &AdapterFactory<TSET4TMQ2>},  // TSET4TMQ2
@@ -222,15 +224,15 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {139, &AdapterFactory<TCEA_32>},  // TCEA_32
     {140, &AdapterFactory<TMirC03_1>},  // TMirC03_1
     {141, &AdapterFactory<TMirC03_2>},  // TMirC03_2
-    {142, kPlaceholder},  // TCE303Day
-    {143, kPlaceholder},  // TCE303HH
-    {144, kPlaceholder},  // TCE303Month
-    {145, kPlaceholder},  // TCE301Day
-    {146, kPlaceholder},  // TCE301HH
-    {147, kPlaceholder},  // TCE301Month
+    {142, &AdapterFactory<TCE303Day>},  // TCE303Day
+    {143, &AdapterFactory<TCE303HH>},  // TCE303HH
+    {144, &AdapterFactory<TCE303Month>},  // TCE303Month
+    {145, &AdapterFactory<TCE301Day>},  // TCE301Day
+    {146, &AdapterFactory<TCE301HH>},  // TCE301HH
+    {147, &AdapterFactory<TCE301Month>},  // TCE301Month
     {148, &AdapterFactory<TPuma103>},  // TPuma103
-    {149, kPlaceholder},  // TMercury225
-    {150, kPlaceholder},  // TMercury233ARTArch30m
+    {149, &AdapterFactory<TMercury225>},  // TMercury225
+    {150, &AdapterFactory<TMercury233ARTArch30m>},  // TMercury233ARTArch30m
     {151, &AdapterFactory<TOtan>},  // TOtan
     {152, &AdapterFactory<TVTE_1PM>},  // TVTE_1PM
     {153, &AdapterFactory<TMagikaD2>},  // TMagikaD2

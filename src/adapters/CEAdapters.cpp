@@ -1,6 +1,7 @@
 #include "adapters/CEAdapters.h"
 
 #include "adapters/SettingsFields.h"
+#include "platform/CodePage.h"
 
 namespace zem {
 
@@ -222,6 +223,100 @@ constexpr TParameterRow kCE304_3Rows[] = {
 };
 constexpr uint8_t kCE304_3Groups[] = {0, 1, 2, 3, 4, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11};
 
+// Archive records: the energies of the record, then its stamp.
+constexpr TParameterRow kCE303DayRows[] = {
+    {"Активная потребленная", "AE", 1, 2, 0, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная потребленная 1", "AE1", 1, 2, 8, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная потребленная 2", "AE2", 1, 2, 16, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная потребленная 3", "AE3", 1, 2, 24, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная потребленная 4", "AE4", 1, 2, 32, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная потребленная 5", "AE5", 1, 2, 40, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Реактивная потребленная", "RE", 1, 2, 48, 8, 0, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная потребленная 1", "RE1", 1, 2, 56, 8, 0, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная потребленная 2", "RE2", 1, 2, 64, 8, 0, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная потребленная 3", "RE3", 1, 2, 72, 8, 0, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная потребленная 4", "RE4", 1, 2, 80, 8, 0, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная потребленная 5", "RE5", 1, 2, 88, 8, 0, false, 2, 13, 13, 5, 1, 0},
+    {"Активная отпущенная", "AI", 1, 2, 96, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная отпущенная 1", "AI1", 1, 2, 104, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная отпущенная 2", "AI2", 1, 2, 112, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная отпущенная 3", "AI3", 1, 2, 120, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная отпущенная 4", "AI4", 1, 2, 128, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная отпущенная 5", "AI5", 1, 2, 136, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Реактивная отпущенная", "RI", 1, 2, 144, 8, 0, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная отпущенная 1", "RI1", 1, 2, 152, 8, 0, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная отпущенная 2", "RI2", 1, 2, 160, 8, 0, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная отпущенная 3", "RI3", 1, 2, 168, 8, 0, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная отпущенная 4", "RI4", 1, 2, 176, 8, 0, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная отпущенная 5", "RI5", 1, 2, 184, 8, 0, false, 2, 13, 13, 5, 1, 0},
+    {"Год", "", 3, 0, 192, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Месяц", "", 3, 0, 193, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"День", "", 3, 0, 194, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Час", "", 3, 0, 195, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Минуты", "", 3, 0, 196, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Секунды", "", 3, 0, 197, 1, 1, false, 0, 0, 0, 3, 1, 0},
+};
+// One request per block of six energies; the stamp is group 37.
+constexpr uint8_t kCE303DayGroups[] = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3,
+                                       4, 4, 4, 4, 4, 4, 37, 37, 37, 37, 37, 37};
+
+// The status byte of a slice comes with the stamp.
+constexpr TParameterRow kCE303HHRows[] = {
+    {"Статус", "", 3, 1, 0, 1, 1, true, 0, 0, 0, 3, 1, 0},
+    {"Активная потребленная", "AE", 1, 2, 1, 8, 1, false, 2, 9, 9, 5, 1, 0},
+    {"Реактивная потребленная", "RE", 1, 2, 9, 8, 1, false, 2, 13, 13, 5, 1, 0},
+    {"Активная отпущенная", "AI", 1, 2, 17, 8, 1, false, 2, 9, 9, 5, 1, 0},
+    {"Реактивная отпущенная", "RI", 1, 2, 25, 8, 1, false, 2, 13, 13, 5, 1, 0},
+    {"Год", "", 3, 0, 33, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Месяц", "", 3, 0, 34, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"День", "", 3, 0, 35, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Час", "", 3, 0, 36, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Минуты", "", 3, 0, 37, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Секунды", "", 3, 0, 38, 1, 1, false, 0, 0, 0, 3, 1, 0},
+};
+constexpr uint8_t kCE303HHGroups[] = {37, 1, 2, 3, 4, 37, 37, 37, 37, 37, 37};
+
+constexpr TParameterRow kCE301DayRows[] = {
+    {"Активная потребленная", "AE", 1, 2, 0, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная потребленная 1", "AE1", 1, 2, 8, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная потребленная 2", "AE2", 1, 2, 16, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная потребленная 3", "AE3", 1, 2, 24, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная потребленная 4", "AE4", 1, 2, 32, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная потребленная 5", "AE5", 1, 2, 40, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная отпущенная", "AI", 1, 2, 48, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная отпущенная 1", "AI1", 1, 2, 56, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная отпущенная 2", "AI2", 1, 2, 64, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная отпущенная 3", "AI3", 1, 2, 72, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная отпущенная 4", "AI4", 1, 2, 80, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Активная отпущенная 5", "AI5", 1, 2, 88, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Год", "", 3, 0, 96, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Месяц", "", 3, 0, 97, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"День", "", 3, 0, 98, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Час", "", 3, 0, 99, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Минуты", "", 3, 0, 100, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Секунды", "", 3, 0, 101, 1, 1, false, 0, 0, 0, 3, 1, 0},
+};
+constexpr uint8_t kCE301DayGroups[] = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 37, 37, 37, 37, 37, 37};
+
+// Unlike the CE303's slice, the status and the delivered energy are no
+// settings here.
+constexpr TParameterRow kCE301HHRows[] = {
+    {"Статус", "", 3, 1, 0, 1, 0, true, 0, 0, 0, 3, 1, 0},
+    {"Активная потребленная", "AE", 1, 2, 1, 8, 1, false, 2, 9, 9, 5, 1, 0},
+    {"Активная отпущенная", "AI", 1, 2, 9, 8, 0, false, 2, 9, 9, 5, 1, 0},
+    {"Год", "", 3, 0, 17, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Месяц", "", 3, 0, 18, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"День", "", 3, 0, 19, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Час", "", 3, 0, 20, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Минуты", "", 3, 0, 21, 1, 1, false, 0, 0, 0, 3, 1, 0},
+    {"Секунды", "", 3, 0, 22, 1, 1, false, 0, 0, 0, 3, 1, 0},
+};
+constexpr uint8_t kCE301HHGroups[] = {37, 1, 2, 37, 37, 37, 37, 37, 37};
+
+// The archives keep a six-character password in settings bytes 8-13.
+constexpr size_t kArchPasswordByte = 8;
+constexpr size_t kArchPasswordLength = 6;
+
 }  // namespace
 
 TCE102::TCE102(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
@@ -293,5 +388,67 @@ TCE304_3::TCE304_3(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 }
 
 std::string TCE304_3::RequestGroups() const { return GroupsOf(kCE304_3Groups); }
+
+namespace ce_detail {
+
+void TCE30XArchPasswordField::WriteArchPassword(std::string_view AText) {
+  std::string bytes = Utf8ToCp1251(AText);
+  bytes.resize(kArchPasswordLength, '\0');
+  WriteSettingsBytes(kArchPasswordByte, bytes);
+}
+
+std::string TCE30XArchPasswordField::ReadArchPassword() const {
+  std::string bytes;
+  for (size_t i = 0; i < kArchPasswordLength; ++i) {
+    const auto c = static_cast<char>(SettingsByte(kArchPasswordByte + i));
+    if (c == '\0') break;
+    bytes.push_back(c);
+  }
+  return Cp1251ToUtf8(bytes);
+}
+
+}  // namespace ce_detail
+
+TCE30XBaseArch::TCE30XBaseArch(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
+  // The line's constructor wrote its default over the eight bytes of its own
+  // field; the archives' field is six bytes long.
+  WriteArchPassword(kDefaultPassword);
+}
+
+TCE303Day::TCE303Day(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
+  Attributes.Name = "Эл. сч. CE303 сут.";
+  SetParameters(kCE303DayRows);
+  SpeedCode = 5;
+}
+
+std::string TCE303Day::RequestGroups() const { return GroupsOf(kCE303DayGroups); }
+
+TCE303Month::TCE303Month(TCustomEprom* AOwner) : TAdapterClass(AOwner) { Attributes.Name = "Эл. сч. CE303 месяц"; }
+
+TCE303HH::TCE303HH(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
+  Attributes.Name = "Эл. сч. CE303 срезы";
+  SetParameters(kCE303HHRows);
+  SpeedCode = 5;
+}
+
+std::string TCE303HH::RequestGroups() const { return GroupsOf(kCE303HHGroups); }
+
+TCE301Day::TCE301Day(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
+  Attributes.Name = "Эл. сч. CE301 сут.";
+  SetParameters(kCE301DayRows);
+  SpeedCode = 5;
+}
+
+std::string TCE301Day::RequestGroups() const { return GroupsOf(kCE301DayGroups); }
+
+TCE301Month::TCE301Month(TCustomEprom* AOwner) : TAdapterClass(AOwner) { Attributes.Name = "Эл. сч. CE301 месяц"; }
+
+TCE301HH::TCE301HH(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
+  Attributes.Name = "Эл. сч. CE301 срезы";
+  SetParameters(kCE301HHRows);
+  SpeedCode = 5;
+}
+
+std::string TCE301HH::RequestGroups() const { return GroupsOf(kCE301HHGroups); }
 
 }  // namespace zem

@@ -121,6 +121,33 @@ constexpr uint8_t kSET4TMQ2Groups[] = {1, 2, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13
 constexpr uint8_t kSET1_4AAddressSize = 4;
 constexpr uint8_t kSET3AddressSize = 3;
 
+// Day and month records of the СЭТ-4ТМ: tariffs 5 to 8 after the four of the
+// ПСЧ-4ТМ's table, then a 3-byte time and date in place of its six stamp
+// bytes.
+constexpr TParameterRow kSET4TMArchRows20On[] = {
+    {"Активная 5 +", "", 1, 1, 80, 4, 1, false, 2, 9, 9, 5, 1, 0},
+    {"Активная 5 -", "", 1, 1, 84, 4, 1, false, 2, 9, 9, 5, 1, 0},
+    {"Реактивная 5 +", "", 1, 1, 88, 4, 1, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная 5 -", "", 1, 1, 92, 4, 1, false, 2, 13, 13, 5, 1, 0},
+    {"Активная 6 +", "", 1, 1, 96, 4, 1, false, 2, 9, 9, 5, 1, 0},
+    {"Активная 6 -", "", 1, 1, 100, 4, 1, false, 2, 9, 9, 5, 1, 0},
+    {"Реактивная 6 +", "", 1, 1, 104, 4, 1, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная 6 -", "", 1, 1, 108, 4, 1, false, 2, 13, 13, 5, 1, 0},
+    {"Активная 7 +", "", 1, 1, 112, 4, 1, false, 2, 9, 9, 5, 1, 0},
+    {"Активная 7 -", "", 1, 1, 116, 4, 1, false, 2, 9, 9, 5, 1, 0},
+    {"Реактивная 7 +", "", 1, 1, 120, 4, 1, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная 7 -", "", 1, 1, 124, 4, 1, false, 2, 13, 13, 5, 1, 0},
+    {"Активная 8 +", "", 1, 1, 128, 4, 1, false, 2, 9, 9, 5, 1, 0},
+    {"Активная 8 -", "", 1, 1, 132, 4, 1, false, 2, 9, 9, 5, 1, 0},
+    {"Реактивная 8 +", "", 1, 1, 136, 4, 1, false, 2, 13, 13, 5, 1, 0},
+    {"Реактивная 8 -", "", 1, 1, 140, 4, 1, false, 2, 13, 13, 5, 1, 0},
+    {"Время", "Tm", 3, 0, 144, 3, 0, false, 0, 0, 0, 3, 1, 0},
+    {"Дата", "Dt", 3, 0, 147, 3, 0, false, 0, 0, 0, 3, 1, 0},
+};
+constexpr int32_t kSET4TMArchFirstOwnRow = 20;
+constexpr uint8_t kSET4TMArchGroups[] = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5,
+                                         5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 9, 9, 9, 9, 37, 37};
+
 }  // namespace
 
 TSET1_4A::TSET1_4A(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
@@ -174,5 +201,19 @@ TSET4TMQ2::TSET4TMQ2(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 }
 
 std::string TSET4TMQ2::RequestGroups() const { return GroupsOf(kSET4TMQ2Groups); }
+
+TSET4TMArchDay127Adapter::TSET4TMArchDay127Adapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
+  Attributes.Name = "Эл. сч. СЭТ-4ТМ сутки";
+  SetParameters(kSET4TMArchRows20On, kSET4TMArchFirstOwnRow);
+}
+
+std::string TSET4TMArchDay127Adapter::RequestGroups() const { return GroupsOf(kSET4TMArchGroups); }
+
+TSET4TMArchMonth128Adapter::TSET4TMArchMonth128Adapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
+  Attributes.Name = "Эл. сч. СЭТ-4ТМ месяцы";
+  SetParameters(kSET4TMArchRows20On, kSET4TMArchFirstOwnRow);
+}
+
+std::string TSET4TMArchMonth128Adapter::RequestGroups() const { return GroupsOf(kSET4TMArchGroups); }
 
 }  // namespace zem

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "adapters/ArchiveAdapters.h"
 #include "adapters/SETAdapters.h"
 #include "adapters/SeriesAdapter.h"
 
@@ -49,6 +50,21 @@ class TSEB_1TM : public TAdapterClass<TSEB_1TM, TSET2BaseAdapter> {
 class TSET4TMQ2 : public TAdapterClass<TSET4TMQ2, TSet2AdapterQ> {
  public:
   explicit TSET4TMQ2(TCustomEprom* AOwner);
+  std::string RequestGroups() const override;
+};
+
+// Day and month archives of the СЭТ-4ТМ: eight tariffs and a 3-byte time
+// and date. The configurator's build names them TSET4TMArchDayAdapter and
+// TSET4TMArchMonthAdapter.
+class TSET4TMArchDay127Adapter : public TAdapterClass<TSET4TMArchDay127Adapter, TPSC4TMArchDayAdapter> {
+ public:
+  explicit TSET4TMArchDay127Adapter(TCustomEprom* AOwner);
+  std::string RequestGroups() const override;
+};
+
+class TSET4TMArchMonth128Adapter : public TAdapterClass<TSET4TMArchMonth128Adapter, TPSC4TMArchMonthAdapter> {
+ public:
+  explicit TSET4TMArchMonth128Adapter(TCustomEprom* AOwner);
   std::string RequestGroups() const override;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AdapterChecks.h"
+#include "ArchiveSpots.h"
 #include "ClassSpots.h"
 
 namespace zem {
@@ -131,6 +132,92 @@ TEST(CEAdapters, CE30xAddressTextStaysOutOfThePassword) {
   a.SetAddress(2147483647);
   EXPECT_EQ(a.GetAddress(), 123);
   EXPECT_EQ(a.SettingsText.substr(16), kPasswordOnly.substr(16));
+}
+
+TEST(CEAdapters, ArchiveTablesRunOnWithOneGroupPerRow) {
+  struct Case {
+    TAdapterClassRef Class;
+    int RecordSize;
+  };
+  const Case cases[] = {{&AdapterFactory<TCE303Day>, 198}, {&AdapterFactory<TCE303Month>, 198},
+                        {&AdapterFactory<TCE303HH>, 39},   {&AdapterFactory<TCE301Day>, 102},
+                        {&AdapterFactory<TCE301Month>, 102}, {&AdapterFactory<TCE301HH>, 23}};
+  for (const Case& c : cases) {
+    auto a = Make(c.Class);
+    ExpectSound(*a);
+    ExpectOffsetsRunOn(*a, {}, c.RecordSize);
+    ExpectGroupCount(*a);
+  }
+}
+
+TEST(CEAdapters, ArchiveDefaultsRowsAndChoices) {
+  const TClassSpot classes[] = {
+      {&AdapterFactory<TCE303Day>, 142, "Эл. сч. CE303 сут.", 30, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
+      {&AdapterFactory<TCE303HH>, 143, "Эл. сч. CE303 срезы", 11, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
+      {&AdapterFactory<TCE303Month>, 144, "Эл. сч. CE303 месяц", 30, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
+      {&AdapterFactory<TCE301Day>, 145, "Эл. сч. CE301 сут.", 18, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
+      {&AdapterFactory<TCE301HH>, 146, "Эл. сч. CE301 срезы", 9, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
+      {&AdapterFactory<TCE301Month>, 147, "Эл. сч. CE301 месяц", 18, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
+  };
+  for (const TClassSpot& s : classes) ExpectArchiveClass(s);
+
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TCE303Day>, 11, "Реактивная потребленная 5", "RE", 1, 2, 88, 8, 0, 2, 13, 13, 5, 1, 2},
+      {&AdapterFactory<TCE303Day>, 23, "Реактивная отпущенная 5", "RI", 1, 2, 184, 8, 0, 2, 13, 13, 5, 1, 4},
+      {&AdapterFactory<TCE303Day>, 28, "Минуты", "", 3, 0, 196, 1, 1, 0, 0, 0, 3, 1, 37},
+      {&AdapterFactory<TCE303Month>, 12, "Активная отпущенная", "AI", 1, 2, 96, 8, 0, 2, 9, 9, 5, 1, 3},
+      {&AdapterFactory<TCE303HH>, 4, "Реактивная отпущенная", "RI", 1, 2, 25, 8, 1, 2, 13, 13, 5, 1, 4},
+      {&AdapterFactory<TCE301Day>, 11, "Активная отпущенная 5", "AI", 1, 2, 88, 8, 0, 2, 9, 9, 5, 1, 2},
+      {&AdapterFactory<TCE301Month>, 17, "Секунды", "", 3, 0, 101, 1, 1, 0, 0, 0, 3, 1, 37},
+      {&AdapterFactory<TCE301HH>, 2, "Активная отпущенная", "AI", 1, 2, 9, 8, 0, 2, 9, 9, 5, 1, 2},
+  };
+  for (const TRowSpot& s : rows) ExpectRow(s);
+  // The status byte of a slice comes chosen; only the CE303's is a setting.
+  TCE303HH hh303(nullptr);
+  TCE301HH hh301(nullptr);
+  EXPECT_TRUE(hh303.Parameters[0].Selected);
+  EXPECT_TRUE(hh301.Parameters[0].Selected);
+  EXPECT_EQ(hh303.Parameters[0].SettingFlag, 1);
+  EXPECT_EQ(hh301.Parameters[0].SettingFlag, 0);
+
+  const TChoiceSpot choices[] = {
+      {&AdapterFactory<TCE303Day>, Row(23), "1000000000", 4850},
+      {&AdapterFactory<TCE303Day>, AllRows(30), "1E00000020", 23450},
+      {&AdapterFactory<TCE303HH>, Row(0) | Row(10), "0000000020", 4850},
+      {&AdapterFactory<TCE301Month>, AllRows(18), "0600000020", 14150},
+      {&AdapterFactory<TCE301HH>, 0, "0000000000", 200},
+  };
+  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+}
+
+TEST(CEAdapters, ArchivePasswordKeepsToSettingsBytes8To13) {
+  struct Case {
+    std::string_view Text;
+    std::string_view Bytes;  // settings bytes 8-13 afterwards
+    std::string_view ReadBack;
+  };
+  const Case cases[] = {
+      {"abc", "616263000000", "abc"},
+      {"12345678", "313233343536", "123456"},
+      {"", "000000000000", ""},
+      // Measured in Windows-1251 characters, not UTF-8 bytes.
+      {"Пароль", "CFE0F0EEEBFC", "Пароль"},
+      {"Пароль123", "CFE0F0EEEBFC", "Пароль"},
+  };
+  for (const Case& c : cases) {
+    TCE303Day a(nullptr);
+    a.SetAddress(123);
+    const std::string before = a.SettingsText;
+    a.SetPassword(c.Text);
+    EXPECT_EQ(a.SettingsText.substr(16, 12), c.Bytes) << c.Text;
+    EXPECT_EQ(a.SettingsText.substr(0, 16), before.substr(0, 16)) << c.Text;
+    EXPECT_EQ(a.SettingsText.substr(28), before.substr(28)) << c.Text;
+    EXPECT_EQ(a.GetPassword(), c.ReadBack) << c.Text;
+  }
+  // The line's own field stays eight bytes long.
+  TCE303 line(nullptr);
+  line.SetPassword("12345678");
+  EXPECT_EQ(line.SettingsText.substr(16, 16), "3132333435363738");
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "AdapterChecks.h"
+#include "ArchiveSpots.h"
 #include "ClassSpots.h"
 
 namespace zem {
@@ -121,6 +123,46 @@ TEST(SETRCAdapters, SettingsOutsideTheBlockAreNeitherReadNorWritten) {
   EXPECT_EQ(a.SettingsText, kSETLineHere);
   EXPECT_EQ(a.GetSetting(1000), -1);
   EXPECT_EQ(a.GetSetting(-1), -1);
+}
+
+TEST(SETRCAdapters, SET4TMArchivesExtendTheirParentsToEightTariffs) {
+  TSET4TMArchDay127Adapter day(nullptr);
+  TSET4TMArchMonth128Adapter month(nullptr);
+  TPSC4TMArchDayAdapter parent(nullptr);
+  for (TZem73002SeriesAdapter* a : {static_cast<TZem73002SeriesAdapter*>(&day),
+                                    static_cast<TZem73002SeriesAdapter*>(&month)}) {
+    ExpectSound(*a);
+    ExpectOffsetsRunOn(*a, {}, 150);
+    ExpectGroupCount(*a);
+    EXPECT_EQ(a->SettingsText, parent.SettingsText);
+    EXPECT_EQ(a->SpeedCode, parent.SpeedCode);
+    for (int r = 0; r < 20; ++r) EXPECT_EQ(a->Parameters[r], parent.Parameters[r]) << r;
+  }
+  for (int r = 0; r < 38; ++r) EXPECT_EQ(day.Parameters[r], month.Parameters[r]) << r;
+
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TSET4TMArchDay127Adapter>, 20, "Активная 5 +", "", 1, 1, 80, 4, 1, 2, 9, 9, 5, 1, 6},
+      {&AdapterFactory<TSET4TMArchDay127Adapter>, 35, "Реактивная 8 -", "", 1, 1, 140, 4, 1, 2, 13, 13, 5, 1, 9},
+      {&AdapterFactory<TSET4TMArchDay127Adapter>, 37, "Дата", "Dt", 3, 0, 147, 3, 0, 0, 0, 0, 3, 1, 37},
+      {&AdapterFactory<TSET4TMArchMonth128Adapter>, 36, "Время", "Tm", 3, 0, 144, 3, 0, 0, 0, 0, 3, 1, 37},
+  };
+  for (const TRowSpot& s : rows) ExpectRow(s);
+  EXPECT_EQ(day.BuildRequestMask(Row(35)), "0002000000");
+  EXPECT_EQ(day.BuildRequestMask(AllRows(38)), "FE03000020");
+
+  // The configurator's table gives codes 127 and 128 to these classes under
+  // the СЭТ-4ТМ names; the updater's table ends before them.
+  EXPECT_EQ((std::is_same_v<TSET4TMArchDayAdapter, TSET4TMArchDay127Adapter>), kConfiguratorBuild);
+  EXPECT_EQ((std::is_same_v<TSET4TMArchMonthAdapter, TSET4TMArchMonth128Adapter>), kConfiguratorBuild);
+  const TClassSpot archives[] = {
+      {&AdapterFactory<TSET4TMArchDay127Adapter>, 127, "Эл. сч. СЭТ-4ТМ сутки", 38, parent.SpeedCode,
+       parent.PollTimeout, parent.PollAttempts, parent.LineFormat, parent.FrameFormat, parent.SettingsText,
+       parent.GetAddress()},
+      {&AdapterFactory<TSET4TMArchMonth128Adapter>, 128, "Эл. сч. СЭТ-4ТМ месяцы", 38, parent.SpeedCode,
+       parent.PollTimeout, parent.PollAttempts, parent.LineFormat, parent.FrameFormat, parent.SettingsText,
+       parent.GetAddress()},
+  };
+  for (const TClassSpot& s : archives) ExpectArchiveClass(s);
 }
 
 }  // namespace
