@@ -341,6 +341,11 @@ void TCE102::SetAddress(int32_t AValue) {
 
 std::string TCE30X_Base::BuildRequestMask(uint64_t ASelection) const { return MakeRequestMask(ASelection); }
 
+void TCE30X_Base::SetAddress(int32_t AValue) {
+  if (AValue < 0) return;
+  TC6823Adapter::SetAddress(AValue);
+}
+
 TCE303::TCE303(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "Эл. сч. CE303";
   SetParameters(kCE303Rows);

@@ -33,6 +33,9 @@ class TCE30X_Base : public TAdapterClass<TCE30X_Base, TC6823Adapter> {
  public:
   using TAdapterClass::TAdapterClass;
   std::string BuildRequestMask(uint64_t ASelection) const override;
+  // The meter's address is its decimal digits: a negative address has none
+  // and is refused, as is one of more than eight digits; nothing changes.
+  void SetAddress(int32_t AValue) override;
 };
 
 // CE303. The updater's build counts the reactive energies in КВтч.

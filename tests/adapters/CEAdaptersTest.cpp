@@ -127,10 +127,22 @@ TEST(CEAdapters, CE30xAddressTextStaysOutOfThePassword) {
   EXPECT_EQ(a.SettingsText.substr(0, 16), "3132330000000000");
   EXPECT_EQ(a.GetAddress(), 123);
   EXPECT_EQ(a.SettingsText.substr(16), kPasswordOnly.substr(16));
-  // Nine characters would reach the password: refused.
-  a.SetAddress(-12345678);
-  a.SetAddress(2147483647);
-  EXPECT_EQ(a.GetAddress(), 123);
+  // Nine digits would reach the password, and a negative address has no
+  // digits to write: both are refused.
+  for (int32_t bad : {-1, -5, -12345678, 123456789, 2147483647, -2147483647 - 1}) {
+    for (TAdapterClassRef c : {&AdapterFactory<TCE303>, &AdapterFactory<TCE304_2>, &AdapterFactory<TCE301Day>}) {
+      auto meter = Make(c);
+      meter->SetAddress(123);
+      const std::string before = meter->SettingsText;
+      const std::string name = meter->Attributes.Name;
+      meter->SetAddress(bad);
+      EXPECT_EQ(meter->SettingsText, before) << bad;
+      EXPECT_EQ(meter->Attributes.Name, name) << bad;
+      EXPECT_EQ(meter->GetAddress(), 123) << bad;
+    }
+  }
+  a.SetAddress(99999999);
+  EXPECT_EQ(a.SettingsText.substr(0, 16), "3939393939393939");
   EXPECT_EQ(a.SettingsText.substr(16), kPasswordOnly.substr(16));
 }
 
