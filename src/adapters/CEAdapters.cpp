@@ -76,7 +76,8 @@ constexpr TParameterRow kCE303Rows[] = {
     {"Ток фазы C", "Ic", 0, 2, 230, 5, 1, false, 10, 0, 0, 5, 1, 0},
     {"Частота", "f", 0, 2, 235, 4, 1, false, 13, 0, 0, 5, 1, 0},
 };
-constexpr uint8_t kCE303Groups[] = {0, 1, 2, 3, 4, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11};
+constexpr uint8_t kCE303Groups[] = {0, 1, 2, 3, 4, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8,
+                                    8, 9, 9, 9, 10, 10, 10, 11};
 
 // The "A" of the power and angle captions is Latin.
 constexpr TParameterRow kCE301Rows[] = {
@@ -116,7 +117,8 @@ constexpr TParameterRow kCE301Rows[] = {
     {"Частота", "f", 0, 2, 178, 4, 1, false, 13, 0, 0, 5, 1, 0},
 };
 // The frequency comes with the consumed and delivered powers.
-constexpr uint8_t kCE301Groups[] = {0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 12, 12, 12, 13, 13, 13, 11};
+constexpr uint8_t kCE301Groups[] = {0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11,
+                                    11, 12, 12, 12, 13, 13, 13, 11};
 
 // Status, channel totals and phase values. The channel energies are of the
 // mixed group: a channel may count active or reactive energy.
@@ -157,7 +159,8 @@ constexpr TParameterRow kCE304_1Rows[] = {
     {"Cos", "", 0, 2, 166, 4, 1, false, 0, 0, 0, 5, 1, 0},
     {"Частота", "f", 0, 2, 170, 4, 1, false, 13, 0, 0, 5, 1, 0},
 };
-constexpr uint8_t kCE304_1Groups[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15, 16, 16, 16, 16, 17, 17, 17, 17, 18};
+constexpr uint8_t kCE304_1Groups[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 14, 15,
+                                      15, 15, 15, 16, 16, 16, 16, 17, 17, 17, 17, 18};
 
 // Tariffs 1 to 4 of each channel, one request per channel.
 constexpr TParameterRow kCE304_2Rows[] = {
@@ -192,7 +195,8 @@ constexpr TParameterRow kCE304_2Rows[] = {
     {"Энергия по каналу 6 тариф 3", "E63", 1, 2, 192, 8, 0, false, 17, 0, 0, 5, 1, 0},
     {"Энергия по каналу 6 тариф 4", "E64", 1, 2, 200, 8, 0, false, 17, 0, 0, 5, 1, 0},
 };
-constexpr uint8_t kCE304_2Groups[] = {0, 1, 2, 3, 4, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11};
+constexpr uint8_t kCE304_2Groups[] = {0, 1, 2, 3, 4, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10,
+                                      11, 11, 11, 11};
 
 // Tariffs 5 to 7 of each channel, one request per channel.
 constexpr TParameterRow kCE304_3Rows[] = {

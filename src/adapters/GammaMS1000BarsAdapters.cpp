@@ -53,7 +53,8 @@ constexpr TParameterRow kGamma3Rows[] = {
     {"Полная мощность по фазе B", "Sb", 0, 1, 129, 3, 1, false, 8, 8, 8, 5, 0.01, 0},
     {"Полная мощность по фазе C", "Sc", 0, 1, 132, 3, 1, false, 8, 8, 8, 5, 0.01, 0},
 };
-constexpr uint8_t kGamma3Groups[] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
+constexpr uint8_t kGamma3Groups[] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7,
+                                     7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
 
 // Energies are 6-byte decimal floating values in kWh; the threshold and
 // present power 4-byte values in kW.
@@ -150,7 +151,8 @@ constexpr TParameterRow kBars3Rows[] = {
 };
 // The totals A+ and R+ share one request, as do A- and R-; their tariff
 // registers come with requests of their own.
-constexpr uint8_t kBars3Groups[] = {0, 0, 1, 1, 1, 1, 2, 3, 3, 3, 3, 2, 4, 4, 4, 4, 5, 6, 6, 6, 6, 5, 7, 7, 7, 7, 8, 8, 8, 8, 8, 9, 9, 9, 9, 9};
+constexpr uint8_t kBars3Groups[] = {0, 0, 1, 1, 1, 1, 2, 3, 3, 3, 3, 2, 4, 4, 4, 4, 5, 6, 6, 6, 6, 5, 7, 7, 7, 7, 8, 8,
+                                    8, 8, 8, 9, 9, 9, 9, 9};
 
 constexpr uint8_t kBinaryAddressSize = 3;    // Гамма, Барс 3
 constexpr uint8_t kBcdFormat = 0;

@@ -69,7 +69,8 @@ constexpr TParameterRow kSEB_1TMRows[] = {
     {"Частота сети", "f", 0, 1, 91, 3, 1, false, 13, 0, 0, 5, 0.01, 0},
 };
 // No row asks for group 19.
-constexpr uint8_t kSEB_1TMGroups[] = {1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 23, 24, 25};
+constexpr uint8_t kSEB_1TMGroups[] = {1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 23,
+                                      24, 25};
 
 // Network quality values in hundredths, the four energies, and the 5-byte
 // validity word of the received data.
@@ -116,7 +117,8 @@ constexpr TParameterRow kSET4TMQ2Rows[] = {
     {"Флаги корректности принятых данных", "", 0, 1, 125, 5, 1, false, 0, 0, 0, 20, 1, 0},
 };
 // No row asks for group 0 or 4.
-constexpr uint8_t kSET4TMQ2Groups[] = {1, 2, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 36, 36, 36, 37};
+constexpr uint8_t kSET4TMQ2Groups[] = {1, 2, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                       23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 36, 36, 36, 37};
 
 constexpr uint8_t kSET1_4AAddressSize = 4;
 constexpr uint8_t kSET3AddressSize = 3;
