@@ -1,6 +1,6 @@
 #include "adapters/GranElectroAdapters.h"
 
-#include <cctype>
+#include "core/HexText.h"
 
 namespace zem {
 
@@ -176,16 +176,23 @@ TGranElectroBase::TGranElectroBase(TCustomEprom* AOwner) : TAdapterClass(AOwner)
 
 bool TGranElectroBase::SetPassword(std::string_view AHexText) {
   if (AHexText.size() < kPasswordDigits) return false;
-  std::string digits(AHexText.substr(0, kPasswordDigits));
-  for (char& c : digits) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string bytes;
+  for (size_t i = 0; i < kPasswordDigits; i += 2) {
+    const int v = HexPairValue(AHexText, i);
+    if (v < 0) return false;
+    bytes.push_back(static_cast<char>(v));
   }
-  SettingsText.replace(2 * kPasswordByte, kPasswordDigits, digits);
+  WriteSettingsBytes(kPasswordByte, bytes);
   return true;
 }
 
-std::string TGranElectroBase::GetPassword() const { return SettingsText.substr(2 * kPasswordByte, kPasswordDigits); }
+std::string TGranElectroBase::GetPassword() const {
+  std::string digits;
+  for (size_t i = 0; i < kPasswordDigits / 2; ++i) {
+    AppendHexByte(digits, SettingsByte(kPasswordByte + i));
+  }
+  return digits;
+}
 
 void TGranElectroBase::SetByte0Flag(bool AFlag) { SetSettingsByte(kFlagByte, AFlag ? 1 : 0); }
 

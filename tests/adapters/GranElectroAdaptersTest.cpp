@@ -111,6 +111,11 @@ TEST(GranElectroAdapters, PasswordTakesSixteenHexDigitsAndRefusesAnythingElse) {
     EXPECT_EQ(a.GetPassword(), c.Digits) << c.Text;
     EXPECT_EQ(a.SettingsText.substr(18), kSettings.substr(18)) << c.Text;
   }
+  // A settings text cut short by its owner is not written past its end.
+  TGranElectro a(nullptr);
+  a.SettingsText.resize(6);
+  EXPECT_TRUE(a.SetPassword("0123456789ABCDEF"));
+  EXPECT_EQ(a.SettingsText, "010123");
 }
 
 TEST(GranElectroAdapters, FlagByteLeavesThePasswordAlone) {
