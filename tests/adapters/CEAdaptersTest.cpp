@@ -93,6 +93,14 @@ TEST(CEAdapters, DefaultsRowsAndChoicesAreTheMeters) {
   }
 }
 
+TEST(CEAdapters, CE303TariffRowsShareTheirCodeAndAreFoundByOffset) {
+  TCE303 a(nullptr);
+  for (int r = 5; r <= 10; ++r) {
+    EXPECT_EQ(a.Parameters[r].Code, "AE") << r;
+    EXPECT_EQ(a.FindParameter(static_cast<uint16_t>(a.Parameters[r].Offset), 8), r);
+  }
+}
+
 TEST(CEAdapters, CE303ReactiveEnergiesAreInTheActiveUnitInTheUpdatersBuild) {
   TCE303 a(nullptr);
   const uint8_t reactive = kConfiguratorBuild ? 13 : 9;
@@ -216,6 +224,7 @@ TEST(CEAdapters, ArchivePasswordKeepsToSettingsBytes8To13) {
       {"Пароль", "CFE0F0EEEBFC", "Пароль"},
       {"Пароль123", "CFE0F0EEEBFC", "Пароль"},
   };
+  EXPECT_EQ(TCE303Day(nullptr).GetPassword(), "318264");
   for (const Case& c : cases) {
     TCE303Day a(nullptr);
     a.SetAddress(123);
