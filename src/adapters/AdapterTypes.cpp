@@ -6,18 +6,23 @@
 #include "adapters/ArchiveAdapters.h"
 #include "adapters/C6827IAdapters.h"
 #include "adapters/C68xxAdapters.h"
+#include "adapters/CEAdapters.h"
 #include "adapters/ControlUnitAdapters.h"
 #include "adapters/EE8005Adapters.h"
 #include "adapters/EMPSAdapters.h"
 #include "adapters/ElectricityMeterRCAdapters.h"
+#include "adapters/GammaMS1000BarsAdapters.h"
+#include "adapters/GranElectroAdapters.h"
 #include "adapters/HeatComputerAdapters.h"
 #include "adapters/HeatFlowAdapters.h"
 #include "adapters/HeatMeterAdapters.h"
 #include "adapters/IOModuleAdapters.h"
 #include "adapters/IskraAdapters.h"
 #include "adapters/MagikaAdapters.h"
+#include "adapters/Mercury225Adapters.h"
 #include "adapters/Mercury230RCAdapters.h"
 #include "adapters/MercuryAdapters.h"
+#include "adapters/MercuryArchiveAdapters.h"
 #include "adapters/MercuryPLCAdapters.h"
 #include "adapters/MirAdapters.h"
 #include "adapters/ModuleAdapters.h"
@@ -31,6 +36,7 @@
 #include "adapters/SEBAdapters.h"
 #include "adapters/SEOAdapters.h"
 #include "adapters/SETAdapters.h"
+#include "adapters/SETRCAdapters.h"
 #include "adapters/VitotronicAdapters.h"
 #include "adapters/VzljotAdapters.h"
 
@@ -38,214 +44,210 @@ namespace zem {
 
 namespace {
 
-// A row whose device class has not been written yet creates the plain series
-// adapter; each class replaces the placeholder of its row.
-constexpr TAdapterClassRef kPlaceholder = &AdapterFactory<TZem73002SeriesAdapter>;
-
 constexpr TAdapterTypeRow kZem73002Rows[] = {
-    {1, &AdapterFactory<TPulseCounter24ModuleAdapter>},  // TPulseCounter24ModuleAdapter
-    {2, &AdapterFactory<TPSC3_4Adapter>},  // TPSC3_4Adapter
-    {3, &AdapterFactory<TSEB2BAdapter>},  // TSEB2BAdapter
-    {4, &AdapterFactory<TMultical3B>},  // TMultical3B
-    {5, &AdapterFactory<TMultical3R>},  // TMultical3R
-    {6, &AdapterFactory<TPulseCounter8ModuleAdapter>},  // TPulseCounter8ModuleAdapter
-    {7, &AdapterFactory<TAnalogInput5ModuleAdapter>},  // TAnalogInput5ModuleAdapter
-    {8, &AdapterFactory<TPSC3_4Adapter1>},  // TPSC3_4Adapter1
-    {9, &AdapterFactory<TSEOAdapter>},  // TSEOAdapter
-    {10, &AdapterFactory<TSETAdapter>},  // TSETAdapter
-    {11, &AdapterFactory<TSETAdapter1>},  // TSETAdapter1
-    {12, &AdapterFactory<TTemperatureSensorModuleAdapter>},  // TTemperatureSensorModuleAdapter
-    {13, &AdapterFactory<TMultical3CDEAdapter>},  // TMultical3CDEAdapter
-    {14, &AdapterFactory<TPulseCounter8V2ModuleAdapter>},  // TPulseCounter8V2ModuleAdapter
-    {15, &AdapterFactory<TSET2Adapter>},  // TSET2Adapter
-    {16, &AdapterFactory<TSET2Adapter1>},  // TSET2Adapter1
-    {17, &AdapterFactory<TMercury>},  // TMercury
-    {18, &AdapterFactory<TC6823Adapter>},  // TC6823Adapter
-    {19, &AdapterFactory<TPulseInput8ModuleAdapter>},  // TPulseInput8ModuleAdapter
-    {20, &AdapterFactory<TSet2AdapterQ>},  // TSet2AdapterQ
-    {21, &AdapterFactory<TMercury200M>},  // TMercury200M
-    {22, &AdapterFactory<TFlowmeterAdapter>},  // TFlowmeterAdapter
-    {23, &AdapterFactory<TC6850Adapter>},  // TC6850Adapter
-    {24, &AdapterFactory<TC6850QAdapter>},  // TC6850QAdapter
-    {25, &AdapterFactory<TPulseRegister1ModuleAdapter>},  // TPulseRegister1ModuleAdapter
-    {26, &AdapterFactory<TMercury230>},  // TMercury230
-    {27, &AdapterFactory<TMercury230ART>},  // TMercury230ART
-    {28, &AdapterFactory<TPulseRegister2ModuleAdapter>},  // TPulseRegister2ModuleAdapter
-    {29, &AdapterFactory<TMercury200W>},  // TMercury200W
-    {30, &AdapterFactory<TPC6806>},  // TPC6806
-    {31, &AdapterFactory<TMercury230ART2>},  // TMercury230ART2
-    {32, &AdapterFactory<TC6823MAdapter>},  // TC6823MAdapter
-    {33, &AdapterFactory<TC6827Adapter>},  // TC6827Adapter
-    {34, &AdapterFactory<TPowerSupplyModuleAdapter>},  // TPowerSupplyModuleAdapter
-    {35, &AdapterFactory<TERSV>},  // TERSV
-    {36, &AdapterFactory<TC6827M1Adapter>},  // TC6827M1Adapter
-    {37, &AdapterFactory<TEMPSD210S4Adapter>},  // TEMPSD210S4Adapter
+    {1, &AdapterFactory<TPulseCounter24ModuleAdapter>},
+    {2, &AdapterFactory<TPSC3_4Adapter>},
+    {3, &AdapterFactory<TSEB2BAdapter>},
+    {4, &AdapterFactory<TMultical3B>},
+    {5, &AdapterFactory<TMultical3R>},
+    {6, &AdapterFactory<TPulseCounter8ModuleAdapter>},
+    {7, &AdapterFactory<TAnalogInput5ModuleAdapter>},
+    {8, &AdapterFactory<TPSC3_4Adapter1>},
+    {9, &AdapterFactory<TSEOAdapter>},
+    {10, &AdapterFactory<TSETAdapter>},
+    {11, &AdapterFactory<TSETAdapter1>},
+    {12, &AdapterFactory<TTemperatureSensorModuleAdapter>},
+    {13, &AdapterFactory<TMultical3CDEAdapter>},
+    {14, &AdapterFactory<TPulseCounter8V2ModuleAdapter>},
+    {15, &AdapterFactory<TSET2Adapter>},
+    {16, &AdapterFactory<TSET2Adapter1>},
+    {17, &AdapterFactory<TMercury>},
+    {18, &AdapterFactory<TC6823Adapter>},
+    {19, &AdapterFactory<TPulseInput8ModuleAdapter>},
+    {20, &AdapterFactory<TSet2AdapterQ>},
+    {21, &AdapterFactory<TMercury200M>},
+    {22, &AdapterFactory<TFlowmeterAdapter>},
+    {23, &AdapterFactory<TC6850Adapter>},
+    {24, &AdapterFactory<TC6850QAdapter>},
+    {25, &AdapterFactory<TPulseRegister1ModuleAdapter>},
+    {26, &AdapterFactory<TMercury230>},
+    {27, &AdapterFactory<TMercury230ART>},
+    {28, &AdapterFactory<TPulseRegister2ModuleAdapter>},
+    {29, &AdapterFactory<TMercury200W>},
+    {30, &AdapterFactory<TPC6806>},
+    {31, &AdapterFactory<TMercury230ART2>},
+    {32, &AdapterFactory<TC6823MAdapter>},
+    {33, &AdapterFactory<TC6827Adapter>},
+    {34, &AdapterFactory<TPowerSupplyModuleAdapter>},
+    {35, &AdapterFactory<TERSV>},
+    {36, &AdapterFactory<TC6827M1Adapter>},
+    {37, &AdapterFactory<TEMPSD210S4Adapter>},
 };
 static_assert(std::size(kZem73002Rows) == 37);
 
 // Codes 1 to 161; the updater's build knows the first 98.
 constexpr TAdapterTypeRow kRCRowsAll[] = {
-    {1, &AdapterFactory<TPulseCounter24ModuleAdapter>},  // TPulseCounter24ModuleAdapter
-    {2, &AdapterFactory<TSEB2AAdapter>},  // TSEB2AAdapter
-    {3, &AdapterFactory<TPSC3Adapter>},  // TPSC3Adapter
-    {4, &AdapterFactory<TPSC4Adapter>},  // TPSC4Adapter
-    {5, &AdapterFactory<TAnalogInput5ModuleAdapter>},  // TAnalogInput5ModuleAdapter
-    {6, &AdapterFactory<TPulseCounter8V2ModuleAdapter>},  // TPulseCounter8V2ModuleAdapter
-    {7, &AdapterFactory<TMultical3CAdapter>},  // TMultical3CAdapter
-    {8, &AdapterFactory<TMultical3DAdapter>},  // TMultical3DAdapter
-    {9, &AdapterFactory<TMultical3EAdapter>},  // TMultical3EAdapter
-    {10, &AdapterFactory<TSET2Adapter>},  // TSET2Adapter
-    {11, &AdapterFactory<TSET2Adapter1>},  // TSET2Adapter1
-    {12, &AdapterFactory<TSet2AdapterQ>},  // TSet2AdapterQ
-    {13, &AdapterFactory<TMercury200M_RC>},  // TMercury200M_RC
-    {14, &AdapterFactory<TC6823Adapter>},  // TC6823Adapter
-    {15, &AdapterFactory<TC6850Adapter>},  // TC6850Adapter
-    {16, &AdapterFactory<TC6850QAdapter>},  // TC6850QAdapter
-    {17, &AdapterFactory<TMercury230M220>},  // TMercury230M220
-    {18, &AdapterFactory<TPulseRegister1ModuleAdapter>},  // TPulseRegister1ModuleAdapter
-    {19, &AdapterFactory<TInputOutput8ModuleAdapter>},  // TInputOutput8ModuleAdapter
-    {20, &AdapterFactory<TRelayOutputModuleAdapter>},  // TRelayOutputModuleAdapter
-    {21, &AdapterFactory<TPulseRegister2ModuleAdapter>},  // TPulseRegister2ModuleAdapter
-    {22, &AdapterFactory<TPC6806>},  // TPC6806
-    {23, &AdapterFactory<TC6823MAdapter>},  // TC6823MAdapter
-    {24, &AdapterFactory<TMercury230AR>},  // TMercury230AR
-    {25, &AdapterFactory<TMercury230ART_RC>},  // TMercury230ART_RC
-    {26, &AdapterFactory<TDiscreteInput8ModuleAdapter>},  // TDiscreteInput8ModuleAdapter
-    {27, &AdapterFactory<TMercury201PLC>},  // TMercury201PLC
-    {28, &AdapterFactory<TECLComfort300>},  // TECLComfort300
-    {29, &AdapterFactory<TMercury200PLC>},  // TMercury200PLC
-    {30, &AdapterFactory<TMercury230PLC>},  // TMercury230PLC
-    {31, &AdapterFactory<TVzljotTSRV>},  // TVzljotTSRV
-    {32, &AdapterFactory<TPowerSupplyModuleAdapter>},  // TPowerSupplyModuleAdapter
-    {33, &AdapterFactory<TMultical401DAdapter>},  // TMultical401DAdapter
-    {34, &AdapterFactory<TDymetic4412DAdapter>},  // TDymetic4412DAdapter
-    {35, &AdapterFactory<TTemperatureRCModuleAdapter>},  // TTemperatureRCModuleAdapter
-    {36, &AdapterFactory<TDiscreteInputRCModuleAdapter>},  // TDiscreteInputRCModuleAdapter
-    {37, &AdapterFactory<TSOET_MAdapter>},  // TSOET_MAdapter
-    {38, &AdapterFactory<TC6827M1Adapter>},  // TC6827M1Adapter
-    {39, &AdapterFactory<TDiscreteOutputRCModuleAdapter>},  // TDiscreteOutputRCModuleAdapter
-    {40, &AdapterFactory<TMercury230ART2_RC>},  // TMercury230ART2_RC
-    {41, &AdapterFactory<TERSV>},  // TERSV
-    {42, &AdapterFactory<TPSC_4TM>},  // TPSC_4TM
-    {43, &AdapterFactory<TMercury201PLCGroup>},  // TMercury201PLCGroup
-    {44, &AdapterFactory<TMercury200PLCGroup>},  // TMercury200PLCGroup
-    {45, &AdapterFactory<TMercury230PLCGroup>},  // TMercury230PLCGroup
-    {46, &AdapterFactory<TPLCComutatorAdapter>},  // TPLCComutatorAdapter
-    {47, &AdapterFactory<TPLCTimerAdapter>},  // TPLCTimerAdapter
-    {48, &AdapterFactory<TSETAM_MAdapter>},  // TSETAM_MAdapter
-    {49, &AdapterFactory<TEuroAlphaAdapter>},  // TEuroAlphaAdapter
-    {50, &AdapterFactory<TFlowmeterAdapter>},  // TFlowmeterAdapter
-    {51, &AdapterFactory<TC6822Adapter>},  // TC6822Adapter
-    {52, &AdapterFactory<TPSC3_4Arch30mAdapter>},  // TPSC3_4Arch30mAdapter
-    {53, &AdapterFactory<TMalahitTC8Adapter>},  // TMalahitTC8Adapter
-    {54, &AdapterFactory<TPSC3_4ArchMonthAdapter>},  // TPSC3_4ArchMonthAdapter
-    {55, &AdapterFactory<TSET4TMArch30mAdapter>},  // TSET4TMArch30mAdapter
-    {56, &AdapterFactory<TSET4TMJournalArchAdapter>},  // TSET4TMJournalArchAdapter
-    {57, &AdapterFactory<TMercury230ARTArch30m>},  // TMercury230ARTArch30m
-    {58, &AdapterFactory<TMercury230ARTJournalArch>},  // TMercury230ARTJournalArch
-    {59, &AdapterFactory<TSEB2A07Adapter>},  // TSEB2A07Adapter
-    {60, &AdapterFactory<TMercury230ARTDayArch>},  // TMercury230ARTDayArch
-    {61, &AdapterFactory<TRegisterIdRCModuleAdapter>},  // TRegisterIdRCModuleAdapter
+    {1, &AdapterFactory<TPulseCounter24ModuleAdapter>},
+    {2, &AdapterFactory<TSEB2AAdapter>},
+    {3, &AdapterFactory<TPSC3Adapter>},
+    {4, &AdapterFactory<TPSC4Adapter>},
+    {5, &AdapterFactory<TAnalogInput5ModuleAdapter>},
+    {6, &AdapterFactory<TPulseCounter8V2ModuleAdapter>},
+    {7, &AdapterFactory<TMultical3CAdapter>},
+    {8, &AdapterFactory<TMultical3DAdapter>},
+    {9, &AdapterFactory<TMultical3EAdapter>},
+    {10, &AdapterFactory<TSET2Adapter>},
+    {11, &AdapterFactory<TSET2Adapter1>},
+    {12, &AdapterFactory<TSet2AdapterQ>},
+    {13, &AdapterFactory<TMercury200M_RC>},
+    {14, &AdapterFactory<TC6823Adapter>},
+    {15, &AdapterFactory<TC6850Adapter>},
+    {16, &AdapterFactory<TC6850QAdapter>},
+    {17, &AdapterFactory<TMercury230M220>},
+    {18, &AdapterFactory<TPulseRegister1ModuleAdapter>},
+    {19, &AdapterFactory<TInputOutput8ModuleAdapter>},
+    {20, &AdapterFactory<TRelayOutputModuleAdapter>},
+    {21, &AdapterFactory<TPulseRegister2ModuleAdapter>},
+    {22, &AdapterFactory<TPC6806>},
+    {23, &AdapterFactory<TC6823MAdapter>},
+    {24, &AdapterFactory<TMercury230AR>},
+    {25, &AdapterFactory<TMercury230ART_RC>},
+    {26, &AdapterFactory<TDiscreteInput8ModuleAdapter>},
+    {27, &AdapterFactory<TMercury201PLC>},
+    {28, &AdapterFactory<TECLComfort300>},
+    {29, &AdapterFactory<TMercury200PLC>},
+    {30, &AdapterFactory<TMercury230PLC>},
+    {31, &AdapterFactory<TVzljotTSRV>},
+    {32, &AdapterFactory<TPowerSupplyModuleAdapter>},
+    {33, &AdapterFactory<TMultical401DAdapter>},
+    {34, &AdapterFactory<TDymetic4412DAdapter>},
+    {35, &AdapterFactory<TTemperatureRCModuleAdapter>},
+    {36, &AdapterFactory<TDiscreteInputRCModuleAdapter>},
+    {37, &AdapterFactory<TSOET_MAdapter>},
+    {38, &AdapterFactory<TC6827M1Adapter>},
+    {39, &AdapterFactory<TDiscreteOutputRCModuleAdapter>},
+    {40, &AdapterFactory<TMercury230ART2_RC>},
+    {41, &AdapterFactory<TERSV>},
+    {42, &AdapterFactory<TPSC_4TM>},
+    {43, &AdapterFactory<TMercury201PLCGroup>},
+    {44, &AdapterFactory<TMercury200PLCGroup>},
+    {45, &AdapterFactory<TMercury230PLCGroup>},
+    {46, &AdapterFactory<TPLCComutatorAdapter>},
+    {47, &AdapterFactory<TPLCTimerAdapter>},
+    {48, &AdapterFactory<TSETAM_MAdapter>},
+    {49, &AdapterFactory<TEuroAlphaAdapter>},
+    {50, &AdapterFactory<TFlowmeterAdapter>},
+    {51, &AdapterFactory<TC6822Adapter>},
+    {52, &AdapterFactory<TPSC3_4Arch30mAdapter>},
+    {53, &AdapterFactory<TMalahitTC8Adapter>},
+    {54, &AdapterFactory<TPSC3_4ArchMonthAdapter>},
+    {55, &AdapterFactory<TSET4TMArch30mAdapter>},
+    {56, &AdapterFactory<TSET4TMJournalArchAdapter>},
+    {57, &AdapterFactory<TMercury230ARTArch30m>},
+    {58, &AdapterFactory<TMercury230ARTJournalArch>},
+    {59, &AdapterFactory<TSEB2A07Adapter>},
+    {60, &AdapterFactory<TMercury230ARTDayArch>},
+    {61, &AdapterFactory<TRegisterIdRCModuleAdapter>},
     {62, &AdapterFactory<TPSC4TMArchDayAdapter>},  // TPSC4TMArchDayAdapter (updater build: TSET4TMArchDayAdapter)
     {63, &AdapterFactory<TPSC4TMArchMonthAdapter>},  // TPSC4TMArchMonthAdapter (updater build: TSET4TMArchMonthAdapter)
-    {64, &AdapterFactory<TPSC3_4ArchMonthPAdapter>},  // TPSC3_4ArchMonthPAdapter
-    {65, &AdapterFactory<TMercury230M220DayArch>},  // TMercury230M220DayArch
-    {66, &AdapterFactory<TSEB2A100AMonthAdapter>},  // TSEB2A100AMonthAdapter
-    {67, &AdapterFactory<TEMPS_D210S4Adapter>},  // TEMPS_D210S4Adapter
-    {68, &AdapterFactory<TPulseCounter15ModuleAdapter>},  // TPulseCounter15ModuleAdapter
-    {69, &AdapterFactory<TEMPS_X_4XXX1Adapter>},  // TEMPS_X_4XXX1Adapter
-    {70, &AdapterFactory<TEMPS_X_4XXX2Adapter>},  // TEMPS_X_4XXX2Adapter
-    {71, &AdapterFactory<TTERM02Adapter>},  // TTERM02Adapter
-    {72, &AdapterFactory<TDiscreteInput256ModuleAdapter>},  // TDiscreteInput256ModuleAdapter
-    {73, &AdapterFactory<TEE8005>},  // TEE8005
-    {74, &AdapterFactory<TSAE1>},  // TSAE1
-    {75, kPlaceholder},  // TMercury225Day
-    {76, &AdapterFactory<TKSUB>},  // TKSUB
-    {77, &AdapterFactory<TNK33>},  // TNK33
-    {78, &AdapterFactory<TIUVV>},  // TIUVV
-    {79, &AdapterFactory<TSAE1Month>},  // TSAE1Month
-    {80, &AdapterFactory<TSAE1Jour>},  // TSAE1Jour
-    {81, &AdapterFactory<TMultical3_66RAdapter>},  // TMultical3_66RAdapter
-    {82, &AdapterFactory<TEE8005Month>},  // TEE8005Month
-    {83, &AdapterFactory<TSEO6605>},  // TSEO6605
-    {84, &AdapterFactory<TPSC3AdapterNoSrez>},  // TPSC3AdapterNoSrez
-    {85, &AdapterFactory<TDiscreteInOut16RCModuleAdapter>},  // TDiscreteInOut16RCModuleAdapter
-    {86, &AdapterFactory<THeaterRCModuleAdapter>},  // THeaterRCModuleAdapter
-    {87, &AdapterFactory<TPSC3_4_07Arch30mAdapter>},  // TPSC3_4_07Arch30mAdapter
-    {88, &AdapterFactory<TGPS_NMEA>},  // TGPS_NMEA
-    {89, kPlaceholder},  // TGranElectro
-    {90, kPlaceholder},  // TGranElectro2
-    {91, kPlaceholder},  // TGranElectroMonth
-    {92, kPlaceholder},  // TCE102
-    {93, kPlaceholder},  // TCE303
-    {94, kPlaceholder},  // TCE304_1
-    {95, kPlaceholder},  // TCE304_2
-    {96, kPlaceholder},  // TCE304_3
-    {97, kPlaceholder},  // TCE301
-    {98, &AdapterFactory<TPulseCounter2ModuleAdapter>},  // TPulseCounter2ModuleAdapter
-    {99, &AdapterFactory<TVTE>},  // TVTE
-    {100, &AdapterFactory<THeaterTempRCModuleAdapter>},  // THeaterTempRCModuleAdapter
-    {101, &AdapterFactory<TI7017>},  // TI7017
-    {102, &AdapterFactory<TThermometerRCModuleAdapter>},  // TThermometerRCModuleAdapter
-    {103, kPlaceholder},  // TSET1_4A
-    {104, kPlaceholder},  // TSET3
-    {105, kPlaceholder},  // TGamma3
-    {106, kPlaceholder},  // TMS1000
-    {107, kPlaceholder},  // TBars
-    {108, &AdapterFactory<TRimRC>},  // TRimRC
-    {109, &AdapterFactory<TVtd>},  // TVtd
-    {110, &AdapterFactory<TVTE_1P>},  // TVTE_1P
-    {111, &AdapterFactory<TVitotronic100>},  // TVitotronic100
-    {112, &AdapterFactory<TVitotronic333>},  // TVitotronic333
-    {113, &AdapterFactory<TDiscreteInOut12ModuleAdapter>},  // TDiscreteInOut12ModuleAdapter
-    {114, kPlaceholder},  // TMercury225Day2
-    {115, &AdapterFactory<TAnalogInput6ModuleAdapter>},  // TAnalogInput6ModuleAdapter
-    {116, &AdapterFactory<TAnalogInput8RCModuleAdapter>},  // TAnalogInput8RCModuleAdapter
-    {117, &AdapterFactory<TUS800>},  // TUS800
-    {118, kPlaceholder},  // TGranElectroHH
-    {119, kPlaceholder},  // TGamma1
-    {120, &AdapterFactory<TPulsar24M>},  // TPulsar24M
-    {121, &AdapterFactory<TLeineEl>},  // TLeineEl
-    {122, kPlaceholder},  // TSEB_1TM
-    {123, kPlaceholder},  // TMercury20x_Month
-    {124, &AdapterFactory<TTSRV024>},  // TTSRV024
-    {125, &AdapterFactory<TPulseCounter2ModuleArchAdapter>},  // TPulseCounter2ModuleArchAdapter
-    {126, kPlaceholder},  // TBars3
-    {127, kPlaceholder},  // TSET4TMArchDayAdapter
-    {128, kPlaceholder},  // TSET4TMArchMonthAdapter
-    {129, kPlaceholder},  // TMercury230ARTArchMonth
-    {130, &AdapterFactory<TVzljotEMProfi>},  // TVzljotEMProfi
-    {131, &AdapterFactory<TVzljotERSV410>},  // TVzljotERSV410
-    {132, kPlaceholder},  // TSET4TMQ2
-    {133, &AdapterFactory<TDiscreteInOut12AltModuleAdapter>},  // TDiscreteInOut12AltModuleAdapter
-    {134, kPlaceholder},  // TCE301M
-    {135, &AdapterFactory<TISKRAEMECO_ME163>},  // TISKRAEMECO_ME163
-    {136, &AdapterFactory<TVitotronic100KC4>},  // TVitotronic100KC4
-    {137, &AdapterFactory<TCEEO>},  // TCEEO
-    {138, &AdapterFactory<TCEA_102>},  // TCEA_102
-    {139, &AdapterFactory<TCEA_32>},  // TCEA_32
-    {140, &AdapterFactory<TMirC03_1>},  // TMirC03_1
-    {141, &AdapterFactory<TMirC03_2>},  // TMirC03_2
-    {142, kPlaceholder},  // TCE303Day
-    {143, kPlaceholder},  // TCE303HH
-    {144, kPlaceholder},  // TCE303Month
-    {145, kPlaceholder},  // TCE301Day
-    {146, kPlaceholder},  // TCE301HH
-    {147, kPlaceholder},  // TCE301Month
-    {148, &AdapterFactory<TPuma103>},  // TPuma103
-    {149, kPlaceholder},  // TMercury225
-    {150, kPlaceholder},  // TMercury233ARTArch30m
-    {151, &AdapterFactory<TOtan>},  // TOtan
-    {152, &AdapterFactory<TVTE_1PM>},  // TVTE_1PM
-    {153, &AdapterFactory<TMagikaD2>},  // TMagikaD2
-    {154, &AdapterFactory<TMagika232>},  // TMagika232
-    {155, &AdapterFactory<TGSMModem>},  // TGSMModem
-    {156, &AdapterFactory<TMeasuringChannelModuleAdapter>},  // TMeasuringChannelModuleAdapter
-    {157, &AdapterFactory<TMeasuringChannelRCModuleAdapter>},  // TMeasuringChannelRCModuleAdapter
-    {158, &AdapterFactory<TRMATimer>},  // TRMATimer
-    {159, &AdapterFactory<TRIM_MKS>},  // TRIM_MKS
-    {160, &AdapterFactory<TCE6827I>},  // TCE6827I
-    {161, kPlaceholder},  // TSOE04
+    {64, &AdapterFactory<TPSC3_4ArchMonthPAdapter>},
+    {65, &AdapterFactory<TMercury230M220DayArch>},
+    {66, &AdapterFactory<TSEB2A100AMonthAdapter>},
+    {67, &AdapterFactory<TEMPS_D210S4Adapter>},
+    {68, &AdapterFactory<TPulseCounter15ModuleAdapter>},
+    {69, &AdapterFactory<TEMPS_X_4XXX1Adapter>},
+    {70, &AdapterFactory<TEMPS_X_4XXX2Adapter>},
+    {71, &AdapterFactory<TTERM02Adapter>},
+    {72, &AdapterFactory<TDiscreteInput256ModuleAdapter>},
+    {73, &AdapterFactory<TEE8005>},
+    {74, &AdapterFactory<TSAE1>},
+    {75, &AdapterFactory<TMercury225Day>},
+    {76, &AdapterFactory<TKSUB>},
+    {77, &AdapterFactory<TNK33>},
+    {78, &AdapterFactory<TIUVV>},
+    {79, &AdapterFactory<TSAE1Month>},
+    {80, &AdapterFactory<TSAE1Jour>},
+    {81, &AdapterFactory<TMultical3_66RAdapter>},
+    {82, &AdapterFactory<TEE8005Month>},
+    {83, &AdapterFactory<TSEO6605>},
+    {84, &AdapterFactory<TPSC3AdapterNoSrez>},
+    {85, &AdapterFactory<TDiscreteInOut16RCModuleAdapter>},
+    {86, &AdapterFactory<THeaterRCModuleAdapter>},
+    {87, &AdapterFactory<TPSC3_4_07Arch30mAdapter>},
+    {88, &AdapterFactory<TGPS_NMEA>},
+    {89, &AdapterFactory<TGranElectro>},
+    {90, &AdapterFactory<TGranElectro2>},
+    {91, &AdapterFactory<TGranElectroMonth>},
+    {92, &AdapterFactory<TCE102>},
+    {93, &AdapterFactory<TCE303>},
+    {94, &AdapterFactory<TCE304_1>},
+    {95, &AdapterFactory<TCE304_2>},
+    {96, &AdapterFactory<TCE304_3>},
+    {97, &AdapterFactory<TCE301>},
+    {98, &AdapterFactory<TPulseCounter2ModuleAdapter>},
+    {99, &AdapterFactory<TVTE>},
+    {100, &AdapterFactory<THeaterTempRCModuleAdapter>},
+    {101, &AdapterFactory<TI7017>},
+    {102, &AdapterFactory<TThermometerRCModuleAdapter>},
+    {103, &AdapterFactory<TSET1_4A>},
+    {104, &AdapterFactory<TSET3>},
+    {105, &AdapterFactory<TGamma3>},
+    {106, &AdapterFactory<TMS1000>},
+    {107, &AdapterFactory<TBars>},
+    {108, &AdapterFactory<TRimRC>},
+    {109, &AdapterFactory<TVtd>},
+    {110, &AdapterFactory<TVTE_1P>},
+    {111, &AdapterFactory<TVitotronic100>},
+    {112, &AdapterFactory<TVitotronic333>},
+    {113, &AdapterFactory<TDiscreteInOut12ModuleAdapter>},
+    {114, &AdapterFactory<TMercury225Day2>},
+    {115, &AdapterFactory<TAnalogInput6ModuleAdapter>},
+    {116, &AdapterFactory<TAnalogInput8RCModuleAdapter>},
+    {117, &AdapterFactory<TUS800>},
+    {118, &AdapterFactory<TGranElectroHH>},
+    {119, &AdapterFactory<TGamma1>},
+    {120, &AdapterFactory<TPulsar24M>},
+    {121, &AdapterFactory<TLeineEl>},
+    {122, &AdapterFactory<TSEB_1TM>},
+    {123, &AdapterFactory<TMercury20x_Month>},
+    {124, &AdapterFactory<TTSRV024>},
+    {125, &AdapterFactory<TPulseCounter2ModuleArchAdapter>},
+    {126, &AdapterFactory<TBars3>},
+    {127, &AdapterFactory<TSET4TMArchDay127Adapter>},  // TSET4TMArchDayAdapter
+    {128, &AdapterFactory<TSET4TMArchMonth128Adapter>},  // TSET4TMArchMonthAdapter
+    {129, &AdapterFactory<TMercury230ARTArchMonth>},
+    {130, &AdapterFactory<TVzljotEMProfi>},
+    {131, &AdapterFactory<TVzljotERSV410>},
+    {132, &AdapterFactory<TSET4TMQ2>},
+    {133, &AdapterFactory<TDiscreteInOut12AltModuleAdapter>},
+    {134, &AdapterFactory<TCE301M>},
+    {135, &AdapterFactory<TISKRAEMECO_ME163>},
+    {136, &AdapterFactory<TVitotronic100KC4>},
+    {137, &AdapterFactory<TCEEO>},
+    {138, &AdapterFactory<TCEA_102>},
+    {139, &AdapterFactory<TCEA_32>},
+    {140, &AdapterFactory<TMirC03_1>},
+    {141, &AdapterFactory<TMirC03_2>},
+    {142, &AdapterFactory<TCE303Day>},
+    {143, &AdapterFactory<TCE303HH>},
+    {144, &AdapterFactory<TCE303Month>},
+    {145, &AdapterFactory<TCE301Day>},
+    {146, &AdapterFactory<TCE301HH>},
+    {147, &AdapterFactory<TCE301Month>},
+    {148, &AdapterFactory<TPuma103>},
+    {149, &AdapterFactory<TMercury225>},
+    {150, &AdapterFactory<TMercury233ARTArch30m>},
+    {151, &AdapterFactory<TOtan>},
+    {152, &AdapterFactory<TVTE_1PM>},
+    {153, &AdapterFactory<TMagikaD2>},
+    {154, &AdapterFactory<TMagika232>},
+    {155, &AdapterFactory<TGSMModem>},
+    {156, &AdapterFactory<TMeasuringChannelModuleAdapter>},
+    {157, &AdapterFactory<TMeasuringChannelRCModuleAdapter>},
+    {158, &AdapterFactory<TRMATimer>},
+    {159, &AdapterFactory<TRIM_MKS>},
+    {160, &AdapterFactory<TCE6827I>},
+    {161, &AdapterFactory<TSOE04>},
 };
 static_assert(std::size(kRCRowsAll) == 161);
 constexpr size_t kRCRowCount = kConfiguratorBuild ? 161 : 98;

@@ -2,8 +2,7 @@
 
 // The adapter type tables: the device-type code of each adapter entry of a
 // controller's configuration image and the adapter class that describes the
-// device. A code without a row, and a row whose class has not landed yet,
-// give a plain series adapter.
+// device. A code without a row gives a plain series adapter.
 
 #include <cstdint>
 #include <memory>

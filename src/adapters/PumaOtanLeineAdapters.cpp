@@ -132,4 +132,6 @@ void TLeineEl::SetAddress(int32_t AAddress) {
   UpdateCaption();
 }
 
+TCE301M::TCE301M(TCustomEprom* AOwner) : TAdapterClass(AOwner) { Attributes.Name = "Эл. сч. CE301M"; }
+
 }  // namespace zem

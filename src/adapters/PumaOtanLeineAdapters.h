@@ -1,10 +1,11 @@
 #pragma once
 
-// Пума-103, Отан and Лейне Электро-01М electricity meters.
+// Пума-103, Отан, Лейне Электро-01М and CE301M electricity meters.
 
 #include <string>
 #include <string_view>
 
+#include "adapters/CEAdapters.h"
 #include "adapters/SeriesAdapter.h"
 
 namespace zem {
@@ -42,6 +43,12 @@ class TLeineEl : public TAdapterClass<TLeineEl, TZem73002SeriesAdapter> {
   // first (0 to 16777215). The Address byte is not used.
   int32_t GetAddress() const override;
   void SetAddress(int32_t AAddress) override;
+};
+
+// CE301M: the CE102's table, groups and address under its own caption.
+class TCE301M : public TAdapterClass<TCE301M, TCE102> {
+ public:
+  explicit TCE301M(TCustomEprom* AOwner);
 };
 
 }  // namespace zem

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 
 #include "AdapterChecks.h"
 #include "adapters/AdapterTypes.h"
@@ -30,6 +31,9 @@ TEST(AdapterTypeTables, CodesRunFromOneInOrderAndEveryRowMakesASoundAdapter) {
       ASSERT_NE(t.Rows[i].Class, nullptr);
       auto a = Make(t.Rows[i].Class);
       ASSERT_NE(a, nullptr) << "not a series adapter";
+      // Every code has a device class of its own, not the plain base.
+      EXPECT_NE(typeid(*a), typeid(TZem73002SeriesAdapter));
+      EXPECT_GT(a->ParameterCount, 0);
       ExpectSound(*a);
     }
   }

@@ -142,5 +142,18 @@ TEST(PumaOtanLeineAdapters, PumaReplyDecodesAtItsOffsets) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(block->Values[i].Value.AsDouble(), expected[i]) << i;
 }
 
+TEST(PumaOtanLeineAdapters, CE301MIsTheCE102UnderItsOwnCaption) {
+  TCE301M a(nullptr);
+  TCE102 parent(nullptr);
+  ExpectSound(a);
+  ExpectClass({&AdapterFactory<TCE301M>, 134, "Эл. сч. CE301M", 18, 7, 12, kBaseAttempts, 2, 0, kZeros, 0});
+  ASSERT_EQ(a.ParameterCount, parent.ParameterCount);
+  for (int r = 0; r < a.ParameterCount; ++r) EXPECT_EQ(a.Parameters[r], parent.Parameters[r]) << r;
+  EXPECT_EQ(a.RequestGroups(), parent.RequestGroups());
+  a.SetAddress(300);
+  EXPECT_EQ(a.SettingsText.substr(0, 4), "2C01");
+  EXPECT_EQ(a.Attributes.Name, "Эл. сч. CE301M №300");
+}
+
 }  // namespace
 }  // namespace zem

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "controller/ControllerRig.h"
@@ -358,6 +359,30 @@ TEST(RCImage, AdapterEntriesDecodeTheirChannelAndRoute) {
       // What decoded encodes to the same channel byte.
       const std::string out = Encoded(z);
       EXPECT_EQ(ReadImageByte(out, 770), c.channel) << c.name;
+    }
+  }
+}
+
+TEST(RCImage, EveryTypeCodeDecodesIntoItsOwnClass) {
+  TZem73002RC maker;
+  AddAdapter(*maker.Eprom(), 1, 1);
+  ImageBytes m;
+  m.b = HexToBytesLoose(Encoded(maker));
+  const size_t rows = AdapterTypeTable().size();
+  for (int code = 0; code < 256; ++code) {
+    m.Set(768, {code, 42, 0x01, 0x13, 20, 0x01});
+    m.Fix();
+    TZem73002RC z;
+    z.DecodeImage(m.Hex());
+    ASSERT_EQ(z.LastResult().Code, 0) << code << ": " << z.LastResult().Text;
+    const TCustomAdapter* a = z.Eprom()->GetAdapter(0);
+    ASSERT_TRUE(a) << code;
+    if (code == 0 || static_cast<size_t>(code) > rows) {
+      EXPECT_EQ(typeid(*a), typeid(TZem73002SeriesAdapter)) << code;
+    } else {
+      const std::unique_ptr<TCustomAdapter> own = AdapterTypeTable()[code - 1].Class(nullptr);
+      EXPECT_EQ(typeid(*a), typeid(*own)) << code;
+      EXPECT_NE(typeid(*a), typeid(TZem73002SeriesAdapter)) << code;
     }
   }
 }
