@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/WaitUntil.h"
 #include "core/Port.h"
 #include "core/ThreadPoolUsing.h"
 #include "devsim/PtyTransport.h"
@@ -25,15 +26,11 @@ namespace {
 using ms = std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
+using testing::WaitUntil;
 // Waits (generously) for a condition that should come true.
 template <class F>
 bool Eventually(F f, int limitMs = 5000) {
-  const auto end = Clock::now() + ms(limitMs);
-  while (Clock::now() < end) {
-    if (f()) return true;
-    std::this_thread::sleep_for(ms(2));
-  }
-  return f();
+  return WaitUntil(testing::Within(ms(limitMs)), f);
 }
 
 // The far side of a pseudo-terminal, held by the test itself.

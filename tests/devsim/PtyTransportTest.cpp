@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/WaitUntil.h"
 #include "core/Port.h"
 #include "devsim/PtyTransport.h"
 #include "devsim/ScriptedPeer.h"
@@ -42,12 +43,7 @@ struct Listener : TCustomPortLink {
 
 template <class F>
 bool Eventually(F f) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end) {
-    if (f()) return true;
-    std::this_thread::sleep_for(ms(2));
-  }
-  return f();
+  return testing::WaitUntil(f);
 }
 
 TEST(PtyTransport, DeviceHearsOnlyAtItsSpeed) {
