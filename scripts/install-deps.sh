@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, if missing, and
 # the Russian UTF-8 locale that the log's number format is tested under.
 set -euo pipefail
-PKGS="cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev locales"
+PKGS="cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev locales"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 missing=""

@@ -21,7 +21,7 @@ SANITIZED_TARGETS=(test_platform_configurator test_platform_updater test_core_co
   test_adapters_configurator test_adapters_updater test_controller_configurator test_controller_updater
   test_radio_configurator test_radio_updater test_configurator_configurator test_configurator_updater
   test_updater_configurator test_updater_updater test_devsim_configurator test_devsim_updater
-  test_gui test_telmont_app test_pendrel_app pendrel devsim)
+  test_gui test_telmont_app test_pendrel_app)
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEM_BENCH=OFF -DZEM_SANITIZE=address >/dev/null
@@ -37,7 +37,9 @@ stage "ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_BENCH=OFF -DZEM_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$J" --target "${SANITIZED_TARGETS[@]}"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-   ctest -j"$J" --output-on-failure -L 'lib|app')
+   ctest -j"$J" --output-on-failure -L lib)
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/../scripts/tsan-qt.supp" \
+   ctest -j"$J" --output-on-failure -L app)
 
 stage "fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -67,7 +69,8 @@ if [ "$(id -u)" -eq 0 ]; then
   user=zemtest
   id -u "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$user"
   # The tree readable, and every folder above it passable, for that user.
-  chmod -R a+rX . 
+  chmod -R a+rX .
+  mkdir -p build/Testing && chown -R "$user" build/Testing
   d="$PWD"
   while [ "$d" != "/" ]; do chmod o+x "$d"; d="$(dirname "$d")"; done
   runuser -u "$user" -- env HOME="/home/$user" QT_QPA_PLATFORM=offscreen \

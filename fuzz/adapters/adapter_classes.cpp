@@ -46,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       a->GetSetting(index);
       break;
     case 4: a->SetAddress(static_cast<int32_t>(choice)); break;
-    case 5: a->SettingsText = hex.substr(0, zem::kSettingsTextLength); a->GetAddress(); a->UpdateCaption(); break;
+    case 5:
+      a->SettingsText = (hex + std::string(zem::kSettingsTextLength, '0')).substr(0, zem::kSettingsTextLength);
+      a->GetAddress();
+      a->UpdateCaption();
+      break;
   }
   if (a->SettingsText.size() != zem::kSettingsTextLength) __builtin_trap();
   return 0;

@@ -2,6 +2,26 @@
 
 #include <array>
 
+#include "adapters/C6827IAdapters.h"
+#include "adapters/C68xxAdapters.h"
+#include "adapters/EMPSAdapters.h"
+#include "adapters/HeatComputerAdapters.h"
+#include "adapters/HeatFlowAdapters.h"
+#include "adapters/HeatMeterAdapters.h"
+#include "adapters/IskraAdapters.h"
+#include "adapters/MagikaAdapters.h"
+#include "adapters/MercuryAdapters.h"
+#include "adapters/MirAdapters.h"
+#include "adapters/ModuleAdapters.h"
+#include "adapters/PSCAdapters.h"
+#include "adapters/PumaOtanLeineAdapters.h"
+#include "adapters/RimAdapters.h"
+#include "adapters/SEBAdapters.h"
+#include "adapters/SEOAdapters.h"
+#include "adapters/SETAdapters.h"
+#include "adapters/VitotronicAdapters.h"
+#include "adapters/VzljotAdapters.h"
+
 namespace zem {
 
 namespace {
@@ -11,71 +31,71 @@ namespace {
 constexpr TAdapterClassRef kPlaceholder = &AdapterFactory<TZem73002SeriesAdapter>;
 
 constexpr TAdapterTypeRow kZem73002Rows[] = {
-    {1, kPlaceholder},  // TPulseCounter24ModuleAdapter
-    {2, kPlaceholder},  // TPSC3_4Adapter
-    {3, kPlaceholder},  // TSEB2BAdapter
-    {4, kPlaceholder},  // TMultical3B
-    {5, kPlaceholder},  // TMultical3R
-    {6, kPlaceholder},  // TPulseCounter8ModuleAdapter
-    {7, kPlaceholder},  // TAnalogInput5ModuleAdapter
-    {8, kPlaceholder},  // TPSC3_4Adapter1
-    {9, kPlaceholder},  // TSEOAdapter
-    {10, kPlaceholder},  // TSETAdapter
-    {11, kPlaceholder},  // TSETAdapter1
-    {12, kPlaceholder},  // TTemperatureSensorModuleAdapter
-    {13, kPlaceholder},  // TMultical3CDEAdapter
-    {14, kPlaceholder},  // TPulseCounter8V2ModuleAdapter
-    {15, kPlaceholder},  // TSET2Adapter
-    {16, kPlaceholder},  // TSET2Adapter1
-    {17, kPlaceholder},  // TMercury
-    {18, kPlaceholder},  // TC6823Adapter
-    {19, kPlaceholder},  // TPulseInput8ModuleAdapter
-    {20, kPlaceholder},  // TSet2AdapterQ
-    {21, kPlaceholder},  // TMercury200M
-    {22, kPlaceholder},  // TFlowmeterAdapter
-    {23, kPlaceholder},  // TC6850Adapter
-    {24, kPlaceholder},  // TC6850QAdapter
-    {25, kPlaceholder},  // TPulseRegister1ModuleAdapter
-    {26, kPlaceholder},  // TMercury230
-    {27, kPlaceholder},  // TMercury230ART
-    {28, kPlaceholder},  // TPulseRegister2ModuleAdapter
-    {29, kPlaceholder},  // TMercury200W
-    {30, kPlaceholder},  // TPC6806
-    {31, kPlaceholder},  // TMercury230ART2
-    {32, kPlaceholder},  // TC6823MAdapter
-    {33, kPlaceholder},  // TC6827Adapter
-    {34, kPlaceholder},  // TPowerSupplyModuleAdapter
-    {35, kPlaceholder},  // TERSV
-    {36, kPlaceholder},  // TC6827M1Adapter
-    {37, kPlaceholder},  // TEMPSD210S4Adapter
+    {1, &AdapterFactory<TPulseCounter24ModuleAdapter>},  // TPulseCounter24ModuleAdapter
+    {2, &AdapterFactory<TPSC3_4Adapter>},  // TPSC3_4Adapter
+    {3, &AdapterFactory<TSEB2BAdapter>},  // TSEB2BAdapter
+    {4, &AdapterFactory<TMultical3B>},  // TMultical3B
+    {5, &AdapterFactory<TMultical3R>},  // TMultical3R
+    {6, &AdapterFactory<TPulseCounter8ModuleAdapter>},  // TPulseCounter8ModuleAdapter
+    {7, &AdapterFactory<TAnalogInput5ModuleAdapter>},  // TAnalogInput5ModuleAdapter
+    {8, &AdapterFactory<TPSC3_4Adapter1>},  // TPSC3_4Adapter1
+    {9, &AdapterFactory<TSEOAdapter>},  // TSEOAdapter
+    {10, &AdapterFactory<TSETAdapter>},  // TSETAdapter
+    {11, &AdapterFactory<TSETAdapter1>},  // TSETAdapter1
+    {12, &AdapterFactory<TTemperatureSensorModuleAdapter>},  // TTemperatureSensorModuleAdapter
+    {13, &AdapterFactory<TMultical3CDEAdapter>},  // TMultical3CDEAdapter
+    {14, &AdapterFactory<TPulseCounter8V2ModuleAdapter>},  // TPulseCounter8V2ModuleAdapter
+    {15, &AdapterFactory<TSET2Adapter>},  // TSET2Adapter
+    {16, &AdapterFactory<TSET2Adapter1>},  // TSET2Adapter1
+    {17, &AdapterFactory<TMercury>},  // TMercury
+    {18, &AdapterFactory<TC6823Adapter>},  // TC6823Adapter
+    {19, &AdapterFactory<TPulseInput8ModuleAdapter>},  // TPulseInput8ModuleAdapter
+    {20, &AdapterFactory<TSet2AdapterQ>},  // TSet2AdapterQ
+    {21, &AdapterFactory<TMercury200M>},  // TMercury200M
+    {22, &AdapterFactory<TFlowmeterAdapter>},  // TFlowmeterAdapter
+    {23, &AdapterFactory<TC6850Adapter>},  // TC6850Adapter
+    {24, &AdapterFactory<TC6850QAdapter>},  // TC6850QAdapter
+    {25, &AdapterFactory<TPulseRegister1ModuleAdapter>},  // TPulseRegister1ModuleAdapter
+    {26, &AdapterFactory<TMercury230>},  // TMercury230
+    {27, &AdapterFactory<TMercury230ART>},  // TMercury230ART
+    {28, &AdapterFactory<TPulseRegister2ModuleAdapter>},  // TPulseRegister2ModuleAdapter
+    {29, &AdapterFactory<TMercury200W>},  // TMercury200W
+    {30, &AdapterFactory<TPC6806>},  // TPC6806
+    {31, &AdapterFactory<TMercury230ART2>},  // TMercury230ART2
+    {32, &AdapterFactory<TC6823MAdapter>},  // TC6823MAdapter
+    {33, &AdapterFactory<TC6827Adapter>},  // TC6827Adapter
+    {34, &AdapterFactory<TPowerSupplyModuleAdapter>},  // TPowerSupplyModuleAdapter
+    {35, &AdapterFactory<TERSV>},  // TERSV
+    {36, &AdapterFactory<TC6827M1Adapter>},  // TC6827M1Adapter
+    {37, &AdapterFactory<TEMPSD210S4Adapter>},  // TEMPSD210S4Adapter
 };
 static_assert(std::size(kZem73002Rows) == 37);
 
 // Codes 1 to 161; the updater's build knows the first 98.
 constexpr TAdapterTypeRow kRCRowsAll[] = {
-    {1, kPlaceholder},  // TPulseCounter24ModuleAdapter
+    {1, &AdapterFactory<TPulseCounter24ModuleAdapter>},  // TPulseCounter24ModuleAdapter
     {2, kPlaceholder},  // TSEB2AAdapter
     {3, kPlaceholder},  // TPSC3Adapter
     {4, kPlaceholder},  // TPSC4Adapter
-    {5, kPlaceholder},  // TAnalogInput5ModuleAdapter
-    {6, kPlaceholder},  // TPulseCounter8V2ModuleAdapter
+    {5, &AdapterFactory<TAnalogInput5ModuleAdapter>},  // TAnalogInput5ModuleAdapter
+    {6, &AdapterFactory<TPulseCounter8V2ModuleAdapter>},  // TPulseCounter8V2ModuleAdapter
     {7, kPlaceholder},  // TMultical3CAdapter
     {8, kPlaceholder},  // TMultical3DAdapter
     {9, kPlaceholder},  // TMultical3EAdapter
-    {10, kPlaceholder},  // TSET2Adapter
-    {11, kPlaceholder},  // TSET2Adapter1
-    {12, kPlaceholder},  // TSet2AdapterQ
+    {10, &AdapterFactory<TSET2Adapter>},  // TSET2Adapter
+    {11, &AdapterFactory<TSET2Adapter1>},  // TSET2Adapter1
+    {12, &AdapterFactory<TSet2AdapterQ>},  // TSet2AdapterQ
     {13, kPlaceholder},  // TMercury200M_RC
-    {14, kPlaceholder},  // TC6823Adapter
-    {15, kPlaceholder},  // TC6850Adapter
-    {16, kPlaceholder},  // TC6850QAdapter
+    {14, &AdapterFactory<TC6823Adapter>},  // TC6823Adapter
+    {15, &AdapterFactory<TC6850Adapter>},  // TC6850Adapter
+    {16, &AdapterFactory<TC6850QAdapter>},  // TC6850QAdapter
     {17, kPlaceholder},  // TMercury230M220
-    {18, kPlaceholder},  // TPulseRegister1ModuleAdapter
+    {18, &AdapterFactory<TPulseRegister1ModuleAdapter>},  // TPulseRegister1ModuleAdapter
     {19, kPlaceholder},  // TInputOutput8ModuleAdapter
     {20, kPlaceholder},  // TRelayOutputModuleAdapter
-    {21, kPlaceholder},  // TPulseRegister2ModuleAdapter
-    {22, kPlaceholder},  // TPC6806
-    {23, kPlaceholder},  // TC6823MAdapter
+    {21, &AdapterFactory<TPulseRegister2ModuleAdapter>},  // TPulseRegister2ModuleAdapter
+    {22, &AdapterFactory<TPC6806>},  // TPC6806
+    {23, &AdapterFactory<TC6823MAdapter>},  // TC6823MAdapter
     {24, kPlaceholder},  // TMercury230AR
     {25, kPlaceholder},  // TMercury230ART_RC
     {26, kPlaceholder},  // TDiscreteInput8ModuleAdapter
@@ -84,16 +104,16 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {29, kPlaceholder},  // TMercury200PLC
     {30, kPlaceholder},  // TMercury230PLC
     {31, kPlaceholder},  // TVzljotTSRV
-    {32, kPlaceholder},  // TPowerSupplyModuleAdapter
+    {32, &AdapterFactory<TPowerSupplyModuleAdapter>},  // TPowerSupplyModuleAdapter
     {33, kPlaceholder},  // TMultical401DAdapter
     {34, kPlaceholder},  // TDymetic4412DAdapter
     {35, kPlaceholder},  // TTemperatureRCModuleAdapter
     {36, kPlaceholder},  // TDiscreteInputRCModuleAdapter
     {37, kPlaceholder},  // TSOET_MAdapter
-    {38, kPlaceholder},  // TC6827M1Adapter
+    {38, &AdapterFactory<TC6827M1Adapter>},  // TC6827M1Adapter
     {39, kPlaceholder},  // TDiscreteOutputRCModuleAdapter
     {40, kPlaceholder},  // TMercury230ART2_RC
-    {41, kPlaceholder},  // TERSV
+    {41, &AdapterFactory<TERSV>},  // TERSV
     {42, kPlaceholder},  // TPSC_4TM
     {43, kPlaceholder},  // TMercury201PLCGroup
     {44, kPlaceholder},  // TMercury200PLCGroup
@@ -102,7 +122,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {47, kPlaceholder},  // TPLCTimerAdapter
     {48, kPlaceholder},  // TSETAM_MAdapter
     {49, kPlaceholder},  // TEuroAlphaAdapter
-    {50, kPlaceholder},  // TFlowmeterAdapter
+    {50, &AdapterFactory<TFlowmeterAdapter>},  // TFlowmeterAdapter
     {51, kPlaceholder},  // TC6822Adapter
     {52, kPlaceholder},  // TPSC3_4Arch30mAdapter
     {53, kPlaceholder},  // TMalahitTC8Adapter
@@ -123,7 +143,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {68, kPlaceholder},  // TPulseCounter15ModuleAdapter
     {69, kPlaceholder},  // TEMPS_X_4XXX1Adapter
     {70, kPlaceholder},  // TEMPS_X_4XXX2Adapter
-    {71, kPlaceholder},  // TTERM02Adapter
+    {71, &AdapterFactory<TTERM02Adapter>},  // TTERM02Adapter
     {72, kPlaceholder},  // TDiscreteInput256ModuleAdapter
     {73, kPlaceholder},  // TEE8005
     {74, kPlaceholder},  // TSAE1
@@ -133,7 +153,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {78, kPlaceholder},  // TIUVV
     {79, kPlaceholder},  // TSAE1Month
     {80, kPlaceholder},  // TSAE1Jour
-    {81, kPlaceholder},  // TMultical3_66RAdapter
+    {81, &AdapterFactory<TMultical3_66RAdapter>},  // TMultical3_66RAdapter
     {82, kPlaceholder},  // TEE8005Month
     {83, kPlaceholder},  // TSEO6605
     {84, kPlaceholder},  // TPSC3AdapterNoSrez
@@ -151,7 +171,7 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {96, kPlaceholder},  // TCE304_3
     {97, kPlaceholder},  // TCE301
     {98, kPlaceholder},  // TPulseCounter2ModuleAdapter
-    {99, kPlaceholder},  // TVTE
+    {99, &AdapterFactory<TVTE>},  // TVTE
     {100, kPlaceholder},  // THeaterTempRCModuleAdapter
     {101, kPlaceholder},  // TI7017
     {102, kPlaceholder},  // TThermometerRCModuleAdapter
@@ -160,59 +180,59 @@ constexpr TAdapterTypeRow kRCRowsAll[] = {
     {105, kPlaceholder},  // TGamma3
     {106, kPlaceholder},  // TMS1000
     {107, kPlaceholder},  // TBars
-    {108, kPlaceholder},  // TRimRC
-    {109, kPlaceholder},  // TVtd
-    {110, kPlaceholder},  // TVTE_1P
-    {111, kPlaceholder},  // TVitotronic100
-    {112, kPlaceholder},  // TVitotronic333
+    {108, &AdapterFactory<TRimRC>},  // TRimRC
+    {109, &AdapterFactory<TVtd>},  // TVtd
+    {110, &AdapterFactory<TVTE_1P>},  // TVTE_1P
+    {111, &AdapterFactory<TVitotronic100>},  // TVitotronic100
+    {112, &AdapterFactory<TVitotronic333>},  // TVitotronic333
     {113, kPlaceholder},  // TDiscreteInOut12ModuleAdapter
     {114, kPlaceholder},  // TMercury225Day2
     {115, kPlaceholder},  // TAnalogInput6ModuleAdapter
     {116, kPlaceholder},  // TAnalogInput8RCModuleAdapter
-    {117, kPlaceholder},  // TUS800
+    {117, &AdapterFactory<TUS800>},  // TUS800
     {118, kPlaceholder},  // TGranElectroHH
     {119, kPlaceholder},  // TGamma1
-    {120, kPlaceholder},  // TPulsar24M
-    {121, kPlaceholder},  // TLeineEl
+    {120, &AdapterFactory<TPulsar24M>},  // TPulsar24M
+    {121, &AdapterFactory<TLeineEl>},  // TLeineEl
     {122, kPlaceholder},  // TSEB_1TM
     {123, kPlaceholder},  // TMercury20x_Month
-    {124, kPlaceholder},  // TTSRV024
+    {124, &AdapterFactory<TTSRV024>},  // TTSRV024
     {125, kPlaceholder},  // TPulseCounter2ModuleArchAdapter
     {126, kPlaceholder},  // TBars3
     {127, kPlaceholder},  // TSET4TMArchDayAdapter
     {128, kPlaceholder},  // TSET4TMArchMonthAdapter
     {129, kPlaceholder},  // TMercury230ARTArchMonth
-    {130, kPlaceholder},  // TVzljotEMProfi
-    {131, kPlaceholder},  // TVzljotERSV410
+    {130, &AdapterFactory<TVzljotEMProfi>},  // TVzljotEMProfi
+    {131, &AdapterFactory<TVzljotERSV410>},  // TVzljotERSV410
     {132, kPlaceholder},  // TSET4TMQ2
     {133, kPlaceholder},  // TDiscreteInOut12AltModuleAdapter
     {134, kPlaceholder},  // TCE301M
-    {135, kPlaceholder},  // TISKRAEMECO_ME163
-    {136, kPlaceholder},  // TVitotronic100KC4
-    {137, kPlaceholder},  // TCEEO
-    {138, kPlaceholder},  // TCEA_102
-    {139, kPlaceholder},  // TCEA_32
-    {140, kPlaceholder},  // TMirC03_1
-    {141, kPlaceholder},  // TMirC03_2
+    {135, &AdapterFactory<TISKRAEMECO_ME163>},  // TISKRAEMECO_ME163
+    {136, &AdapterFactory<TVitotronic100KC4>},  // TVitotronic100KC4
+    {137, &AdapterFactory<TCEEO>},  // TCEEO
+    {138, &AdapterFactory<TCEA_102>},  // TCEA_102
+    {139, &AdapterFactory<TCEA_32>},  // TCEA_32
+    {140, &AdapterFactory<TMirC03_1>},  // TMirC03_1
+    {141, &AdapterFactory<TMirC03_2>},  // TMirC03_2
     {142, kPlaceholder},  // TCE303Day
     {143, kPlaceholder},  // TCE303HH
     {144, kPlaceholder},  // TCE303Month
     {145, kPlaceholder},  // TCE301Day
     {146, kPlaceholder},  // TCE301HH
     {147, kPlaceholder},  // TCE301Month
-    {148, kPlaceholder},  // TPuma103
+    {148, &AdapterFactory<TPuma103>},  // TPuma103
     {149, kPlaceholder},  // TMercury225
     {150, kPlaceholder},  // TMercury233ARTArch30m
-    {151, kPlaceholder},  // TOtan
-    {152, kPlaceholder},  // TVTE_1PM
-    {153, kPlaceholder},  // TMagikaD2
-    {154, kPlaceholder},  // TMagika232
+    {151, &AdapterFactory<TOtan>},  // TOtan
+    {152, &AdapterFactory<TVTE_1PM>},  // TVTE_1PM
+    {153, &AdapterFactory<TMagikaD2>},  // TMagikaD2
+    {154, &AdapterFactory<TMagika232>},  // TMagika232
     {155, kPlaceholder},  // TGSMModem
     {156, kPlaceholder},  // TMeasuringChannelModuleAdapter
     {157, kPlaceholder},  // TMeasuringChannelRCModuleAdapter
     {158, kPlaceholder},  // TRMATimer
-    {159, kPlaceholder},  // TRIM_MKS
-    {160, kPlaceholder},  // TCE6827I
+    {159, &AdapterFactory<TRIM_MKS>},  // TRIM_MKS
+    {160, &AdapterFactory<TCE6827I>},  // TCE6827I
     {161, kPlaceholder},  // TSOE04
 };
 static_assert(std::size(kRCRowsAll) == 161);

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <limits>
 
+#include "configurator/Modem.h"
+
 namespace zem {
 
 const std::vector<std::string>& PortDialogBaudRates() {
@@ -90,6 +92,18 @@ TModemText ModemCommandText(int answerId, int action, std::string_view number, i
   if (answerId == 2 && action == 0)
     return {TModemTextChange::Replace, "Соединение не установлено !\r" + std::string(description)};
   return {};
+}
+
+std::string DialFailureReason(std::string received, int answerId, const std::string& description) {
+  received.erase(0, received.find_first_not_of("\r\n"));
+  if (received.find_first_not_of("\r\n") != std::string::npos) return received;
+  if (!description.empty()) return description;
+  switch (answerId) {
+    case TModem::kAnswerAborted: return "набор прерван";
+    case TModem::kAnswerTimeOut: return "модем не ответил";
+    case TModem::kAnswerPortError: return "порт не открывается";
+    default: return "модем не ответил";
+  }
 }
 
 }  // namespace zem

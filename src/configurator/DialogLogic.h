@@ -56,4 +56,10 @@ TModemText ModemActionText(int action, std::string_view number, int32_t baudRate
 TModemText ModemCommandText(int answerId, int action, std::string_view number, int32_t baudRate,
                             std::string_view description);
 
+// The text after "Подключение невозможно: " when a dial failed: what the
+// modem answered (leading CR and LF removed); when it answered nothing, the
+// reason the dial ended: the answer's description, or that the dial was
+// aborted, that no answer came, or that the port could not be opened.
+std::string DialFailureReason(std::string received, int answerId, const std::string& description);
+
 }  // namespace zem

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "configurator/TermLogic.h"
+#include "platform/RegularFile.h"
 
 namespace zem {
 
@@ -71,38 +72,39 @@ void FieldsToConfig(const TMainFields& fields, IRMConfig& config) {
   config.GetModemSettings()->SetRestartsPerDay(static_cast<uint8_t>(Clamp(fields.RestartCount, 0, 24)));
 }
 
-bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config, std::string& error) {
+bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config, std::string& error,
+                     bool* whole) {
   if (image.empty()) {
     error = "Образ конфигурации пуст";
     return false;
   }
   std::shared_ptr<IFERootSection> root;
-  if (!LoadFERootSectionChecked(image, root) || !root) {
+  const bool readWhole = LoadFERootSectionChecked(image, root);
+  // Nothing read at all (the root's own header is damaged) is no
+  // configuration; a tree that misses some of its parts still is one.
+  if (!root || (!readWhole && root->GetDirectoryLength() == 0)) {
     error = "Образ конфигурации повреждён или неполон";
     return false;
   }
+  if (whole) *whole = readWhole;
   config = CreateRMConfig(root);
   return true;
 }
 
-bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "Не удалось открыть файл " + path + ": " + std::strerror(errno);
+bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error, bool* whole) {
+  std::string bytes;
+  const RegularFileError e = ReadRegularFile(path, kMapFileLimit, bytes);
+  if (e.TooLarge) {
+    error = "Файл " + path + " больше " + std::to_string(kMapFileLimit) +
+            " байт и не может содержать конфигурацию";
     return false;
   }
-  std::string bytes(kMapFileLimit, '\0');
-  const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) {
-    error = "Не удалось прочитать файл " + path + ": " + std::strerror(err);
+  if (!e.Ok()) {
+    error = "Не удалось открыть файл " + path + ": " + e.Text();
     return false;
   }
-  bytes.resize(n);
   std::string why;
-  if (!ConfigFromImage(bytes, config, why)) {
+  if (!ConfigFromImage(bytes, config, why, whole)) {
     error = "Файл " + path + " не содержит конфигурации: " + why;
     return false;
   }
@@ -123,15 +125,24 @@ bool SaveMapFile(const std::string& path, IRMConfig& config, std::string& error)
   return true;
 }
 
+const char* const kConfigNotWholeText =
+    "Конфигурация прочитана не полностью: часть образа не распознана и пропущена. "
+    "Запись такой конфигурации в устройство сотрёт пропущенное.";
+const char* const kWritePartialQuestion =
+    "Конфигурация была прочитана не полностью. Запись в устройство сотрёт в нём всё, что не было "
+    "прочитано. Записать?";
+
 bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
-                             std::string& note) {
+                             std::string& note, bool* whole) {
   note.clear();
   std::shared_ptr<IRMConfig> read;
-  if (!device.ReadConfiguration(read) || !read) {
+  bool readWhole = true;
+  if (!device.ReadConfiguration(read, &readWhole) || !read) {
     const TResultCode r = device.LastResult();
     error = "Не удалось прочитать конфигурацию: " + (r.Code == rcOK.Code ? std::string("образ повреждён или неполон") : r.Text);
     return false;
   }
+  if (whole) *whole = readWhole;
   std::string byte;
   if (device.ReadEEPROM(kRestartsPerDayAddress, 1, byte) && byte.size() == 1) {
     read->GetModemSettings()->SetRestartsPerDay(static_cast<uint8_t>(byte[0]));

@@ -35,8 +35,9 @@ extern const char* const kMainFormatItems[4];
 
 // The restarts-per-day byte also lives here, as a raw EEPROM byte.
 inline constexpr uint16_t kRestartsPerDayAddress = 928;
-// A "*.map" file is read up to this many bytes.
-inline constexpr size_t kMapFileLimit = 1024;
+// A "*.map" file holds one image, and no image is larger than this (its
+// positions are 2-byte words); a larger file is refused.
+inline constexpr size_t kMapFileLimit = 65536;
 // Lines kept by the wait-progress log.
 inline constexpr int kWaitLogLines = 200;
 
@@ -62,15 +63,19 @@ TMainFields ConfigToFields(IRMConfig& config);
 // restarts per day. Values outside a field's range are clamped to it.
 void FieldsToConfig(const TMainFields& fields, IRMConfig& config);
 
-// Parses an image into a new configuration. False, with the reason (UTF-8),
-// when the image is empty or does not read back whole; config is then left
-// as it was.
-bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config, std::string& error);
+// Parses an image into a new configuration. Items the reader skips and
+// damaged sub-sections leave the rest of the tree read: whole (when given)
+// then tells False. False, with the reason (UTF-8), when the image is empty
+// or nothing of it can be read; config is then left as it was.
+bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config, std::string& error,
+                     bool* whole = nullptr);
 
-// Reads at most kMapFileLimit bytes of the file and parses them. False, with
-// the reason, when the file cannot be read or its image does not read back
-// whole; config is then left as it was.
-bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error);
+// Reads the whole file (a plain file of at most kMapFileLimit bytes, in one
+// read) and parses it as ConfigFromImage does. False, with the reason, when
+// the file cannot be read, is not a plain file, is too large or holds no
+// configuration; config is then left as it was.
+bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error,
+                 bool* whole = nullptr);
 
 // Writes the configuration's image through a temporary file and a rename.
 // False, with the reason, when the image cannot be built or written; the old
@@ -79,11 +84,17 @@ bool SaveMapFile(const std::string& path, IRMConfig& config, std::string& error)
 
 // "Чтение с устройства": reads the module's configuration into a new one and
 // takes the restarts per day from the raw EEPROM byte. False, with the
-// reason, when the image cannot be read or does not read back whole; config
-// is then left as it was. When only the EEPROM byte cannot be read, the
-// value the image holds is kept and note tells so.
+// reason, when the image cannot be read or nothing of it parses; config is
+// then left as it was. An image that was not read whole still gives its
+// parts, with whole (when given) False. When only the EEPROM byte cannot be
+// read, the value the image holds is kept and note tells so.
 bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
-                             std::string& note);
+                             std::string& note, bool* whole = nullptr);
+
+// What the log and the message say when a configuration was not read whole.
+extern const char* const kConfigNotWholeText;
+// The question asked before such a configuration is written to a module.
+extern const char* const kWritePartialQuestion;
 
 // "Запись в устройство": writes the configuration; once that succeeded, the
 // restarts per day as the raw EEPROM byte (its outcome only noted) and the

@@ -2,8 +2,11 @@
 
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include "core/Devices32.h"
 
 namespace zem {
 
@@ -20,11 +23,33 @@ size_t CharCount(const std::string& AText) {
   return n;
 }
 
-void Sleep(int AMs) {
-  if (AMs > 0) std::this_thread::sleep_for(milliseconds(AMs));
-}
+// The longest step of a wait between two runs of the programs' wait hook.
+constexpr int kWaitStepMs = 100;
+
+// What the received-data log keeps: while no command waits, only as much as
+// an answer search looks at; while one waits, its answer with a margin.
+constexpr size_t kIdleReceivedKeep = 100;
+constexpr size_t kWaitingReceivedKeep = 4096;
 
 }  // namespace
+
+// Waits on the caller's thread in steps of at most kWaitStepMs, running the
+// programs' wait hook between them, so that the windows repaint and react.
+// With AEvent the wait ends when the event comes (true).
+bool TModem::LiveWait(int AMs, TEvent* AEvent) {
+  const auto end = Clock::now() + milliseconds(std::max(AMs, 0));
+  for (;;) {
+    const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return false;
+    const auto step = milliseconds(std::min<long long>(left, kWaitStepMs));
+    if (AEvent) {
+      if (AEvent->Wait(step)) return true;
+    } else {
+      std::this_thread::sleep_for(step);
+    }
+    TCustomDevice::CallWaitHook();
+  }
+}
 
 const char* const ModemActionNames[6] = {"Нет операции", "Набор номера", "Инициализация",
                                          "Разрыв соединения", "Прерывание", "Команда"};
@@ -261,6 +286,9 @@ void TModem::DataReceived(const std::string& AData) {
     FAnswerBuffer += AData;
     FReceivedData += AData;
     if (FAnswerBuffer.size() > 100) FAnswerBuffer.erase(0, FAnswerBuffer.size() - 100);
+    // A peer that talks on while nothing waits must not grow the log.
+    const size_t keep = FWaiting ? kWaitingReceivedKeep : kIdleReceivedKeep;
+    if (FReceivedData.size() > keep) FReceivedData.erase(0, FReceivedData.size() - keep);
     found = FSettings.Commands.FindAnswer(FAnswerBuffer);
     if (found.first < 0) return;
     FAnswerBuffer.clear();
@@ -288,7 +316,7 @@ void TModem::SendPieces(TPort* APort) {
           pause = true;
         }
       }
-      if (pause && !Aborted()) FWaitEvent.Wait(milliseconds(PauseMs));
+      if (pause && !Aborted()) LiveWait(PauseMs, &FWaitEvent);
       if (Aborted()) break;
       if (!piece.empty()) {
         APort->Send(piece);
@@ -339,7 +367,15 @@ TModemResult TModem::SendCommand(const std::string& AText, bool ANoWait, int ATi
     }
     FAnswerBuffer.clear();
     FReceivedData.clear();
+    FWaiting = true;
   }
+  struct WaitingScope {
+    TModem& modem;
+    ~WaitingScope() {
+      std::lock_guard lk(modem.FLock);
+      modem.FWaiting = false;
+    }
+  } waiting{*this};
   NotifyCommandListeners();
   SendPieces(port);
   if (!Aborted() && !ANoWait) {
@@ -347,7 +383,7 @@ TModemResult TModem::SendCommand(const std::string& AText, bool ANoWait, int ATi
     const auto start = Clock::now();
     bool answered = false;
     for (;;) {
-      if (FWaitEvent.Wait(milliseconds(SliceMs))) {
+      if (LiveWait(SliceMs, &FWaitEvent)) {
         answered = true;
         break;
       }
@@ -357,7 +393,7 @@ TModemResult TModem::SendCommand(const std::string& AText, bool ANoWait, int ATi
     if (!answered) NotifyCommand(kAnswerTimeOut, nullptr);
   }
   TModemResult r = Result();
-  if (r.State == 1) Sleep(ConnectedPauseMs);
+  if (r.State == 1) LiveWait(ConnectedPauseMs);
   return r;
 }
 
@@ -422,12 +458,20 @@ void TModem::DTRHangUp() {
   {
     std::lock_guard lk(FLock);
     FReceivedData.clear();
+    FWaiting = true;
     t = FSettings.DTRHangUpTime > 0 ? FSettings.DTRHangUpTime : 500;
     useDCD = FSettings.UseDCD;
   }
+  struct WaitingScope {
+    TModem& modem;
+    ~WaitingScope() {
+      std::lock_guard lk(modem.FLock);
+      modem.FWaiting = false;
+    }
+  } waiting{*this};
   if (port) port->SetDTR(false);
   for (;;) {
-    Sleep(PollMs);
+    LiveWait(PollMs);
     bool done = useDCD && !CarrierOn();
     {
       std::lock_guard lk(FLock);
@@ -445,7 +489,7 @@ void TModem::DTRHangUp() {
   if (port) port->SetDTR(true);
   if (useDCD && CarrierOn()) {
     for (int waited = 0; waited < CarrierWaitMs; waited += PollMs) {
-      Sleep(PollMs);
+      LiveWait(PollMs);
       if (!CarrierOn()) {
         std::lock_guard lk(FLock);
         FState = 0;

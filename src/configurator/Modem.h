@@ -6,8 +6,9 @@
 // reports every step to its TModemLink listeners.
 //
 // Threads: SendCommand, Dial, HangUpLine and DTRHangUp run on the caller's
-// thread and wait there in short slices, calling ExternalWaitProc between
-// them. DataReceived runs on the port's worker thread; it fires OnCommand and
+// thread and wait there in short slices, running the engine's wait hook
+// (TCustomDevice::CallWaitHook) within every slice and ExternalWaitProc
+// between a command's slices. DataReceived runs on the port's worker thread; it fires OnCommand and
 // OnChangeState there. OnAction and OnSendCommand fire on the caller's
 // thread. Abort may be called from any thread.
 
@@ -228,6 +229,7 @@ class TModem : public TPortLink {
   template <class F>
   void ForEachListener(F AFn);
   bool CarrierOn();
+  bool LiveWait(int AMs, TEvent* AEvent = nullptr);
 
   mutable std::mutex FLock;  // guards the fields below and the answer table
   TModemSettings FSettings;
@@ -239,6 +241,7 @@ class TModem : public TPortLink {
   int FAction = -1;
   int FState = 0;
   bool FAborted = false;
+  bool FWaiting = false;  // a command or a hang-up waits for an answer
   TEvent FWaitEvent;
 
   mutable std::recursive_mutex FListenersLock;

@@ -170,12 +170,21 @@ THandle TSocketPort::Open() {
     return TPort::Open();
   }
   if (TPort::GetActive()) TPort::Close();
-  if (!CreateClient()) return INVALID_HANDLE_VALUE;
+  auto reason = [](const char* what) {
+    const int e = errno;
+    return e ? std::string(what) + ": " + std::strerror(e) : std::string(what);
+  };
+  errno = 0;
+  if (!CreateClient()) {
+    SetOpenError(reason("адрес не распознан"));
+    return INVALID_HANDLE_VALUE;
+  }
   auto c = Client();
   FMode = c->SocketType() == 1 ? TMode::Udp : TMode::Tcp;
   FSocketClosing = false;
   c->TimeOut = AnswerTimeOutMs();
   bool connected = false;
+  errno = 0;
   try {
     connected = c->Connect();
   } catch (const std::exception&) {
@@ -183,13 +192,16 @@ THandle TSocketPort::Open() {
     // be opened.
   }
   if (!connected) {
+    SetOpenError(reason("соединение не установлено"));
     c->CloseSocket();
     return INVALID_HANDLE_VALUE;
   }
   if (FMode == TMode::Tcp && OpenHandshake && !Handshake(*c)) {
+    SetOpenError("собеседник не ответил на приветствие");
     c->CloseSocket();
     return INVALID_HANDLE_VALUE;
   }
+  SetOpenError({});
   THandle h = c->Handle();
   if (FMode == TMode::Tcp) StartReader(c);
   TellLinks(true);

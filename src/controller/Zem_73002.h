@@ -8,12 +8,70 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "adapters/AdapterTypes.h"
 #include "core/Adapters.h"
 #include "core/Zem32.h"
 
 namespace zem {
+
+// One field of a configuration image: where it lies and how its value is
+// encoded (value format code, Mathem.h; 9 = raw bytes, copied as they stand).
+struct TImageFieldRow {
+  std::string_view Caption;
+  uint32_t Offset = 0;
+  uint32_t Size = 0;
+  uint32_t Format = 0;
+};
+
+// Format code of a field of raw bytes.
+inline constexpr uint32_t kRawImageField = 9;
+
+// The fields of the 7300.2 image. Rows 13 to 20 describe adapter entry n at
+// an entry offset of 32 x n, row 12 poll time i at 2 x i, row 24
+// clock-change moment i at 3 x i.
+inline constexpr TImageFieldRow Zem73002ImageFieldTable[] = {
+    {"Серийный номер", 0, 2, 1},
+    {"Сетевой номер", 2, 1, 1},
+    {"Объем RAM", 3, 1, 1},
+    {"Макс. кол-во записей", 4, 2, 1},
+    {"Значение указателя", 6, 2, 1},
+    {"Отчетный период", 8, 1, 0},
+    {"Кол-во опросов", 9, 1, 1},
+    {"Длина записи", 10, 2, 1},
+    {"Скорость", 12, 1, 1},
+    {"Код \"диллера\"", 13, 1, 1},
+    {"Кол-во адаптеров", 14, 1, 1},
+    {"КС 1", 255, 1, 1},
+    {"Время опроса", 15, 1, 0},
+    {"Тип устройства", 256, 1, 1},
+    {"Сетевой номер", 257, 1, 1},
+    {"Номер канала RS-232", 258, 1, 1},
+    {"Скорость обмена", 259, 1, 1},
+    {"Таймаут", 260, 1, 1},
+    {"Кол-во попыток опроса", 261, 1, 1},
+    {"Данные для адаптера", 262, 21, kRawImageField},
+    {"Поля в базе данных", 283, 5, 1},
+    {"КС2", 4352, 1, 1},
+    {"Загружаемый текст", 4480, 3711, 1},
+    {"KC3", 8191, 1, 1},
+    {"Время перевода часов", 4360, 1, 0},
+};
+
+// The number at a field of a hex image (the field's offset + AEntryOffset);
+// kValueMarker for a field that is no number (raw bytes, more than 8 bytes)
+// or does not lie in the text.
+Extended ReadImageField(std::string_view AImage, uint32_t AEntryOffset, const TImageFieldRow& ARow);
+// Writes a number over a field of a hex image in place; false, writing
+// nothing, for a field that is no number or does not lie in the text.
+bool WriteImageField(std::string& AImage, uint32_t AEntryOffset, const TImageFieldRow& ARow, Extended AValue);
+
+// Images the 7300.2 controller cannot hold: refused whole, nothing decoded
+// or written.
+inline const TResultCode rcImageSize{1, "Неверный размер конфигурации"};
+inline const TResultCode rcImageAdapterCount{1, "Недопустимое количество адаптеров в конфигурации"};
+inline const TResultCode rcImageTextLength{1, "Текст инициализации модема не помещается в конфигурацию"};
 
 class TZem73002Eprom : public TAdaptersEprom {
  public:
@@ -31,6 +89,17 @@ class TZem73002Eprom : public TAdaptersEprom {
   static TDateTime DefaultSummerTime();
   static TDateTime DefaultWinterTime();
 
+  // The access password as the image stores it (7 scrambled bytes) and as
+  // the Password field holds it (14 hex digits of the plain bytes). One
+  // scramble serves both ways; a short argument counts as padded with
+  // zero bytes.
+  static std::string DecodeAccessPassword(std::string_view AStored);
+  static std::string EncodeAccessPassword(std::string_view AHex);
+
+  // Copies the fields below from another image (Assign without the
+  // adapters and the inherited fields).
+  void AssignImageFields(const TZem73002Eprom& source);
+
   uint8_t RAMSizeCode = 3;
   uint16_t MaxRecords = 0;
   uint8_t ReportPeriod = 0;
@@ -42,6 +111,8 @@ class TZem73002Eprom : public TAdaptersEprom {
   bool ModemPresent = false;
   int32_t InitParam = 0;
   int32_t InitTime = 0;  // ms
+  // The start-up text: the image's bytes as they stand (a modem command
+  // text, sent by the controller byte for byte; no code-page conversion).
   std::string InitText;
   std::string Password;  // 14 hex digits
   int32_t ClockCorrection = 0;
@@ -74,11 +145,23 @@ class TZem73002 : public TZem {
   int ReadMaxRecords() override;
   std::unique_ptr<TZemRecord> DecodeRecord(const std::string& AData) override;
   void SendNoAnswerCommand() override;
+  // The image from and to EPROM address 0; a failed read, and an image
+  // that cannot be encoded, leave the image object as it was and write
+  // nothing.
   void ReadConfiguration() override;
   void WriteConfiguration() override;
+  // The image bytes as they stand; a file shorter than the image fills its
+  // first bytes and the rest reads as zero.
   void SaveImageToFile(const std::string& AFileName) override;
   void LoadImageFromFile(const std::string& AFileName) override;
+  // Hex text of the whole image (8960 digits) into the image object. A text
+  // that is too short, a wrong check byte 1 or more adapters than
+  // MaxAdapters leave the object unchanged; a wrong check byte 2 is reported
+  // after a complete decoding.
   void DecodeImage(const std::string& AImage) override;
+  // The image object as 8960 hex digits; more adapters than MaxAdapters or
+  // a start-up text longer than its length byte tells are refused with an
+  // empty text.
   void EncodeImage(std::string& AImage) override;
   void StartSelfTest() override;
   void ReadSelfTest(TSelfTestFlags& AFlags) override;
@@ -86,6 +169,11 @@ class TZem73002 : public TZem {
   int AdapterTypeCount() const override;
   void AdapterTypeAt(int AIndex, uint8_t& ATypeCode, TAdapterClassRef& AClass) const override;
   TAdapterClassRef AdapterTypeClassAt(int AIndex) const override;
+
+  // A field of the image text by row of ImageFields(), at the row's offset
+  // + AEntryOffset.
+  Extended GetImageField(std::string_view AImage, uint32_t AEntryOffset, int ARow) const;
+  bool SetImageField(std::string& AImage, uint32_t AEntryOffset, int ARow, Extended AValue) const;
   void GetArchiveInfo(int AArchive, TArchiveInfo& AInfo) override;
   bool SkipLogin() override;
   bool Prepare(TCustomDevice* ADevice, uint8_t AAttempt) override;
@@ -97,6 +185,8 @@ class TZem73002 : public TZem {
  protected:
   // The controller's adapter type table.
   virtual std::span<const TAdapterTypeRow> AdapterTypes() const { return Zem73002AdapterTypeTable(); }
+  // The controller's image field table.
+  virtual std::span<const TImageFieldRow> ImageFields() const { return Zem73002ImageFieldTable; }
   std::string BuildRequest(const std::string& ARequest) override;
   void CheckReply(std::string& ABuffer) override;
 

@@ -69,6 +69,8 @@ void RunWaitHook() {
 }
 }  // namespace
 
+void TCustomDevice::CallWaitHook() { RunWaitHook(); }
+
 void TCustomDevice::SetWaitHook(std::function<void()> AHook) {
   std::lock_guard lock(gWaitHookLock);
   gWaitHook = std::move(AHook);

@@ -210,6 +210,9 @@ class TCustomDevice : public TCustomPortLink {
   // Transact (at most 100 ms apart); the programs process their window
   // events there. Tests install none.
   static void SetWaitHook(std::function<void()> AHook);
+  // Runs the installed hook (nothing when none is): other waits on the
+  // programs' thread (the modem's) call it too, so the windows stay live.
+  static void CallWaitHook();
 
   TPacketEvent OnSendPacket;
   TPacketEvent OnReceivePacket;

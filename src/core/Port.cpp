@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "core/ThreadPoolUsing.h"
 #include "platform/BuildConfig.h"
@@ -257,21 +258,33 @@ THandle TPort::Open() {
   }
   THandle h = INVALID_HANDLE_VALUE;
   bool ok = false;
+  int setupErrno = 0;
   {
     std::unique_lock lock(PortOpenLock());
+    errno = 0;
     try {
       h = OpenLine();
     } catch (...) {
       h = INVALID_HANDLE_VALUE;
     }
-    if (h == INVALID_HANDLE_VALUE) return h;
+    if (h == INVALID_HANDLE_VALUE) {
+      const int e = errno;
+      SetOpenError(e ? std::string(std::strerror(e)) : std::string("устройство не открывается"));
+      return h;
+    }
     if constexpr (!kConfiguratorBuild) lock.unlock();
+    errno = 0;
     ok = SetupLine(h);
+    setupErrno = errno;
   }
   if (!ok) {
     CloseLine(h);
+    SetOpenError(std::string("драйвер не принял настройки линии (скорость ") +
+                 std::to_string(FSettings->BaudRate()) + ")" +
+                 (setupErrno ? std::string(": ") + std::strerror(setupErrno) : std::string()));
     return INVALID_HANDLE_VALUE;
   }
+  SetOpenError({});
   FClosing.store(false);
   FNoModemLines.store(false);
   FWake.Drain();
@@ -282,6 +295,16 @@ THandle TPort::Open() {
   if constexpr (kConfiguratorBuild) NotifyLinksOpen(true);
   StartWorker();
   return h;
+}
+
+std::string TPort::LastOpenError() const {
+  std::lock_guard lock(FOpenErrorLock);
+  return FOpenError;
+}
+
+void TPort::SetOpenError(std::string AText) {
+  std::lock_guard lock(FOpenErrorLock);
+  FOpenError = std::move(AText);
 }
 
 bool TPort::Close() {

@@ -256,6 +256,9 @@ class TPort : public TCustomPort {
   // descriptor or INVALID_HANDLE_VALUE when the line cannot be opened or the
   // driver refuses its settings.
   virtual THandle Open();
+  // Why the last Open failed, in words (the system's reason where it gave
+  // one); empty after a successful one.
+  std::string LastOpenError() const;
   // Stops the worker (wakes it and joins it) and then closes the descriptor.
   // False at once while another Close runs; true otherwise.
   virtual bool Close();
@@ -339,6 +342,13 @@ class TPort : public TCustomPort {
   std::atomic<unsigned> FHandleGen{0};
   unsigned FPolledGen = 0;  // worker thread only
   mutable std::mutex FStatusLock;
+  mutable std::mutex FOpenErrorLock;
+  std::string FOpenError;  // guarded by FOpenErrorLock
+
+ protected:
+  void SetOpenError(std::string AText);
+
+ private:
   TPortStatus FStatus;
   // The line said it has no modem lines (a pseudo-terminal): not asked again
   // until it is opened anew.

@@ -1,10 +1,16 @@
 #include "gui/QtUserInterface.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QStringList>
 #include <QThread>
+#include <QTranslator>
+
+#include <algorithm>
 
 #include "core/Devices32.h"
 
@@ -12,6 +18,20 @@ namespace zem {
 
 int QtUserNotifier::MessageBox(const std::string& AText, const std::string& ACaption, unsigned AFlags) {
   QMessageBox box(parent_);
+  SetUpMessageBox(box, AText, ACaption, AFlags);
+  switch (box.exec()) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Abort: return IDABORT;
+    case QMessageBox::Retry: return IDRETRY;
+    case QMessageBox::Ignore: return IDIGNORE;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDCANCEL;
+  }
+}
+
+void SetUpMessageBox(QMessageBox& box, const std::string& AText, const std::string& ACaption, unsigned AFlags) {
   box.setWindowTitle(QString::fromStdString(ACaption));
   box.setText(QString::fromStdString(AText));
   switch (AFlags & 0xF0) {
@@ -31,16 +51,33 @@ int QtUserNotifier::MessageBox(const std::string& AText, const std::string& ACap
     case MB_RETRYCANCEL: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
-  switch (box.exec()) {
-    case QMessageBox::Ok: return IDOK;
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Abort: return IDABORT;
-    case QMessageBox::Retry: return IDRETRY;
-    case QMessageBox::Ignore: return IDIGNORE;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return IDCANCEL;
+  if (AFlags & MB_DEFBUTTON2) {
+    QMessageBox::StandardButton second = QMessageBox::NoButton;
+    switch (AFlags & 0x0F) {
+      case MB_OKCANCEL:
+      case MB_RETRYCANCEL: second = QMessageBox::Cancel; break;
+      case MB_ABORTRETRYIGNORE: second = QMessageBox::Retry; break;
+      case MB_YESNOCANCEL:
+      case MB_YESNO: second = QMessageBox::No; break;
+      default: break;
+    }
+    if (second != QMessageBox::NoButton) box.setDefaultButton(second);
   }
+}
+
+bool InstallQtTranslations() {
+  // The programs speak Russian whatever the desktop's language: Qt's own
+  // texts (standard buttons, file dialogs, questions) must match them.
+  auto* app = QCoreApplication::instance();
+  if (!app) return false;
+  auto* translator = new QTranslator(app);
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (translator->load("qt_ru", folder) || translator->load("qtbase_ru", folder)) {
+    QCoreApplication::installTranslator(translator);
+    return true;
+  }
+  delete translator;
+  return false;
 }
 
 QString QtNameFilters(const std::string& filter) {
@@ -83,6 +120,57 @@ bool QtFileChooser::ChooseOpen(const FileDialogRequest& ARequest, std::string& A
 
 bool QtFileChooser::ChooseSave(const FileDialogRequest& ARequest, std::string& APath) {
   return Run(parent_, ARequest, QFileDialog::AcceptSave, APath);
+}
+
+QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, const QRect& area) {
+  auto fit = [](long long pos, long long size, long long lo, long long span) {
+    // Larger than the area: as large as it may be, at the area's start.
+    if (size >= span) return lo;
+    return std::clamp(pos, lo, lo + span - size);
+  };
+  const long long minW = std::max(minimum.width(), 1), minH = std::max(minimum.height(), 1);
+  const long long w = std::clamp<long long>(width, minW, std::max<long long>(area.width(), minW));
+  const long long h = std::clamp<long long>(height, minH, std::max<long long>(area.height(), minH));
+  const long long x = fit(left, w, area.x(), area.width());
+  const long long y = fit(top, h, area.y(), area.height());
+  return QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
+}
+
+QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height) {
+  QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  return FitToArea(left, top, width, height, widget.minimumSize(), area);
+}
+
+QValidator::State QtSpinEdit::validate(QString& input, int& pos) const {
+  const QValidator::State state = QSpinBox::validate(input, pos);
+  if (state != QValidator::Invalid) return state;
+  // Digits (and a sign where the range has negative numbers) beyond the
+  // range are kept for now; fixup brings them back into it.
+  QString text = input.trimmed();
+  if (!prefix().isEmpty() && text.startsWith(prefix())) text.remove(0, prefix().size());
+  if (!suffix().isEmpty() && text.endsWith(suffix())) text.chop(suffix().size());
+  text = text.trimmed();
+  if (text.startsWith('-') && minimum() < 0) text.remove(0, 1);
+  else if (text.startsWith('+')) text.remove(0, 1);
+  if (text.isEmpty() || text.size() > 18) return QValidator::Invalid;
+  for (QChar c : text)
+    if (!c.isDigit() || c.unicode() > '9') return QValidator::Invalid;
+  return QValidator::Intermediate;
+}
+
+void QtSpinEdit::fixup(QString& input) const {
+  QString text = input.trimmed();
+  if (!prefix().isEmpty() && text.startsWith(prefix())) text.remove(0, prefix().size());
+  if (!suffix().isEmpty() && text.endsWith(suffix())) text.chop(suffix().size());
+  bool ok = false;
+  const long long v = text.trimmed().toLongLong(&ok);
+  if (!ok) {
+    QSpinBox::fixup(input);
+    return;
+  }
+  input = prefix() + textFromValue(static_cast<int>(std::clamp<long long>(v, minimum(), maximum()))) + suffix();
 }
 
 void InstallQtWaitHook() {

@@ -4,6 +4,9 @@
 // that keeps the windows alive while a device request waits, and the guard
 // that turns an exception leaving a slot into a message.
 
+#include <QMessageBox>
+#include <QRect>
+#include <QSpinBox>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +25,15 @@ class QtUserNotifier : public UserNotifier {
  private:
   QWidget* parent_;
 };
+
+// Gives the box its caption, text, icon, buttons and (MB_DEFBUTTON2) its
+// default button as the MB_* flags say.
+void SetUpMessageBox(QMessageBox& box, const std::string& AText, const std::string& ACaption, unsigned AFlags);
+
+// Loads Qt's own Russian texts (Debian's qt6-translations-l10n) into the
+// application, so that standard buttons and dialogs speak the programs'
+// language. False when they are not installed (Qt's English texts stay).
+bool InstallQtTranslations();
 
 class QtFileChooser : public FileChooser {
  public:
@@ -49,6 +61,27 @@ QString QtDefaultSuffix(const std::string& ext);
 void InstallQtWaitHook();
 // Removes it again (before the application goes).
 void RemoveQtWaitHook();
+
+// A window rectangle made to fit an area (the screen's available part): the
+// size at least minimum and, where the area allows, at most the area's; the
+// position moved so that the window lies inside the area. Settings files
+// can hold any numbers (2147483647 included), and a window placed from them
+// must still be usable.
+QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, const QRect& area);
+// FitToArea for the widget's own minimum size and the available part of the
+// screen that holds the top left corner (else the primary one).
+QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height);
+
+// A spin edit that takes every number typed: a plain QSpinBox drops the
+// keystroke that would leave its range (typing 255 under a maximum of 100
+// leaves 25). A number outside the range is corrected to the nearer bound
+// when the field is left or Enter is pressed, where the user sees it.
+class QtSpinEdit : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+  QValidator::State validate(QString& input, int& pos) const override;
+  void fixup(QString& input) const override;
+};
 
 // Runs a slot's action. An exception leaving it would end the program
 // inside Qt's event loop, so it is caught here and its text (fallback when

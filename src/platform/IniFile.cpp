@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 namespace zem {
 
@@ -104,15 +105,10 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) { Load()
 
 bool IniFile::Load() {
   SetText("");
-  std::ifstream in(fileName_, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    return !fs::exists(fileName_, ec) && !ec;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return false;
-  SetText(text.str());
+  std::string text;
+  const RegularFileError e = ReadRegularFile(fileName_, kMaxSettingsFile, text);
+  if (!e.Ok()) return e.Missing();
+  SetText(text);
   return true;
 }
 

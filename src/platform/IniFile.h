@@ -10,12 +10,16 @@
 // Settings files are UTF-8. Saving writes a temporary file beside the target
 // and renames it over the target, so a failed save loses nothing.
 
+#include <cstddef>
 #include <string>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace zem {
+
+// A settings file larger than this is not one of ours and is not read.
+inline constexpr size_t kMaxSettingsFile = 16u << 20;
 
 class IniFile {
  public:
@@ -27,7 +31,8 @@ class IniFile {
   void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
 
   // Reads FileName(). A missing file gives an empty one and True; a file that
-  // exists but cannot be read gives an empty one and False.
+  // exists but cannot be read, is not a plain file (a FIFO would block the
+  // program) or is larger than kMaxSettingsFile gives an empty one and False.
   bool Load();
   // Writes FileName() through a temporary file and a rename. False (and the
   // old file untouched) when anything fails.

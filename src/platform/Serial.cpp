@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+
+#include "platform/SerialSpeed.h"
 
 namespace zem {
 
@@ -113,15 +116,22 @@ bool IsPseudoTerminal(int AFd) {
 }
 
 bool ApplyLineSettings(int AFd, const Dcb& ADcb) {
+  // A rate without a speed constant goes through the arbitrary-rate
+  // interface once the rest of the line is set (at a stand-in rate).
+  const bool arbitrary = ADcb.BaudRate != 0 && !SpeedConstant(ADcb.BaudRate);
+  Dcb frame = ADcb;
+  if (arbitrary) frame.BaudRate = 9600;
   termios want{};
-  if (!DcbToTermios(ADcb, want)) return false;
+  errno = 0;
+  if (!DcbToTermios(frame, want)) return false;
   if (::tcsetattr(AFd, TCSANOW, &want) != 0) return false;
+  if (arbitrary && !SetArbitraryLineSpeed(AFd, ADcb.BaudRate)) return false;
   // tcsetattr succeeds when any part was taken; a driver shows what it
   // refused in what it reports back. A pseudo-terminal always reports 8 data
   // bits without parity, so there only the speed and the stop bits count.
   termios got{};
   if (::tcgetattr(AFd, &got) != 0) return false;
-  if (::cfgetospeed(&got) != ::cfgetospeed(&want)) return false;
+  if (!arbitrary && ::cfgetospeed(&got) != ::cfgetospeed(&want)) return false;
   if ((got.c_cflag & CSTOPB) != (want.c_cflag & CSTOPB)) return false;
   constexpr tcflag_t kFrame = CSIZE | PARENB | PARODD | CMSPAR;
   if (!IsPseudoTerminal(AFd) && (got.c_cflag & kFrame) != (want.c_cflag & kFrame)) return false;

@@ -257,17 +257,18 @@ bool TRM6150::WriteConfigurationImage(std::string_view ABuffer, uint16_t ASize) 
   return ok;
 }
 
-bool TRM6150::ReadConfiguration(std::shared_ptr<IRMConfig>& AConfig) {
+bool TRM6150::ReadConfiguration(std::shared_ptr<IRMConfig>& AConfig, bool* AWhole) {
   AConfig = nullptr;
   std::string image;
   if (!ReadConfigurationImage(image)) return false;
   std::shared_ptr<IFERootSection> root;
-  if (!LoadFERootSectionChecked(image, root)) {
-    // Writing back a tree that misses part of the module's image would
-    // destroy that part.
+  const bool whole = LoadFERootSectionChecked(image, root);
+  if (!whole && root->GetDirectoryLength() == 0) {
+    // Not even the root section reads: there is nothing to configure.
     SetResult(rcBadValueFormat);
     return false;
   }
+  if (AWhole) *AWhole = whole;
   AConfig = CreateRMConfig(root);
   return true;
 }
@@ -275,6 +276,13 @@ bool TRM6150::ReadConfiguration(std::shared_ptr<IRMConfig>& AConfig) {
 bool TRM6150::WriteConfiguration(const std::shared_ptr<IRMConfig>& AConfig) {
   std::string image;
   if (!AConfig || !AConfig->SaveToString(image) || image.empty() || image.size() > 0xFFFF) {
+    SetResult(rcBadParameters);
+    return false;
+  }
+  // The module gets only an image that passes its own checks: one that
+  // would not read back whole would be read as something else.
+  std::shared_ptr<IFERootSection> check;
+  if (!LoadFERootSectionChecked(image, check)) {
     SetResult(rcBadParameters);
     return false;
   }

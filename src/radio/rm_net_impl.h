@@ -77,11 +77,15 @@ class TRM6150 : public TDevice {
   bool ReadEEPROM(uint16_t AAddress, uint16_t ACount, std::string& AData);
   bool WriteEEPROM(uint16_t AAddress, uint16_t ACount, std::string_view ABuffer);
 
-  // Reads the image and builds a configuration over it. Fails (and Config is
-  // null) when the image cannot be read or the reader does not accept it whole.
-  bool ReadConfiguration(std::shared_ptr<IRMConfig>& AConfig);
+  // Reads the image and builds a configuration over it. Items the reader
+  // skips and damaged sub-sections leave the rest read: AWhole (when given)
+  // then tells False, and writing such a configuration back would erase in
+  // the module what was skipped. Fails (and Config is null) when the image
+  // cannot be read or not even its root section reads.
+  bool ReadConfiguration(std::shared_ptr<IRMConfig>& AConfig, bool* AWhole = nullptr);
   // Serialises the configuration and writes it. A configuration that does
-  // not serialise sends nothing and fails.
+  // not serialise, or whose image would not read back whole, sends nothing
+  // and fails.
   bool WriteConfiguration(const std::shared_ptr<IRMConfig>& AConfig);
 
   bool ReadConfigurationImage(std::string& AImage);

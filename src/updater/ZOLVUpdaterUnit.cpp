@@ -14,6 +14,7 @@
 #include "core/HexText.h"
 #include "core/PacketFrame.h"
 #include "platform/CodePage.h"
+#include "platform/RegularFile.h"
 
 namespace zem {
 
@@ -28,38 +29,16 @@ std::string PayloadText(const std::string& APayload, size_t AFirst) {
 }  // namespace
 
 bool LoadFirmwareFile(const std::string& AFileName, TFirmwareFile& AFile, std::string& AError) {
-  struct stat st {};
-  if (::stat(AFileName.c_str(), &st) != 0) {
+  std::string data;
+  const RegularFileError e = ReadRegularFile(AFileName, kFirmwareImageSize + kFirmwareMaxTrailer, data);
+  if (e.Missing()) {
     AError = "Файл \"" + AFileName + "\" не найден.";
     return false;
   }
-  const std::string accessError = "Ошибка при доступе к файлу \"" + AFileName + "\".";
-  // Only a plain file is opened: opening a FIFO for reading would block
-  // until a writer comes, and an unattended run would hang there.
-  if (!S_ISREG(st.st_mode)) {
-    AError = accessError;
-    return false;
-  }
-  std::ifstream in(AFileName, std::ios::binary);
-  if (!in) {
-    AError = accessError;
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < static_cast<std::streamoff>(kFirmwareImageSize + 1) ||
-      size > static_cast<std::streamoff>(kFirmwareImageSize + kFirmwareMaxTrailer)) {
-    AError = accessError;
-    return false;
-  }
-  in.seekg(0, std::ios::beg);
-  std::string data(static_cast<size_t>(size), '\0');
-  if (!in.read(data.data(), size)) {
-    AError = accessError;
-    return false;
-  }
-  if (!ParseFirmwareBytes(data, AFile)) {
-    AError = accessError;
+  // A FIFO or a device is refused like an unreadable file: an unattended run
+  // must not hang waiting on it.
+  if (!e.Ok() || !ParseFirmwareBytes(data, AFile)) {
+    AError = "Ошибка при доступе к файлу \"" + AFileName + "\".";
     return false;
   }
   AError.clear();

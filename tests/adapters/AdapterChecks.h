@@ -17,6 +17,9 @@
 
 namespace zem::adapter_checks {
 
+inline constexpr uint8_t kNoQuantityGroup = 0;  // "Нет"
+inline constexpr uint8_t kCountingGroup = 1;    // "Счетный"
+
 inline std::unique_ptr<TZem73002SeriesAdapter> Make(TAdapterClassRef AClass) {
   std::unique_ptr<TCustomAdapter> a = AClass(nullptr);
   auto* series = dynamic_cast<TZem73002SeriesAdapter*>(a.get());
@@ -67,8 +70,12 @@ inline void ExpectSound(const TZem73002SeriesAdapter& a) {
     ASSERT_LT(p.MeasureGroup, kMeasureGroupCount);
     ASSERT_LT(p.MeasureUnit, kMeasureUnitCount);
     ASSERT_LT(p.MeasureUnit2, kMeasureUnitCount);
-    if (p.MeasureGroup != 0 || p.MeasureUnit != 0) {
+    // The counting group (1) has no named units: counters and dimensionless
+    // values name the group with any unit. A row of "Нет" (0) measures
+    // nothing, whatever unit number its device's table gives it.
+    if (p.MeasureGroup != kNoQuantityGroup && p.MeasureGroup != kCountingGroup) {
       EXPECT_FALSE(MeasureGroupTable[p.MeasureGroup].Units[p.MeasureUnit].Name.empty()) << "unit not in the table";
+      EXPECT_FALSE(MeasureGroupTable[p.MeasureGroup].Units[p.MeasureUnit2].Name.empty()) << "display unit not in the table";
     }
   }
   std::unique_ptr<TCustomAdapter> clone = a.NewInstance(nullptr);

@@ -5,7 +5,9 @@
 // stand-in that answers with a fixed path.
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 
 #include <cstdlib>
 #include <functional>
@@ -40,6 +42,15 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
+}
+
+// Types text into a spin edit key by key, as a user does, over its selection.
+inline void TypeInto(QAbstractSpinBox& s, const QString& text) {
+  s.selectAll();
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(&s, &press);
+  }
 }
 
 // Answers every file dialog with path (an empty path cancels it), and keeps

@@ -1,4 +1,5 @@
 #include "configurator/DialogLogic.h"
+#include "configurator/Modem.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,24 @@ TEST(ModemWindowText, ActionsAndAnswers) {
     EXPECT_EQ(t.Change, c.change) << c.id << "/" << c.action;
     EXPECT_EQ(t.Text, c.text) << c.id << "/" << c.action;
   }
+}
+
+TEST(DialDialog, TheFailureTextAlwaysEndsWithAReason) {
+  struct Case {
+    const char* received;
+    int answer;
+    const char* description;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"\r\nBUSY\r\n", 2, "Линия занята !", "BUSY\r\n"},  // the modem's own words first
+      {"", 2, "Линия занята !", "Линия занята !"},
+      {"\r\n\r\n", TModem::kAnswerAborted, "", "набор прерван"},
+      {"", TModem::kAnswerTimeOut, "", "модем не ответил"},
+      {"", TModem::kAnswerPortError, "", "порт не открывается"},
+      {"", 3, "", "модем не ответил"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DialFailureReason(c.received, c.answer, c.description), c.reason) << c.reason;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/Port.h"
 #include "devsim/PtyTransport.h"
 #include "devsim/RadioModule.h"
+#include "radio/FlexTestUtil.h"
 
 namespace zem {
 namespace {
@@ -135,10 +136,76 @@ TEST(MapFile, SaveAndLoadGiveTheSameConfiguration) {
   std::remove(path.c_str());
 }
 
+TEST(MapFile, ConfigurationsOfAnySizeTheWriterMakesLoadBack) {
+  // Three start-up templates make an image well past 1 KiB.
+  auto c = RichConfig();
+  for (int v = 0; v < 3; ++v) {
+    auto variant = c->GetGPRSVariant(v);
+    for (int k = 0; k < 6; ++k)
+      variant->SetFrame(k, {std::string(8, '\x05'), "AT+CSTT=\"internet.operator.example\",\"user\",\"pass\"\r",
+                            "OK\r\n"});
+  }
+  c->WriteVariants();
+  // Sixteen 4000-byte strings come close to the largest image there is.
+  auto root = NewFERootSection();
+  for (uint8_t id = 0; id < 16; ++id) root->FindSection(0, true)->SetString(id, std::string(4000, 'a' + id));
+  auto biggest = CreateRMConfig(root);
+
+  for (auto& config : {c, biggest}) {
+    const std::string image = ImageOf(*config);
+    SCOPED_TRACE(image.size());
+    ASSERT_GT(image.size(), 1024u);
+    const std::string path = TempPath("large.map");
+    std::string error;
+    ASSERT_TRUE(SaveMapFile(path, *config, error)) << error;
+    std::shared_ptr<IRMConfig> loaded;
+    bool whole = false;
+    ASSERT_TRUE(LoadMapFile(path, loaded, error, &whole)) << error;
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(ImageOf(*loaded), image);
+    std::remove(path.c_str());
+  }
+}
+
+TEST(MapFile, ImagesNotReadWholeGiveWhatWasReadAndSaySo) {
+  struct Case {
+    const char* name;
+    std::string image;
+    const char* userText;  // what section 0 gives after the load
+  };
+  auto rich = RichConfig();
+  const std::string image = ImageOf(*rich);
+  // Damage the last sub-section's check byte: the other sections still read.
+  std::string damaged = image;
+  damaged.back() = static_cast<char>(damaged.back() ^ 0x40);
+  const Case cases[] = {
+      {"skipped item type", test::ImageWithSkippedItem(), "AB"},
+      {"damaged sub-section", damaged, "object 7"},
+      {"cut short", image.substr(0, image.size() - 3), "object 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<IRMConfig> config;
+    std::string error;
+    bool whole = true;
+    ASSERT_TRUE(ConfigFromImage(c.image, config, error, &whole)) << error;
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(config->GetUser()->GetUserText(), c.userText);
+    // The same through a file.
+    const std::string path = TempPath("partial.map");
+    std::ofstream(path, std::ios::binary) << c.image;
+    whole = true;
+    std::shared_ptr<IRMConfig> loaded;
+    ASSERT_TRUE(LoadMapFile(path, loaded, error, &whole)) << error;
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(loaded->GetUser()->GetUserText(), c.userText);
+    std::remove(path.c_str());
+  }
+}
+
 TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {
   auto before = RichConfig();
   const std::string image = ImageOf(*before);
-  ASSERT_LT(image.size(), kMapFileLimit - 10);
 
   struct Case {
     const char* name;
@@ -148,9 +215,10 @@ TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {
   const Case cases[] = {
       {"whole.map", image, true},
       {"tail.map", image + std::string(2000, '\x5A'), true},  // bytes after the image are not read
-      {"cut.map", image.substr(0, image.size() - 3), false},
+      {"limit.map", image + std::string(kMapFileLimit - image.size(), '\x5A'), true},
+      {"over.map", image + std::string(kMapFileLimit + 1 - image.size(), '\x5A'), false},
       {"empty.map", "", false},
-      {"garbage.map", std::string(300, '\xEE'), false},
+      {"garbage.map", std::string(300, '\xEE'), false},  // not even the root reads
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,21 +232,29 @@ TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {
       EXPECT_EQ(ImageOf(*config), image);
     } else {
       EXPECT_EQ(config, original);
-      EXPECT_FALSE(error.empty());
+      EXPECT_NE(error.find(path), std::string::npos) << error;
     }
     std::remove(path.c_str());
   }
 
-  // A file that begins with a valid image longer than the read limit fails.
+  // Names that are not plain files are refused at once as unreadable ones;
+  // a FIFO nobody writes to must not block the window.
+  const std::string fifo = TempPath("pipe.map");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null"), ::testing::TempDir()}) {
+    SCOPED_TRACE(path);
+    std::shared_ptr<IRMConfig> none;
+    std::string error;
+    EXPECT_FALSE(LoadMapFile(path, none, error));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(error.rfind("Не удалось открыть файл " + path + ": ", 0), 0u) << error;
+  }
+  std::remove(fifo.c_str());
+
+  std::shared_ptr<IRMConfig> none;
+  std::string error;
   auto big = NewConfig();
   big->GetUser()->SetUserText(std::string(1500, 'x'));
-  const std::string path = TempPath("big.map");
-  std::string error;
-  ASSERT_TRUE(SaveMapFile(path, *big, error)) << error;
-  std::shared_ptr<IRMConfig> none;
-  EXPECT_FALSE(LoadMapFile(path, none, error));
-  EXPECT_EQ(none, nullptr);
-  std::remove(path.c_str());
 
   EXPECT_FALSE(LoadMapFile(TempPath("missing.map"), none, error));
   EXPECT_NE(error.find("missing.map"), std::string::npos);

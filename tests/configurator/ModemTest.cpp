@@ -1,4 +1,3 @@
-#include "common/WaitUntil.h"
 #include "configurator/Modem.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,9 @@
 #include <mutex>
 #include <thread>
 
+#include "common/WaitUntil.h"
 #include "configurator/CrLineDevice.h"
+#include "core/Devices32.h"
 #include "configurator/SocketPeers.h"
 #include "configurator/SocketPort.h"
 #include "devsim/HayesModem.h"
@@ -115,6 +116,24 @@ TEST(ModemAnswers, SplitAnswerAndTheHundredCharacterWindow) {
   EXPECT_EQ(modem.LastAnswer(), 2);
   EXPECT_EQ(modem.State(), 0);
 }
+
+TEST(ModemAnswers, WhatAPeerSendsWhileNothingWaitsIsNotHoarded) {
+  TModem modem;
+  modem.Settings().Commands.SetExpected({0, 2, 3});
+  const std::string chunk(4096, '.');
+  for (int i = 0; i < 1024; ++i) modem.DataReceived(chunk);  // 4 MiB of chatter
+  EXPECT_LE(modem.ModemReceivedData().size(), 100u);
+  modem.DataReceived("\r\nNO CARRIER\r\n");
+  EXPECT_EQ(modem.LastAnswer(), 2);
+  EXPECT_NE(modem.ModemReceivedData().find("NO CARRIER"), std::string::npos);
+}
+
+// Counts the runs of the engine's process-wide wait hook while installed.
+struct WaitHookCounter {
+  std::atomic<int> runs{0};
+  WaitHookCounter() { TCustomDevice::SetWaitHook([this] { ++runs; }); }
+  ~WaitHookCounter() { TCustomDevice::SetWaitHook(nullptr); }
+};
 
 // What the listeners were told, in order.
 struct ListenerLog {
@@ -249,6 +268,24 @@ TEST_F(ModemLineTest, AbortDuringTheHangUpPausesStopsTheSending) {
   EXPECT_EQ(log_.Sent(), std::vector<std::string>{"\r"});
 }
 
+TEST_F(ModemLineTest, HangUpKeepsTheWaitHookRunningThroughItsPauses) {
+  EXPECT_EQ(modem_.Dial(), 0);
+  modem_.PauseMs = 150;  // more than one wait step each
+  WaitHookCounter hook;
+  int runsAtPlus = -1;
+  TModemLink watch;
+  watch.OnSendCommand = [&](TModem*, const std::string& c) {
+    if (c == "+++") runsAtPlus = hook.runs;
+  };
+  watch.SetModem(&modem_);
+  modem_.HangUpLine();
+  watch.SetModem(nullptr);
+  EXPECT_EQ(modem_.State(), 0);
+  // Eight pauses of two steps each come before the "+++".
+  EXPECT_GE(runsAtPlus, 8);
+  EXPECT_GT(hook.runs, runsAtPlus);
+}
+
 TEST_F(ModemLineTest, CommandsThatCannotBeSent) {
   // Too long: refused whole, nothing goes out.
   modem_.Settings().Number = std::string(250, '1');
@@ -369,9 +406,11 @@ TEST_F(DTRHangUpTest, OkFromTheModemEndsItWithoutCarrierWatch) {
 TEST_F(DTRHangUpTest, ZeroTimeHoldsDTRForHalfASecondAndAKeptCarrierKeepsTheState) {
   modem_.Settings().DTRHangUpTime = 0;
   port_.dropsCarrier = false;
+  WaitHookCounter hook;
   auto t0 = Clock::now();
   modem_.DTRHangUp();
   EXPECT_GE(Clock::now() - t0, 450ms);
+  EXPECT_GE(hook.runs, 5);  // the windows stay live while DTR is held low
   EXPECT_EQ(modem_.State(), 1);
   EXPECT_EQ(port_.dtrDrops, 1);
   EXPECT_EQ(port_.dtrRaises, 1);

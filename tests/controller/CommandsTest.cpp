@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -607,7 +608,14 @@ TEST(AdapterTypeRows, EachControllerOffersItsOwnTable) {
   auto a = cls(rc.Eprom());
   EXPECT_TRUE(dynamic_cast<TZem73002SeriesAdapter*>(a.get()));
   EXPECT_EQ(a->Owner, rc.Eprom());
-  for (int bad : {-1, 37}) {
+  // Row i is code i + 1, the class the image decoder takes for that code.
+  for (int i = 0; i < 37; ++i) {
+    z2.AdapterTypeAt(i, code, cls);
+    EXPECT_EQ(code, i + 1);
+    EXPECT_EQ(cls, AdapterClassByType(static_cast<uint8_t>(i + 1))) << i;
+    EXPECT_EQ(z2.AdapterTypeClassAt(i), cls) << i;
+  }
+  for (int bad : {std::numeric_limits<int>::min(), -1, 37, 256}) {
     EXPECT_THROW(z2.AdapterTypeAt(bad, code, cls), std::out_of_range) << bad;
     EXPECT_THROW(z2.AdapterTypeClassAt(bad), std::out_of_range) << bad;
   }

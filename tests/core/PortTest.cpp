@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <chrono>
 #include <mutex>
@@ -27,11 +29,6 @@ using ms = std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 using testing::WaitUntil;
-// Waits (generously) for a condition that should come true.
-template <class F>
-bool Eventually(F f, int limitMs = 5000) {
-  return WaitUntil(testing::Within(ms(limitMs)), f);
-}
 
 // The far side of a pseudo-terminal, held by the test itself.
 struct Pty {
@@ -121,7 +118,7 @@ TEST(Port, BytesBothWaysReachEventThenLinksInOrder) {
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   EXPECT_TRUE(port.Active());
   port.Send("ping");
-  ASSERT_TRUE(Eventually([&] { return j.Count("a got pong") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return j.Count("a got pong") == 1; }));
   // Each direction in its own order: the port's event, then the links in
   // order of attachment. (The answer may be told before the sending thread
   // has told of its request: they run on two threads.)
@@ -175,10 +172,10 @@ TEST(Port, OpenFailsWithoutTheDeviceOrWithRefusedSettings) {
   port.Settings().SetPortName("/dev/zem-no-such-port");
   EXPECT_EQ(port.Open(), INVALID_HANDLE_VALUE);
   EXPECT_FALSE(port.Active());
+  EXPECT_EQ(port.LastOpenError(), std::strerror(ENOENT));
 
   Pty pty;
   for (auto set : std::vector<std::function<void(TPortSettings&)>>{
-           [](TPortSettings& s) { s.SetBaudRate(12345); },  // no such speed
            [](TPortSettings& s) { s.SetBaudRate(0); },
            [](TPortSettings& s) { s.SetDataBits(9); },
        }) {
@@ -188,6 +185,41 @@ TEST(Port, OpenFailsWithoutTheDeviceOrWithRefusedSettings) {
     port.SetSettings(s);
     EXPECT_EQ(port.Open(), INVALID_HANDLE_VALUE);
     EXPECT_FALSE(port.Active());
+    EXPECT_NE(port.LastOpenError().find("настройки линии"), std::string::npos) << port.LastOpenError();
+  }
+  port.Settings().SetDataBits(8);
+  port.Settings().SetBaudRate(9600);
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(port.LastOpenError(), "");
+}
+
+TEST(Port, RatesWithoutASpeedConstantOpenAndTheDeviceHearsThem) {
+  // The line carries bytes only when both ends use the same rate.
+  for (uint32_t baud : {28800u, 12345u, 250000u, 9600u}) {
+    SCOPED_TRACE(baud);
+    devsim::ScriptedPeer peer(baud);
+    peer.Expect("ping").Answer("pong");
+    devsim::PtyTransport line(peer);
+    ASSERT_TRUE(line.Start());
+    TPort port;
+    port.Settings().SetPortName(line.Path());
+    port.Settings().SetBaudRate(static_cast<int32_t>(baud));
+    port.Settings().SetParity(TParitys::Even);
+    port.Settings().SetStopBits(TStopBits::Two);
+    std::string got;
+    std::mutex mu;
+    port.OnReceiveData = [&](const std::string& d) {
+      std::lock_guard lk(mu);
+      got += d;
+    };
+    ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
+    EXPECT_EQ(line.ProgramSpeed(), baud);
+    port.Send("ping");
+    EXPECT_TRUE(WaitUntil([&] {
+      std::lock_guard lk(mu);
+      return got == "pong";
+    }));
+    port.Close();
   }
 }
 
@@ -206,7 +238,7 @@ TEST(Port, CloseWhileDataFlows) {
       if (::write(pty.master, chunk.data(), chunk.size()) < 0) std::this_thread::sleep_for(ms(1));
     }
   });
-  ASSERT_TRUE(Eventually([&] { return got > 1000; }));
+  ASSERT_TRUE(WaitUntil([&] { return got > 1000; }));
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(port.Close());
     EXPECT_FALSE(port.Active());
@@ -227,9 +259,9 @@ TEST(Port, FarSideHangUpEndsTheWorkerAndTellsTheLinks) {
   link.SetPort(&port);
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   ASSERT_EQ(::write(pty.master, "bye", 3), 3);
-  ASSERT_TRUE(Eventually([&] { return j.Count("l got bye") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return j.Count("l got bye") == 1; }));
   pty.HangUp();
-  ASSERT_TRUE(Eventually([&] { return j.Count("l lost") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return j.Count("l lost") == 1; }));
   std::this_thread::sleep_for(ms(150));
   EXPECT_EQ(j.Count("l lost"), 1u);  // told once; the worker does not spin
   // Writing to the dead line fails and is reported as well.
@@ -262,7 +294,7 @@ TEST(Port, LinePauseKeepsAGapAfterTheLastReceivedBlock) {
   // the pause after it, however late the test gets to send.
   const auto start = Clock::now();
   ASSERT_EQ(::write(pty.master, "r", 1), 1);
-  ASSERT_TRUE(Eventually([&] { return j.Count("l got r") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return j.Count("l got r") == 1; }));
   port.Send("s");
   EXPECT_GE(std::chrono::duration_cast<ms>(Clock::now() - start).count(), 99);  // the tick counts whole ms
   EXPECT_EQ(pty.ReadFor(50), "s");
@@ -321,7 +353,7 @@ TEST(Port, PortLinkEventsAndModemStatus) {
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   EXPECT_TRUE(port.Status().DTR);
   ASSERT_EQ(::write(pty.master, "x", 1), 1);
-  ASSERT_TRUE(Eventually([&] { return j.Count("got x") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return j.Count("got x") == 1; }));
   EXPECT_TRUE(port.Close());
   port.Settings().SetDTRControl(TDTRControl::DTR_DISABLE);
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
@@ -356,7 +388,7 @@ TEST(Port, AdoptedHandleKeepsTheRunningWorker) {
   const THandle old = port.Open();
   ASSERT_NE(old, INVALID_HANDLE_VALUE);
   ASSERT_EQ(::write(first.master, "1", 1), 1);
-  ASSERT_TRUE(Eventually([&] { return received() == "1"; }));
+  ASSERT_TRUE(WaitUntil([&] { return received() == "1"; }));
 
   const int fd = OpenSerialDevice(second.path);
   ASSERT_GE(fd, 0);
@@ -367,7 +399,7 @@ TEST(Port, AdoptedHandleKeepsTheRunningWorker) {
   EXPECT_TRUE(port.Active());
   ASSERT_EQ(::write(second.master, "new", 3), 3);
   const std::string want = kConfiguratorBuild ? "1new" : "1oldnew";
-  ASSERT_TRUE(Eventually([&] { return received() == want; })) << received();
+  ASSERT_TRUE(WaitUntil([&] { return received() == want; })) << received();
   {
     std::lock_guard l(lock);
     for (const auto& id : threads) EXPECT_EQ(id, threads.front());
@@ -400,12 +432,12 @@ TEST(Port, WorkerHandlersMayCloseAndReopen) {
   };
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   ASSERT_EQ(::write(pty.master, "again", 5), 5);
-  ASSERT_TRUE(Eventually([&] { return seen("again"); }));
+  ASSERT_TRUE(WaitUntil([&] { return seen("again"); }));
   // The reopened line is read (opening flushes what came before it, so the
   // far side says it again until it is heard).
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     (void)!::write(pty.master, "more", 4);
-    return Eventually([&] { return seen("more"); }, 50);
+    return WaitUntil([&] { return seen("more"); }, ms(50));
   }));
   EXPECT_TRUE(port.Active());
   EXPECT_TRUE(port.Close());

@@ -1,6 +1,13 @@
 // The Qt support both programs share: the dialog filters and suffixes the
-// two programs' requests give, and the slot guard.
+// two programs' requests give, the message box set-up, Qt's Russian texts
+// and the slot guard.
 #include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <stdexcept>
 #include <string>
@@ -56,6 +63,109 @@ TEST(QtSupport, GuardTurnsAnyExceptionIntoOneReport) {
   }
   // No report callback: the exception still stays inside.
   EXPECT_FALSE(Guarded([] { throw std::logic_error("x"); }, nullptr, ""));
+}
+
+TEST(QtSupport, MessageBoxButtonsAndDefaultFollowTheFlags) {
+  StartTestApp("gui");
+  struct Case {
+    unsigned flags;
+    std::vector<QMessageBox::StandardButton> buttons;
+    QMessageBox::StandardButton defaultButton;  // NoButton: Qt chooses
+  };
+  using B = QMessageBox;
+  const std::vector<Case> cases = {
+      {MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, {B::Yes, B::No}, B::No},
+      {MB_OKCANCEL | MB_DEFBUTTON2, {B::Ok, B::Cancel}, B::Cancel},
+      {MB_RETRYCANCEL | MB_DEFBUTTON2, {B::Retry, B::Cancel}, B::Cancel},
+      {MB_YESNOCANCEL | MB_DEFBUTTON2, {B::Yes, B::No, B::Cancel}, B::No},
+      {MB_OK | MB_DEFBUTTON2, {B::Ok}, B::NoButton},  // no second button
+      {MB_YESNO, {B::Yes, B::No}, B::NoButton},
+  };
+  for (const Case& c : cases) {
+    QMessageBox box;
+    SetUpMessageBox(box, "текст", "Заголовок", c.flags);
+    EXPECT_EQ(box.windowTitle(), "Заголовок");
+    for (auto b : c.buttons) EXPECT_NE(box.button(b), nullptr) << c.flags;
+    EXPECT_EQ(box.buttons().size(), static_cast<qsizetype>(c.buttons.size())) << c.flags;
+    if (c.defaultButton != B::NoButton) {
+      EXPECT_EQ(static_cast<QAbstractButton*>(box.defaultButton()), box.button(c.defaultButton)) << c.flags;
+    } else {
+      EXPECT_EQ(box.defaultButton(), nullptr) << c.flags;  // Qt chooses when shown
+    }
+  }
+}
+
+TEST(QtSupport, WindowRectanglesFromSettingsFitTheScreen) {
+  const QRect area(0, 30, 1280, 994);  // a screen less its panel
+  const QSize minimum(300, 200);
+  constexpr int kMax = 2147483647, kMin = -2147483647 - 1;
+  struct Case {
+    const char* what;
+    int left, top, width, height;
+    QRect fitted;
+  };
+  const Case cases[] = {
+      {"inside", 100, 100, 640, 420, QRect(100, 100, 640, 420)},
+      {"largest numbers", kMax, kMax, kMax, kMax, QRect(0, 30, 1280, 994)},
+      {"smallest numbers", kMin, kMin, kMin, kMin, QRect(0, 30, 300, 200)},
+      {"below the minimum", 10, 40, 5, 0, QRect(10, 40, 300, 200)},
+      {"off the right and bottom", 1200, 1000, 640, 420, QRect(640, 604, 640, 420)},
+      {"above the panel", 50, 0, 640, 420, QRect(50, 30, 640, 420)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitToArea(c.left, c.top, c.width, c.height, minimum, area), c.fitted) << c.what;
+  }
+  // An area smaller than the minimum: the minimum wins, at the area's start.
+  EXPECT_EQ(FitToArea(500, 500, 10, 10, minimum, QRect(0, 0, 200, 100)), QRect(0, 0, 300, 200));
+}
+
+TEST(QtSupport, SpinEditsKeepEveryKeystrokeAndCorrectWhenLeft) {
+  StartTestApp("gui");
+  struct Case {
+    int lo, hi;
+    const char* typed;
+    const char* shownWhileTyping;
+    int valueWhenLeft;
+  };
+  const Case cases[] = {
+      {0, 24, "255", "255", 24},        // a plain spin box would show "25"
+      {0, 254, "300", "300", 254},
+      {0, 255, "77", "77", 77},
+      {0, 65535, "99999999", "99999999", 65535},
+      {5, 100, "0", "0", 5},
+      {-10, 10, "-50", "-50", -10},
+      {0, 24, "1x2", "12", 12},         // what is no number is still refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QtSpinEdit s;
+    s.setRange(c.lo, c.hi);
+    s.setValue(c.lo);
+    TypeInto(s, c.typed);
+    EXPECT_EQ(s.text(), c.shownWhileTyping);
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&s, &leave);
+    EXPECT_EQ(s.value(), c.valueWhenLeft);
+    EXPECT_EQ(s.text(), QString::number(c.valueWhenLeft));  // visibly
+  }
+  // Enter takes the number as well.
+  QtSpinEdit s;
+  s.setRange(0, 24);
+  TypeInto(s, "99");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(&s, &enter);
+  EXPECT_EQ(s.value(), 24);
+}
+
+TEST(QtSupport, QtsOwnTextsComeInRussian) {
+  StartTestApp("gui");
+  ASSERT_TRUE(InstallQtTranslations()) << "qt6-translations-l10n is not installed";
+  QMessageBox box;
+  SetUpMessageBox(box, "?", "", MB_YESNO);
+  EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), "Да");
+  EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), "Нет");
+  SetUpMessageBox(box, "?", "", MB_RETRYCANCEL);
+  EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove('&'), "Отмена");
 }
 
 }  // namespace

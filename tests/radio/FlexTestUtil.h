@@ -55,6 +55,13 @@ inline std::string Header(uint16_t parent, const std::vector<std::string>& entri
   return std::string{static_cast<char>(L & 0xFF), static_cast<char>(L >> 8)} + h;
 }
 
+// A root whose section 0 holds the byte string "AB" as item 10 and, as item
+// 11, an entry of type 4, which the reader skips (the writer never makes one).
+inline std::string ImageWithSkippedItem() {
+  return Header(0, {Entry(0, feSection, 10)}, "") +
+         Header(0, {Entry(10, feArray8Of1, 23), Entry(11, 4, 0)}, std::string("\x02" "AB"));
+}
+
 // One line per item in id order: "id=b:HEX", "w:", "l:", "s:" (type 9),
 // "tNN:" (other arrays), "unset", or "id={" ... "}" for a section.
 inline std::string Dump(const IFESection& s) {

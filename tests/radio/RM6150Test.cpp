@@ -273,7 +273,7 @@ TEST_P(BothFramings, ShortFramesAndBadImagesFailTheRead) {
   EXPECT_EQ(r.rm.LastResult().Code, rcUnknownPacket.Code);
   r.module.SetFaults({});
 
-  // An image the reader does not take whole gives no configuration.
+  // An image of which not even the root section reads gives no configuration.
   std::shared_ptr<IRMConfig> cfg = CreateRMConfig(nullptr);
   EXPECT_FALSE(r.rm.ReadConfiguration(cfg));
   EXPECT_EQ(cfg, nullptr);
@@ -285,6 +285,38 @@ TEST_P(BothFramings, ShortFramesAndBadImagesFailTheRead) {
   EXPECT_FALSE(r.rm.ReadConfiguration(cfg));
   EXPECT_EQ(r.module.Requests().size(), 1u);
   EXPECT_NE(r.rm.LastResult().Code, 0);
+}
+
+TEST_P(BothFramings, AnImageNotReadWholeGivesWhatWasRead) {
+  using test::Entry;
+  using test::Header;
+  using test::ImageWithSkippedItem;
+  struct Case {
+    const char* what;
+    std::string image;
+    bool whole;
+  };
+  // Section 0 at 14 holds "AB"; section 1 at 27, after it, has a wrong check byte.
+  std::string damaged = Header(0, {Entry(0, feSection, 14), Entry(1, feSection, 27)}, "") +
+                        Header(0, {Entry(10, feArray8Of1, 23)}, std::string("\x02" "AB")) +
+                        Header(0, {Entry(1, feByte, 5)}, "");
+  damaged.back() = static_cast<char>(damaged.back() ^ 1);
+  const Case cases[] = {
+      {"skipped item type", ImageWithSkippedItem(), false},
+      {"damaged sub-section", damaged, false},
+      {"written image", Header(0, {Entry(0, feSection, 10)}, "") +
+                            Header(0, {Entry(10, feArray8Of1, 19)}, std::string("\x02" "AB")), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r(GetParam());
+    r.module.SetConfigImage(c.image);
+    std::shared_ptr<IRMConfig> cfg;
+    bool whole = !c.whole;
+    ASSERT_TRUE(r.rm.ReadConfiguration(cfg, &whole)) << r.rm.LastResult().Text;
+    EXPECT_EQ(whole, c.whole);
+    EXPECT_EQ(cfg->GetUser()->GetUserText(), "AB");
+  }
 }
 
 TEST_P(BothFramings, WritesThatWouldWipeTheModuleSendNothing) {

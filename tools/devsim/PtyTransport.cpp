@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/Serial.h"
+#include "platform/SerialSpeed.h"
 
 namespace zem::devsim {
 
@@ -57,10 +58,10 @@ void PtyTransport::HangUp() {
 }
 
 uint32_t PtyTransport::ProgramSpeed() const {
-  termios t{};
-  // On Linux the master reports the slave's settings: what the program set.
-  if (FMaster < 0 || ::tcgetattr(FMaster, &t) != 0) return 0;
-  return zem::SpeedValue(::cfgetospeed(&t));
+  // On Linux the master reports the slave's settings: what the program set,
+  // an arbitrary rate included.
+  if (FMaster < 0) return 0;
+  return zem::LineSpeed(FMaster);
 }
 
 void PtyTransport::Flush(Clock::time_point ANow) {

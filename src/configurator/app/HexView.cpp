@@ -89,6 +89,15 @@ long long THexView::ByteAt(const QPoint& p) const {
 
 void THexView::mousePressEvent(QMouseEvent* event) {
   const long long i = ByteAt(event->position().toPoint());
+  if (event->button() != Qt::LeftButton) {
+    // The context menu works on the selection: a click inside it or on
+    // empty space keeps it; one on another byte selects that byte.
+    if (i >= 0 && (static_cast<size_t>(i) < selFrom_ || static_cast<size_t>(i) >= selTo_)) {
+      anchor_ = static_cast<size_t>(i);
+      SetSelection(anchor_, anchor_ + 1);
+    }
+    return;
+  }
   if (i < 0) {
     SetSelection(0, 0);
     return;
@@ -104,6 +113,8 @@ void THexView::mouseMoveEvent(QMouseEvent* event) {
   const size_t at = static_cast<size_t>(i);
   SetSelection(std::min(anchor_, at), std::max(anchor_, at) + 1);
 }
+
+bool THexView::ByteUnder(const QPoint& viewportPos) const { return ByteAt(viewportPos) >= 0; }
 
 void THexView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());

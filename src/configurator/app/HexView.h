@@ -29,6 +29,8 @@ class THexView : public QAbstractScrollArea {
   std::string SelectedBytes() const;
   void SetSelection(size_t from, size_t to);
   size_t Caret() const { return caret_; }
+  // Whether a point of the viewport lies on a byte (not on empty space).
+  bool ByteUnder(const QPoint& viewportPos) const;
   // Width of the gutter: the text " 0000" in the view's font, wider once
   // the offsets need more than four digits.
   int GutterWidth() const { return gutter_; }

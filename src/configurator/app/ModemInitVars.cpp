@@ -283,8 +283,9 @@ void TModemInitVarsForm::RestoreStorage() {
   const int top = ini.ReadInteger(kStorageSection, "Top", y());
   const int width = ini.ReadInteger(kStorageSection, "Width", this->width());
   const int height = ini.ReadInteger(kStorageSection, "Height", this->height());
-  move(left, top);
-  resize(std::max(width, minimumWidth()), std::max(height, minimumHeight()));
+  const QRect r = FitToScreen(*this, left, top, width, height);
+  move(r.topLeft());
+  resize(r.size());
   const auto widths = ParseColumnsWidth(ini.ReadString(kStorageSection, "ColumnsWidth", ""), kFrameColumnCount);
   for (size_t c = 0; c < widths.size(); ++c)
     if (widths[c]) FramesVSTree->setColumnWidth(static_cast<int>(c), *widths[c]);

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "configurator/TermLogic.h"
+#include "gui/QtUserInterface.h"
 
 namespace zem {
 
@@ -14,7 +15,7 @@ TNetNumForm::TNetNumForm(QWidget* parent) : QDialog(parent) {
   setObjectName("NetNumForm");
   setWindowTitle("Сетевой номер");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  SpinEdit = new QSpinBox(this);
+  SpinEdit = new QtSpinEdit(this);
   SpinEdit->setObjectName("SpinEdit");
   SpinEdit->setMinimum(0);
   SpinEdit->setMaximum(255);

@@ -42,7 +42,7 @@ TPortConfigForm::TPortConfigForm(QWidget* parent)
   RTSComboBox = Combo(this, "RTSComboBox", false);
   // Wide enough for a socket port name.
   PortComboBox->setMinimumWidth(PortComboBox->fontMetrics().horizontalAdvance("tcp:\\\\255.255.255.255:65535") + 40);
-  TimeOutSE = new QSpinBox(this);
+  TimeOutSE = new QtSpinEdit(this);
   TimeOutSE->setObjectName("TimeOutSE");
   TimeOutSE->setRange(0, 255);
   TimeOutSE->setSingleStep(1);
@@ -115,6 +115,7 @@ void TPortConfigForm::accept() {
   if (DTRComboBox->currentIndex() >= 0) Settings.SetDTRControl(static_cast<TDTRControl>(DTRComboBox->currentIndex()));
   if (RTSComboBox->currentIndex() >= 0) Settings.SetRTSControl(static_cast<TRTSControl>(RTSComboBox->currentIndex()));
   TimeOutSE->interpretText();
+  TimeOutSE->interpretText();  // a number typed and not yet taken
   TimeOut = static_cast<uint8_t>(TimeOutSE->value());
   QDialog::accept();
 }

@@ -95,11 +95,17 @@ TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::s
     return a;
   };
   add(ViewMenu, "ClearViewItem", "Очистить", [this] { ClearView(); });
-  add(ViewMenu, "CopyForSendItem", "Копировать для отправки", [this] { CopyForSend(); });
-  add(ViewMenu, "ViewChecksumItem", "Контрольная сумма", [this] { ShowChecksum(); });
+  QAction* copyItem = add(ViewMenu, "CopyForSendItem", "Копировать для отправки", [this] { CopyForSend(); });
+  QAction* sumItem = add(ViewMenu, "ViewChecksumItem", "Контрольная сумма", [this] { ShowChecksum(); });
   add(ViewMenu, "SaveViewItem", "Сохранить в файле", [this] { SaveView(); });
-  connect(MPHexEditorEx1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& p) { ViewMenu->popup(MPHexEditorEx1->mapToGlobal(p)); });
+  // The point is in the viewport's coordinates. On empty space the actions
+  // on the selection are off: a copy there would wipe the send buffer.
+  connect(MPHexEditorEx1, &QWidget::customContextMenuRequested, this, [this, copyItem, sumItem](const QPoint& p) {
+    const bool onSelection = MPHexEditorEx1->ByteUnder(p) && !MPHexEditorEx1->SelectedBytes().empty();
+    copyItem->setEnabled(onSelection);
+    sumItem->setEnabled(onSelection);
+    ViewMenu->popup(MPHexEditorEx1->viewport()->mapToGlobal(p));
+  });
 
   // The buffer's menu.
   BufferMenu = new QMenu(this);
@@ -306,15 +312,42 @@ void TTermForm::CE68__Test() {
   SetBufferBytes(CE68Test(n));
 }
 
+void TTermForm::ShowBeside(const QWidget& owner) {
+  if (!positioned_) {
+    const QRect main = owner.frameGeometry();
+    constexpr int kGap = 8;
+    int left = main.right() + 1 + kGap;
+    QRect r = FitToScreen(*this, left, main.top(), width(), height());
+    // No room on the right: the left side, when it has room.
+    if (r.left() < left && main.left() - kGap - width() >= 0) {
+      left = main.left() - kGap - width();
+      r = FitToScreen(*this, left, main.top(), width(), height());
+    }
+    move(r.topLeft());
+    positioned_ = true;
+  }
+  show();
+  raise();
+}
+
 void TTermForm::RestoreStorage() {
   if (settingsFile_.empty()) return;
   IniFile ini(settingsFile_);
   if (!ini.Load()) return;
   const char* s = kStorageSection;
-  if (ini.ValueExists(s, "Left") && ini.ValueExists(s, "Top"))
-    move(ini.ReadInteger(s, "Left", x()), ini.ReadInteger(s, "Top", y()));
-  if (ini.ValueExists(s, "Width") && ini.ValueExists(s, "Height"))
-    resize(ini.ReadInteger(s, "Width", width()), ini.ReadInteger(s, "Height", height()));
+  const bool placed = ini.ValueExists(s, "Left") && ini.ValueExists(s, "Top");
+  const bool sized = ini.ValueExists(s, "Width") && ini.ValueExists(s, "Height");
+  if (placed || sized) {
+    const QRect r = FitToScreen(*this, placed ? ini.ReadInteger(s, "Left", x()) : x(),
+                                placed ? ini.ReadInteger(s, "Top", y()) : y(),
+                                sized ? ini.ReadInteger(s, "Width", width()) : width(),
+                                sized ? ini.ReadInteger(s, "Height", height()) : height());
+    if (placed) {
+      move(r.topLeft());
+      positioned_ = true;
+    }
+    resize(r.size());
+  }
   SetFormat(ini.ReadInteger(s, "FormatRadioGroup.ItemIndex", 0) == 1 ? TermFormat::Bin : TermFormat::Ascii);
   ToSendEdit->setText(QString::fromStdString(ini.ReadString(s, "ToSendEdit.Text", "")));
   SaveDialog.InitialDir = ini.ReadString(s, "SaveDialog.InitialDir", "");

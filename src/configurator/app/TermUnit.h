@@ -56,6 +56,10 @@ class TTermForm : public QWidget {
 
   const TTermMacros& Macros() const { return macros_; }
 
+  // Shows the window; one never placed before (by the settings file or an
+  // earlier showing) opens beside owner, inside the screen.
+  void ShowBeside(const QWidget& owner);
+
   // Operations of the buttons and menus.
   void SendButtonClick();
   void FormatRadioGroupClick(TermFormat to);
@@ -92,6 +96,7 @@ class TTermForm : public QWidget {
   FileDialogRequest SaveDialog;
 
  private:
+  bool positioned_ = false;
   void BuildMacroMenus();
   void RestoreStorage();
   void SaveStorage();

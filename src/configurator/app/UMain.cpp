@@ -28,6 +28,7 @@
 #include "gui/QtUserInterface.h"
 #include "configurator/app/TermUnit.h"
 #include "platform/IniFile.h"
+#include "platform/Serial.h"
 
 namespace zem {
 
@@ -50,7 +51,7 @@ QToolButton* ToolButton(const QString& text, const QIcon& icon, const char* hint
 }
 
 QSpinBox* SpinEdit(const char* name, int lo, int hi, int value, QWidget* parent) {
-  auto* s = new QSpinBox(parent);
+  auto* s = new QtSpinEdit(parent);
   s->setObjectName(name);
   s->setRange(lo, hi);
   s->setSingleStep(1);
@@ -74,6 +75,12 @@ class TForm1::BusyScope {
     if (!active_) return;
     SetEnabled(true);
     form_.busy_ = false;
+    // A close asked for while the operation ran happens now that it has
+    // stopped, once the stack below has unwound.
+    if (form_.closePending_) {
+      form_.closePending_ = false;
+      QMetaObject::invokeMethod(&form_, [form = &form_] { form->close(); }, Qt::QueuedConnection);
+    }
   }
   bool Active() const { return active_; }
 
@@ -294,13 +301,20 @@ void TForm1::Guarded(const std::function<void()>& action) {
 }
 
 void TForm1::OpenPort() {
-  if (Port.Open() == INVALID_HANDLE_VALUE) Message(kPortOpenError, kCaption, MB_OK | MB_ICONERROR);
+  if (Port.Open() != INVALID_HANDLE_VALUE) return;
+  // The message stays short; the log tells which port and why.
+  const std::string name = Port.Settings().PortName();
+  const std::string device = SerialDevicePath(name);
+  Log(std::string(kPortOpenError) + " " + name + (device != name ? " (" + device + ")" : "") + ": " +
+      Port.LastOpenError());
+  Message(kPortOpenError, kCaption, MB_OK | MB_ICONERROR);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // An operation waits further down the stack: end its wait and let it
   // finish before the window goes.
   if (busy_) {
+    closePending_ = true;
     Device.Stop();
     Modem1.Abort();
     event->ignore();
@@ -345,6 +359,9 @@ void TForm1::SaveSettings() {
 // ---------------------------------------------------------------- fields
 
 TMainFields TForm1::FormFields() const {
+  // A number still being typed is taken (and brought into range) first: the
+  // tool buttons do not take the focus from the field.
+  for (QSpinBox* s : {SE_SerialNum, SE_CUNetAddr, SE_Rein, SE_BytePause, SE_RestartCout}) s->interpretText();
   TMainFields f;
   f.SerialNum = SE_SerialNum->value();
   f.NetAddr = SE_CUNetAddr->value();
@@ -392,19 +409,33 @@ void TForm1::Button6Click() {
   BusyScope busy(*this);
   if (!busy.Active()) return;
   std::string error, note;
-  if (!ReadModuleConfiguration(Device, Config, error, note)) {
+  bool whole = true;
+  if (!ReadModuleConfiguration(Device, Config, error, note, &whole)) {
     Log(error);
     Message(error, kCaption, MB_OK | MB_ICONERROR);
     return;
   }
   if (!note.empty()) Log(note);
   ConfigToForm();
+  TakeConfigWhole(whole);
+}
+
+void TForm1::TakeConfigWhole(bool whole) {
+  ConfigWhole = whole;
+  if (whole) return;
+  Log(kConfigNotWholeText);
+  Message(kConfigNotWholeText, kCaption, MB_OK | MB_ICONWARNING);
 }
 
 void TForm1::Button5Click() {
   if (!Config) return;
   BusyScope busy(*this);
   if (!busy.Active()) return;
+  // What was skipped when the configuration was read would be erased in
+  // the module; a file keeps the original, so only this write asks.
+  if (!ConfigWhole &&
+      Message(kWritePartialQuestion, kCaption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+    return;
   FormToConfig();
   std::string error, note;
   if (!WriteModuleConfiguration(Device, Config, error, note)) {
@@ -413,6 +444,8 @@ void TForm1::Button5Click() {
     return;
   }
   if (!note.empty()) Log(note);
+  // The module now holds this configuration: nothing more can be lost.
+  ConfigWhole = true;
 }
 
 void TForm1::Button3Click() {
@@ -433,14 +466,19 @@ void TForm1::Button4Click() {
   // A cancelled dialog changes nothing, the fields' edits included.
   if (!chooser_ || !chooser_->ChooseOpen(OpenDialog, path)) return;
   std::string error;
-  if (!LoadMapFile(path, Config, error)) {
+  bool whole = true;
+  if (!LoadMapFile(path, Config, error, &whole)) {
     Message(error, kCaption, MB_OK | MB_ICONERROR);
     return;
   }
   ConfigToForm();
+  TakeConfigWhole(whole);
 }
 
-void TForm1::Btn_NewConfClick() { Config = CreateRMConfig(NewFERootSection()); }
+void TForm1::Btn_NewConfClick() {
+  Config = CreateRMConfig(NewFERootSection());
+  ConfigWhole = true;
+}
 
 void TForm1::Button2Click() {
   if (!varsForm_) return;
@@ -488,7 +526,7 @@ void TForm1::RxSpeedButton4Click() {
 }
 
 void TForm1::RxSpeedButton3Click() {
-  if (termForm_) termForm_->show();
+  if (termForm_) termForm_->ShowBeside(*this);
 }
 
 void TForm1::ModemSpeedButtonClick() {
@@ -521,10 +559,11 @@ void TForm1::ModemSpeedButtonClick() {
   for (;;) {
     QApplication::processEvents();
     if (Modem1.Dial() == 0) break;
-    std::string answer = Modem1.ModemReceivedData();
-    answer.erase(0, answer.find_first_not_of("\r\n"));
-    if (answer.find_first_not_of("\r\n") == std::string::npos) answer.clear();
-    if (Message("Подключение невозможно: " + answer, "Ошибка связи", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
+    if (closePending_) break;  // the window is closing: nothing to ask
+    const TModemResult r = Modem1.Result();
+    const std::string reason =
+        DialFailureReason(Modem1.ModemReceivedData(), r.AnswerId, r.Message ? r.Message->Description : "");
+    if (Message("Подключение невозможно: " + reason, "Ошибка связи", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
       break;
   }
 }

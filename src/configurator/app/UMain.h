@@ -92,6 +92,8 @@ class TForm1 : public QWidget {
   TRM6150 Device;
   TModem Modem1;
   std::shared_ptr<IRMConfig> Config;
+  // False while Config came from an image that was not read whole.
+  bool ConfigWhole = true;
   FileDialogRequest OpenDialog;
   FileDialogRequest SaveDialog;
 
@@ -123,11 +125,13 @@ class TForm1 : public QWidget {
 
  private:
   class BusyScope;
+  bool closePending_ = false;  // closed while busy: close once the operation stops
   void LogDetail(TCustomDevice* ADevice, TDeviceDetailMode AMode, const std::string& AStr, int32_t ATryNumber);
   void ShowWaitProgress(TCustomDevice* ADevice, TExtWaitProcParams& AParams);
   void Log(const std::string& line);
   int Message(const std::string& text, const std::string& caption, unsigned flags);
   void OpenPort();
+  void TakeConfigWhole(bool whole);
   int Exec(QDialog* dialog);
 
   std::string settingsFile_;

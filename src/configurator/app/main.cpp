@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  zem::InstallQtTranslations();
   QApplication::setApplicationName("telmont");
   QApplication::setApplicationDisplayName(zem::TForm1::kCaption);
   QApplication::setApplicationVersion("1.0.0.0");

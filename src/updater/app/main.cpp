@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  zem::InstallQtTranslations();
   zem::InstallQtWaitHook();
   zem::TForm1Options options;
   options.Arguments = QCoreApplication::arguments();

@@ -137,6 +137,24 @@ TEST_F(DialogsTest, NumberDialogLimitsAndCancel) {
   EXPECT_EQ(form->SpinEdit->value(), 255);  // the last number stays offered
 }
 
+TEST_F(DialogsTest, NumbersTypedAboveTheMaximumBecomeTheMaximum) {
+  TNetNumForm* form = EnsureNetNumForm();
+  QTimer::singleShot(0, [&] {
+    testing::TypeInto(*form->SpinEdit, "2550");  // the maximum of kind 0 is 255
+    EXPECT_EQ(form->SpinEdit->text(), "2550");
+    form->accept();
+  });
+  EXPECT_EQ(form->Execute(0), 255);
+
+  TPortConfigForm port;
+  port.LoadFrom(TPortSettings());
+  testing::TypeInto(*port.TimeOutSE, "300");
+  EXPECT_EQ(port.TimeOutSE->text(), "300");
+  port.OKButton->click();
+  EXPECT_EQ(port.TimeOut, 255);
+  EXPECT_EQ(port.TimeOutSE->value(), 255);
+}
+
 TEST_F(DialogsTest, ModemWindowFollowsTheModemAndCannotBeClosed) {
   TModemForm form;
   QWidget other;

@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,7 +19,9 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +41,7 @@
 #include "devsim/RadioModule.h"
 #include "devsim/SocketTransport.h"
 #include "platform/IniFile.h"
+#include "radio/FlexTestUtil.h"
 
 namespace zem {
 namespace {
@@ -163,6 +168,9 @@ TEST_F(MainWindowTest, StartsWithItsWindowsNamesAndSettings) {
     TForm1& f = Open();
     EXPECT_EQ(f.windowTitle().toStdString(), "Конфигуратор GPRS");
     EXPECT_EQ(notifier->Texts(), std::vector<std::string>{"Ошибка открытия порта"});
+    // The box stays short; the log names the port and the system's reason.
+    EXPECT_EQ(f.Memo1->toPlainText().toStdString(),
+              std::string("Ошибка открытия порта /nonexistent/tty: ") + std::strerror(ENOENT));
     EXPECT_FALSE(f.Port.Active());
     for (const char* name :
          {"RxSpeedButton1", "ModemSpeedButton", "HungUpSpeedButton", "GetSchemeButton", "SetSchemeButton",
@@ -346,6 +354,166 @@ TEST_F(MainWindowTest, AFailedReadKeepsTheConfigurationAndTellsWhy) {
   EXPECT_TRUE(f.Memo3->toPlainText().endsWith("RC:0/1"));
 }
 
+TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirmed) {
+  // The module's image carries an item of a type this program skips.
+  module.SetConfigImage(test::ImageWithSkippedItem());
+  TForm1& f = OpenOnPty(module);
+  ASSERT_TRUE(notifier->Texts().empty());
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  EXPECT_FALSE(f.ConfigWhole);
+  EXPECT_EQ(f.Config->GetUser()->GetUserText(), "AB");
+  ASSERT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
+  EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromUtf8(kConfigNotWholeText)));
+
+  // Writing it back asks first, No being the default; No writes nothing.
+  const std::string before = module.ConfigImage();
+  notifier->Answer = [](const std::string&, unsigned flags) { return (flags & 0x0F) == MB_YESNO ? IDNO : IDOK; };
+  f.SetSchemeButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 2u);
+  EXPECT_EQ(notifier->Texts()[1], kWritePartialQuestion);
+  EXPECT_EQ(notifier->Flags()[1], MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+  EXPECT_EQ(module.ConfigImage(), before);
+
+  // Saving to a file asks nothing.
+  const std::string path = TempPath("partial.map");
+  *chooser = FixedFileChooser(path);
+  f.SaveSchemeRxSpeedButton->click();
+  EXPECT_EQ(notifier->Texts().size(), 2u);
+
+  // Yes writes what was read.
+  notifier->Answer = [](const std::string&, unsigned flags) { return (flags & 0x0F) == MB_YESNO ? IDYES : IDOK; };
+  f.SetSchemeButton->click();
+  EXPECT_EQ(notifier->Texts().size(), 3u);
+  EXPECT_EQ(StoredConfig(module)->GetUser()->GetUserText(), "AB");
+  // Once written, the module holds it: a second write asks nothing.
+  EXPECT_TRUE(f.ConfigWhole);
+  f.SetSchemeButton->click();
+  EXPECT_EQ(notifier->Texts().size(), 3u);
+
+  // A whole configuration (a new one, or one loaded whole) is written at once.
+  notifier->Clear();
+  f.Btn_NewConfClick();
+  EXPECT_TRUE(f.ConfigWhole);
+  f.SetSchemeButton->click();
+  EXPECT_TRUE(notifier->Texts().empty());
+
+  // A file not read whole is told the same way.
+  std::ofstream(path, std::ios::binary) << test::ImageWithSkippedItem();
+  f.LoadSchemeRxSpeedButton->click();
+  EXPECT_FALSE(f.ConfigWhole);
+  EXPECT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
+  std::remove(path.c_str());
+}
+
+TEST_F(MainWindowTest, WindowPlacesFromTheSettingsFileFitTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const char* number : {"2147483647", "-2147483648", "0"}) {
+    SCOPED_TRACE(number);
+    WriteIni(ini, "/nonexistent/tty");
+    {
+      std::ofstream out(ini, std::ios::app);
+      for (const char* section : {"TermForm", "SenderCfgForm"})
+        out << "[" << section << "]\nLeft=" << number << "\nTop=" << number << "\nWidth=" << number
+            << "\nHeight=" << number << "\n";
+    }
+    Open();
+    for (QWidget* w : std::initializer_list<QWidget*>{forms->TermForm.get(), forms->ModemInitVarsForm.get()}) {
+      SCOPED_TRACE(w->objectName().toStdString());
+      EXPECT_TRUE(screen.contains(w->geometry())) << w->geometry().x() << "," << w->geometry().y() << " "
+                                                  << w->width() << "x" << w->height();
+      EXPECT_GE(w->width(), w->minimumWidth());
+      EXPECT_GE(w->height(), w->minimumHeight());
+    }
+    forms->TermForm->show();  // shown at that size, and painted
+    PumpUntil([] { return false; }, 50);
+    forms.reset();
+  }
+}
+
+TEST_F(MainWindowTest, ATerminalNeverPlacedOpensBesideTheMainWindow) {
+  WriteIni(ini, "/nonexistent/tty");
+  TForm1& f = Open();
+  f.show();
+  f.RxSpeedButton3->click();
+  TTermForm& term = *forms->TermForm;
+  ASSERT_TRUE(term.isVisible());
+  const QRect main = f.frameGeometry();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // Level with its top and on the screen; beside it where the screen has
+  // room (the test screen may be too narrow for that).
+  EXPECT_EQ(term.y(), main.top());
+  // (The window manager's frame, unknown before the first showing, may add
+  // a few pixels.)
+  EXPECT_TRUE(screen.contains(QRect(term.pos(), term.size())))
+      << term.x() << "," << term.y() << " " << term.width() << "x" << term.height() << " in " << screen.x() << ","
+      << screen.y() << " " << screen.width() << "x" << screen.height();
+  if (screen.right() - main.right() > term.width() + 8) {
+    EXPECT_GT(term.x(), main.right());
+  }
+  EXPECT_NE(term.pos(), screen.topLeft());
+  // Moved by the user, it stays where it was put.
+  term.hide();
+  term.move(term.x() + 5, term.y() + 7);
+  const QPoint moved = term.pos();
+  f.RxSpeedButton3->click();
+  EXPECT_EQ(term.pos(), moved);
+}
+
+TEST_F(MainWindowTest, FieldsTakeTypedNumbersAndBringThemIntoRange) {
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  // Typed, and "Запись" clicked at once: the tool button leaves the focus
+  // in the field, so the number is taken there.
+  testing::TypeInto(*f.SE_RestartCout, "255");
+  testing::TypeInto(*f.SE_CUNetAddr, "1000");
+  testing::TypeInto(*f.SE_BytePause, "25");
+  f.SetSchemeButton->click();
+  EXPECT_EQ(f.SE_RestartCout->value(), 24);
+  EXPECT_EQ(f.SE_CUNetAddr->value(), 254);
+  EXPECT_EQ(f.SE_BytePause->value(), 25);
+  auto stored = StoredConfig(module);
+  EXPECT_EQ(stored->GetUart()->GetNetAddress(), 254);
+  EXPECT_EQ(module.ReadEEPROM(kRestartsPerDayAddress, 1), std::string(1, '\x18'));
+}
+
+TEST_F(MainWindowTest, ClosingDuringAReadClosesOnceTheReadHasStopped) {
+  devsim::RadioModule::Faults silent;
+  silent.silent = 100;
+  module.SetFaults(silent);
+  TForm1& f = OpenOnPty(module);
+  f.show();
+  bool busyAtClose = false;
+  QTimer::singleShot(100, &f, [&] {
+    busyAtClose = f.Busy();
+    f.close();
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  f.GetSchemeButton->click();  // waits up to 3 s for a module that stays silent
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+  EXPECT_TRUE(busyAtClose);
+  EXPECT_FALSE(f.Busy());
+  // One close was asked for, and it comes without a second one.
+  EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
+}
+
+TEST_F(MainWindowTest, ClosingDuringADialAbortsItAndClosesWithoutAQuestion) {
+  devsim::HayesModem hayes(module);
+  hayes.SetDialDelay(std::chrono::seconds(20));
+  TForm1& f = OpenOnPty(hayes);
+  DialAccepts(f, "123");
+  f.show();
+  QTimer::singleShot(150, &f, [&] { f.close(); });
+  const auto t0 = std::chrono::steady_clock::now();
+  f.ModemSpeedButton->click();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
+  EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
+  forms.reset();
+  line.Stop();
+}
+
 TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
   TForm1& f = OpenOnPty(module);
   f.GetSchemeButton->click();
@@ -373,7 +541,7 @@ TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
   EXPECT_EQ(f.SE_SerialNum->value(), 5);
   const auto kept = f.Config;
   const std::string broken = TempPath("broken.map");
-  std::ofstream(broken, std::ios::binary) << saved.substr(0, saved.size() / 2);
+  std::ofstream(broken, std::ios::binary) << std::string(40, '\xEE');  // not even the root reads
   *chooser = FixedFileChooser(broken);
   f.LoadSchemeRxSpeedButton->click();
   EXPECT_EQ(f.Config, kept);
@@ -470,8 +638,24 @@ TEST_F(MainWindowTest, DialsThroughTheModemAndReadsBehindIt) {
   ASSERT_NE(f.Config, nullptr) << f.Memo1->toPlainText().toStdString();
   EXPECT_EQ(f.SE_SerialNum->value(), 1234);
 
+  // The hang-up's pauses keep the window live, its buttons shown disabled.
+  f.Modem1.PauseMs = 60;
+  int liveTicks = 0;
+  bool disabledWhileLive = true;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (!f.Busy()) return;
+    ++liveTicks;
+    disabledWhileLive = disabledWhileLive && !f.HungUpSpeedButton->isEnabled() && !f.GetSchemeButton->isEnabled();
+  });
+  ticker.start(20);
   f.HungUpSpeedButton->click();
+  ticker.stop();
+  f.Modem1.PauseMs = 5;
   EXPECT_FALSE(hayes.Connected());
+  EXPECT_GE(liveTicks, 10);  // 16 pauses of 60 ms
+  EXPECT_TRUE(disabledWhileLive);
+  EXPECT_TRUE(f.HungUpSpeedButton->isEnabled());
 
   // A number with a caret escape never reaches the modem: the dialog
   // refuses it, and so does the window if it got that far.
@@ -490,6 +674,12 @@ TEST_F(MainWindowTest, DialsThroughTheModemAndReadsBehindIt) {
   f.ModemSpeedButton->click();
   ASSERT_EQ(notifier->Texts().size(), 3u);
   EXPECT_EQ(notifier->Texts()[2], "Подключение невозможно: BUSY\r\n");
+  // A modem that says nothing: the box tells why the dial ended.
+  hayes.SetDialAnswer("");
+  f.Modem1.DialTimeOut = 2;
+  f.ModemSpeedButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 4u);
+  EXPECT_EQ(notifier->Texts()[3], "Подключение невозможно: модем не ответил");
   // The line plays this test's modem: stop it before the modem goes.
   forms.reset();
   line.Stop();

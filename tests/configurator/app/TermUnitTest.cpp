@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -172,6 +175,83 @@ TEST_F(TermFormTest, TestFramesFormatsAndCancel) {
   EXPECT_EQ(form.ToSendEdit->text().toStdString(), "AB");
   form.SetFormat(TermFormat::Bin);
   EXPECT_EQ(form.ToSendEdit->text().toStdString(), "AB");
+}
+
+// Presses a mouse button on the view's viewport.
+void Press(THexView& v, const QPoint& p, Qt::MouseButton button) {
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), v.viewport()->mapToGlobal(QPointF(p)), button, button,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(v.viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), v.viewport()->mapToGlobal(QPointF(p)), button,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(v.viewport(), &release);
+}
+
+// A point of the viewport on byte index, found as a user finds it: by
+// clicking.
+QPoint PointOfByte(THexView& v, size_t index) {
+  for (int y = 0; y < v.viewport()->height(); y += 3)
+    for (int x = 0; x < v.viewport()->width(); x += 3) {
+      if (!v.ByteUnder({x, y})) continue;
+      Press(v, {x, y}, Qt::LeftButton);
+      if (v.SelectedBytes() == v.Data().Bytes().substr(index, 1)) return {x, y};
+    }
+  ADD_FAILURE() << "no point on byte " << index;
+  return {};
+}
+
+TEST_F(TermFormTest, TheViewMenuActsOnTheSelection) {
+  TTermForm form(nullptr, nullptr, "");
+  form.resize(640, 420);
+  form.show();
+  form.AppendToView("0123456789abcdef0123", false);
+  QApplication::processEvents();
+  THexView& v = *form.MPHexEditorEx1;
+  const QPoint on4 = PointOfByte(v, 4), on9 = PointOfByte(v, 9);
+  QPoint empty(-1, -1);
+  for (int y = 0; y < v.viewport()->height() && empty.x() < 0; y += 3)
+    for (int x = 0; x < v.viewport()->width(); x += 3)
+      if (!v.ByteUnder({x, y}) && y > on4.y()) {
+        empty = {x, y};
+        break;
+      }
+  ASSERT_GE(empty.x(), 0);
+  QAction* copy = form.ViewMenu->findChild<QAction*>("CopyForSendItem");
+  QAction* sum = form.ViewMenu->findChild<QAction*>("ViewChecksumItem");
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(sum, nullptr);
+  auto menuAt = [&](const QPoint& p) {
+    QContextMenuEvent e(QContextMenuEvent::Mouse, p, v.viewport()->mapToGlobal(p));
+    QCoreApplication::sendEvent(v.viewport(), &e);
+    form.ViewMenu->hide();
+  };
+
+  struct Case {
+    const char* what;
+    QPoint at;
+    std::string selected;  // after the right-click
+    bool actions;          // copy and checksum enabled
+  };
+  const Case cases[] = {
+      {"inside the selection", on4, "2345", true},
+      {"empty space", empty, "2345", false},
+      {"another byte", on9, "9", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    v.SetSelection(2, 6);
+    Press(v, c.at, Qt::RightButton);
+    menuAt(c.at);
+    EXPECT_EQ(v.SelectedBytes(), c.selected);
+    EXPECT_EQ(copy->isEnabled(), c.actions);
+    EXPECT_EQ(sum->isEnabled(), c.actions);
+  }
+  // The copy takes the selection the menu was opened on.
+  v.SetSelection(2, 6);
+  Press(v, on4, Qt::RightButton);
+  menuAt(on4);
+  copy->trigger();
+  EXPECT_EQ(form.ToSendEdit->text().toStdString(), "2345");
 }
 
 TEST_F(TermFormTest, ChecksumCopySaveAndMacros) {

@@ -1,0 +1,83 @@
+#include "platform/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace zem {
+
+bool RegularFileError::Missing() const { return Errno == ENOENT; }
+
+std::string RegularFileError::Text() const {
+  if (NotRegular) return "это не обычный файл";
+  if (TooLarge) return "файл слишком велик";
+  if (Errno != 0) return std::strerror(Errno);
+  return {};
+}
+
+RegularFileError ReadRegularFile(const std::string& path, size_t maxBytes, std::string& data) {
+  data.clear();
+  RegularFileError e;
+  // Looked at before the open, so that a device is never opened at all; the
+  // open below is non-blocking and checked again, in case the name was
+  // replaced in between.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    e.Errno = errno;
+    return e;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    e.NotRegular = true;
+    return e;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    e.Errno = errno;
+    return e;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (S_ISREG(st.st_mode)) e.Errno = errno;
+    else e.NotRegular = true;
+    ::close(fd);
+    return e;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    e.TooLarge = true;
+    ::close(fd);
+    return e;
+  }
+  // One byte more than the file held is asked for, so that a file that grew
+  // past the limit since the check is still refused. A plain file gives
+  // everything in one read; the loop only covers a read the system cut short.
+  std::string buf(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t got = 0;
+  for (;;) {
+    if (got == buf.size()) {
+      if (got > maxBytes) break;
+      buf.resize(std::min(maxBytes, 2 * buf.size()) + 1);
+    }
+    const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      e.Errno = errno;
+      ::close(fd);
+      return e;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got > maxBytes) {
+    e.TooLarge = true;
+    return e;
+  }
+  buf.resize(got);
+  data = std::move(buf);
+  return e;
+}
+
+}  // namespace zem

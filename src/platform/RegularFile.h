@@ -1,0 +1,29 @@
+#pragma once
+
+// Reading a whole small file that must be a plain file: a settings file, a
+// configuration image, a firmware file. Anything else named there (a FIFO, a
+// device, a directory) is refused without waiting on it: opening a FIFO for
+// reading would block until a writer came, and reading a device could go on
+// for ever.
+
+#include <cstddef>
+#include <string>
+
+namespace zem {
+
+struct RegularFileError {
+  int Errno = 0;            // the system's reason when it gave one
+  bool NotRegular = false;  // the name exists but is not a plain file
+  bool TooLarge = false;    // the file holds more than was allowed
+  bool Ok() const { return Errno == 0 && !NotRegular && !TooLarge; }
+  bool Missing() const;     // no such file
+  // The reason in words (UTF-8), empty when Ok.
+  std::string Text() const;
+};
+
+// Reads the whole file into data. The file is opened non-blocking and only
+// when it is a plain file of at most maxBytes bytes; on any failure data is
+// empty and the result says why.
+RegularFileError ReadRegularFile(const std::string& path, size_t maxBytes, std::string& data);
+
+}  // namespace zem

@@ -1,0 +1,137 @@
+#include "adapters/EMPSAdapters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AdapterChecks.h"
+#include "HandBuiltReply.h"
+#include "core/Zem32.h"
+
+namespace zem {
+namespace {
+
+using adapter_checks::ReplyWith;
+
+// The password "52847396" as character codes in bytes 8-15.
+const std::string kFreshSettings = std::string(16, '0') + "3532383437333936" + std::string(10, '0');
+
+TEST(EMPSAdapters, TableGroupsAndDefaults) {
+  auto a = TEMPSD210S4Adapter::Create(nullptr);
+  adapter_checks::ExpectSound(*a);
+  adapter_checks::ExpectOffsetsRunOn(*a, {}, 39);
+  // The last two rows have no group character.
+  adapter_checks::ExpectGroupCount(*a, 9);
+  EXPECT_EQ(a->Attributes.Name, "Эл. сч. EMPS D210S4");
+  EXPECT_EQ(a->ParameterCount, 11);
+  EXPECT_EQ(a->SpeedCode, 4);
+  EXPECT_EQ(a->PollTimeout, 24);
+  EXPECT_EQ(a->PollAttempts, 3);  // in both builds
+  EXPECT_EQ(a->LineFormat, 2);
+  EXPECT_EQ(a->Address, 1);
+  EXPECT_EQ(a->SettingsText, kFreshSettings);
+  EXPECT_EQ(a->GetAddress(), 0);
+
+  // Cells read by hand off the meter's record table; rows count from 1.
+  struct Spot {
+    int Row;
+    const char* Caption;
+    const char* Code;
+    uint8_t Kind;
+    uint32_t Offset;
+    uint8_t Size, SettingFlag;
+    uint32_t DisplayFormat;
+    double Scale;
+  } spots[] = {
+      {1, "Серийный номер", "", 3, 0, 4, 1, 3, 1},
+      {2, "Сетевой номер", "", 3, 4, 4, 1, 3, 1},
+      {3, "Время", "Tm", 3, 8, 3, 0, 3, 1},
+      {4, "Дата", "Dt", 3, 11, 3, 0, 3, 1},
+      {5, "Код состояния", "", 3, 14, 1, 1, 3, 1},
+      {6, "Активная +", "", 1, 15, 4, 1, 5, 0.1},
+      {9, "Активная 3 +", "", 1, 27, 4, 1, 5, 0.1},
+      {11, "Активная -", "", 1, 35, 4, 1, 5, 0.1},
+  };
+  for (const Spot& s : spots) {
+    SCOPED_TRACE("row " + std::to_string(s.Row));
+    const TAdapterParameter& p = a->Parameters[s.Row - 1];
+    EXPECT_EQ(p.Caption, s.Caption);
+    EXPECT_EQ(p.Code, s.Code);
+    EXPECT_EQ(p.Kind, s.Kind);
+    EXPECT_EQ(p.Format, 0);
+    EXPECT_EQ(p.Offset, s.Offset);
+    EXPECT_EQ(p.Size, s.Size);
+    EXPECT_EQ(p.SettingFlag, s.SettingFlag);
+    EXPECT_EQ(p.MeasureGroup, 0);
+    EXPECT_EQ(p.MeasureUnit, 0);
+    EXPECT_EQ(p.DisplayFormat, s.DisplayFormat);
+    EXPECT_DOUBLE_EQ(p.Scale, s.Scale);
+  }
+}
+
+TEST(EMPSAdapters, NetworkNumberIsADigitCountAndThatManyDigits) {
+  struct Case {
+    const char* Settings;  // from settings byte 0
+    int32_t Address;
+  } cases[] = {
+      {"0512345F", 12345},
+      {"00123456", 0},
+      {"021A", 0},          // a nibble above 9
+      {"0A12", 0},          // a count above 9 is no count
+      {"F3123000", 123},    // only the low nibble counts
+      {"09123456789F", 123456789},
+      {"01", 0},
+  };
+  for (const Case& c : cases) {
+    auto a = TEMPSD210S4Adapter::Create(nullptr);
+    a->SettingsText.replace(0, std::string(c.Settings).size(), c.Settings);
+    EXPECT_EQ(a->GetAddress(), c.Address) << c.Settings;
+  }
+  // The base's SetAddress keeps Address, but the caption shows the number
+  // held in the settings.
+  auto a = TEMPSD210S4Adapter::Create(nullptr);
+  a->SettingsText.replace(0, 8, "0512345F");
+  a->SetAddress(7);
+  EXPECT_EQ(a->Address, 7);
+  EXPECT_EQ(a->Attributes.Name, "Эл. сч. EMPS D210S4 №12345");
+}
+
+TEST(EMPSAdapters, PasswordKeepsToBytesEightToFifteen) {
+  struct Case {
+    const char* Password;
+    const char* Bytes;  // settings bytes 8-15
+  } cases[] = {
+      {"12345", "3132333435000000"},
+      {"12345678", "3132333435363738"},
+      {"1234567890", "3132333435363738"},  // cut: bytes 16-20 hold the request mask
+      {"", "0000000000000000"},
+      {"пароль", "EFE0F0EEEBFC0000"},
+      {"парольпароль", "EFE0F0EEEBFCEFE0"},
+  };
+  for (const Case& c : cases) {
+    auto a = TEMPSD210S4Adapter::Create(nullptr);
+    a->SettingsText = std::string(42, 'F');
+    a->SetPassword(c.Password);
+    EXPECT_EQ(a->SettingsText, std::string(16, 'F') + c.Bytes + std::string(10, 'F')) << c.Password;
+  }
+}
+
+TEST(EMPSAdapters, PollReplyAndMask) {
+  auto a = TEMPSD210S4Adapter::Create(nullptr);
+  const std::string reply = ReplyWith(39, {{0, "78563412"}, {8, "302010"}, {14, "42"}, {15, "00100000"},
+                                           {35, "99999999"}});
+  TResultCode r = rcOK;
+  auto b = a->DecodeReply(reply, r);
+  ASSERT_TRUE(b);
+  struct Expected {
+    int Row;
+    double Value;
+  } expected[] = {{1, 12345678}, {3, 102030}, {5, 42}, {6, 1000}, {10, 0}, {11, 99999999}};
+  for (const Expected& e : expected) EXPECT_DOUBLE_EQ(b->Values[e.Row - 1].Value.AsDouble(), e.Value) << e.Row;
+  // Rows 10 and 11 lie past the group string and ask for nothing.
+  EXPECT_EQ(a->BuildRequestMask(0b11ull << 9), "0000000000");
+  EXPECT_EQ(a->BuildRequestMask(0b11ull << 9 | 1), "0100000000");
+}
+
+}  // namespace
+}  // namespace zem

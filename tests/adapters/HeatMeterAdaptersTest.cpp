@@ -1,0 +1,154 @@
+#include "adapters/HeatMeterAdapters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AdapterChecks.h"
+#include "HandBuiltReply.h"
+#include "core/Zem32.h"
+
+namespace zem {
+namespace {
+
+using adapter_checks::Make;
+using adapter_checks::ReplyWith;
+
+TEST(HeatMeterAdapters, EveryClassHasItsTableGroupsAndDefaults) {
+  const uint8_t attempts = kConfiguratorBuild ? 3 : 4;
+  struct Case {
+    TAdapterClassRef Class;
+    const char* Caption;
+    int Count;
+    int ReplySize;
+    uint8_t SpeedCode;
+    int PollTimeout;
+    uint8_t PollAttempts;
+    uint8_t Address;
+    int32_t LineFormat;
+  } cases[] = {
+      {&AdapterFactory<TMultical3B>, "Multical-III 66B", 14, 54, 0, 120, 5, 0, 2},
+      {&AdapterFactory<TMultical3R>, "Multical-III 66R", 17, 69, 0, 120, 5, 0, 2},
+      {&AdapterFactory<TMultical3CDEAdapter>, "Multical-III(C/D/E)", 23, 92, 0, 120, 5, 0, 2},
+      {&AdapterFactory<TERSV>, "Расходомер ЭРСВ", 8, 35, 2, 12, attempts, 1, 1},
+  };
+  for (const Case& c : cases) {
+    auto a = Make(c.Class);
+    ASSERT_NE(a, nullptr);
+    SCOPED_TRACE(c.Caption);
+    adapter_checks::ExpectSound(*a);
+    adapter_checks::ExpectOffsetsRunOn(*a, {}, c.ReplySize);
+    adapter_checks::ExpectGroupCount(*a);
+    EXPECT_EQ(a->Attributes.Name, c.Caption);
+    EXPECT_EQ(a->ParameterCount, c.Count);
+    EXPECT_EQ(a->SpeedCode, c.SpeedCode);
+    EXPECT_EQ(a->PollTimeout, c.PollTimeout);
+    EXPECT_EQ(a->PollAttempts, c.PollAttempts);
+    EXPECT_EQ(a->Address, c.Address);
+    EXPECT_EQ(a->LineFormat, c.LineFormat);
+    EXPECT_EQ(a->SettingsText, std::string(42, '0'));
+  }
+}
+
+// Cells read by hand off the meters' record tables; rows count from 1.
+TEST(HeatMeterAdapters, SpotValuesOfTheTables) {
+  struct Spot {
+    TAdapterClassRef Class;
+    int Row;
+    const char* Caption;
+    const char* Code;
+    uint8_t Kind, Format;
+    uint32_t Offset;
+    uint8_t Size, SettingFlag, Group, Unit, Unit2;
+    uint32_t DisplayFormat;
+    int RequestGroup;
+  } spots[] = {
+      {&AdapterFactory<TMultical3B>, 1, "Серийный номер", "SN", 1, 0, 0, 3, 1, 0, 0, 0, 3, 0},
+      {&AdapterFactory<TMultical3B>, 3, "Код конфигурации FF-GG", "C ", 1, 0, 6, 2, 1, 0, 0, 0, 3, 0},
+      {&AdapterFactory<TMultical3B>, 4, "Дата", "Dt", 1, 0, 8, 3, 0, 0, 0, 0, 7, 0},
+      {&AdapterFactory<TMultical3B>, 6, "Энергия", "E ", 1, 2, 14, 5, 0, 2, 0, 3, 5, 1},
+      {&AdapterFactory<TMultical3B>, 9, "Расход", "F ", 0, 2, 29, 5, 0, 6, 0, 1, 5, 1},
+      {&AdapterFactory<TMultical3B>, 10, "Эл. сч. А", "Va", 1, 2, 34, 5, 0, 3, 0, 0, 5, 0},
+      {&AdapterFactory<TMultical3B>, 14, "Код ошибки MC-3", "Er", 3, 1, 52, 2, 0, 0, 0, 0, 3, 1},
+      {&AdapterFactory<TMultical3R>, 6, "Энергия", "E ", 1, 2, 14, 5, 0, 2, 0, 3, 5, 1},
+      {&AdapterFactory<TMultical3R>, 7, "Объем под.", "V1", 1, 2, 19, 5, 0, 3, 0, 0, 5, 0},
+      {&AdapterFactory<TMultical3R>, 10, "Масса обр.", "M2", 1, 2, 34, 5, 0, 4, 0, 1, 5, 0},
+      {&AdapterFactory<TMultical3R>, 11, "Мощность", "P ", 0, 2, 39, 5, 0, 8, 0, 2, 5, 1},
+      {&AdapterFactory<TMultical3R>, 16, "Температура обратной", "t2", 0, 2, 63, 4, 0, 5, 0, 0, 5, 1},
+      {&AdapterFactory<TMultical3R>, 17, "Код ошибки MC-3", "Er", 3, 1, 67, 2, 0, 0, 0, 0, 3, 1},
+      {&AdapterFactory<TMultical3CDEAdapter>, 1, "Серийный номер", "SN", 3, 0, 0, 3, 1, 0, 0, 0, 3, 2},
+      {&AdapterFactory<TMultical3CDEAdapter>, 5, "Время", "Tm", 3, 0, 11, 3, 0, 0, 0, 0, 3, 2},
+      {&AdapterFactory<TMultical3CDEAdapter>, 9, "Энергия охл.", "Ec", 1, 2, 25, 5, 0, 2, 0, 3, 5, 0},
+      {&AdapterFactory<TMultical3CDEAdapter>, 15, "Расход обр.", "F2", 1, 2, 55, 5, 0, 6, 0, 1, 5, 0},
+      {&AdapterFactory<TMultical3CDEAdapter>, 16, "Давление под.", "p1", 1, 2, 60, 4, 0, 7, 0, 2, 5, 1},
+      {&AdapterFactory<TMultical3CDEAdapter>, 21, "Т3", "t3", 0, 2, 82, 4, 0, 5, 0, 0, 5, 1},
+      {&AdapterFactory<TMultical3CDEAdapter>, 22, "Т2", "t2", 0, 2, 86, 4, 0, 5, 0, 0, 5, 1},
+      {&AdapterFactory<TMultical3CDEAdapter>, 23, "Код ошибки MC-3", "Er", 3, 1, 90, 2, 0, 0, 0, 0, 3, 3},
+      {&AdapterFactory<TERSV>, 1, "Серийный номер", "SN", 3, 0, 0, 4, 1, 0, 0, 0, 3, 0},
+      {&AdapterFactory<TERSV>, 2, "Объем", "V", 1, 2, 4, 6, 0, 3, 0, 0, 5, 1},
+      {&AdapterFactory<TERSV>, 5, "Расход", "", 0, 2, 22, 6, 0, 6, 1, 1, 5, 4},
+      {&AdapterFactory<TERSV>, 6, "Наработка", "", 1, 1, 28, 4, 0, 14, 1, 1, 19, 5},
+      {&AdapterFactory<TERSV>, 7, "Статус", "", 3, 1, 32, 2, 0, 0, 0, 0, 19, 6},
+      {&AdapterFactory<TERSV>, 8, "Напр.потока", "", 0, 1, 34, 1, 0, 0, 0, 0, 3, 7},
+  };
+  for (const Spot& s : spots) {
+    auto a = Make(s.Class);
+    SCOPED_TRACE(a->Attributes.Name + " row " + std::to_string(s.Row));
+    ASSERT_LE(s.Row, a->ParameterCount);
+    const TAdapterParameter& p = a->Parameters[s.Row - 1];
+    EXPECT_EQ(p.Caption, s.Caption);
+    EXPECT_EQ(p.Code, s.Code);
+    EXPECT_EQ(p.Kind, s.Kind);
+    EXPECT_EQ(p.Format, s.Format);
+    EXPECT_EQ(p.Offset, s.Offset);
+    EXPECT_EQ(p.Size, s.Size);
+    EXPECT_EQ(p.SettingFlag, s.SettingFlag);
+    EXPECT_EQ(p.MeasureGroup, s.Group);
+    EXPECT_EQ(p.MeasureUnit, s.Unit);
+    EXPECT_EQ(p.MeasureUnit2, s.Unit2);
+    EXPECT_EQ(p.DisplayFormat, s.DisplayFormat);
+    EXPECT_EQ(p.Scale, 1);
+    EXPECT_EQ(p.Range, 0);
+    EXPECT_EQ(static_cast<int>(a->RequestGroups().at(s.Row - 1)), s.RequestGroup);
+  }
+}
+
+TEST(HeatMeterAdapters, MasksAndPollEstimatesFollowTheGroups) {
+  auto r = TMultical3R::Create(nullptr);
+  // Rows 5 and 6 share group 1: one request of 120 steps, 5 attempts.
+  EXPECT_EQ(r->PollTimeEstimate(0b110000), 1u * 120 * 5 * 50 + 200);
+  EXPECT_EQ(r->PollTimeEstimate(0b110001), 2u * 120 * 5 * 50 + 200);
+  auto cde = TMultical3CDEAdapter::Create(nullptr);
+  EXPECT_EQ(cde->BuildRequestMask(1ull << 22), "0800000000");
+  EXPECT_EQ(cde->BuildRequestMask(0b1111111), "0400000000");
+  auto ersv = TERSV::Create(nullptr);
+  EXPECT_EQ(ersv->BuildRequestMask(0xFF), "FF00000000");
+}
+
+TEST(HeatMeterAdapters, PollRepliesDecodeAtTheMetersOffsets) {
+  struct Case {
+    TAdapterClassRef Class;
+    size_t Bytes;
+    std::vector<adapter_checks::Field> Fields;
+    std::vector<std::pair<int, double>> Values;  // rows
+  } cases[] = {
+      {&AdapterFactory<TERSV>, 35,
+       {{0, "78563412"}, {4, "452301000087"}, {22, "250000000088"}, {28, "10270000"}, {32, "0180"}, {34, "01"}},
+       {{1, 12345678}, {2, 123.45}, {3, 0}, {5, 2.5}, {6, 10000}, {7, 32769}, {8, 1}}},
+      {&AdapterFactory<TMultical3B>, 54,
+       {{0, "563412"}, {14, "4523010085"}, {44, "25000084"}, {52, "0301"}},
+       {{1, 123456}, {6, 123.45}, {12, 2.5}, {13, 0}, {14, 259}}},
+  };
+  for (const Case& c : cases) {
+    auto a = Make(c.Class);
+    TResultCode r = rcOK;
+    auto b = a->DecodeReply(ReplyWith(c.Bytes, c.Fields), r);
+    ASSERT_TRUE(b) << a->Attributes.Name;
+    for (const auto& [row, value] : c.Values) {
+      EXPECT_DOUBLE_EQ(b->Values[row - 1].Value.AsDouble(), value) << a->Attributes.Name << " row " << row;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zem

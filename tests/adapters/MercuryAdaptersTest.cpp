@@ -1,0 +1,311 @@
+#include "adapters/MercuryAdapters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+
+#include "AdapterChecks.h"
+#include "adapters/AdapterTypes.h"
+#include "core/Zem32.h"
+
+namespace zem {
+namespace {
+
+using adapter_checks::ExpectGroupCount;
+using adapter_checks::ExpectOffsetsRunOn;
+using adapter_checks::ExpectSound;
+using adapter_checks::Make;
+
+constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
+
+std::string SettingsBytes(const TZem73002SeriesAdapter& a, size_t first, size_t count) {
+  return a.SettingsText.substr(2 * first, 2 * count);
+}
+
+TEST(MercuryAdapters, EveryClassHasItsLayoutAndPollDefaults) {
+  struct Case {
+    TAdapterClassRef Class;
+    const char* Caption;
+    int Count, ReplyBytes;
+    int Timeout;
+    uint8_t Attempts, Address;
+    const char* Settings;
+  };
+  const std::string zero(42, '0');
+  const std::string mercury200 = "01" + std::string(40, '0');
+  const std::string mercury230 = "00000000472638950427" + std::string(22, '0');
+  const Case cases[] = {
+      {&AdapterFactory<TMercury>, "Эл. сч. Меркурий 200", 7, 27, 6, 30, 0, mercury200.c_str()},
+      {&AdapterFactory<TMercury200M>, "Эл. сч. Меркурий 200.02", 16, 43, 10, kBaseAttempts, 0, zero.c_str()},
+      {&AdapterFactory<TMercury200W>, "Эл. сч. Меркурий 200.02W", 33, 127, 20, kBaseAttempts, 0, zero.c_str()},
+      {&AdapterFactory<TMercury230>, "Эл. сч. Меркурий 230AR", 40, 128, 6, kBaseAttempts, 1, mercury230.c_str()},
+      {&AdapterFactory<TMercury230ART>, "Эл. сч. Меркурий 230ART", 40, 129, 6, kBaseAttempts, 1, mercury230.c_str()},
+      {&AdapterFactory<TMercury230ART2>, "Эл. сч. Меркурий 230ART(V>1.5.2)", 40, 130, 6, kBaseAttempts, 1,
+       mercury230.c_str()},
+  };
+  for (const Case& c : cases) {
+    auto a = Make(c.Class);
+    ASSERT_NE(a, nullptr);
+    SCOPED_TRACE(c.Caption);
+    ExpectSound(*a);
+    EXPECT_EQ(a->Attributes.Name, c.Caption);
+    EXPECT_EQ(a->ParameterCount, c.Count);
+    ExpectOffsetsRunOn(*a, {}, c.ReplyBytes);
+    ExpectGroupCount(*a);
+    EXPECT_EQ(a->SpeedCode, 3);
+    EXPECT_EQ(static_cast<int>(a->PollTimeout), c.Timeout);
+    EXPECT_EQ(a->PollAttempts, c.Attempts);
+    EXPECT_EQ(a->Address, c.Address);
+    EXPECT_EQ(a->SettingsText, c.Settings);
+    EXPECT_EQ(a->LineFormat, 2);
+  }
+  // The family base has no caption and no rows of its own.
+  auto base = TMercury230Base::Create(nullptr);
+  EXPECT_EQ(base->Attributes.Name, "Неизвестный адаптер");
+  EXPECT_EQ(base->ParameterCount, 0);
+  EXPECT_EQ(base->SettingsText, mercury230);
+}
+
+TEST(MercuryAdapters, TypeCodesNameTheseClasses) {
+  struct Case {
+    uint8_t Code;
+    const std::type_info& Class;
+  };
+  const Case cases[] = {
+      {17, typeid(TMercury)},       {21, typeid(TMercury200M)},   {26, typeid(TMercury230)},
+      {27, typeid(TMercury230ART)}, {29, typeid(TMercury200W)},   {31, typeid(TMercury230ART2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.Code));
+    auto a = CreateAdapter(AdapterClassByType(c.Code), nullptr);
+    EXPECT_EQ(typeid(*a), c.Class);
+  }
+}
+
+TEST(MercuryAdapters, SpotValuesOfTheRowTables) {
+  struct Case {
+    TAdapterClassRef Class;
+    int Row;
+    const char* Caption;
+    const char* Code;
+    uint8_t Kind, Format;
+    uint32_t Offset;
+    uint8_t Size, SettingFlag, Group, Unit, Unit2;
+    uint32_t DisplayFormat;
+    double Scale;
+    uint8_t RequestGroup;
+  };
+  const Case cases[] = {
+      {&AdapterFactory<TMercury>, 0, "Дата", "Dt", 3, 0, 0, 4, 0, 0, 0, 0, 3, 1, 4},
+      {&AdapterFactory<TMercury>, 6, "Тариф суммарный", "TS", 1, 1, 23, 4, 0, 2, 9, 9, 5, 0.01, 0},
+      {&AdapterFactory<TMercury200M>, 0, "Серийный номер", "SN", 3, 1, 0, 4, 1, 0, 0, 0, 3, 1, 9},
+      {&AdapterFactory<TMercury200M>, 1, "Версия ПО", "V", 3, 0, 4, 2, 1, 0, 0, 0, 5, 0.01, 0},
+      {&AdapterFactory<TMercury200M>, 10, "Мощность", "PW", 0, 0, 33, 2, 0, 8, 1, 1, 5, 0.01, 3},
+      {&AdapterFactory<TMercury200M>, 14, "Флаг перехода", "Fp", 3, 1, 40, 1, 0, 0, 0, 0, 3, 1, 7},
+      {&AdapterFactory<TMercury200M>, 15, "Напряжение батареи", "Ub", 3, 0, 41, 2, 0, 11, 0, 0, 5, 0.01, 8},
+      {&AdapterFactory<TMercury200W>, 3, "День недели", "", 3, 0, 10, 1, 0, 0, 0, 0, 3, 1, 1},
+      {&AdapterFactory<TMercury200W>, 8, "Суммарный", "", 1, 0, 27, 4, 0, 8, 1, 1, 5, 0.01, 2},
+      {&AdapterFactory<TMercury200W>, 32, "Тар. 2 -11 мес.", "", 1, 0, 123, 4, 0, 8, 1, 1, 5, 0.01, 14},
+      {&AdapterFactory<TMercury230>, 1, "Дата выпуска", "Dt", 3, 0, 4, 3, 1, 0, 0, 0, 3, 1, 1},
+      {&AdapterFactory<TMercury230>, 2, "Версия ПО", "V", 3, 0, 7, 3, 1, 0, 0, 0, 5, 0.01, 2},
+      {&AdapterFactory<TMercury230>, 25, "Полная мощность", "S", 0, 1, 83, 3, 1, 8, 8, 0, 5, 0.01, 14},
+      {&AdapterFactory<TMercury230>, 35, "Kоэффициент мощности", "K", 0, 1, 113, 3, 1, 1, 1, 1, 5, 0.001, 17},
+      {&AdapterFactory<TMercury230ART>, 2, "Дата", "Dt", 3, 0, 7, 4, 1, 0, 0, 0, 3, 1, 2},
+      {&AdapterFactory<TMercury230ART>, 16, "Код состояния тарификатора", "", 0, 1, 59, 1, 1, 0, 0, 0, 3, 1, 11},
+      {&AdapterFactory<TMercury230ART>, 25, "Полная мощность", "S", 0, 1, 84, 3, 1, 8, 8, 8, 5, 0.01, 14},
+      {&AdapterFactory<TMercury230ART2>, 4, "Код состояния", "KC", 3, 1, 12, 5, 1, 0, 0, 0, 20, 1, 4},
+      {&AdapterFactory<TMercury230ART2>, 21, "Реактивная мощность", "Q", 0, 3, 73, 3, 1, 8, 4, 4, 5, 0.01, 13},
+      {&AdapterFactory<TMercury230ART2>, 32, "Ток фазы 1", "I1", 0, 1, 106, 3, 1, 10, 0, 0, 5, 0.001, 16},
+  };
+  for (const Case& c : cases) {
+    auto a = Make(c.Class);
+    ASSERT_NE(a, nullptr);
+    SCOPED_TRACE(a->Attributes.Name + " row " + std::to_string(c.Row));
+    const TAdapterParameter& p = a->Parameters[static_cast<size_t>(c.Row)];
+    EXPECT_EQ(p.Caption, c.Caption);
+    EXPECT_EQ(p.Code, c.Code);
+    EXPECT_EQ(p.Kind, c.Kind);
+    EXPECT_EQ(p.Format, c.Format);
+    EXPECT_EQ(p.Offset, c.Offset);
+    EXPECT_EQ(p.Size, c.Size);
+    EXPECT_EQ(p.SettingFlag, c.SettingFlag);
+    EXPECT_EQ(p.MeasureGroup, c.Group);
+    EXPECT_EQ(p.MeasureUnit, c.Unit);
+    EXPECT_EQ(p.MeasureUnit2, c.Unit2);
+    EXPECT_EQ(p.DisplayFormat, c.DisplayFormat);
+    EXPECT_EQ(p.Scale, c.Scale);
+    EXPECT_EQ(p.Range, 0.0);
+    EXPECT_EQ(static_cast<uint8_t>(a->RequestGroups()[static_cast<size_t>(c.Row)]), c.RequestGroup);
+  }
+}
+
+TEST(MercuryAdapters, RequestMasks) {
+  struct Case {
+    TAdapterClassRef Class;
+    uint64_t Selection;
+    const char* Mask;
+  };
+  const Case cases[] = {
+      // A chosen total fetches the four tariffs it is summed from.
+      {&AdapterFactory<TMercury>, 1u << 6, "0F00000000"},
+      {&AdapterFactory<TMercury>, (1u << 6) | (1u << 0), "1F00000000"},
+      {&AdapterFactory<TMercury>, 1u << 2, "0100000000"},
+      {&AdapterFactory<TMercury>, 0b11, "1000000000"},
+      {&AdapterFactory<TMercury200M>, 1u << 0, "0002000000"},
+      {&AdapterFactory<TMercury200W>, uint64_t{1} << 32, "0040000000"},
+      {&AdapterFactory<TMercury230>, 1u << 1, "0200000000"},
+      {&AdapterFactory<TMercury230ART>, 1u << 1, "0400000000"},
+      {&AdapterFactory<TMercury230ART2>, 1u << 1, "0400000000"},
+      {&AdapterFactory<TMercury230ART2>, uint64_t{1} << 39, "0000040000"},
+  };
+  for (const Case& c : cases) {
+    auto a = Make(c.Class);
+    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(c.Selection));
+    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
+  }
+}
+
+TEST(MercuryAdapters, Mercury200KeepsItsAddressInSixBytes) {
+  auto a = TMercury::Create(nullptr);
+  EXPECT_EQ(a->GetAddress(), 1);
+  EXPECT_EQ(a->Address, 0);
+  EXPECT_EQ(a->Attributes.Name, "Эл. сч. Меркурий 200");
+  a->SetSettingsByte(6, 0x5A);
+  a->SetAddress(300);
+  EXPECT_EQ(SettingsBytes(*a, 0, 7), "2C01000000005A");
+  EXPECT_EQ(a->GetAddress(), 300);
+  EXPECT_EQ(a->Address, 0);
+  EXPECT_EQ(a->Attributes.Name, "Эл. сч. Меркурий 200 №300");
+  a->StoreAddress(7);
+  EXPECT_EQ(a->GetAddress(), 7);
+  EXPECT_EQ(a->Attributes.Name, "Эл. сч. Меркурий 200 №300") << "StoreAddress leaves the caption";
+}
+
+TEST(MercuryAdapters, Mercury200LineKeepsItsAddressInEightBytes) {
+  for (TAdapterClassRef cls : {&AdapterFactory<TMercury200M>, &AdapterFactory<TMercury200W>}) {
+    auto a = Make(cls);
+    SCOPED_TRACE(a->Attributes.Name);
+    const std::string caption = a->Attributes.Name;
+    EXPECT_EQ(a->GetAddress(), 0);
+    a->SetSettingsByte(8, 0x5A);
+    a->SetAddress(5);
+    EXPECT_EQ(SettingsBytes(*a, 0, 9), "05000000000000005A");
+    EXPECT_EQ(a->GetAddress(), 5);
+    EXPECT_EQ(a->Address, 0);
+    EXPECT_EQ(a->Attributes.Name, caption + " №5");
+  }
+}
+
+// A wider field than 32 bits reads as the low 32 bits of its number.
+TEST(MercuryAdapters, Mercury200MAddressReadsTheLow32BitsOfItsField) {
+  struct Case {
+    const char* Bytes0To7;
+    int32_t Address;
+  };
+  const Case cases[] = {
+      {"FFFFFFFFFFFFFFFF", -1},
+      {"0000000001000000", 0},
+      {"0100000001000000", 1},
+      {"FFFFFF7F00000000", 2147483647},
+      {"0000008000000000", -2147483647 - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Bytes0To7);
+    auto a = TMercury200M::Create(nullptr);
+    a->SettingsText.replace(0, 16, c.Bytes0To7);
+    EXPECT_EQ(a->GetAddress(), c.Address);
+  }
+  auto a = TMercury200M::Create(nullptr);
+  a->SetAddress(-1);
+  EXPECT_EQ(a->GetAddress(), -1);
+}
+
+// SetAddress goes through the virtual StoreAddress, so a subclass that
+// keeps the address elsewhere is reached.
+TEST(MercuryAdapters, Mercury200SetAddressStoresThroughTheVirtualCall) {
+  class TElsewhere : public TMercury200M {
+   public:
+    using TMercury200M::TMercury200M;
+    void StoreAddress(int32_t AValue) override { Stored = AValue; }
+    int32_t Stored = -1;
+  };
+  TElsewhere a(nullptr);
+  a.SetAddress(42);
+  EXPECT_EQ(a.Stored, 42);
+  EXPECT_EQ(a.SettingsText, std::string(42, '0'));
+}
+
+TEST(MercuryAdapters, Mercury230PollTimeCountsTwoMoreExchanges) {
+  auto a = TMercury230ART::Create(nullptr);
+  a->PollAttempts = 4;
+  EXPECT_EQ(a->PollTimeEstimate(0), 2600u);
+  EXPECT_EQ(a->PollTimeEstimate(0b110), 3800u);          // time and date: one request
+  EXPECT_EQ(a->PollTimeEstimate(0b111), 5000u);          // and the serial number
+  EXPECT_EQ(a->PollTimeEstimate(uint64_t{1} << 45), 2600u);  // no such parameter
+  a->PollAttempts = 0;
+  EXPECT_EQ(a->PollTimeEstimate(0b111), 200u);
+}
+
+TEST(MercuryAdapters, Mercury230PasswordTakesTwelveHexDigitsAndNothingElse) {
+  const std::string fresh = "00000000472638950427" + std::string(22, '0');
+  struct Case {
+    const char* Text;
+    bool Stored;
+    const char* Bytes4To9;
+  };
+  const Case cases[] = {
+      {"0123456789AB", true, "0123456789AB"},
+      {"0123456789ab", true, "0123456789AB"},       // kept in upper case
+      {"0123456789ABCDEF", true, "0123456789AB"},   // cut to 12 digits
+      {"0123456789A", false, "472638950427"},       // too short
+      {"", false, "472638950427"},
+      {"0123456789AZ", false, "472638950427"},      // not hex
+      {"01 23456789AB", false, "472638950427"},
+      {"пароль123456", false, "472638950427"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    auto a = TMercury230::Create(nullptr);
+    ASSERT_EQ(a->SettingsText, fresh);
+    a->SetSettingsByte(3, 0x11);
+    a->SetSettingsByte(10, 0x22);
+    EXPECT_EQ(a->SetPassword(c.Text), c.Stored);
+    EXPECT_EQ(SettingsBytes(*a, 4, 6), c.Bytes4To9);
+    EXPECT_EQ(a->SettingsByte(3), 0x11);
+    EXPECT_EQ(a->SettingsByte(10), 0x22);
+    EXPECT_EQ(a->SettingsText.size(), 42u);
+  }
+}
+
+TEST(MercuryAdapters, Mercury230ART2ReplyDecodesTheFiveByteStatusAndTheFrequency) {
+  auto a = TMercury230ART2::Create(nullptr);
+  // 130 data bytes and the status byte; only the checked fields are set.
+  std::string reply(2 * 131, '0');
+  auto put = [&reply](size_t byte, const std::string& hex) { reply.replace(2 * byte, hex.size(), hex); };
+  put(0, "78563412");          // serial number, BCD: 12345678
+  put(12, "0102030405");       // status code, 5 bytes: 0x0504030201
+  put(17, "E8030000");         // active energy: 1000
+  put(61, "FEFFFF");           // active power, signed: -2
+  put(127, "881300");          // network frequency: 5000
+  TResultCode result = rcOK;
+  auto block = a->DecodeReply(reply, result);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(result.Code, 0);
+  ASSERT_EQ(block->Values.size(), 40u);
+  EXPECT_EQ(block->Values[0].Value.AsDouble(), 12345678.0);
+  EXPECT_EQ(block->Values[4].Value.Type(), VarType::Int64);
+  EXPECT_EQ(block->Values[4].Value.AsDouble(), static_cast<double>(0x0504030201LL));
+  EXPECT_EQ(block->Values[5].Value.AsDouble(), 1000.0);
+  EXPECT_EQ(block->Values[17].Value.AsDouble(), -2.0);
+  EXPECT_EQ(block->Values[39].Caption, "Частота сети");
+  EXPECT_EQ(block->Values[39].Value.AsDouble(), 5000.0);
+
+  put(130, "01");  // the adapter's status: no answer from the meter
+  result = rcOK;
+  EXPECT_EQ(a->DecodeReply(reply, result), nullptr);
+  EXPECT_EQ(result.Code, rcCtlNoAdapterAnswer.Code);
+}
+
+}  // namespace
+}  // namespace zem

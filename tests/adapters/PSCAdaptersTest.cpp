@@ -1,0 +1,181 @@
+#include "adapters/PSCAdapters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AdapterChecks.h"
+#include "HandBuiltReply.h"
+#include "core/Zem32.h"
+
+namespace zem {
+namespace {
+
+using adapter_checks::Make;
+using adapter_checks::ReplyWith;
+
+// Address "001", then the text "83571", as character codes.
+const std::string kFreshSettings = "303031" "3833353731" + std::string(26, '0');
+
+TEST(PSCAdapters, BothTablesHaveTheirRowsGroupsAndDefaults) {
+  struct Case {
+    TAdapterClassRef Class;
+    const char* Caption;
+    int Count;
+    int ReplySize;
+  } cases[] = {
+      {&AdapterFactory<TPSC3_4Adapter>, "Эл. сч. ПСЧ-3/4", 7, 36},
+      {&AdapterFactory<TPSC3_4Adapter1>, "Эл. сч. ПСЧ-3/4 пр. мощн.", 8, 41},
+  };
+  for (const Case& c : cases) {
+    auto a = Make(c.Class);
+    ASSERT_NE(a, nullptr);
+    SCOPED_TRACE(c.Caption);
+    adapter_checks::ExpectSound(*a);
+    adapter_checks::ExpectOffsetsRunOn(*a, {}, c.ReplySize);
+    adapter_checks::ExpectGroupCount(*a);
+    EXPECT_EQ(a->Attributes.Name, c.Caption);
+    EXPECT_EQ(a->ParameterCount, c.Count);
+    EXPECT_EQ(a->SettingsText, kFreshSettings);
+    EXPECT_EQ(a->GetAddress(), 1);
+    EXPECT_EQ(a->Address, 0);
+    EXPECT_EQ(a->SpeedCode, 5);
+    EXPECT_EQ(a->PollTimeout, 40);
+    EXPECT_EQ(a->PollAttempts, kConfiguratorBuild ? 3 : 4);
+    EXPECT_EQ(a->FrameFormat, 0);
+  }
+}
+
+// Cells read by hand off the meter's record table; rows count from 1.
+TEST(PSCAdapters, SpotValuesOfTheTable) {
+  struct Spot {
+    int Row;
+    const char* Caption;
+    uint8_t Kind, Format;
+    uint32_t Offset;
+    uint8_t Size, Group, Unit;
+    uint32_t DisplayFormat;
+    int RequestGroup;
+  } spots[] = {
+      {1, "Дата", 3, 0, 0, 3, 0, 0, 3, 4},
+      {2, "Время", 3, 0, 3, 3, 0, 0, 3, 4},
+      {3, "Тариф 1", 1, 2, 6, 6, 2, 9, 5, 0},
+      {6, "Тариф 4", 1, 2, 24, 6, 2, 9, 5, 3},
+      {7, "Сумма по тарифам", 1, 2, 30, 6, 2, 9, 5, 0},
+      {8, "30-м. срез", 1, 2, 36, 5, 2, 9, 5, 5},
+  };
+  auto a = TPSC3_4Adapter1::Create(nullptr);
+  for (const Spot& s : spots) {
+    SCOPED_TRACE("row " + std::to_string(s.Row));
+    const TAdapterParameter& p = a->Parameters[s.Row - 1];
+    EXPECT_EQ(p.Caption, s.Caption);
+    EXPECT_EQ(p.Code, "");
+    EXPECT_EQ(p.Kind, s.Kind);
+    EXPECT_EQ(p.Format, s.Format);
+    EXPECT_EQ(p.Offset, s.Offset);
+    EXPECT_EQ(p.Size, s.Size);
+    EXPECT_EQ(p.SettingFlag, 1);
+    EXPECT_EQ(p.MeasureGroup, s.Group);
+    EXPECT_EQ(p.MeasureUnit, s.Unit);
+    EXPECT_EQ(p.MeasureUnit2, s.Unit);
+    EXPECT_EQ(p.DisplayFormat, s.DisplayFormat);
+    EXPECT_EQ(p.Scale, 1);
+    EXPECT_EQ(static_cast<int>(a->RequestGroups().at(s.Row - 1)), s.RequestGroup);
+  }
+  // The first table is the second without its last row.
+  auto first = TPSC3_4Adapter::Create(nullptr);
+  for (int i = 0; i < first->ParameterCount; ++i) EXPECT_EQ(first->Parameters[i], a->Parameters[i]) << i;
+  EXPECT_EQ(first->RequestGroups(), a->RequestGroups().substr(0, 7));
+}
+
+TEST(PSCAdapters, AddressIsThreeDigitCharactersInTheSettings) {
+  struct Case {
+    int32_t Address;
+    const char* Bytes;  // settings bytes 0-2
+    int32_t Read;
+    const char* Caption;
+  } cases[] = {
+      {1234, "323334", 234, "Эл. сч. ПСЧ-3/4 №234"},
+      {7, "303037", 7, "Эл. сч. ПСЧ-3/4 №7"},
+      {0, "303030", 0, "Эл. сч. ПСЧ-3/4 №0"},
+      {999, "393939", 999, "Эл. сч. ПСЧ-3/4 №999"},
+      // No three-digit form: refused, the settings and caption stay.
+      {-5, "303031", 1, "Эл. сч. ПСЧ-3/4"},
+  };
+  for (const Case& c : cases) {
+    auto a = TPSC3_4Adapter::Create(nullptr);
+    a->SetAddress(c.Address);
+    EXPECT_EQ(a->SettingsText, c.Bytes + kFreshSettings.substr(6)) << c.Address;
+    EXPECT_EQ(a->GetAddress(), c.Read) << c.Address;
+    EXPECT_EQ(a->Attributes.Name, c.Caption);
+    EXPECT_EQ(a->Address, 0);
+  }
+  // Characters that are no decimal number read as address 0.
+  for (const char* bytes : {"314132", "000000"}) {
+    auto a = TPSC3_4Adapter::Create(nullptr);
+    a->SettingsText.replace(0, 6, bytes);
+    EXPECT_EQ(a->GetAddress(), 0) << bytes;
+  }
+}
+
+TEST(PSCAdapters, SettingsTextKeepsToItsFiveBytes) {
+  struct Case {
+    const char* Text;
+    const char* Bytes;  // settings bytes 3-7
+  } cases[] = {
+      {"12", "3132000000"},
+      {"1234567", "3132333435"},
+      {"тест", "F2E5F1F200"},
+      {"привет", "EFF0E8E2E5"},
+  };
+  for (const Case& c : cases) {
+    auto a = TPSC3_4Adapter::Create(nullptr);
+    a->WriteSettingsText(c.Text);
+    EXPECT_EQ(a->SettingsText, "303031" + std::string(c.Bytes) + std::string(26, '0')) << c.Text;
+  }
+}
+
+TEST(PSCAdapters, AskingForTheSumAlsoAsksForTheFourTariffs) {
+  struct Case {
+    TAdapterClassRef Class;
+    uint64_t Selection;  // bit i = row i + 1
+    const char* Mask;
+  } cases[] = {
+      {&AdapterFactory<TPSC3_4Adapter>, 0, "0000000000"},
+      {&AdapterFactory<TPSC3_4Adapter>, 1 << 6, "0F00000000"},
+      {&AdapterFactory<TPSC3_4Adapter>, 0b11, "1000000000"},
+      {&AdapterFactory<TPSC3_4Adapter>, 1 << 3, "0200000000"},
+      {&AdapterFactory<TPSC3_4Adapter1>, 1 << 7, "2000000000"},
+      {&AdapterFactory<TPSC3_4Adapter1>, 1 << 7 | 1 << 6 | 1, "3F00000000"},
+  };
+  for (const Case& c : cases) {
+    auto a = Make(c.Class);
+    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask) << a->Attributes.Name << " " << c.Selection;
+  }
+  // The image's mask goes through the same rule.
+  auto a = TPSC3_4Adapter::Create(nullptr);
+  a->Parameters[6].Selected = true;
+  a->StoreRequestMask();
+  EXPECT_EQ(a->SettingsText.substr(32), "0F00000000");
+}
+
+TEST(PSCAdapters, PollReplyDecodesAtTheMetersOffsets) {
+  auto a = TPSC3_4Adapter1::Create(nullptr);
+  const std::string reply = ReplyWith(41, {
+                                              {0, "240615"},        // date, BCD
+                                              {6, "452301000087"},  // tariff 1: 123.45
+                                              {24, "250000000088"}, // tariff 4: 2.5
+                                              {36, "0100000087"},   // 30-minute value: 1
+                                          });
+  TResultCode r = rcOK;
+  auto b = a->DecodeReply(reply, r);
+  ASSERT_TRUE(b);
+  struct Expected {
+    int Row;
+    double Value;
+  } expected[] = {{1, 150624}, {2, 0}, {3, 123.45}, {4, 0}, {6, 2.5}, {7, 0}, {8, 1}};
+  for (const Expected& e : expected) EXPECT_DOUBLE_EQ(b->Values[e.Row - 1].Value.AsDouble(), e.Value) << e.Row;
+}
+
+}  // namespace
+}  // namespace zem

@@ -1,0 +1,100 @@
+#include "adapters/SEBAdapters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AdapterChecks.h"
+#include "HandBuiltReply.h"
+#include "core/Zem32.h"
+
+namespace zem {
+namespace {
+
+using adapter_checks::ReplyWith;
+
+TEST(SEBAdapters, TableGroupsAndDefaults) {
+  auto a = TSEB2BAdapter::Create(nullptr);
+  adapter_checks::ExpectSound(*a);
+  adapter_checks::ExpectOffsetsRunOn(*a, {}, 36);
+  adapter_checks::ExpectGroupCount(*a);
+  EXPECT_EQ(a->Attributes.Name, "Эл. сч. СЭБ-2Б");
+  EXPECT_EQ(a->ParameterCount, 7);
+  EXPECT_EQ(a->SettingsText, "01" + std::string(40, '0'));
+  EXPECT_EQ(a->GetAddress(), 1);
+  EXPECT_EQ(a->Address, 0);
+  EXPECT_EQ(a->SpeedCode, 5);
+  EXPECT_EQ(a->PollTimeout, 10);
+  EXPECT_EQ(a->PollAttempts, kConfiguratorBuild ? 3 : 4);
+
+  // Cells read by hand off the meter's record table; rows count from 1.
+  struct Spot {
+    int Row;
+    const char* Caption;
+    uint8_t Kind, Format;
+    uint32_t Offset;
+    uint8_t Size, Group, Unit;
+    uint32_t DisplayFormat;
+    int RequestGroup;
+  } spots[] = {
+      {1, "Дата", 3, 0, 0, 3, 0, 0, 3, 1},
+      {2, "Время", 3, 0, 3, 3, 0, 0, 3, 1},
+      {3, "Тариф №1", 1, 2, 6, 6, 2, 9, 5, 0},
+      {6, "Тариф №4", 1, 2, 24, 6, 2, 9, 5, 0},
+      {7, "Суммарный", 1, 2, 30, 6, 2, 9, 5, 0},
+  };
+  for (const Spot& s : spots) {
+    SCOPED_TRACE("row " + std::to_string(s.Row));
+    const TAdapterParameter& p = a->Parameters[s.Row - 1];
+    EXPECT_EQ(p.Caption, s.Caption);
+    EXPECT_EQ(p.Kind, s.Kind);
+    EXPECT_EQ(p.Format, s.Format);
+    EXPECT_EQ(p.Offset, s.Offset);
+    EXPECT_EQ(p.Size, s.Size);
+    EXPECT_EQ(p.SettingFlag, 1);
+    EXPECT_EQ(p.MeasureGroup, s.Group);
+    EXPECT_EQ(p.MeasureUnit, s.Unit);
+    EXPECT_EQ(p.DisplayFormat, s.DisplayFormat);
+    EXPECT_EQ(static_cast<int>(a->RequestGroups().at(s.Row - 1)), s.RequestGroup);
+  }
+}
+
+TEST(SEBAdapters, AddressIsSixteenBCDDigitsInTheSettings) {
+  struct Case {
+    int32_t Address;
+    const char* Bytes;  // settings bytes 0-7
+    int32_t Read;
+    const char* Caption;
+  } cases[] = {
+      {12345678, "7856341200000000", 12345678, "Эл. сч. СЭБ-2Б №12345678"},
+      {2147483647, "4736484721000000", 2147483647, "Эл. сч. СЭБ-2Б №2147483647"},
+      {0, "0000000000000000", 0, "Эл. сч. СЭБ-2Б №0"},
+      // No BCD form: refused, nothing changes (no "-" reaches the block).
+      {-1, "0100000000000000", 1, "Эл. сч. СЭБ-2Б"},
+      {-12345678, "0100000000000000", 1, "Эл. сч. СЭБ-2Б"},
+  };
+  for (const Case& c : cases) {
+    auto a = TSEB2BAdapter::Create(nullptr);
+    a->SettingsText.replace(16, 26, std::string(26, 'F'));
+    a->SetAddress(c.Address);
+    EXPECT_EQ(a->SettingsText, c.Bytes + std::string(26, 'F')) << c.Address;
+    EXPECT_EQ(a->GetAddress(), c.Read) << c.Address;
+    EXPECT_EQ(a->Attributes.Name, c.Caption);
+    EXPECT_EQ(a->Address, 0);
+  }
+}
+
+TEST(SEBAdapters, PollReplyDecodesAtTheMetersOffsets) {
+  auto a = TSEB2BAdapter::Create(nullptr);
+  const std::string reply = ReplyWith(36, {{0, "240615"}, {3, "302010"}, {12, "452301000087"}, {30, "250000000088"}});
+  TResultCode r = rcOK;
+  auto b = a->DecodeReply(reply, r);
+  ASSERT_TRUE(b);
+  const double expected[] = {150624, 102030, 0, 123.45, 0, 0, 2.5};
+  for (int i = 0; i < 7; ++i) EXPECT_DOUBLE_EQ(b->Values[i].Value.AsDouble(), expected[i]) << i;
+  // Times and date travel in group 1, the readings in group 0.
+  EXPECT_EQ(a->BuildRequestMask(0b1000001), "0300000000");
+}
+
+}  // namespace
+}  // namespace zem
