@@ -232,12 +232,18 @@ TEST(Port, CloseWhileDataFlows) {
   port.OnReceiveData = [&](const std::string& d) { got += d.size(); };
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   ::fcntl(pty.master, F_SETFL, O_NONBLOCK);
-  std::thread flood([&] {
+  // Stopped and joined however the test ends: a failed check must fail the
+  // test, not abort the whole program on a joinable thread.
+  std::jthread flood([&] {
     const std::string chunk(64, 'z');
     while (!stop) {
       if (::write(pty.master, chunk.data(), chunk.size()) < 0) std::this_thread::sleep_for(ms(1));
     }
   });
+  struct StopFlood {
+    std::atomic<bool>& stop;
+    ~StopFlood() { stop = true; }
+  } stopFlood{stop};
   ASSERT_TRUE(WaitUntil([&] { return got > 1000; }));
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(port.Close());
