@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t cut = data[0] % (text.size() + 1);
   (void)zem::ChecksumMessage(zem::ChecksumSource(text.substr(0, cut), text, text.substr(cut)), format);
   (void)zem::ViewSelectionForBuffer(text, format);
-  if (zem::Crc16Modbus(text) != zem::Crc16ModbusBitwise(text)) __builtin_trap();
+  // The table CRC is the bitwise one with its bytes swapped.
+  const uint16_t crc = zem::Crc16ModbusBitwise(text);
+  if (zem::Crc16Modbus(text) != static_cast<uint16_t>((crc << 8) | (crc >> 8))) __builtin_trap();
   (void)zem::Ce68Checksum(text);
   (void)zem::ByteSumHex(text);
   (void)zem::TTermMacros::TextOfCaption(text);
