@@ -24,7 +24,9 @@ SANITIZED_TARGETS=(test_platform_configurator test_platform_updater test_core_co
   test_gui test_telmont_app test_pendrel_app)
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEM_BENCH=OFF -DZEM_SANITIZE=address >/dev/null
+# Line tables are enough for the sanitizers' stacks and much cheaper to build.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DZEM_BENCH=OFF \
+      -DZEM_SANITIZE=address >/dev/null
 cmake --build build-asan -j"$J" --target "${SANITIZED_TARGETS[@]}"
 (cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
    ctest -j"$J" --output-on-failure -L lib)
@@ -34,7 +36,8 @@ cmake --build build-asan -j"$J" --target "${SANITIZED_TARGETS[@]}"
    ctest -j"$J" --output-on-failure -L app)
 
 stage "ThreadSanitizer"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_BENCH=OFF -DZEM_SANITIZE=thread >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+      -DZEM_BENCH=OFF -DZEM_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$J" --target "${SANITIZED_TARGETS[@]}"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
    ctest -j"$J" --output-on-failure -L lib)
