@@ -139,7 +139,7 @@ bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config
   bool readWhole = true;
   if (!device.ReadConfiguration(read, &readWhole) || !read) {
     const TResultCode r = device.LastResult();
-    error = "Не удалось прочитать конфигурацию: " + (r.Code == 0 ? std::string("образ повреждён или неполон") : r.Text);
+    error = "Не удалось прочитать конфигурацию: " + (r.Code == rcOK.Code ? std::string("образ повреждён или неполон") : r.Text);
     return false;
   }
   if (whole) *whole = readWhole;
@@ -159,7 +159,7 @@ bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>&
   note.clear();
   if (!device.WriteConfiguration(config)) {
     const TResultCode r = device.LastResult();
-    error = "Не удалось записать конфигурацию: " + (r.Code == 0 ? std::string("образ не строится") : r.Text);
+    error = "Не удалось записать конфигурацию: " + (r.Code == rcOK.Code ? std::string("образ не строится") : r.Text);
     return false;
   }
   const std::string byte(1, static_cast<char>(config->GetModemSettings()->GetRestartsPerDay()));

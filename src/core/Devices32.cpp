@@ -159,18 +159,18 @@ void TCustomDevice::AcceptBlock(const std::string& AData) {
   std::lock_guard lock(FLock);
   if (!FAccepting || FStopped || !FBusy) return;  // nothing awaited: dropped
   const int code = FLastResult.Code;
-  if (!(code == 3 || (kConfiguratorBuild && code == rcPartialOK.Code))) return;
+  if (!(code == rcInProgress.Code || (kConfiguratorBuild && code == rcPartialOK.Code))) return;
   FReceiveBuffer += AData;
   try {
     if (FReceiveBuffer.size() > kReceiveBufferLimit) FLastResult = rcBufferOverflow;
     else CheckReply(FReceiveBuffer);
-    if (FLastResult.Code != 3) FReplyPayload = ExtractReply(FReceiveBuffer);
+    if (FLastResult.Code != rcInProgress.Code) FReplyPayload = ExtractReply(FReceiveBuffer);
   } catch (const std::exception& e) {
     FLastResult = {1, ShortString(e.what())};
   } catch (...) {
     FLastResult = rcError;
   }
-  if (FLastResult.Code == 3) return;
+  if (FLastResult.Code == rcInProgress.Code) return;
   // An intermediate reply keeps the attempt open; anything else decides it.
   if (!(kConfiguratorBuild && FLastResult.Code == rcPartialOK.Code)) FAccepting = false;
   FReply.Set();
@@ -199,185 +199,207 @@ int RequestTimeOut(uint16_t AFactor, int ATimeOutMs) {
 }
 
 void TCustomDevice::Transact(const std::string& ARequest, uint16_t ATimeOutFactor, uint16_t AAttempts) {
-  using Clock = std::chrono::steady_clock;
-  using std::chrono::milliseconds;
-  {
-    std::lock_guard lock(FLock);
-    if (FBusy && !FStopped) return;
-    FLastResult = rcInProgress;
-    // Busy and the reset of the last stop in one step: a Stop from another
-    // thread once the request is busy is never wiped.
-    FBusy = true;
-    FStopped = false;
-    FCancel.Reset();
-    FRequest = ARequest;
-  }
-  int attempt = 0;
-  bool done = false;
-
-  // What the reply event found: the attempt is decided, or it goes on
-  // waiting (an intermediate reply), or it ends as silence (code 24).
-  enum class Reply { Done, KeepWaiting, Silence };
-  auto takeReply = [&]() -> Reply {
-    std::unique_lock lock(FLock);
-    const int code = FLastResult.Code;
-    if constexpr (kConfiguratorBuild) {
-      if (code == rcPartialOK.Code) {
-        FLastResult = rcInProgress;
-        FReply.Reset();
-        lock.unlock();
-        NotifyPacket(false);
-        return Reply::KeepWaiting;
-      }
-      if (code == kEndAttemptCode) {
-        FLastResult = rcInProgress;
-        FAccepting = false;
-        FReply.Reset();
-        return Reply::Silence;
-      }
-    }
-    if (code == 3) FLastResult = rcOK;
-    FAccepting = false;
-    lock.unlock();
-    NotifyPacket(false);
-    return Reply::Done;
-  };
-
+  if (!BeginRequest(ARequest)) return;
   try {
-    for (;;) {
-      const int timeout = RequestTimeOut(ATimeOutFactor, FTimeOutMs);
-      FCurrentTimeOut = timeout;
-      if (attempt > 0) BeforeRetry(static_cast<uint8_t>(attempt));
-      TResultCode previous;
-      {
-        std::lock_guard lock(FLock);
-        previous = FLastResult;
-        FLastResult = rcInProgress;
-      }
-      if (!Prepare(this, static_cast<uint8_t>(attempt))) {
-        if (LastResult().Code != 3) break;
-      } else {
-        {
-          std::lock_guard lock(FLock);
-          FReceiveBuffer.clear();
-          FReplySearch.Reset();
-          FReplyPayload.clear();
-        }
-        std::string frame = BuildRequest(ARequest);
-        {
-          // The attempt opens here, before the frame leaves: a port that
-          // delivers its answer inside Send (UDP) finds it open.
-          std::lock_guard lock(FLock);
-          FLastFrame = frame;
-          FReply.Reset();
-          FAccepting = !FStopped && FLastResult.Code == 3;
-        }
-        // Never under the engine's lock: the answer may arrive inside Send.
-        if (TCustomPort* port = Port()) port->Send(frame);
-        else ChannelError();
-        NotifyPacket(true);
-
-        bool stopped = false;
-        {
-          std::lock_guard lock(FLock);
-          if (FStopped) {
-            FLastResult = rcInterrupted;
-            FAccepting = false;
-            stopped = true;
-          } else if (FStopAfterSend) {
-            // Sent and done, unless the write failed: that channel error
-            // stands rather than a success for a frame that never left.
-            if (FLastResult != rcChannelError) FLastResult = rcOK;
-            FAccepting = false;
-            break;
-          }
-        }
-        if (!stopped) {
-          auto start = Clock::now();
-          for (;;) {
-            const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
-            if (elapsed >= timeout) break;
-            const auto step = std::min<long long>(100, timeout - elapsed);
-            const int which = TEvent::WaitAny({&FReply, &FCancel, FExtraWait}, milliseconds(step));
-            if (which == 0) {
-              Reply r = takeReply();
-              if (r == Reply::KeepWaiting) {
-                // An intermediate reply: the time-out starts again, and
-                // this step calls no wait procedure.
-                start = Clock::now();
-                continue;
-              }
-              if (r == Reply::Silence) break;
-              done = true;
-            } else if (which > 0) {
-              std::lock_guard lock(FLock);
-              FLastResult = rcInterrupted;
-              FStopped = true;
-              FAccepting = false;
-              done = true;
-            } else {
-              RunWaitHook();
-            }
-            // The full wait state after every step, the deciding one
-            // included (it carries the reply payload).
-            if (ExternalWaitProc2) {
-              TExtWaitProcParams p;
-              p.TimeOut = timeout;
-              p.Left = static_cast<int32_t>(std::max<long long>(
-                  0, timeout - std::chrono::duration_cast<milliseconds>(Clock::now() - start).count()));
-              p.Attempts = AAttempts;
-              p.Attempt = attempt;
-              p.Frame = LastFrame();
-              p.Reply = ReplyPayload();
-              p.CancelEvent = &FCancel;
-              p.PrevResult = previous;
-              ExternalWaitProc2(this, p);
-            }
-            if (done) break;
-            if (ExternalWaitProc) ExternalWaitProc(this, 0, 0);
-          }
-          if (!done) {
-            // The time is up. Decide the attempt exactly once: a reply the
-            // worker decided just now still counts; otherwise the attempt is
-            // closed, so that a late reply can never decide the next one.
-            std::unique_lock lock(FLock);
-            const int code = FLastResult.Code;
-            const bool decided =
-                !FAccepting && code != 3 && !(kConfiguratorBuild && code == kEndAttemptCode) && !FStopped;
-            const bool partial = kConfiguratorBuild && code == rcPartialOK.Code;
-            if (decided && !partial && FReply.IsSet()) {
-              lock.unlock();
-              done = takeReply() == Reply::Done;
-              lock.lock();
-            }
-            if (!done) {
-              FAccepting = false;
-              if (FStopped) FLastResult = rcInterrupted, done = true;
-              else FLastResult = rcNoAnswer;
-            }
-          }
-        }
-      }
-      ++attempt;
-      {
-        std::lock_guard lock(FLock);
-        if (done || FStopped || FLastResult.Code == 6 || attempt >= AAttempts) break;
-      }
+    for (int attempt = 0;; ++attempt) {
+      const bool done = RunAttempt(ARequest, attempt, RequestTimeOut(ATimeOutFactor, FTimeOutMs), AAttempts);
+      std::lock_guard lock(FLock);
+      if (done || FStopped || FLastResult.Code == rcInterrupted.Code || attempt + 1 >= AAttempts) break;
     }
   } catch (const std::exception& e) {
     std::lock_guard lock(FLock);
-    FLastResult = {1, ShortString(e.what())};
+    FLastResult = {rcError.Code, ShortString(e.what())};
   } catch (...) {
     std::lock_guard lock(FLock);
     FLastResult = rcError;
   }
+  EndRequest();
+}
+
+bool TCustomDevice::BeginRequest(const std::string& ARequest) {
+  std::lock_guard lock(FLock);
+  if (FBusy && !FStopped) return false;
+  FLastResult = rcInProgress;
+  // Busy and the reset of the last stop in one step: a Stop from another
+  // thread once the request is busy is never wiped.
+  FBusy = true;
+  FStopped = false;
+  FCancel.Reset();
+  FRequest = ARequest;
+  return true;
+}
+
+void TCustomDevice::EndRequest() {
   std::lock_guard lock(FLock);
   // A Stop that came between the waits (in a report handler, before an
   // attempt) ends the request as interrupted, never as still in progress.
-  if (FStopped && FLastResult.Code == 3) FLastResult = rcInterrupted;
+  if (FStopped && FLastResult.Code == rcInProgress.Code) FLastResult = rcInterrupted;
   FAccepting = false;
   FStopped = false;
   FBusy = false;
+}
+
+bool TCustomDevice::RunAttempt(const std::string& ARequest, int AAttempt, int ATimeOut, uint16_t AAttempts) {
+  FCurrentTimeOut = ATimeOut;
+  if (AAttempt > 0) BeforeRetry(static_cast<uint8_t>(AAttempt));
+  TResultCode previous;
+  {
+    std::lock_guard lock(FLock);
+    previous = FLastResult;
+    FLastResult = rcInProgress;
+  }
+  if (!Prepare(this, static_cast<uint8_t>(AAttempt))) {
+    // Declined: the attempt ends with what Prepare decided, or is skipped.
+    return LastResult().Code != rcInProgress.Code;
+  }
+  switch (SendRequest(ARequest)) {
+    case SendOutcome::Stopped: return true;
+    case SendOutcome::Done: return true;
+    case SendOutcome::Wait: break;
+  }
+  TWaitState w;
+  w.TimeOut = ATimeOut;
+  w.Attempt = AAttempt;
+  w.Attempts = AAttempts;
+  w.Previous = previous;
+  if (WaitForReply(w)) return true;
+  return DecideAtTimeOut();
+}
+
+TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& ARequest) {
+  {
+    std::lock_guard lock(FLock);
+    FReceiveBuffer.clear();
+    FReplySearch.Reset();
+    FReplyPayload.clear();
+  }
+  std::string frame = BuildRequest(ARequest);
+  {
+    // The attempt opens here, before the frame leaves: a port that
+    // delivers its answer inside Send (UDP) finds it open.
+    std::lock_guard lock(FLock);
+    FLastFrame = frame;
+    FReply.Reset();
+    FAccepting = !FStopped && FLastResult.Code == rcInProgress.Code;
+  }
+  // Never under the engine's lock: the answer may arrive inside Send.
+  if (TCustomPort* port = Port()) port->Send(frame);
+  else ChannelError();
+  NotifyPacket(true);
+
+  std::lock_guard lock(FLock);
+  if (FStopped) {
+    FLastResult = rcInterrupted;
+    FAccepting = false;
+    return SendOutcome::Stopped;
+  }
+  if (FStopAfterSend) {
+    // Sent and done, unless the write failed: that channel error stands
+    // rather than a success for a frame that never left.
+    if (FLastResult != rcChannelError) FLastResult = rcOK;
+    FAccepting = false;
+    return SendOutcome::Done;
+  }
+  return SendOutcome::Wait;
+}
+
+TCustomDevice::ReplyOutcome TCustomDevice::TakeReply() {
+  std::unique_lock lock(FLock);
+  const int code = FLastResult.Code;
+  if constexpr (kConfiguratorBuild) {
+    if (code == rcPartialOK.Code) {
+      FLastResult = rcInProgress;
+      FReply.Reset();
+      lock.unlock();
+      NotifyPacket(false);
+      return ReplyOutcome::KeepWaiting;
+    }
+    if (code == kEndAttemptCode) {
+      FLastResult = rcInProgress;
+      FAccepting = false;
+      FReply.Reset();
+      return ReplyOutcome::Silence;
+    }
+  }
+  if (code == rcInProgress.Code) FLastResult = rcOK;
+  FAccepting = false;
+  lock.unlock();
+  NotifyPacket(false);
+  return ReplyOutcome::Done;
+}
+
+bool TCustomDevice::WaitForReply(const TWaitState& AWait) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  const long long timeout = AWait.TimeOut;
+  auto start = Clock::now();
+  auto elapsed = [&] { return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(); };
+  for (;;) {
+    const long long spent = elapsed();
+    if (spent >= timeout) return false;
+    const auto step = std::min<long long>(100, timeout - spent);
+    const int which = TEvent::WaitAny({&FReply, &FCancel, FExtraWait}, milliseconds(step));
+    bool done = false;
+    if (which == 0) {
+      const ReplyOutcome r = TakeReply();
+      if (r == ReplyOutcome::KeepWaiting) {
+        // An intermediate reply: the time-out starts again, and this step
+        // calls no wait procedure.
+        start = Clock::now();
+        continue;
+      }
+      if (r == ReplyOutcome::Silence) return false;
+      done = true;
+    } else if (which > 0) {
+      std::lock_guard lock(FLock);
+      FLastResult = rcInterrupted;
+      FStopped = true;
+      FAccepting = false;
+      done = true;
+    } else {
+      RunWaitHook();
+    }
+    // The full wait state after every step, the deciding one included (it
+    // carries the reply payload).
+    if (ExternalWaitProc2) {
+      TExtWaitProcParams p;
+      p.TimeOut = AWait.TimeOut;
+      p.Left = static_cast<int32_t>(std::max<long long>(0, timeout - elapsed()));
+      p.Attempts = AWait.Attempts;
+      p.Attempt = AWait.Attempt;
+      p.Frame = LastFrame();
+      p.Reply = ReplyPayload();
+      p.CancelEvent = &FCancel;
+      p.PrevResult = AWait.Previous;
+      ExternalWaitProc2(this, p);
+    }
+    if (done) return true;
+    if (ExternalWaitProc) ExternalWaitProc(this, 0, 0);
+  }
+}
+
+bool TCustomDevice::DecideAtTimeOut() {
+  // The time is up. Decide the attempt exactly once: a reply the worker
+  // decided just now still counts; otherwise the attempt is closed, so that
+  // a late reply can never decide the next one.
+  std::unique_lock lock(FLock);
+  const int code = FLastResult.Code;
+  const bool decided =
+      !FAccepting && code != rcInProgress.Code && !(kConfiguratorBuild && code == kEndAttemptCode) && !FStopped;
+  const bool partial = kConfiguratorBuild && code == rcPartialOK.Code;
+  if (decided && !partial && FReply.IsSet()) {
+    lock.unlock();
+    const bool done = TakeReply() == ReplyOutcome::Done;
+    lock.lock();
+    if (done) return true;
+  }
+  FAccepting = false;
+  if (FStopped) {
+    FLastResult = rcInterrupted;
+    return true;
+  }
+  FLastResult = rcNoAnswer;
+  return false;
 }
 
 void TCustomDevice::ReadMemory(uint32_t AAddress, uint16_t ACount, uint8_t AMemType, std::string& AData) {
@@ -388,7 +410,7 @@ void TCustomDevice::ReadMemory(uint32_t AAddress, uint16_t ACount, uint8_t AMemT
     const auto chunk = static_cast<uint8_t>(std::min<uint32_t>(FBlockSize, remaining));
     std::string part;
     ReadBlock(address, chunk, AMemType, part);
-    const bool ok = LastResult().Code == 0;
+    const bool ok = LastResult().Code == rcOK.Code;
     if (ok) AData += part;
     remaining -= chunk;
     address += chunk;
@@ -406,7 +428,7 @@ void TCustomDevice::WriteMemory(uint32_t AAddress, const std::string& AData, uin
     WriteBlock(address, part, chunk, AMemType);
     remaining -= chunk;
     address += chunk;
-    if (LastResult().Code != 0) break;
+    if (LastResult().Code != rcOK.Code) break;
   }
 }
 
@@ -440,7 +462,7 @@ void TDevice::RestartDetail() { FireDetail(dmStart, FDetailText, 0); }
 
 void TDevice::EndDetail() {
   const TResultCode r = LastResult();
-  FireDetail(r.Code != 0 ? dmDoneFail : dmDoneOK, r.Text, 0);
+  FireDetail(r.Code != rcOK.Code ? dmDoneFail : dmDoneOK, r.Text, 0);
 }
 
 void TDevice::BeforeRetry(uint8_t AAttempt) { FireDetail(dmRepeat, FDetailText, AAttempt); }

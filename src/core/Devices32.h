@@ -72,6 +72,13 @@ inline constexpr int kEndAttemptCode = 24;
 // the updater's build, 25 in the configurator's).
 const std::vector<TResultCode>& ResultCodeTable();
 
+// Results of the controller's record and configuration checks (not in the
+// table: they are set with their texts where the check fails).
+inline const TResultCode rcRecordChecksumBad{201, "некорректная КС записи"};
+inline const TResultCode rcRecordDateBad{202, "некорректная дата записи"};
+inline const TResultCode rcRecordLengthBad{203, "некорректная длина записи"};
+inline const TResultCode rcConfigurationBad{204, "Конфигурация неверная!"};
+
 // The result of a port that delivered the channel error.
 inline const TResultCode rcChannelError{1, "Ошибка канала передачи данных"};
 
@@ -239,6 +246,35 @@ class TCustomDevice : public TCustomPortLink {
  private:
   friend class TDeviceListener;
   void AcceptBlock(const std::string& AData);
+
+  // The steps of Transact.
+  // Marks the device busy for ARequest; false while another request runs.
+  bool BeginRequest(const std::string& ARequest);
+  // One attempt: prepare, send, wait, decide; true when it decided the
+  // request (a reply, a stop, a result that ends it).
+  bool RunAttempt(const std::string& ARequest, int AAttempt, int ATimeOut, uint16_t AAttempts);
+  enum class SendOutcome { Wait, Done, Stopped };
+  // Opens the attempt and sends its frame.
+  SendOutcome SendRequest(const std::string& ARequest);
+  struct TWaitState {
+    int TimeOut = 0;
+    int Attempt = 0;
+    uint16_t Attempts = 0;
+    TResultCode Previous;
+  };
+  // Waits in steps of at most 100 ms for the reply or a cancel; true when
+  // the attempt was decided, false when the time ran out (or the device
+  // asked to end the attempt as silence).
+  bool WaitForReply(const TWaitState& AWait);
+  // What the reply event found: the attempt is decided, or it goes on
+  // waiting (an intermediate reply), or it ends as silence.
+  enum class ReplyOutcome { Done, KeepWaiting, Silence };
+  ReplyOutcome TakeReply();
+  // The time is up: a reply decided just now still counts, else no answer
+  // (or the stop). True when the request is decided.
+  bool DecideAtTimeOut();
+  // Ends the request: not busy, the stop forgotten.
+  void EndRequest();
   // Ends the open attempt with AResult; false when it was already decided.
   bool Decide(const TResultCode& AResult);
 
@@ -296,6 +332,41 @@ class TDevice : public TCustomDevice {
   uint8_t FDeviceId = 0;
   std::shared_ptr<TCustomEprom> FEprom;
   std::string FDetailText;
+};
+
+// An action's detail report for one scope: its start when made, its end
+// (with the result) when the scope is left, however it is left.
+class TDetailScope {
+ public:
+  TDetailScope(TDevice& ADevice, const std::string& AText) : FDevice(ADevice) { FDevice.BeginDetail(AText); }
+  ~TDetailScope() { FDevice.EndDetail(); }
+  TDetailScope(const TDetailScope&) = delete;
+  TDetailScope& operator=(const TDetailScope&) = delete;
+
+ private:
+  TDevice& FDevice;
+};
+
+// A device's time-out, and optionally its number of attempts, changed for
+// one scope: the saved values come back when the scope is left.
+class TSavedTimeOut {
+ public:
+  TSavedTimeOut(TCustomDevice& ADevice, int ATimeOutMs, int AAttempts = -1)
+      : FDevice(ADevice), FTimeOutMs(ADevice.TimeOutMs()), FAttempts(ADevice.Transactions()) {
+    FDevice.SetTimeOutMs(ATimeOutMs);
+    if (AAttempts >= 0) FDevice.SetTransactions(static_cast<uint8_t>(AAttempts));
+  }
+  ~TSavedTimeOut() {
+    FDevice.SetTimeOutMs(FTimeOutMs);
+    FDevice.SetTransactions(FAttempts);
+  }
+  TSavedTimeOut(const TSavedTimeOut&) = delete;
+  TSavedTimeOut& operator=(const TSavedTimeOut&) = delete;
+
+ private:
+  TCustomDevice& FDevice;
+  int FTimeOutMs;
+  uint8_t FAttempts;
 };
 
 }  // namespace zem

@@ -71,7 +71,7 @@ bool TCustomZem::SetPassword(const std::string& ANewPassword) {
   BeginAction(0, "Запись пароля", 12, 1);
   (void)ScrambleNewPassword(ANewPassword);
   Transact("FA00" + TextToHex(Utf8ToCp1251(ANewPassword)), 1, Transactions());
-  const bool ok = LastResult().Code == 0;
+  const bool ok = LastResult().Code == rcOK.Code;
   if (ok) SetStoredPassword(ANewPassword);
   return ok;
 }
@@ -157,11 +157,11 @@ void TCustomZem::Login() {
 void TCustomZem::DataReceived(const std::string& AData) {
   if (FLoginWaiting.load() && !AData.empty()) {
     std::lock_guard lock(EngineLock());
-    if (FLoginWaiting.load() && LastResult().Code == 3) {
+    if (FLoginWaiting.load() && LastResult().Code == rcInProgress.Code) {
       FLoginBuffer += AData;
       if (FLoginBuffer.size() > kReceiveBufferLimit) FLoginBuffer.clear();
       CheckReply(FLoginBuffer);
-      if (LastResult().Code != 3) {
+      if (LastResult().Code != rcInProgress.Code) {
         FLoginWaiting = false;
         FLoginReply.Set();
       }

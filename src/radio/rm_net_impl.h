@@ -115,7 +115,7 @@ class TRM6150 : public TDevice {
   void WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) override;
 
  private:
-  bool Ok() const { return LastResult().Code == 0; }
+  bool Ok() const { return LastResult().Code == rcOK.Code; }
   void OpenAction(uint8_t ACode, const std::string& ACaption, int32_t ASize, uint8_t AType);
   bool Command(const std::string& ARequest);
 

@@ -239,7 +239,7 @@ void TUpdateProcedure::RequestSent() {
 
 void TUpdateProcedure::FinishStep(const TResultCode& AResult, const std::string& AText) {
   FLastStepResult = AResult;
-  if (AResult.Code == 0) FLogger->EndOK(AText);
+  if (AResult.Code == rcOK.Code) FLogger->EndOK(AText);
   else if (AResult.Code == rcInterrupted.Code) FLogger->EndPartial(AResult.Text);
   else FLogger->EndError(AResult.Text);
 }
@@ -262,13 +262,13 @@ bool TUpdateProcedure::DoSimpleStep(const std::string& ACaption, const std::func
   TResultCode result;
   FPortController->Open(result);
   std::string text;
-  if (result.Code == 0) {
+  if (result.Code == rcOK.Code) {
     text = ACall();
     result = FUpdater->LastResult();
     FPortController->Close();
   }
   FinishStep(result, text);
-  return result.Code == 0;
+  return result.Code == rcOK.Code;
 }
 
 bool TUpdateProcedure::ReadMainVersionStep() {
@@ -329,11 +329,11 @@ bool TUpdateProcedure::DoUploadStep() {
   }
   ApplyPortSettings();
   FPortController->Open(result);
-  bool opened = result.Code == 0;
+  bool opened = result.Code == rcOK.Code;
   if (opened && FControls.ForceHighSpeed) {
     FUpdater->SwitchHighSpeed();
     result = FUpdater->LastResult();
-    if (result.Code == 0) {
+    if (result.Code == rcOK.Code) {
       Pause();
       FPortController->Close();
       opened = false;
@@ -346,16 +346,16 @@ bool TUpdateProcedure::DoUploadStep() {
       }
       Pause();
       FPortController->Open(result);
-      opened = result.Code == 0;
+      opened = result.Code == rcOK.Code;
     }
   }
-  if (result.Code == 0) {
+  if (result.Code == rcOK.Code) {
     FUpdater->UploadFirmware(FControls.FirmwareFile, 0);
     result = FUpdater->LastResult();
   }
   if (opened) FPortController->Close();
   FinishStep(result, "");
-  return result.Code == 0;
+  return result.Code == rcOK.Code;
 }
 
 bool TUpdateProcedure::DetectSpeed(int AMinimum, int AMaximum) {
@@ -370,10 +370,8 @@ bool TUpdateProcedure::DoDetectSpeed(int AMinimum, int AMaximum) {
     if (const auto v = ParseCommandLineInteger(*it)) speeds.push_back(*v);
   }
   FLogger->BeginNode("Определение рабочей скорости");
-  const uint8_t savedAttempts = FUpdater->Transactions();
-  const int savedTimeOut = FUpdater->TimeOutMs();
-  FUpdater->SetTransactions(2);
-  FUpdater->SetTimeOutMs(150);
+  // Short waits while trying the speeds; the user's come back after.
+  const TSavedTimeOut probing(*FUpdater, 150, 2);
   FMainProgramRunning = false;
   TResultCode result = rcOK;
   bool tried = false;
@@ -385,15 +383,15 @@ bool TUpdateProcedure::DoDetectSpeed(int AMinimum, int AMaximum) {
     Pause();
     FPortController->Open(result);
     bool found = true;  // a port that cannot be opened ends the search too
-    if (result.Code == 0) {
+    if (result.Code == rcOK.Code) {
       int32_t mode = 0;
       const bool decoded = FUpdater->ReadWorkMode(mode);
       result = FUpdater->LastResult();
       // An answer of the wrong length says nothing about the running
       // program: the detection failed at this speed.
-      if (result.Code == 0 && !decoded) result = rcModeReplyError;
-      found = result.Code == 0 || result.Code == rcInterrupted.Code;
-      if (result.Code == 0) FMainProgramRunning = mode != kLoaderWorkMode;
+      if (result.Code == rcOK.Code && !decoded) result = rcModeReplyError;
+      found = result.Code == rcOK.Code || result.Code == rcInterrupted.Code;
+      if (result.Code == rcOK.Code) FMainProgramRunning = mode != kLoaderWorkMode;
       FPortController->Close();
     }
     FinishStep(result, "");
@@ -403,15 +401,13 @@ bool TUpdateProcedure::DoDetectSpeed(int AMinimum, int AMaximum) {
   // No listed speed within the range: nothing was found.
   if (!tried) result = rcNoSpeedInRange;
   std::string text;
-  if (result.Code == 0) {
+  if (result.Code == rcOK.Code) {
     const int speed = FPortController->Port().Settings().BaudRate();
     if (FControls.SelectBaudRate(speed)) ControlsChanged();
     text = std::to_string(speed) + " 8N1" + (FMainProgramRunning ? ", Main program running" : ", Loader running");
   }
   FinishStep(result, text);
-  FUpdater->SetTransactions(savedAttempts);
-  FUpdater->SetTimeOutMs(savedTimeOut);
-  return result.Code == 0;
+  return result.Code == rcOK.Code;
 }
 
 bool TUpdateProcedure::AutoProgram(int AMinimum, int AMaximum) {

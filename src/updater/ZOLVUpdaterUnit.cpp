@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "core/DeviceCodes.h"
 #include "core/HexText.h"
 #include "core/PacketFrame.h"
 #include "platform/CodePage.h"
@@ -82,63 +83,59 @@ TZOLVUpdater::~TZOLVUpdater() {
 }
 
 bool TZOLVUpdater::Command(const std::string& ACaption, const std::string& ARequest) {
-  BeginDetail(ACaption);
+  const TDetailScope detail(*this, ACaption);
   Transact(ARequest, 1, Transactions());
-  EndDetail();
-  return LastResult().Code == 0;
+  return LastResult().Code == rcOK.Code;
 }
 
 bool TZOLVUpdater::ReadMainVersion(std::string& AVersion) {
   AVersion.clear();
-  BeginDetail("Чтение версии RM");
-  Transact("0A", 1, Transactions());
-  if (LastResult().Code == 0) {
+  const TDetailScope detail(*this, "Чтение версии RM");
+  Transact(HexByte(zolv::kReadMainVersion), 1, Transactions());
+  if (LastResult().Code == rcOK.Code) {
     const std::string p = GetReplyPayload();
     AVersion = p.size() >= 12 ? PayloadText(p, 1) : p;
   }
-  EndDetail();
-  return LastResult().Code == 0;
+  return LastResult().Code == rcOK.Code;
 }
 
 bool TZOLVUpdater::ReadLoaderVersion() {
-  BeginDetail("Чтение версии загрузчика");
-  Transact("E4", 1, Transactions());
-  if (LastResult().Code == 0) {
+  const TDetailScope detail(*this, "Чтение версии загрузчика");
+  Transact(HexByte(zolv::kReadLoaderVersion), 1, Transactions());
+  if (LastResult().Code == rcOK.Code) {
     const std::string p = GetReplyPayload();
     FLoaderVersion = p.size() >= 12 ? PayloadText(p, 2) : p;
   }
-  EndDetail();
-  return LastResult().Code == 0;
+  return LastResult().Code == rcOK.Code;
 }
 
 bool TZOLVUpdater::ReadSignature(std::string& ASignature) {
   ASignature.clear();
-  BeginDetail("Чтение сигнатуры");
-  Transact("F803", 1, Transactions());
-  if (LastResult().Code == 0) {
+  const TDetailScope detail(*this, "Чтение сигнатуры");
+  Transact(HexByte(zolv::kSignature) + HexByte(zolv::kSignatureRead), 1, Transactions());
+  if (LastResult().Code == rcOK.Code) {
     const std::string bytes = HexToBytesLoose(GetReplyPayload());
     if (bytes.size() > 1) ASignature = bytes.substr(1);
   }
-  EndDetail();
-  return LastResult().Code == 0;
+  return LastResult().Code == rcOK.Code;
 }
 
 bool TZOLVUpdater::EnterProgrammingMode(const std::string& ASignature) {
-  return Command("Вход в режим программирования", "F804" + BytesToHexUpper(ASignature));
+  return Command("Вход в режим программирования", HexByte(zolv::kSignature) + HexByte(zolv::kSignatureEnterLoader) + BytesToHexUpper(ASignature));
 }
 
-bool TZOLVUpdater::SwitchHighSpeed() { return Command("Переход на высокую скорость", "EA"); }
+bool TZOLVUpdater::SwitchHighSpeed() { return Command("Переход на высокую скорость", HexByte(zolv::kHighSpeed)); }
 
 bool TZOLVUpdater::BeginUpdate(const std::string& ATrailer) {
-  return Command("Начало обновления", "E0" + HexByte(static_cast<unsigned>(ATrailer.size())) +
+  return Command("Начало обновления", HexByte(zolv::kBeginUpdate) + HexByte(static_cast<unsigned>(ATrailer.size())) +
                                           BytesToHexUpper(ATrailer));
 }
 
 void TZOLVUpdater::WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t) {
   const uint32_t n = AAddress / kFirmwareBlockSize;
   FireDetail(dmRepeat, "Запись блока №" + std::to_string(n), 0);
-  Transact("E1" + HexByte(n & 0xFF) + HexByte((n >> 8) & 0xFF) + HexByte(ACount) + AData, 1, Transactions());
-  if (LastResult().Code == 0) FLastBlock = n;
+  Transact(HexByte(zolv::kWriteBlock) + HexByte(n & 0xFF) + HexByte((n >> 8) & 0xFF) + HexByte(ACount) + AData, 1, Transactions());
+  if (LastResult().Code == rcOK.Code) FLastBlock = n;
   else EndDetail();
 }
 
@@ -152,7 +149,7 @@ void TZOLVUpdater::WriteMemory(uint32_t AAddress, const std::string& AHexData, u
     WriteBlock(address, text, static_cast<uint8_t>(chunk), 0);
     ACount -= chunk;
     address += chunk;
-    if (LastResult().Code != 0) return;  // the failed block has ended the entry
+    if (LastResult().Code != rcOK.Code) return;  // the failed block has ended the entry
   }
   // A run of no blocks must not leave its entry open either.
   EndDetail();
@@ -165,18 +162,19 @@ bool TZOLVUpdater::WriteProgrammingInfo(const std::string& AData) {
   char stamp[40];
   std::snprintf(stamp, sizeof stamp, "%02d%02d%02d%02d%02d%02d", t.tm_mday % 100, (t.tm_mon + 1) % 100,
                 t.tm_year % 100, t.tm_hour % 100, t.tm_min % 100, t.tm_sec % 100);
-  return Command("Запись времени программирования", "E5" + std::string(stamp) + BytesToHexUpper(AData));
+  return Command("Запись времени программирования", HexByte(zolv::kWriteProgrammingInfo) + std::string(stamp) + BytesToHexUpper(AData));
 }
 
-bool TZOLVUpdater::EndUpdate() { return Command("Окончание обновления", "E2"); }
+bool TZOLVUpdater::EndUpdate() { return Command("Окончание обновления", HexByte(zolv::kEndUpdate)); }
 
 bool TZOLVUpdater::ExitUpdateMode() {
   SetStopAfterSend(true);
-  BeginDetail("Выход из режима обновления");
-  Transact("E3", 1, 1);
-  EndDetail();
+  {
+    const TDetailScope detail(*this, "Выход из режима обновления");
+    Transact(HexByte(zolv::kExitUpdateMode), 1, 1);
+  }
   SetStopAfterSend(false);
-  const bool ok = LastResult().Code == 0;
+  const bool ok = LastResult().Code == rcOK.Code;
 
   BeginDetail("Ожидание Hardware Reset...");
   using Clock = std::chrono::steady_clock;
@@ -217,11 +215,12 @@ bool TZOLVUpdater::UploadFirmware(const std::string& AFileName, uint32_t AStartB
 
   bool ok = BeginUpdate(file.Trailer);
   if (ok) {
-    BeginDetail("Обновление программы");
-    WriteMemory(start * kFirmwareBlockSize, hex.substr(static_cast<size_t>(start) * kFirmwareBlockSize * 2),
-                static_cast<uint32_t>(kFirmwareImageSize) - start * kFirmwareBlockSize);
-    EndDetail();
-    ok = LastResult().Code == 0;
+    {
+      const TDetailScope detail(*this, "Обновление программы");
+      WriteMemory(start * kFirmwareBlockSize, hex.substr(static_cast<size_t>(start) * kFirmwareBlockSize * 2),
+                  static_cast<uint32_t>(kFirmwareImageSize) - start * kFirmwareBlockSize);
+    }
+    ok = LastResult().Code == rcOK.Code;
   }
   if (ok) {
     WriteProgrammingInfo(StationRecord(ComputerName.empty() ? LocalComputerName() : ComputerName));

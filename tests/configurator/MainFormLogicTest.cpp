@@ -1,6 +1,8 @@
 // The main window's logic: the fields and the configuration, "*.map" files,
 // and reading and writing a simulated radio module on a pseudo-terminal.
 
+#include "common/WaitUntil.h"
+#include "common/TempDir.h"
 #include "configurator/MainFormLogic.h"
 
 #include <gtest/gtest.h>
@@ -50,10 +52,10 @@ std::shared_ptr<IRMConfig> RichConfig() {
   return c;
 }
 
+// A path in the test program's own folder, removed when the program ends.
 std::string TempPath(const std::string& name) {
-  std::string dir = ::testing::TempDir();
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir + "telmont_" + std::to_string(::getpid()) + "_" + name;
+  static const testing::TempDir dir;
+  return dir / name;
 }
 
 TEST(MainFields, UartByteKeepsWhatTheWindowDoesNotShow) {
@@ -326,8 +328,7 @@ TEST(ModuleLogic, ReadTakesTheRestartsByteAndWriteStoresItWithARestart) {
   FieldsToConfig(f, *config);
   ASSERT_TRUE(WriteModuleConfiguration(rig.rm, config, error, note)) << error;
   EXPECT_TRUE(note.empty()) << note;
-  for (int i = 0; i < 300 && rig.module.Restarts() == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testing::WaitUntil([&] { return rig.module.Restarts() != 0; });
   EXPECT_EQ(rig.module.Restarts(), 1);
   EXPECT_EQ(rig.module.ReadEEPROM(kRestartsPerDayAddress, 1), "\x07");
   std::shared_ptr<IFERootSection> root;

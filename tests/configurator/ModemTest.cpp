@@ -10,7 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "configurator/LineDevice.h"
+#include "common/WaitUntil.h"
+#include "configurator/CrLineDevice.h"
 #include "core/Devices32.h"
 #include "configurator/SocketPeers.h"
 #include "configurator/SocketPort.h"
@@ -180,7 +181,7 @@ class ModemLineTest : public ::testing::Test {
   devsim::TcpTransport server_{front_};
   TSocketPort port_;
   TModem modem_;
-  test::LineDevice device_;
+  test::CrLineDevice device_;
   TModemLink link_;
   ListenerLog log_;
 };
@@ -240,7 +241,7 @@ TEST_F(ModemLineTest, ConnectCarriesDataAndHangUpByCommandEndsIt) {
 TEST_F(ModemLineTest, AbortWhileDiallingSendsTheBreak) {
   front_.SetDialDelay(10s);
   auto aborter = std::async(std::launch::async, [&] {
-    while (front_.LastNumber().empty()) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(testing::WaitUntil([&] { return !front_.LastNumber().empty(); }));
     modem_.Abort();
   });
   EXPECT_EQ(modem_.Dial(), TModem::kAnswerAborted);
@@ -317,7 +318,7 @@ TEST(ModemOverADroppedConnection, HangUpReportsTheFailedSendAndEndsTheAction) {
   // a closed connection.
   link.OnSendCommand = [&](TModem*, const std::string& c) {
     if (c != "+++") return;
-    for (auto t0 = Clock::now(); port.Active() && Clock::now() - t0 < 5s;) std::this_thread::sleep_for(1ms);
+    testing::WaitUntil([&] { return !port.Active(); });
   };
   link.SetModem(&modem);
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
@@ -363,7 +364,7 @@ class DTRHangUpTest : public ::testing::Test {
     // Connected, with the carrier seen by the port.
     modem_.Settings().Commands.SetExpected({0});
     modem_.DataReceived("CONNECT\r\n");
-    for (auto t0 = Clock::now(); !port_.Status().RLSD && Clock::now() - t0 < 5s;) std::this_thread::sleep_for(1ms);
+    testing::WaitUntil([&] { return port_.Status().RLSD; });
   }
   void TearDown() override {
     modem_.SetPort(nullptr);
@@ -391,7 +392,7 @@ TEST_F(DTRHangUpTest, OkFromTheModemEndsItWithoutCarrierWatch) {
   modem_.Settings().DTRHangUpTime = 5000;
   port_.dropsCarrier = false;
   auto modemSide = std::async(std::launch::async, [&] {
-    while (port_.dtrDrops == 0) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(testing::WaitUntil([&] { return port_.dtrDrops != 0; }));
     return write(master_, "\r\nOK\r\n", 6);
   });
   auto t0 = Clock::now();

@@ -1,3 +1,4 @@
+#include "common/WaitUntil.h"
 #include "configurator/SocketPort.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "configurator/LineDevice.h"
+#include "configurator/CrLineDevice.h"
 #include "configurator/SocketPeers.h"
 #include "devsim/HandshakeBroker.h"
 #include "devsim/SocketTransport.h"
@@ -118,7 +119,7 @@ class SocketPortTest : public ::testing::Test {
     return port_.Open() != INVALID_HANDLE_VALUE;
   }
   TSocketPort port_;
-  test::LineDevice device_;
+  test::CrLineDevice device_;
   TPortLink link_;
   LinkLog log_;
 };
@@ -193,7 +194,7 @@ TEST_F(SocketPortTest, ASilentUdpPeerEndsTheRequestByItsTimeOut) {
   EXPECT_EQ(device_.LastResult(), rcNoAnswer);
   EXPECT_LT(Clock::now() - t0, 3s);  // bounded, not blocked in the receive
   // The simulator's thread may still be taking the second datagram.
-  for (auto t1 = Clock::now(); sink.Got().size() < 12 && Clock::now() - t1 < 5s;) std::this_thread::sleep_for(1ms);
+  testing::WaitUntil([&] { return sink.Got().size() >= 12; });
   EXPECT_EQ(sink.Got(), "HELLO\rHELLO\r");
   EXPECT_EQ(log_.Sent(), "");  // nothing answered, nothing announced
 }
@@ -205,7 +206,7 @@ TEST_F(SocketPortTest, PeerClosingMidRequestIsTheChannelErrorAndASendAfterItFail
   device_.Transact("PING", 1, 3);
   EXPECT_EQ(device_.LastResult(), rcChannelError);
   // The reader closed the port and told the links.
-  for (auto t0 = Clock::now(); log_.Closed() == 0 && Clock::now() - t0 < 5s;) std::this_thread::sleep_for(1ms);
+  testing::WaitUntil([&] { return log_.Closed() != 0; });
   EXPECT_EQ(log_.Closed(), 1);
   EXPECT_FALSE(port_.Active());
 
@@ -270,7 +271,7 @@ TEST_F(SocketPortTest, StopFromAnotherThreadEndsAWaitingRequest) {
   devsim::TcpTransport server(sink);
   ASSERT_TRUE(OpenAt("127.0.0.1:" + std::to_string(server.Port())));
   auto stopper = std::async(std::launch::async, [&] {
-    while (sink.Got().empty()) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(testing::WaitUntil([&] { return !sink.Got().empty(); }));
     device_.Stop();
   });
   auto t0 = Clock::now();
@@ -360,7 +361,7 @@ TEST_F(SocketPortTest, StartTextAnswersAGreetingPeer) {
   port_.StartText = "START";
   port_.StartTextWaitMs = 5000;
   ASSERT_TRUE(OpenAt("127.0.0.1:" + std::to_string(server.Port())));
-  for (auto t0 = Clock::now(); greeter.Got().empty() && Clock::now() - t0 < 5s;) std::this_thread::sleep_for(1ms);
+  testing::WaitUntil([&] { return !greeter.Got().empty(); });
   EXPECT_EQ(greeter.Got(), "START\r\n");
   // Greeting and answer were consumed by the reader, not handed on.
   EXPECT_EQ(log_.Received(), "");
@@ -409,7 +410,7 @@ TEST_F(SocketPortTest, AdoptedSocketIsReadAndGivenBackOpen) {
   port_.SetHandle(sv[0]);
   EXPECT_TRUE(port_.Active());
   ASSERT_EQ(write(sv[1], "abc", 3), 3);
-  for (auto t0 = Clock::now(); log_.Received().empty() && Clock::now() - t0 < 5s;) std::this_thread::sleep_for(1ms);
+  testing::WaitUntil([&] { return !log_.Received().empty(); });
   EXPECT_EQ(log_.Received(), "abc");
   port_.SetHandle(INVALID_HANDLE_VALUE);
   EXPECT_FALSE(port_.Active());

@@ -1,3 +1,4 @@
+#include "common/TempDir.h"
 #include "configurator/TermLogic.h"
 
 #include <gtest/gtest.h>
@@ -153,11 +154,10 @@ TEST(TermView, MarksSentBytesAndStaysBounded) {
 class TermFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/termlogic.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(tmp_.Path().empty());
+    dir_ = tmp_.Path();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  testing::TempDir tmp_;
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

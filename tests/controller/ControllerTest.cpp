@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/TempDir.h"
 #include "controller/ControllerRig.h"
 #include "controller/Zem_73002RC.h"
 #include "core/PacketFrame.h"
@@ -158,9 +159,8 @@ TEST(Zem, RequestNotBeginningWithAHexByteSendsNothing) {
 
 TEST(Zem, SaveImageToFileReplacesTheFileWholeOrLeavesItAlone) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(::testing::TempDir()) / ("zem_image_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testing::TempDir tmp;
+  const fs::path dir = tmp.Path();
   const fs::path path = dir / "controller.img";
   const fs::path other = dir / "second name";
   std::ofstream(path) << "old image";
@@ -189,7 +189,6 @@ TEST(Zem, SaveImageToFileReplacesTheFileWholeOrLeavesItAlone) {
   EXPECT_EQ(z.LastResult().Code, 1);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3);
   EXPECT_EQ(read(path), saved);
-  fs::remove_all(dir);
 }
 
 TEST(Zem, ScrambleIsItsOwnInverse) {

@@ -13,7 +13,7 @@
 #include "core/DataRecords.h"
 #include "core/Devices32.h"
 #include "common/WaitUntil.h"
-#include "core/TestLineDevice.h"
+#include "core/BracketFrameDevice.h"
 #include "devsim/PtyTransport.h"
 #include "devsim/ScriptedPeer.h"
 
@@ -29,7 +29,7 @@ struct Rig {
   ScriptedPeer peer;
   devsim::PtyTransport line{peer};
   TPort port;
-  test::LineDevice device;
+  test::BracketFrameDevice device;
   std::vector<int> repeats;
   int sent = 0;
   int received = 0;
@@ -161,9 +161,7 @@ TEST_P(EngineCases, Transact) {
   if (!c.awaitBeforeRetry.empty()) {
     rig.device.OnBeforeExecute = [&](TCustomDevice*, uint8_t attempt) {
       if (attempt == 1) {
-        const auto end = Clock::now() + std::chrono::seconds(5);
-        while (rig.In().find(c.awaitBeforeRetry) == std::string::npos && Clock::now() < end)
-          std::this_thread::sleep_for(ms(2));
+        testing::WaitUntil([&] { return rig.In().find(c.awaitBeforeRetry) != std::string::npos; });
       }
       return true;
     };
@@ -196,8 +194,7 @@ TEST_P(EngineCases, Transact) {
   };
   // Every frame was written before Transact returned: wait (generously) for
   // the expected ones to reach the peer, then briefly for a wrong extra one.
-  for (const auto end = Clock::now() + std::chrono::seconds(5); frames() < c.frames && Clock::now() < end;)
-    std::this_thread::sleep_for(ms(2));
+  testing::WaitUntil([&] { return frames() >= c.frames; });
   std::this_thread::sleep_for(ms(20));
   EXPECT_EQ(frames(), c.frames);
   EXPECT_EQ(rig.repeats, c.repeats);
@@ -248,9 +245,16 @@ TEST(EngineWait, ProceduresAndHookFollowEveryStep) {
   TCustomDevice::SetWaitHook(nullptr);
 
   ASSERT_EQ(rig.device.LastResult(), rcOK);
-  // At least the 100 ms steps of the silent attempt, one quiet step of the
-  // second, and the step that took the reply.
-  ASSERT_GE(steps.size(), kTimeOut / 100 + 2u);
+  // The steps of the silent attempt (at most 100 ms each, so at least
+  // kTimeOut / 100 of them on an idle machine, fewer when a loaded one
+  // oversleeps), its last one at the end of the time-out; then the second
+  // attempt's, the last of which took the reply.
+  ASSERT_GE(steps.size(), 3u);
+  size_t silent = 0;
+  while (silent < steps.size() && steps[silent].Attempt == 0) ++silent;
+  ASSERT_GE(silent, 1u);
+  ASSERT_LT(silent, steps.size());
+  EXPECT_EQ(steps[silent - 1].Left, 0);
   // The step that took the reply calls neither the plain procedure nor the
   // hook; every other step calls both.
   EXPECT_EQ(plain, static_cast<int>(steps.size()) - 1);
@@ -338,7 +342,7 @@ TEST(EngineWorker, AThrowingHandlerIsTheChannelErrorAndTheWorkerGoesOn) {
 
 // A device without a port: the engine's bookkeeping alone.
 struct Bare : ::testing::Test {
-  test::LineDevice device;
+  test::BracketFrameDevice device;
 };
 
 TEST_F(Bare, NewDeviceDefaults) {
@@ -499,6 +503,37 @@ TEST_F(Bare, ShowErrorGoesThroughTheNotifier) {
   EXPECT_EQ(n->shown[0], "Ошибка|нет ответа от устройства\rЧтение|16");
 }
 
+// The scope guards put things back however their scope is left.
+TEST_F(Bare, DetailAndTimeOutScopesEndAlsoWhenAnExceptionLeaves) {
+  std::vector<std::string> log;
+  device.OnDetailedInfo = [&](TCustomDevice*, TDeviceDetailMode m, const std::string& s, int) {
+    log.push_back(std::to_string(m) + ":" + s);
+  };
+  device.SetTimeOutMs(1200);
+  device.SetTransactions(5);
+  for (bool throws : {false, true}) {
+    log.clear();
+    try {
+      const TDetailScope detail(device, "Чтение");
+      const TSavedTimeOut shorter(device, 150, 2);
+      EXPECT_EQ(device.TimeOutMs(), 150);
+      EXPECT_EQ(device.Transactions(), 2);
+      device.SetResult(rcNoAnswer);
+      if (throws) throw std::runtime_error("x");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"0:Чтение", "3:нет ответа от устройства"})) << throws;
+    EXPECT_EQ(device.TimeOutMs(), 1200) << throws;
+    EXPECT_EQ(device.Transactions(), 5) << throws;
+  }
+  // Without attempts given, only the time-out changes.
+  {
+    const TSavedTimeOut longer(device, 9000);
+    EXPECT_EQ(device.Transactions(), 5);
+  }
+  EXPECT_EQ(device.TimeOutMs(), 1200);
+}
+
 TEST_F(Bare, DetailReportsAndListeners) {
   std::vector<std::string> log;
   device.OnDetailedInfo = [&](TCustomDevice*, TDeviceDetailMode m, const std::string& s, int n) {
@@ -530,7 +565,7 @@ struct SmallImage : TCustomEprom {
 };
 
 TEST(DeviceImage, SetEpromAssignsIntoTheOwnedObject) {
-  struct ImageDevice : test::LineDevice {
+  struct ImageDevice : test::BracketFrameDevice {
     ImageDevice() { SetEpromObject(std::make_shared<SmallImage>()); }
   } withImage;
   SmallImage source;
@@ -541,7 +576,7 @@ TEST(DeviceImage, SetEpromAssignsIntoTheOwnedObject) {
   EXPECT_EQ(withImage.GetEprom(), own);  // the device keeps its object
   EXPECT_EQ(own->SerialNumber, 4242);
   EXPECT_EQ(own->NetworkNumber, 7);
-  test::LineDevice without;
+  test::BracketFrameDevice without;
   without.SetEprom(source);  // no image object: nothing happens
   EXPECT_EQ(without.GetEprom(), nullptr);
 }

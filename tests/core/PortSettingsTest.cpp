@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/TempDir.h"
 #include "core/Port.h"
 
 namespace zem {
@@ -124,8 +125,8 @@ TEST(PortSettings, SettingsText) {
 // A fake sysfs class folder: entries with and without a device behind them.
 TEST(PortSettings, EnumSerialPortsFromTheDeviceFolder) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("zem-tty-" + std::to_string(::getpid()));
-  fs::remove_all(root);
+  const testing::TempDir tmp;
+  const fs::path root = tmp.Path();
   auto add = [&](const std::string& name, bool device, const char* type = nullptr) {
     fs::create_directories(root / name);
     if (device) fs::create_directories(root / name / "device");
@@ -143,7 +144,6 @@ TEST(PortSettings, EnumSerialPortsFromTheDeviceFolder) {
   list = {"kept"};
   EnumSerialPorts(list, (root / "missing").string());
   EXPECT_EQ(list, std::vector<std::string>{"kept"});
-  fs::remove_all(root);
 }
 
 }  // namespace

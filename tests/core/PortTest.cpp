@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/WaitUntil.h"
 #include "core/Port.h"
 #include "core/ThreadPoolUsing.h"
 #include "devsim/PtyTransport.h"
@@ -27,16 +28,7 @@ namespace {
 using ms = std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-// Waits (generously) for a condition that should come true.
-template <class F>
-bool Eventually(F f, int limitMs = 5000) {
-  const auto end = Clock::now() + ms(limitMs);
-  while (Clock::now() < end) {
-    if (f()) return true;
-    std::this_thread::sleep_for(ms(2));
-  }
-  return f();
-}
+using testing::WaitUntil;
 
 // The far side of a pseudo-terminal, held by the test itself.
 struct Pty {
@@ -126,7 +118,7 @@ TEST(Port, BytesBothWaysReachEventThenLinksInOrder) {
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   EXPECT_TRUE(port.Active());
   port.Send("ping");
-  ASSERT_TRUE(Eventually([&] { return j.Count("a got pong") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return j.Count("a got pong") == 1; }));
   // Each direction in its own order: the port's event, then the links in
   // order of attachment. (The answer may be told before the sending thread
   // has told of its request: they run on two threads.)
@@ -223,7 +215,7 @@ TEST(Port, RatesWithoutASpeedConstantOpenAndTheDeviceHearsThem) {
     ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
     EXPECT_EQ(line.ProgramSpeed(), baud);
     port.Send("ping");
-    EXPECT_TRUE(Eventually([&] {
+    EXPECT_TRUE(WaitUntil([&] {
       std::lock_guard lk(mu);
       return got == "pong";
     }));
@@ -240,13 +232,19 @@ TEST(Port, CloseWhileDataFlows) {
   port.OnReceiveData = [&](const std::string& d) { got += d.size(); };
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   ::fcntl(pty.master, F_SETFL, O_NONBLOCK);
-  std::thread flood([&] {
+  // Stopped and joined however the test ends: a failed check must fail the
+  // test, not abort the whole program on a joinable thread.
+  std::jthread flood([&] {
     const std::string chunk(64, 'z');
     while (!stop) {
       if (::write(pty.master, chunk.data(), chunk.size()) < 0) std::this_thread::sleep_for(ms(1));
     }
   });
-  ASSERT_TRUE(Eventually([&] { return got > 1000; }));
+  struct StopFlood {
+    std::atomic<bool>& stop;
+    ~StopFlood() { stop = true; }
+  } stopFlood{stop};
+  ASSERT_TRUE(WaitUntil([&] { return got > 1000; }));
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(port.Close());
     EXPECT_FALSE(port.Active());
@@ -267,9 +265,9 @@ TEST(Port, FarSideHangUpEndsTheWorkerAndTellsTheLinks) {
   link.SetPort(&port);
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   ASSERT_EQ(::write(pty.master, "bye", 3), 3);
-  ASSERT_TRUE(Eventually([&] { return j.Count("l got bye") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return j.Count("l got bye") == 1; }));
   pty.HangUp();
-  ASSERT_TRUE(Eventually([&] { return j.Count("l lost") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return j.Count("l lost") == 1; }));
   std::this_thread::sleep_for(ms(150));
   EXPECT_EQ(j.Count("l lost"), 1u);  // told once; the worker does not spin
   // Writing to the dead line fails and is reported as well.
@@ -302,7 +300,7 @@ TEST(Port, LinePauseKeepsAGapAfterTheLastReceivedBlock) {
   // the pause after it, however late the test gets to send.
   const auto start = Clock::now();
   ASSERT_EQ(::write(pty.master, "r", 1), 1);
-  ASSERT_TRUE(Eventually([&] { return j.Count("l got r") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return j.Count("l got r") == 1; }));
   port.Send("s");
   EXPECT_GE(std::chrono::duration_cast<ms>(Clock::now() - start).count(), 99);  // the tick counts whole ms
   EXPECT_EQ(pty.ReadFor(50), "s");
@@ -361,7 +359,7 @@ TEST(Port, PortLinkEventsAndModemStatus) {
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   EXPECT_TRUE(port.Status().DTR);
   ASSERT_EQ(::write(pty.master, "x", 1), 1);
-  ASSERT_TRUE(Eventually([&] { return j.Count("got x") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return j.Count("got x") == 1; }));
   EXPECT_TRUE(port.Close());
   port.Settings().SetDTRControl(TDTRControl::DTR_DISABLE);
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
@@ -396,7 +394,7 @@ TEST(Port, AdoptedHandleKeepsTheRunningWorker) {
   const THandle old = port.Open();
   ASSERT_NE(old, INVALID_HANDLE_VALUE);
   ASSERT_EQ(::write(first.master, "1", 1), 1);
-  ASSERT_TRUE(Eventually([&] { return received() == "1"; }));
+  ASSERT_TRUE(WaitUntil([&] { return received() == "1"; }));
 
   const int fd = OpenSerialDevice(second.path);
   ASSERT_GE(fd, 0);
@@ -407,7 +405,7 @@ TEST(Port, AdoptedHandleKeepsTheRunningWorker) {
   EXPECT_TRUE(port.Active());
   ASSERT_EQ(::write(second.master, "new", 3), 3);
   const std::string want = kConfiguratorBuild ? "1new" : "1oldnew";
-  ASSERT_TRUE(Eventually([&] { return received() == want; })) << received();
+  ASSERT_TRUE(WaitUntil([&] { return received() == want; })) << received();
   {
     std::lock_guard l(lock);
     for (const auto& id : threads) EXPECT_EQ(id, threads.front());
@@ -440,12 +438,12 @@ TEST(Port, WorkerHandlersMayCloseAndReopen) {
   };
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   ASSERT_EQ(::write(pty.master, "again", 5), 5);
-  ASSERT_TRUE(Eventually([&] { return seen("again"); }));
+  ASSERT_TRUE(WaitUntil([&] { return seen("again"); }));
   // The reopened line is read (opening flushes what came before it, so the
   // far side says it again until it is heard).
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     (void)!::write(pty.master, "more", 4);
-    return Eventually([&] { return seen("more"); }, 50);
+    return WaitUntil([&] { return seen("more"); }, ms(50));
   }));
   EXPECT_TRUE(port.Active());
   EXPECT_TRUE(port.Close());

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/WaitUntil.h"
 #include "core/Port.h"
 #include "devsim/PtyTransport.h"
 #include "devsim/ScriptedPeer.h"
@@ -40,15 +41,7 @@ struct Listener : TCustomPortLink {
   }
 };
 
-template <class F>
-bool Eventually(F f) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end) {
-    if (f()) return true;
-    std::this_thread::sleep_for(ms(2));
-  }
-  return f();
-}
+using testing::WaitUntil;
 
 TEST(PtyTransport, DeviceHearsOnlyAtItsSpeed) {
   ScriptedPeer peer(9600);
@@ -64,13 +57,13 @@ TEST(PtyTransport, DeviceHearsOnlyAtItsSpeed) {
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   EXPECT_EQ(line.ProgramSpeed(), 19200u);
   port.Send("hi");
-  ASSERT_TRUE(Eventually([&] { return line.DroppedBytes() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return line.DroppedBytes() == 2; }));
   EXPECT_EQ(peer.Heard(), "");
   port.Close();
   port.Settings().SetBaudRate(9600);
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   port.Send("hi");
-  ASSERT_TRUE(Eventually([&] { return got.Get() == "yes"; }));
+  ASSERT_TRUE(WaitUntil([&] { return got.Get() == "yes"; }));
   EXPECT_EQ(peer.Matched(), std::vector<std::string>{"hi"});
   EXPECT_EQ(peer.StepsLeft(), 0u);
 }
@@ -91,11 +84,11 @@ TEST(PtyTransport, ScriptSkipsNoiseSplitsAnswersAndHangsUp) {
   port.Settings().SetPortName(line.Path());
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   port.Send("zzA");
-  ASSERT_TRUE(Eventually([&] { return got.Get() == "12345"; }));
+  ASSERT_TRUE(WaitUntil([&] { return got.Get() == "12345"; }));
   port.Send("B");
-  ASSERT_TRUE(Eventually([&] { return got.Get() == "12345x"; }));
+  ASSERT_TRUE(WaitUntil([&] { return got.Get() == "12345x"; }));
   port.Send("C");
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     std::lock_guard lk(got.lock);
     return got.lost;
   }));
@@ -119,7 +112,7 @@ TEST(PtyTransport, PacedBytesTakeTheirLineTime) {
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   const auto start = std::chrono::steady_clock::now();
   port.Send("go");
-  ASSERT_TRUE(Eventually([&] { return got.Get().size() == 48; }));
+  ASSERT_TRUE(WaitUntil([&] { return got.Get().size() == 48; }));
   EXPECT_GE(std::chrono::duration_cast<ms>(std::chrono::steady_clock::now() - start).count(), 80);
   port.Close();
 }

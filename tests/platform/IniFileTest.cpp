@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "platform/IniFile.h"
 
 namespace zem {
@@ -24,24 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "zem-ini-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-};
+using testing::TempDir;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -256,14 +240,14 @@ TEST(IniFile, AFailedSaveLosesNothing) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"pendrel.settings"});
 
   // A target that cannot be replaced: the save fails and reports it.
-  IniFile onDir(dir.path);
+  IniFile onDir(dir.Path());
   onDir.WriteString("a", "b", "c");
   EXPECT_FALSE(onDir.Save());
 }
 
 TEST(IniFile, SettingsFileLivesBesideTheProgramOrInTheConfigFolder) {
   TempDir dir;
-  const std::string writable = dir.path;
+  const std::string writable = dir.Path();
   const std::string unwritable = dir / "not/there";  // a folder that does not exist cannot be written
 
   struct Case {

@@ -1,6 +1,7 @@
 // Reading whole plain files: what is read, and what is refused without
 // blocking (a FIFO nobody writes to, a device, a folder).
 
+#include "common/TempDir.h"
 #include "platform/RegularFile.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Dir {
-  std::string path;
-  Dir() {
-    std::string tmpl = (fs::temp_directory_path() / "zem-regular-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~Dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
+// The test's folder, with a helper that writes a file into it.
+struct Dir : testing::TempDir {
+  const std::string path = Path();
   std::string Write(const std::string& name, const std::string& data) const {
     const std::string p = path + "/" + name;
     std::ofstream(p, std::ios::binary) << data;

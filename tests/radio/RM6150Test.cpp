@@ -2,6 +2,7 @@
 // against the simulated module in process, on a pseudo-terminal and on
 // loopback sockets.
 
+#include "common/WaitUntil.h"
 #include "radio/rm_net_impl.h"
 
 #include <arpa/inet.h>
@@ -416,8 +417,7 @@ TEST(RM6150EndToEnd, ReadEditWriteRestartOnAPseudoTerminal) {
   EXPECT_EQ(rm.LastResult().Code, 0);
 
   // The restart travels on its own; wait for the module to see it.
-  for (int i = 0; i < 300 && module.Restarts() == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testing::WaitUntil([&] { return module.Restarts() != 0; });
   EXPECT_EQ(module.Restarts(), 1);
   port.Close();
   rm.SetPort(nullptr);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/WaitUntil.h"
 #include "platform/Serial.h"
 #include "updater/UpdateProcedure.h"
 #include "ZolvFixture.h"
@@ -24,7 +25,7 @@ using testing::ZolvLine;
 
 struct ProcedureRun : ::testing::Test {
   TempDir dir;
-  std::string firmware = dir.Firmware(32770);
+  std::string firmware = WriteFirmware(dir, 32770);
   std::shared_ptr<RecordingNotifier> boxes = std::make_shared<RecordingNotifier>();
   TUpdateProcedure proc;
   std::vector<int> selectedSpeeds;
@@ -191,7 +192,7 @@ TEST_F(ProcedureRun, UnusableFileIsFoundBeforeTheDeviceIsTouched) {
       {"upload", [&] { return proc.UploadStep(); }},
   };
   auto c0 = proc.Controls();
-  c0.FirmwareFile = dir.Firmware(32768, 3, "bare.fw");
+  c0.FirmwareFile = WriteFirmware(dir, 32768, 3, "bare.fw");
   proc.SetControls(c0);
   const std::string message = "Ошибка при доступе к файлу \"" + c0.FirmwareFile + "\".";
   for (const auto& c : cases) {
@@ -217,7 +218,7 @@ TEST_F(ProcedureRun, StopDuringDetectionEndsTheRunAsPartlyDone) {
   Attach(sim.Path());
   std::atomic<bool> done{false};
   std::thread stopper([&] {
-    while (!proc.Busy() && !done) std::this_thread::sleep_for(1ms);
+    testing::WaitUntil([&] { return proc.Busy() || done; }, 30s);
     std::this_thread::sleep_for(200ms);
     proc.Stop();
   });

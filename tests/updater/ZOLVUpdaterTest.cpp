@@ -128,7 +128,7 @@ TEST_F(UpdaterOnLine, MainProgramVersionSignatureAndEntering) {
 }
 
 TEST_F(UpdaterOnLine, UploadSendsTheFileAsBlocksAndTheImageArrives) {
-  const std::string path = dir.Firmware(32778);
+  const std::string path = WriteFirmware(dir, 32778);
   EXPECT_TRUE(upd.UploadFirmware(path, 0));
   EXPECT_EQ(upd.LastResult().Code, 0);
   EXPECT_TRUE(boxes->Texts().empty());
@@ -178,8 +178,8 @@ TEST_F(UpdaterOnLine, UnusableFilesAreRefusedBeforeAnyRequest) {
     std::string path;
     std::string message;
   } cases[] = {
-      {dir.Firmware(32768, 1, "short.fw"), "Ошибка при доступе к файлу \"" + dir.Path() + "/short.fw\"."},
-      {dir.Firmware(32779, 1, "long.fw"), "Ошибка при доступе к файлу \"" + dir.Path() + "/long.fw\"."},
+      {WriteFirmware(dir, 32768, 1, "short.fw"), "Ошибка при доступе к файлу \"" + dir.Path() + "/short.fw\"."},
+      {WriteFirmware(dir, 32779, 1, "long.fw"), "Ошибка при доступе к файлу \"" + dir.Path() + "/long.fw\"."},
       {dir.Path() + "/none.fw", "Файл \"" + dir.Path() + "/none.fw\" не найден."},
       {dir.Path(), "Ошибка при доступе к файлу \"" + dir.Path() + "\"."},
       // A FIFO nobody writes to: refused at once, not waited on.
@@ -204,7 +204,7 @@ TEST_F(UpdaterOnLine, FailedBlockStopsTheRunAndIsReported) {
   f.failBlock = 17;
   f.blockStatus = 3;
   sim.device.SetFaults(f);
-  EXPECT_FALSE(upd.UploadFirmware(dir.Firmware(32769), 0));
+  EXPECT_FALSE(upd.UploadFirmware(WriteFirmware(dir, 32769), 0));
   EXPECT_EQ(upd.LastBlock(), 16u);
   EXPECT_EQ(Sent(0xE1).size(), 18u);
   EXPECT_TRUE(Sent(0xE2).empty());
@@ -222,7 +222,7 @@ TEST_F(UpdaterOnLine, FailedBlockStopsTheRunAndIsReported) {
 }
 
 TEST_F(UpdaterOnLine, FailedUploadAfterAGoodOneLeavesNoMatchingImage) {
-  const std::string fw = dir.Firmware(32769, 5);
+  const std::string fw = WriteFirmware(dir, 32769, 5);
   ASSERT_TRUE(upd.UploadFirmware(fw, 0));
   EXPECT_TRUE(sim.device.ImageMatchesFile(fw));
   // "E3" started the main program; the loader again, then a run that fails.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/RecordingNotifier.h"
+#include "common/TempDir.h"
 #include "devsim/PtyTransport.h"
 #include "devsim/ZolvDevice.h"
 #include "platform/UserInterface.h"
@@ -31,34 +32,21 @@ struct ZolvLine {
   const std::string& Path() const { return line.Path(); }
 };
 
-class TempDir {
- public:
-  TempDir() {
-    std::string t = "/tmp/zolvtestXXXXXX";
-    if (::mkdtemp(t.data())) FPath = t;
+// A file of `size` bytes of a fixed pattern that differs per seed, in dir.
+inline std::string WriteFirmware(const TempDir& dir, size_t size, unsigned seed = 1,
+                                 const std::string& name = "fw.fw") {
+  std::string data(size, '\0');
+  uint32_t x = 2463534242u ^ seed;
+  for (char& c : data) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
   }
-  ~TempDir() {
-    if (!FPath.empty()) std::system(("rm -rf '" + FPath + "'").c_str());
-  }
-  // A file of `size` bytes of a fixed pattern that differs per seed.
-  std::string Firmware(size_t size, unsigned seed = 1, const std::string& name = "fw.fw") const {
-    std::string data(size, '\0');
-    uint32_t x = 2463534242u ^ seed;
-    for (char& c : data) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      c = static_cast<char>(x);
-    }
-    const std::string path = FPath + "/" + name;
-    std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-    return path;
-  }
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
-};
+  const std::string path = dir / name;
+  std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+  return path;
+}
 
 inline LogNodePtr LogChild(const std::shared_ptr<ISimpleIntfList>& list, int i) {
   return std::dynamic_pointer_cast<ILogNode>(list->Get(i));

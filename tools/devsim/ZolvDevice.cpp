@@ -6,6 +6,7 @@
 #include <iterator>
 #include <thread>
 
+#include "core/DeviceCodes.h"
 #include "core/PacketFrame.h"
 
 namespace zem::devsim {
@@ -82,14 +83,14 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
     }
     const std::string& p = r.params;
     const uint8_t c = r.command;
-    if (c == 0x2B) {
+    if (c == zolv::kReadWorkMode) {
       data = faults_.modeData ? *faults_.modeData : std::string(1, static_cast<char>(loader_ ? kLoaderMode : mainMode_));
     } else if (!loader_) {
-      if (c == 0x0A) {
+      if (c == zolv::kReadMainVersion) {
         data = mainVersion_;
-      } else if (c == 0xF8 && p.size() == 1 && p[0] == 0x03) {
+      } else if (c == zolv::kSignature && p.size() == 1 && p[0] == zolv::kSignatureRead) {
         data = signature_;
-      } else if (c == 0xF8 && !p.empty() && p[0] == 0x04) {
+      } else if (c == zolv::kSignature && !p.empty() && p[0] == zolv::kSignatureEnterLoader) {
         if (p.substr(1) == signature_) {
           loader_ = true;
           loaderSpeed_ = mainSpeed_;
@@ -102,13 +103,13 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
       }
     } else {
       switch (c) {
-        case 0xE4:
+        case zolv::kReadLoaderVersion:
           data = std::string(1, '\x01') + loaderVersion_;
           break;
-        case 0xEA:
+        case zolv::kHighSpeed:
           newLoaderSpeed = kHighSpeed;
           break;
-        case 0xE0:
+        case zolv::kBeginUpdate:
           if (p.empty() || static_cast<uint8_t>(p[0]) != p.size() - 1) {
             status = 2;
           } else {
@@ -118,7 +119,7 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
             ended_ = false;
           }
           break;
-        case 0xE1: {
+        case zolv::kWriteBlock: {
           const size_t n = p.size() >= 3 ? static_cast<uint8_t>(p[0]) + 256u * static_cast<uint8_t>(p[1]) : 0;
           const size_t count = p.size() >= 3 ? static_cast<uint8_t>(p[2]) : 0;
           if (!begun_ || p.size() < 3 || count != p.size() - 3 || count > 128 || n >= stored_.size()) {
@@ -131,7 +132,7 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
           }
           break;
         }
-        case 0xE5:
+        case zolv::kWriteProgrammingInfo:
           if (p.size() < 6) {
             status = 2;
           } else {
@@ -139,11 +140,11 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
             station_ = p.substr(6);
           }
           break;
-        case 0xE2:
+        case zolv::kEndUpdate:
           if (begun_) ended_ = true;
           else status = 3;
           break;
-        case 0xE3:
+        case zolv::kExitUpdateMode:
           answer = false;
           reset = true;
           loader_ = false;

@@ -120,7 +120,7 @@ int RunDemo() {
   std::printf("result %d \"%s\"\n", r.Code, r.Text.c_str());
   port.Close();
   device.SetPort(nullptr);
-  return r.Code == 0 ? 0 : 1;
+  return r.Code == zem::rcOK.Code ? 0 : 1;
 }
 
 }  // namespace

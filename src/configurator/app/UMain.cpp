@@ -517,7 +517,7 @@ void TForm1::RxSpeedButton2Click() {
   if (!busy.Active()) return;
   TRMVersion version;
   Device.ReadVersion(version);
-  if (Device.LastResult().Code != 0) Message("Ошибка связи", kCaption, MB_OK | MB_ICONERROR);
+  if (Device.LastResult().Code != rcOK.Code) Message("Ошибка связи", kCaption, MB_OK | MB_ICONERROR);
 }
 
 void TForm1::RxSpeedButton4Click() {

@@ -26,6 +26,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "common/WaitUntil.h"
+#include "common/TempDir.h"
 #include "TelmontTestApp.h"
 #include "configurator/app/DialForm.h"
 #include "configurator/app/ModFrm.h"
@@ -48,10 +50,10 @@ using testing::FixedFileChooser;
 using testing::PumpUntil;
 using testing::RecordingNotifier;
 
+// A path in the test program's own folder, removed when the program ends.
 std::string TempPath(const std::string& name) {
-  std::string dir = ::testing::TempDir();
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir + "telmont_ui_" + std::to_string(::getpid()) + "_" + name;
+  static const testing::TempDir dir;
+  return dir / name;
 }
 
 std::string ImageOf(IRMConfig& c) {
@@ -85,13 +87,11 @@ void WriteIni(const std::string& path, const std::string& port, int timeOut = 3)
 
 // Drops the simulator's connection and waits until the port has seen it go.
 void DropAndWait(devsim::TcpTransport& tcp, TSocketPort& port) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = testing::Within(std::chrono::seconds(10));
   // The drop reaches only a connection the simulator has taken.
-  while (tcp.Connections() == 0 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  testing::WaitUntil(end, [&] { return tcp.Connections() != 0; });
   tcp.DropConnection();
-  while (port.Active() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  testing::WaitUntil(end, [&] { return !port.Active(); });
 }
 
 // The dial dialog, when the window runs it, accepts number.

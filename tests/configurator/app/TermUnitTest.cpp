@@ -1,3 +1,4 @@
+#include "common/TempDir.h"
 #include "configurator/app/TermUnit.h"
 
 #include <gtest/gtest.h>
@@ -55,11 +56,10 @@ class TermFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::TestApp();
-    char tmpl[] = "/tmp/termform.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(tmp_.Path().empty());
+    dir_ = tmp_.Path();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  testing::TempDir tmp_;
   std::string dir_;
 };
 

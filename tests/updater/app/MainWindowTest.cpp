@@ -177,7 +177,7 @@ TEST(PendrelWindow, BrokenLoggerSettingsKeepTheDefaultWidths) {
 
 TEST(PendrelWindow, FileDialogStartsInTheFilesFolderAndFillsTheField) {
   TempDir dir;
-  const std::string fw = dir.Firmware(32770);
+  const std::string fw = WriteFirmware(dir, 32770);
   Window w(dir, {}, fw);
   w->LE->setText(QString::fromStdString(fw));
   w->RzButton1->click();
@@ -215,7 +215,7 @@ TEST(PendrelWindow, AnExceptionLeavingAButtonIsToldAndTheWindowStays) {
 
 TEST(PendrelWindow, AutoButtonUploadsWithEveryOtherOperationButtonDisabled) {
   TempDir dir;
-  const std::string fw = dir.Firmware(32772, 7);
+  const std::string fw = WriteFirmware(dir, 32772, 7);
   ZolvLine device(57600, false);
   Window w(dir);
   w->CB_Port->setEditText(QString::fromStdString(device.Path()));
@@ -300,7 +300,7 @@ TEST(PendrelWindow, CloseDuringAStepStopsItAndClosesAfter) {
 
 TEST(PendrelWindow, CommandLineRunUploadsAndCloses) {
   TempDir dir;
-  const std::string fw = dir.Firmware(32778, 3);
+  const std::string fw = WriteFirmware(dir, 32778, 3);
   ZolvLine device(57600, false);
   Window w(dir, {"-port=" + QString::fromStdString(device.Path()), "/BR=Auto", "-Firmware=" + QString::fromStdString(fw),
                  "-Mode=Auto", "-CloseIfOK", "-TimeOut=50"});
@@ -323,7 +323,7 @@ TEST(PendrelWindow, FailedCommandLineRunKeepsTheWindowAndFailsTheExitStatus) {
   };
   for (const Case& c : {Case{"silent device", true}, Case{"missing file", false}}) {
     TempDir dir;
-    const std::string fw = c.withFile ? dir.Firmware(32769) : dir.Path() + "/none.fw";
+    const std::string fw = c.withFile ? WriteFirmware(dir, 32769) : dir.Path() + "/none.fw";
     ZolvLine device(57600, false);
     devsim::ZolvDevice::Faults silent;
     silent.silent = true;

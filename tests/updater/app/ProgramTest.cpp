@@ -3,17 +3,21 @@
 // device on a pseudo-terminal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string_view>
 #include <thread>
+#include <vector>
 
+#include "common/WaitUntil.h"
 #include "updater/ZolvFixture.h"
 
 namespace zem::testing {
@@ -33,7 +37,9 @@ struct Ended {
 };
 
 // Runs the program (a copy in dir, so that its settings file lands there)
-// on the given platform until it ends or the time is up.
+// on the given platform until it ends or the time is up. Started with
+// posix_spawn: a fork of this threaded test process could deadlock in the
+// child before exec.
 Ended RunProgram(const TempDir& dir, const std::vector<std::string>& arguments, int timeoutMs,
                  const char* platform = "offscreen", const std::function<bool()>& settled = {}) {
   const std::string program = dir.Path() + "/pendrel";
@@ -41,18 +47,24 @@ Ended RunProgram(const TempDir& dir, const std::vector<std::string>& arguments, 
   fs::copy_file(ProgramPath(), program, fs::copy_options::overwrite_existing);
   std::vector<std::string> args{program};
   args.insert(args.end(), arguments.begin(), arguments.end());
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("QT_QPA_PLATFORM", platform, 1);
-    if (std::string(platform) == "xcb") unsetenv("QT_QPA_PLATFORM");
-    const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) ::dup2(fd, 2);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // "xcb" means the real display the environment names: no platform is forced.
+  std::vector<std::string> env;
+  if (std::string(platform) != "xcb") env.push_back(std::string("QT_QPA_PLATFORM=") + platform);
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).substr(0, 16) != "QT_QPA_PLATFORM=") env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {-2, {}};
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;
   Ended result{-1, {}};
@@ -83,7 +95,7 @@ TEST(PendrelProgram, UnattendedAutoUploadClosesWithStatusZero) {
   ASSERT_TRUE(fs::exists(ProgramPath())) << "build the pendrel target first: " << ProgramPath();
   TempDir dir;
   // A blank in the file's path: the argument reaches the program whole.
-  const std::string fw = dir.Firmware(32773, 11, "new fw.fw");
+  const std::string fw = WriteFirmware(dir, 32773, 11, "new fw.fw");
   ZolvLine device(57600, false);
   const Ended run = RunProgram(
       dir, {"-Port=" + device.Path(), "-BR=Auto", "-Firmware=" + fw, "-Mode=Auto", "-CloseIfOK"}, 90000);
@@ -204,7 +216,7 @@ TEST(PendrelProgram, WithADisplayAFailedRunKeepsTheWindow) {
   if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
   setenv("DISPLAY", x.Display().c_str(), 1);
   TempDir dir;
-  const std::string fw = dir.Firmware(32770, 2);
+  const std::string fw = WriteFirmware(dir, 32770, 2);
   ZolvLine device(57600, false);
   devsim::ZolvDevice::Faults silent;
   silent.silent = true;

@@ -9,7 +9,7 @@
 
 namespace zem::test {
 
-class LineDevice : public TDevice {
+class CrLineDevice : public TDevice {
  protected:
   void ReadBlock(uint32_t, uint8_t, uint8_t, std::string&) override {}
   void WriteBlock(uint32_t, const std::string&, uint8_t, uint8_t) override {}

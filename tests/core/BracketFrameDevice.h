@@ -13,7 +13,7 @@
 
 namespace zem::test {
 
-class LineDevice : public TDevice {
+class BracketFrameDevice : public TDevice {
  public:
   std::vector<std::pair<uint32_t, int>> Blocks;  // ReadBlock/WriteBlock calls: address, count
   int FailBlock = -1;                            // index of the block call that fails
