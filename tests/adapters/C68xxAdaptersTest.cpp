@@ -77,23 +77,12 @@ TEST(C68xxAdapters, EveryClassHasItsLayoutAndPollDefaults) {
 }
 
 TEST(C68xxAdapters, TypeCodesOfBothTablesNameTheseClasses) {
-  struct Case {
-    int Code, RCCode;  // 0: no row in that table
-    const std::type_info& Class;
-  };
-  const Case cases[] = {
+  // RC code 0: no row in that table.
+  adapter_checks::ExpectTypeCodes({
       {18, 14, typeid(TC6823Adapter)},  {23, 15, typeid(TC6850Adapter)}, {24, 16, typeid(TC6850QAdapter)},
       {32, 23, typeid(TC6823MAdapter)}, {33, 0, typeid(TC6827Adapter)},  {36, 38, typeid(TC6827M1Adapter)},
       {30, 22, typeid(TPC6806)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Class.name());
-    auto a = CreateAdapter(AdapterClassByType(static_cast<uint8_t>(c.Code)), nullptr);
-    EXPECT_EQ(typeid(*a), c.Class);
-    if (c.RCCode == 0) continue;
-    auto rc = CreateAdapter(RCAdapterClassByType(static_cast<uint8_t>(c.RCCode)), nullptr);
-    EXPECT_EQ(typeid(*rc), c.Class);
-  }
+  });
 }
 
 TEST(C68xxAdapters, SpotValuesOfTheRowTables) {

@@ -65,25 +65,14 @@ TEST(ModuleAdapters, EveryClassHasItsLayoutAndPollDefaults) {
 }
 
 TEST(ModuleAdapters, TypeCodesOfBothTablesNameTheseClasses) {
-  struct Case {
-    int Code, RCCode;  // 0: no row in that table
-    const std::type_info& Class;
-  };
-  const Case cases[] = {
+  // RC code 0: no row in that table.
+  adapter_checks::ExpectTypeCodes({
       {1, 1, typeid(TPulseCounter24ModuleAdapter)},   {6, 0, typeid(TPulseCounter8ModuleAdapter)},
       {7, 5, typeid(TAnalogInput5ModuleAdapter)},     {12, 0, typeid(TTemperatureSensorModuleAdapter)},
       {14, 6, typeid(TPulseCounter8V2ModuleAdapter)}, {19, 0, typeid(TPulseInput8ModuleAdapter)},
       {22, 50, typeid(TFlowmeterAdapter)},            {25, 18, typeid(TPulseRegister1ModuleAdapter)},
       {28, 21, typeid(TPulseRegister2ModuleAdapter)}, {34, 32, typeid(TPowerSupplyModuleAdapter)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Class.name());
-    auto a = CreateAdapter(AdapterClassByType(static_cast<uint8_t>(c.Code)), nullptr);
-    EXPECT_EQ(typeid(*a), c.Class);
-    if (c.RCCode == 0) continue;
-    auto rc = CreateAdapter(RCAdapterClassByType(static_cast<uint8_t>(c.RCCode)), nullptr);
-    EXPECT_EQ(typeid(*rc), c.Class);
-  }
+  });
 }
 
 TEST(ModuleAdapters, SpotValuesOfTheRowTables) {
