@@ -125,4 +125,20 @@ inline void ExpectTypeCodes(std::initializer_list<TTypeCodes> ACodes) {
   }
 }
 
+// The request mask a choice of rows builds.
+struct TMaskSpot {
+  TAdapterClassRef Class;
+  uint64_t Selection;
+  const char* Mask;
+};
+
+inline void ExpectMasks(std::initializer_list<TMaskSpot> ASpots) {
+  for (const TMaskSpot& c : ASpots) {
+    auto a = Make(c.Class);
+    ASSERT_NE(a, nullptr);
+    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(c.Selection));
+    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
+  }
+}
+
 }  // namespace zem::adapter_checks

@@ -167,12 +167,7 @@ TEST(C68xxAdapters, C6850QReadsTheSumsWhereItsBuildNamesThem) {
 }
 
 TEST(C68xxAdapters, RequestMasksFetchKiAndKuWithTheEnergies) {
-  struct Case {
-    TAdapterClassRef Class;
-    uint64_t Selection;
-    const char* Mask;
-  };
-  const Case cases[] = {
+  adapter_checks::ExpectMasks({
       {&AdapterFactory<TC6823Adapter>, 1u << 5, "3800000000"},
       {&AdapterFactory<TC6823Adapter>, 1u << 15, "1880000000"},
       {&AdapterFactory<TC6823Adapter>, 1u << 2, "0400000000"},
@@ -185,12 +180,7 @@ TEST(C68xxAdapters, RequestMasksFetchKiAndKuWithTheEnergies) {
       {&AdapterFactory<TC6827Adapter>, 1u << 0, "0100000000"},
       {&AdapterFactory<TC6827M1Adapter>, (1u << 2) | (1u << 3) | (1u << 14), "0408000000"},
       {&AdapterFactory<TPC6806>, (1u << 3) | (1u << 30), "0500000000"},
-  };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(c.Selection));
-    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
-  }
+  });
 }
 
 TEST(C68xxAdapters, PollTimeOfTheC6823LineAdds550MsPerRequestAndAttempt) {

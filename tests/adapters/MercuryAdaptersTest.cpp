@@ -102,12 +102,7 @@ TEST(MercuryAdapters, SpotValuesOfTheRowTables) {
 }
 
 TEST(MercuryAdapters, RequestMasks) {
-  struct Case {
-    TAdapterClassRef Class;
-    uint64_t Selection;
-    const char* Mask;
-  };
-  const Case cases[] = {
+  adapter_checks::ExpectMasks({
       // A chosen total fetches the four tariffs it is summed from.
       {&AdapterFactory<TMercury>, 1u << 6, "0F00000000"},
       {&AdapterFactory<TMercury>, (1u << 6) | (1u << 0), "1F00000000"},
@@ -119,12 +114,7 @@ TEST(MercuryAdapters, RequestMasks) {
       {&AdapterFactory<TMercury230ART>, 1u << 1, "0400000000"},
       {&AdapterFactory<TMercury230ART2>, 1u << 1, "0400000000"},
       {&AdapterFactory<TMercury230ART2>, uint64_t{1} << 39, "0000040000"},
-  };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(c.Selection));
-    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
-  }
+  });
 }
 
 TEST(MercuryAdapters, Mercury200KeepsItsAddressInSixBytes) {

@@ -130,12 +130,7 @@ TEST(ModuleAdapters, SpotValuesOfTheRowTables) {
 }
 
 TEST(ModuleAdapters, RequestMasksFollowTheGroups) {
-  struct Case {
-    TAdapterClassRef Class;
-    uint64_t Selection;
-    const char* Mask;
-  };
-  const Case cases[] = {
+  adapter_checks::ExpectMasks({
       // The power supply's own values and the load's come in two requests.
       {&AdapterFactory<TPowerSupplyModuleAdapter>, (1u << 0) | (1u << 3), "0300000000"},
       {&AdapterFactory<TPowerSupplyModuleAdapter>, (1u << 1) | (1u << 2), "0100000000"},
@@ -146,12 +141,7 @@ TEST(ModuleAdapters, RequestMasksFollowTheGroups) {
       {&AdapterFactory<TFlowmeterAdapter>, 0b1111111, "7F00000000"},
       {&AdapterFactory<TFlowmeterAdapter>, 1u << 6, "4000000000"},
       {&AdapterFactory<TPulseCounter24ModuleAdapter>, uint64_t{1} << 24, "0100000000"},
-  };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(c.Selection));
-    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
-  }
+  });
 }
 
 TEST(ModuleAdapters, PulseRegistersKeepTheirAddressInTheSettingsBlock) {
