@@ -15,10 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "BenchTimes.h"
 #include "core/Devices32.h"
 #include "devsim/PtyTransport.h"
 
 namespace {
+
+using bench_times::Median;
+using bench_times::Collector;
 
 const std::string kRequest = "/01020304050607!1C\r\n";
 const std::string kReply = "[R0102030405060708090A0B0C]";
@@ -117,23 +121,6 @@ void BM_Plain(benchmark::State& state) {
 
 BENCHMARK(BM_Plain)->Repetitions(7)->UseRealTime()->MinTime(0.2);
 BENCHMARK(BM_Engine)->Repetitions(7)->UseRealTime()->MinTime(0.2);
-
-// Keeps each repetition's real time per iteration, by benchmark.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, std::vector<double>> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 

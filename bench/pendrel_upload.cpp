@@ -32,12 +32,15 @@
 #include <string>
 #include <vector>
 
+#include "BenchTimes.h"
 #include "core/Port.h"
 #include "devsim/PtyTransport.h"
 #include "devsim/ZolvDevice.h"
 #include "updater/ZOLVUpdaterUnit.h"
 
 namespace {
+
+using bench_times::Median;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -137,12 +140,6 @@ BlockRun PendrelUpload(zem::devsim::ZolvDevice& device, const std::string& pty, 
   BlockRun run = Measure(device);
   run.ok = run.ok && ok;
   return run;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-  return v[v.size() / 2];
 }
 
 void Compare(benchmark::State& state, bool pace) {

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "BenchTimes.h"
 #include "core/Devices32.h"
 #include "core/PacketFrame.h"
 
 namespace {
+
+using bench_times::Median;
+using bench_times::Collector;
 
 // Noise that costs the search the most: many start markers, escapes that
 // stand for long zero runs, and no end marker.
@@ -52,23 +56,6 @@ void BM_Pieces(benchmark::State& state) {
 
 BENCHMARK(BM_OnePass)->Repetitions(7)->UseRealTime()->MinTime(0.1);
 BENCHMARK(BM_Pieces)->Repetitions(7)->UseRealTime()->MinTime(0.1);
-
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, std::vector<double>> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 

@@ -2,20 +2,13 @@
 
 #include <stdexcept>
 
+#include "controller/ImageSections.h"
+
 namespace zem {
 
 namespace {
 
-bool IsHexText(std::string_view text) {
-  for (char c : text)
-    if (!IsHexDigit(c)) return false;
-  return true;
-}
-
-// A text the format can carry: whole hex bytes, at most 255 of them.
-bool IsWritableText(const std::string& text) {
-  return text.size() % 2 == 0 && text.size() / 2 <= 255 && IsHexText(text);
-}
+using image_sections::IsWritableText;
 
 // Reads the frame at image position f.
 TModemInitFrameStore DecodeFrame(std::string_view image, int f) {
@@ -29,19 +22,8 @@ TModemInitFrameStore DecodeFrame(std::string_view image, int f) {
   frame.Pause = ReadImageWord(image, f + 4);
   frame.Repeats = ReadImageByte(image, f + 6);
   frame.Limit = ReadImageByte(image, f + 7);
-  const size_t s = ReadImageByte(image, f + 8);
-  const size_t a = ReadImageByte(image, f + 9);
-  const size_t sendAt = 2 * (static_cast<size_t>(f) + 10);
-  const size_t answerAt = sendAt + 2 * s;
-  if (answerAt + 2 * a > image.size()) throw EImageConvertError("frame text past the end of the image");
-  // The texts are copied as they stand in the image.
-  frame.SendText = std::string(image.substr(sendAt, 2 * s));
-  frame.AnswerText = std::string(image.substr(answerAt, 2 * a));
+  image_sections::ReadFrameTexts(image, f, frame.SendText, frame.AnswerText);
   return store;
-}
-
-void WriteText(std::string& image, size_t byteAt, const std::string& hex) {
-  image.replace(2 * byteAt, hex.size(), hex);
 }
 
 }  // namespace
@@ -217,23 +199,16 @@ bool TModemInitialization::Serialize(std::string& image) {
     if (store.Deleted != 0) continue;
     const TModemInitFrame& frame = store.Frame;
     const int f = store.Position;
-    const size_t s = frame.SendText.size() / 2;
     WriteImageByte(image, f, frame.Disconnect);
     WriteImageByte(image, f + 1, frame.PauseOn);
     WriteImageWord(image, f + 2, frame.Timeout);
     WriteImageWord(image, f + 4, frame.Pause);
     WriteImageByte(image, f + 6, frame.Repeats);
     WriteImageByte(image, f + 7, frame.Limit);
-    WriteImageByte(image, f + 8, s);
-    WriteImageByte(image, f + 9, frame.AnswerText.size() / 2);
-    WriteText(image, f + 10, frame.SendText);
-    WriteText(image, f + 10 + s, frame.AnswerText);
+    image_sections::WriteFrameTexts(image, f, frame.SendText, frame.AnswerText);
   }
 
-  const int size = Size();
-  unsigned sum = 0;
-  for (int i = 0; i < size - 1; ++i) sum += ReadImageByte(image, Position + i);
-  WriteImageByte(image, Position + size - 1, 255 - (sum % 256));
+  image_sections::WriteClosingCheck(image, Position, Size());
   return true;
 }
 

@@ -2,17 +2,13 @@
 
 #include <stdexcept>
 
+#include "controller/ImageSections.h"
+
 namespace zem {
 
 namespace {
 
-// A text the format can carry: whole hex bytes, at most 255 of them.
-bool IsWritableText(const std::string& text) {
-  if (text.size() % 2 != 0 || text.size() / 2 > 255) return false;
-  for (char c : text)
-    if (!IsHexDigit(c)) return false;
-  return true;
-}
+using image_sections::IsWritableText;
 
 bool Fits(int32_t v, int32_t max) { return v >= 0 && v <= max; }
 
@@ -28,17 +24,9 @@ TFrameStore DecodeFrame(std::string_view image, int f) {
   frame.Byte5 = ReadImageByte(image, f + 5);
   frame.Byte6 = ReadImageByte(image, f + 6);
   frame.Byte7 = ReadImageByte(image, f + 7);
-  const size_t s = ReadImageByte(image, f + 8);
-  const size_t a = ReadImageByte(image, f + 9);
-  const size_t sendAt = 2 * (static_cast<size_t>(f) + 10);
-  const size_t answerAt = sendAt + 2 * s;
-  if (answerAt + 2 * a > image.size()) throw EImageConvertError("frame text past the end of the image");
-  frame.SendText = std::string(image.substr(sendAt, 2 * s));
-  frame.AnswerText = std::string(image.substr(answerAt, 2 * a));
+  image_sections::ReadFrameTexts(image, f, frame.SendText, frame.AnswerText);
   return store;
 }
-
-void WriteText(std::string& image, size_t byteAt, const std::string& hex) { image.replace(2 * byteAt, hex.size(), hex); }
 
 int ReferenceCount(const TZemRouteWithVariants& route) {
   int n = 0;
@@ -256,23 +244,16 @@ bool TZemRoutes::Serialize(std::string& image) {
     if (store.Deleted != 0) continue;
     const TZemRouteFrame& frame = store.Frame;
     const int f = store.Id;
-    const size_t s = frame.SendText.size() / 2;
     WriteImageByte(image, f, (frame.Bits4to5 << 4) | frame.Bits0to3);
     WriteImageWord(image, f + 1, frame.Word1);
     WriteImageWord(image, f + 3, frame.Word3);
     WriteImageByte(image, f + 5, frame.Byte5);
     WriteImageByte(image, f + 6, frame.Byte6);
     WriteImageByte(image, f + 7, frame.Byte7);
-    WriteImageByte(image, f + 8, s);
-    WriteImageByte(image, f + 9, frame.AnswerText.size() / 2);
-    WriteText(image, f + 10, frame.SendText);
-    WriteText(image, f + 10 + s, frame.AnswerText);
+    image_sections::WriteFrameTexts(image, f, frame.SendText, frame.AnswerText);
   }
 
-  const int size = Size();
-  unsigned sum = 0;
-  for (int i = 0; i < size - 1; ++i) sum += ReadImageByte(image, Position + i);
-  WriteImageByte(image, Position + size - 1, 255 - (sum % 256));
+  image_sections::WriteClosingCheck(image, Position, Size());
   return true;
 }
 

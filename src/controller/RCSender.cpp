@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controller/ImageSections.h"
 #include "core/ImageHex.h"
 
 namespace zem {
@@ -44,7 +45,7 @@ int FrameBytes(const TZemSenderFrame& f) {
          static_cast<int>(std::min(f.AnswerText.size() / 2, kMaxAnswerBytes));
 }
 
-void WriteText(std::string& image, size_t byteAt, const std::string& hex) { image.replace(2 * byteAt, hex.size(), hex); }
+using image_sections::WriteText;
 
 }  // namespace
 

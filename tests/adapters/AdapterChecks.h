@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <typeinfo>
 #include <string>
 
+#include "adapters/AdapterTypes.h"
 #include "adapters/SeriesAdapter.h"
 #include "core/Measures.h"
 #include "core/Zem32.h"
@@ -80,6 +82,63 @@ inline void ExpectSound(const TZem73002SeriesAdapter& a) {
   }
   std::unique_ptr<TCustomAdapter> clone = a.NewInstance(nullptr);
   EXPECT_EQ(typeid(*clone), typeid(a));
+}
+
+// A class and the size of the reply its table fills; Groups: its request
+// groups where they are not one per row.
+struct TReplyTable {
+  TAdapterClassRef Class;
+  int ReplySize;
+  int Groups = -1;
+};
+
+// Every class of a family is sound, its rows run on to the reply's end, and
+// it has its request groups.
+inline void ExpectTablesRunOn(std::initializer_list<TReplyTable> ATables) {
+  for (const TReplyTable& t : ATables) {
+    auto a = Make(t.Class);
+    ASSERT_NE(a, nullptr);
+    ExpectSound(*a);
+    ExpectOffsetsRunOn(*a, {}, t.ReplySize);
+    ExpectGroupCount(*a, t.Groups);
+  }
+}
+
+// A class's code in the type table and in the RC type table (0: no row
+// there): each makes an adapter of that class.
+struct TTypeCodes {
+  int Code;
+  int RCCode;
+  const std::type_info& Class;
+};
+
+inline void ExpectTypeCodes(std::initializer_list<TTypeCodes> ACodes) {
+  for (const TTypeCodes& c : ACodes) {
+    SCOPED_TRACE(c.Class.name());
+    auto a = CreateAdapter(AdapterClassByType(static_cast<uint8_t>(c.Code)), nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(typeid(*a), c.Class);
+    if (c.RCCode == 0) continue;
+    auto rc = CreateAdapter(RCAdapterClassByType(static_cast<uint8_t>(c.RCCode)), nullptr);
+    ASSERT_NE(rc, nullptr);
+    EXPECT_EQ(typeid(*rc), c.Class);
+  }
+}
+
+// The request mask a choice of rows builds.
+struct TMaskSpot {
+  TAdapterClassRef Class;
+  uint64_t Selection;
+  const char* Mask;
+};
+
+inline void ExpectMasks(std::initializer_list<TMaskSpot> ASpots) {
+  for (const TMaskSpot& c : ASpots) {
+    auto a = Make(c.Class);
+    ASSERT_NE(a, nullptr);
+    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(c.Selection));
+    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
+  }
 }
 
 }  // namespace zem::adapter_checks

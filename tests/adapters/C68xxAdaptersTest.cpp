@@ -77,23 +77,12 @@ TEST(C68xxAdapters, EveryClassHasItsLayoutAndPollDefaults) {
 }
 
 TEST(C68xxAdapters, TypeCodesOfBothTablesNameTheseClasses) {
-  struct Case {
-    int Code, RCCode;  // 0: no row in that table
-    const std::type_info& Class;
-  };
-  const Case cases[] = {
+  // RC code 0: no row in that table.
+  adapter_checks::ExpectTypeCodes({
       {18, 14, typeid(TC6823Adapter)},  {23, 15, typeid(TC6850Adapter)}, {24, 16, typeid(TC6850QAdapter)},
       {32, 23, typeid(TC6823MAdapter)}, {33, 0, typeid(TC6827Adapter)},  {36, 38, typeid(TC6827M1Adapter)},
       {30, 22, typeid(TPC6806)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Class.name());
-    auto a = CreateAdapter(AdapterClassByType(static_cast<uint8_t>(c.Code)), nullptr);
-    EXPECT_EQ(typeid(*a), c.Class);
-    if (c.RCCode == 0) continue;
-    auto rc = CreateAdapter(RCAdapterClassByType(static_cast<uint8_t>(c.RCCode)), nullptr);
-    EXPECT_EQ(typeid(*rc), c.Class);
-  }
+  });
 }
 
 TEST(C68xxAdapters, SpotValuesOfTheRowTables) {
@@ -178,12 +167,7 @@ TEST(C68xxAdapters, C6850QReadsTheSumsWhereItsBuildNamesThem) {
 }
 
 TEST(C68xxAdapters, RequestMasksFetchKiAndKuWithTheEnergies) {
-  struct Case {
-    TAdapterClassRef Class;
-    uint64_t Selection;
-    const char* Mask;
-  };
-  const Case cases[] = {
+  adapter_checks::ExpectMasks({
       {&AdapterFactory<TC6823Adapter>, 1u << 5, "3800000000"},
       {&AdapterFactory<TC6823Adapter>, 1u << 15, "1880000000"},
       {&AdapterFactory<TC6823Adapter>, 1u << 2, "0400000000"},
@@ -196,12 +180,7 @@ TEST(C68xxAdapters, RequestMasksFetchKiAndKuWithTheEnergies) {
       {&AdapterFactory<TC6827Adapter>, 1u << 0, "0100000000"},
       {&AdapterFactory<TC6827M1Adapter>, (1u << 2) | (1u << 3) | (1u << 14), "0408000000"},
       {&AdapterFactory<TPC6806>, (1u << 3) | (1u << 30), "0500000000"},
-  };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(c.Selection));
-    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
-  }
+  });
 }
 
 TEST(C68xxAdapters, PollTimeOfTheC6823LineAdds550MsPerRequestAndAttempt) {

@@ -12,26 +12,17 @@ namespace {
 
 using namespace class_spots;
 using adapter_checks::ExpectGroupCount;
+using adapter_checks::ExpectTablesRunOn;
 using adapter_checks::ExpectOffsetsRunOn;
 using adapter_checks::ExpectSound;
 
 std::string ModelByte(std::string_view digits) { return std::string(digits) + std::string(40, '0'); }
 
 TEST(HeatComputerAdapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TVTE>, 42},
-                        {&AdapterFactory<TVTE_1P>, 156},
-                        {&AdapterFactory<TVTE_1PM>, 153},
-                        {&AdapterFactory<TVtd>, 164}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  ExpectTablesRunOn({{&AdapterFactory<TVTE>, 42},
+                     {&AdapterFactory<TVTE_1P>, 156},
+                     {&AdapterFactory<TVTE_1PM>, 153},
+                     {&AdapterFactory<TVtd>, 164}});
 }
 
 TEST(HeatComputerAdapters, DefaultsRowsAndChoicesAreTheDevices) {

@@ -13,26 +13,17 @@ namespace {
 
 using namespace class_spots;
 using adapter_checks::ExpectGroupCount;
+using adapter_checks::ExpectTablesRunOn;
 using adapter_checks::ExpectOffsetsRunOn;
 using adapter_checks::ExpectSound;
 
 constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
 
 TEST(HeatFlowAdapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TTERM02Adapter>, 108},
-                        {&AdapterFactory<TMultical3_66RAdapter>, 58},
-                        {&AdapterFactory<TUS800>, 38},
-                        {&AdapterFactory<TPulsar24M>, 131}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  ExpectTablesRunOn({{&AdapterFactory<TTERM02Adapter>, 108},
+                     {&AdapterFactory<TMultical3_66RAdapter>, 58},
+                     {&AdapterFactory<TUS800>, 38},
+                     {&AdapterFactory<TPulsar24M>, 131}});
 }
 
 TEST(HeatFlowAdapters, DefaultsRowsAndChoicesAreTheDevices) {

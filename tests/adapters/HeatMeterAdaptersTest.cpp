@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AdapterChecks.h"
+#include "ClassSpots.h"
 #include "HandBuiltReply.h"
 #include "core/Zem32.h"
 
@@ -91,26 +92,10 @@ TEST(HeatMeterAdapters, SpotValuesOfTheTables) {
       {&AdapterFactory<TERSV>, 7, "Статус", "", 3, 1, 32, 2, 0, 0, 0, 0, 19, 6},
       {&AdapterFactory<TERSV>, 8, "Напр.потока", "", 0, 1, 34, 1, 0, 0, 0, 0, 3, 7},
   };
-  for (const Spot& s : spots) {
-    auto a = Make(s.Class);
-    SCOPED_TRACE(a->Attributes.Name + " row " + std::to_string(s.Row));
-    ASSERT_LE(s.Row, a->ParameterCount);
-    const TAdapterParameter& p = a->Parameters[s.Row - 1];
-    EXPECT_EQ(p.Caption, s.Caption);
-    EXPECT_EQ(p.Code, s.Code);
-    EXPECT_EQ(p.Kind, s.Kind);
-    EXPECT_EQ(p.Format, s.Format);
-    EXPECT_EQ(p.Offset, s.Offset);
-    EXPECT_EQ(p.Size, s.Size);
-    EXPECT_EQ(p.SettingFlag, s.SettingFlag);
-    EXPECT_EQ(p.MeasureGroup, s.Group);
-    EXPECT_EQ(p.MeasureUnit, s.Unit);
-    EXPECT_EQ(p.MeasureUnit2, s.Unit2);
-    EXPECT_EQ(p.DisplayFormat, s.DisplayFormat);
-    EXPECT_EQ(p.Scale, 1);
-    EXPECT_EQ(p.Range, 0);
-    EXPECT_EQ(static_cast<int>(a->RequestGroups().at(s.Row - 1)), s.RequestGroup);
-  }
+  // Rows count from 1 here; every scale is 1.
+  for (const Spot& s : spots)
+    class_spots::ExpectRow({s.Class, s.Row - 1, s.Caption, s.Code, s.Kind, s.Format, s.Offset, s.Size, s.SettingFlag,
+                            s.Group, s.Unit, s.Unit2, s.DisplayFormat, 1.0, s.RequestGroup});
 }
 
 TEST(HeatMeterAdapters, MasksAndPollEstimatesFollowTheGroups) {

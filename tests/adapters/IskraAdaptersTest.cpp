@@ -12,6 +12,7 @@ namespace {
 
 using namespace class_spots;
 using adapter_checks::ExpectGroupCount;
+using adapter_checks::ExpectTablesRunOn;
 using adapter_checks::ExpectOffsetsRunOn;
 using adapter_checks::ExpectSound;
 
@@ -19,20 +20,10 @@ constexpr std::string_view kZeros = "000000000000000000000000000000000000000000"
 constexpr std::string_view kSerialOne = "010000000000000000000000000000000000000000";
 
 TEST(IskraAdapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TISKRAEMECO_ME163>, 64},
-                        {&AdapterFactory<TCEEO>, 73},
-                        {&AdapterFactory<TCEA_102>, 58},
-                        {&AdapterFactory<TCEA_32>, 58}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  ExpectTablesRunOn({{&AdapterFactory<TISKRAEMECO_ME163>, 64},
+                     {&AdapterFactory<TCEEO>, 73},
+                     {&AdapterFactory<TCEA_102>, 58},
+                     {&AdapterFactory<TCEA_32>, 58}});
 }
 
 TEST(IskraAdapters, DefaultsRowsAndChoicesAreTheMeters) {

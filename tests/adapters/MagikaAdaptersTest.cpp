@@ -12,6 +12,7 @@ namespace {
 
 using namespace class_spots;
 using adapter_checks::ExpectGroupCount;
+using adapter_checks::ExpectTablesRunOn;
 using adapter_checks::ExpectOffsetsRunOn;
 using adapter_checks::ExpectSound;
 
@@ -19,17 +20,7 @@ constexpr std::string_view kZeros = "000000000000000000000000000000000000000000"
 constexpr std::string_view kDeviceOne = "010000000000000000000000000000000000000000";
 
 TEST(MagikaAdapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TMagikaD2>, 149}, {&AdapterFactory<TMagika232>, 208}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  ExpectTablesRunOn({{&AdapterFactory<TMagikaD2>, 149}, {&AdapterFactory<TMagika232>, 208}});
 }
 
 TEST(MagikaAdapters, DefaultsRowsAndChoicesAreTheComputers) {

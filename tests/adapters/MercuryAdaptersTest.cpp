@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "AdapterChecks.h"
+#include "ClassSpots.h"
 #include "adapters/AdapterTypes.h"
 #include "core/Zem32.h"
 
@@ -68,35 +69,14 @@ TEST(MercuryAdapters, EveryClassHasItsLayoutAndPollDefaults) {
 }
 
 TEST(MercuryAdapters, TypeCodesNameTheseClasses) {
-  struct Case {
-    uint8_t Code;
-    const std::type_info& Class;
-  };
-  const Case cases[] = {
-      {17, typeid(TMercury)},       {21, typeid(TMercury200M)},   {26, typeid(TMercury230)},
-      {27, typeid(TMercury230ART)}, {29, typeid(TMercury200W)},   {31, typeid(TMercury230ART2)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.Code));
-    auto a = CreateAdapter(AdapterClassByType(c.Code), nullptr);
-    EXPECT_EQ(typeid(*a), c.Class);
-  }
+  adapter_checks::ExpectTypeCodes({
+      {17, 0, typeid(TMercury)},       {21, 0, typeid(TMercury200M)},   {26, 0, typeid(TMercury230)},
+      {27, 0, typeid(TMercury230ART)}, {29, 0, typeid(TMercury200W)},   {31, 0, typeid(TMercury230ART2)},
+  });
 }
 
 TEST(MercuryAdapters, SpotValuesOfTheRowTables) {
-  struct Case {
-    TAdapterClassRef Class;
-    int Row;
-    const char* Caption;
-    const char* Code;
-    uint8_t Kind, Format;
-    uint32_t Offset;
-    uint8_t Size, SettingFlag, Group, Unit, Unit2;
-    uint32_t DisplayFormat;
-    double Scale;
-    uint8_t RequestGroup;
-  };
-  const Case cases[] = {
+  const class_spots::TRowSpot cases[] = {
       {&AdapterFactory<TMercury>, 0, "Дата", "Dt", 3, 0, 0, 4, 0, 0, 0, 0, 3, 1, 4},
       {&AdapterFactory<TMercury>, 6, "Тариф суммарный", "TS", 1, 1, 23, 4, 0, 2, 9, 9, 5, 0.01, 0},
       {&AdapterFactory<TMercury200M>, 0, "Серийный номер", "SN", 3, 1, 0, 4, 1, 0, 0, 0, 3, 1, 9},
@@ -118,35 +98,11 @@ TEST(MercuryAdapters, SpotValuesOfTheRowTables) {
       {&AdapterFactory<TMercury230ART2>, 21, "Реактивная мощность", "Q", 0, 3, 73, 3, 1, 8, 4, 4, 5, 0.01, 13},
       {&AdapterFactory<TMercury230ART2>, 32, "Ток фазы 1", "I1", 0, 1, 106, 3, 1, 10, 0, 0, 5, 0.001, 16},
   };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
-    SCOPED_TRACE(a->Attributes.Name + " row " + std::to_string(c.Row));
-    const TAdapterParameter& p = a->Parameters[static_cast<size_t>(c.Row)];
-    EXPECT_EQ(p.Caption, c.Caption);
-    EXPECT_EQ(p.Code, c.Code);
-    EXPECT_EQ(p.Kind, c.Kind);
-    EXPECT_EQ(p.Format, c.Format);
-    EXPECT_EQ(p.Offset, c.Offset);
-    EXPECT_EQ(p.Size, c.Size);
-    EXPECT_EQ(p.SettingFlag, c.SettingFlag);
-    EXPECT_EQ(p.MeasureGroup, c.Group);
-    EXPECT_EQ(p.MeasureUnit, c.Unit);
-    EXPECT_EQ(p.MeasureUnit2, c.Unit2);
-    EXPECT_EQ(p.DisplayFormat, c.DisplayFormat);
-    EXPECT_EQ(p.Scale, c.Scale);
-    EXPECT_EQ(p.Range, 0.0);
-    EXPECT_EQ(static_cast<uint8_t>(a->RequestGroups()[static_cast<size_t>(c.Row)]), c.RequestGroup);
-  }
+  for (const class_spots::TRowSpot& c : cases) class_spots::ExpectRow(c);
 }
 
 TEST(MercuryAdapters, RequestMasks) {
-  struct Case {
-    TAdapterClassRef Class;
-    uint64_t Selection;
-    const char* Mask;
-  };
-  const Case cases[] = {
+  adapter_checks::ExpectMasks({
       // A chosen total fetches the four tariffs it is summed from.
       {&AdapterFactory<TMercury>, 1u << 6, "0F00000000"},
       {&AdapterFactory<TMercury>, (1u << 6) | (1u << 0), "1F00000000"},
@@ -158,12 +114,7 @@ TEST(MercuryAdapters, RequestMasks) {
       {&AdapterFactory<TMercury230ART>, 1u << 1, "0400000000"},
       {&AdapterFactory<TMercury230ART2>, 1u << 1, "0400000000"},
       {&AdapterFactory<TMercury230ART2>, uint64_t{1} << 39, "0000040000"},
-  };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(c.Selection));
-    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
-  }
+  });
 }
 
 TEST(MercuryAdapters, Mercury200KeepsItsAddressInSixBytes) {

@@ -12,6 +12,7 @@ namespace {
 
 using namespace class_spots;
 using adapter_checks::ExpectGroupCount;
+using adapter_checks::ExpectTablesRunOn;
 using adapter_checks::ExpectOffsetsRunOn;
 using adapter_checks::ExpectSound;
 
@@ -19,17 +20,7 @@ using adapter_checks::ExpectSound;
 constexpr std::string_view kDefaultSettings = "00" "8152649370815264" "000000000000000000000000";
 
 TEST(MirAdapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TMirC03_1>, 153}, {&AdapterFactory<TMirC03_2>, 134}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  ExpectTablesRunOn({{&AdapterFactory<TMirC03_1>, 153}, {&AdapterFactory<TMirC03_2>, 134}});
 }
 
 TEST(MirAdapters, DefaultsRowsAndChoicesAreTheMeters) {

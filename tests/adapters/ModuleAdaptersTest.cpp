@@ -65,25 +65,14 @@ TEST(ModuleAdapters, EveryClassHasItsLayoutAndPollDefaults) {
 }
 
 TEST(ModuleAdapters, TypeCodesOfBothTablesNameTheseClasses) {
-  struct Case {
-    int Code, RCCode;  // 0: no row in that table
-    const std::type_info& Class;
-  };
-  const Case cases[] = {
+  // RC code 0: no row in that table.
+  adapter_checks::ExpectTypeCodes({
       {1, 1, typeid(TPulseCounter24ModuleAdapter)},   {6, 0, typeid(TPulseCounter8ModuleAdapter)},
       {7, 5, typeid(TAnalogInput5ModuleAdapter)},     {12, 0, typeid(TTemperatureSensorModuleAdapter)},
       {14, 6, typeid(TPulseCounter8V2ModuleAdapter)}, {19, 0, typeid(TPulseInput8ModuleAdapter)},
       {22, 50, typeid(TFlowmeterAdapter)},            {25, 18, typeid(TPulseRegister1ModuleAdapter)},
       {28, 21, typeid(TPulseRegister2ModuleAdapter)}, {34, 32, typeid(TPowerSupplyModuleAdapter)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Class.name());
-    auto a = CreateAdapter(AdapterClassByType(static_cast<uint8_t>(c.Code)), nullptr);
-    EXPECT_EQ(typeid(*a), c.Class);
-    if (c.RCCode == 0) continue;
-    auto rc = CreateAdapter(RCAdapterClassByType(static_cast<uint8_t>(c.RCCode)), nullptr);
-    EXPECT_EQ(typeid(*rc), c.Class);
-  }
+  });
 }
 
 TEST(ModuleAdapters, SpotValuesOfTheRowTables) {
@@ -141,12 +130,7 @@ TEST(ModuleAdapters, SpotValuesOfTheRowTables) {
 }
 
 TEST(ModuleAdapters, RequestMasksFollowTheGroups) {
-  struct Case {
-    TAdapterClassRef Class;
-    uint64_t Selection;
-    const char* Mask;
-  };
-  const Case cases[] = {
+  adapter_checks::ExpectMasks({
       // The power supply's own values and the load's come in two requests.
       {&AdapterFactory<TPowerSupplyModuleAdapter>, (1u << 0) | (1u << 3), "0300000000"},
       {&AdapterFactory<TPowerSupplyModuleAdapter>, (1u << 1) | (1u << 2), "0100000000"},
@@ -157,12 +141,7 @@ TEST(ModuleAdapters, RequestMasksFollowTheGroups) {
       {&AdapterFactory<TFlowmeterAdapter>, 0b1111111, "7F00000000"},
       {&AdapterFactory<TFlowmeterAdapter>, 1u << 6, "4000000000"},
       {&AdapterFactory<TPulseCounter24ModuleAdapter>, uint64_t{1} << 24, "0100000000"},
-  };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(c.Selection));
-    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
-  }
+  });
 }
 
 TEST(ModuleAdapters, PulseRegistersKeepTheirAddressInTheSettingsBlock) {

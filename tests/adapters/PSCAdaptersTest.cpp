@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AdapterChecks.h"
+#include "ClassSpots.h"
 #include "adapters/AdapterTypes.h"
 #include "HandBuiltReply.h"
 #include "core/Zem32.h"
@@ -66,23 +67,9 @@ TEST(PSCAdapters, SpotValuesOfTheTable) {
       {8, "30-м. срез", 1, 2, 36, 5, 2, 9, 5, 5},
   };
   auto a = TPSC3_4Adapter1::Create(nullptr);
-  for (const Spot& s : spots) {
-    SCOPED_TRACE("row " + std::to_string(s.Row));
-    const TAdapterParameter& p = a->Parameters[s.Row - 1];
-    EXPECT_EQ(p.Caption, s.Caption);
-    EXPECT_EQ(p.Code, "");
-    EXPECT_EQ(p.Kind, s.Kind);
-    EXPECT_EQ(p.Format, s.Format);
-    EXPECT_EQ(p.Offset, s.Offset);
-    EXPECT_EQ(p.Size, s.Size);
-    EXPECT_EQ(p.SettingFlag, 1);
-    EXPECT_EQ(p.MeasureGroup, s.Group);
-    EXPECT_EQ(p.MeasureUnit, s.Unit);
-    EXPECT_EQ(p.MeasureUnit2, s.Unit);
-    EXPECT_EQ(p.DisplayFormat, s.DisplayFormat);
-    EXPECT_EQ(p.Scale, 1);
-    EXPECT_EQ(static_cast<int>(a->RequestGroups().at(s.Row - 1)), s.RequestGroup);
-  }
+  for (const Spot& s : spots)
+    class_spots::ExpectRow({&AdapterFactory<TPSC3_4Adapter1>, s.Row - 1, s.Caption, "", s.Kind, s.Format, s.Offset, s.Size,
+                            1, s.Group, s.Unit, s.Unit, s.DisplayFormat, 1.0, s.RequestGroup});
   // The first table is the second without its last row.
   auto first = TPSC3_4Adapter::Create(nullptr);
   for (int i = 0; i < first->ParameterCount; ++i) EXPECT_EQ(first->Parameters[i], a->Parameters[i]) << i;

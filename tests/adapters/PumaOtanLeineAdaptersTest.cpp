@@ -13,6 +13,7 @@ namespace {
 
 using namespace class_spots;
 using adapter_checks::ExpectGroupCount;
+using adapter_checks::ExpectTablesRunOn;
 using adapter_checks::ExpectOffsetsRunOn;
 using adapter_checks::ExpectSound;
 
@@ -21,20 +22,9 @@ constexpr std::string_view kZeros = "000000000000000000000000000000000000000000"
 constexpr std::string_view kOtanSettings = "01" "343832303539" "F8" "00000000000000000000000000";
 
 TEST(PumaOtanLeineAdapters, TablesRunOnAndTheOtanGroupsStopShortOfItsLastRows) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-    int Groups;
-  };
-  const Case cases[] = {{&AdapterFactory<TPuma103>, 32, 10},
-                        {&AdapterFactory<TOtan>, 124, 32},
-                        {&AdapterFactory<TLeineEl>, 42, 12}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a, c.Groups);
-  }
+  ExpectTablesRunOn({{&AdapterFactory<TPuma103>, 32, 10},
+                     {&AdapterFactory<TOtan>, 124, 32},
+                     {&AdapterFactory<TLeineEl>, 42, 12}});
 }
 
 TEST(PumaOtanLeineAdapters, DefaultsRowsAndChoicesAreTheMeters) {

@@ -11,23 +11,14 @@ namespace {
 
 using namespace class_spots;
 using adapter_checks::ExpectGroupCount;
+using adapter_checks::ExpectTablesRunOn;
 using adapter_checks::ExpectOffsetsRunOn;
 using adapter_checks::ExpectSound;
 
 constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
 
 TEST(RimAdapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TRimRC>, 135}, {&AdapterFactory<TRIM_MKS>, 61}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  ExpectTablesRunOn({{&AdapterFactory<TRimRC>, 135}, {&AdapterFactory<TRIM_MKS>, 61}});
 }
 
 TEST(RimAdapters, DefaultsRowsAndChoicesAreTheMeters) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AdapterChecks.h"
+#include "ClassSpots.h"
 #include "HandBuiltReply.h"
 #include "core/Zem32.h"
 
@@ -100,27 +101,10 @@ TEST(SETAdapters, SpotValuesOfTheTables) {
       {&AdapterFactory<TSet2AdapterQ>, 31, "Время фикс.", "", 3, 0, 98, 3, 0, 0, 3, 1, 31},
       {&AdapterFactory<TSet2AdapterQ>, 35, "R-", "", 1, 1, 113, 4, 2, 13, 5, 1, 32},
   };
-  for (const Spot& s : spots) {
-    auto a = Make(s.Class);
-    SCOPED_TRACE(a->Attributes.Name + " row " + std::to_string(s.Row));
-    ASSERT_LE(s.Row, a->ParameterCount);
-    const TAdapterParameter& p = a->Parameters[s.Row - 1];
-    EXPECT_EQ(p.Caption, s.Caption);
-    EXPECT_EQ(p.Code, s.Code);
-    EXPECT_EQ(p.Kind, s.Kind);
-    EXPECT_EQ(p.Format, s.Format);
-    EXPECT_EQ(p.Offset, s.Offset);
-    EXPECT_EQ(p.Size, s.Size);
-    EXPECT_EQ(p.SettingFlag, 1);
-    EXPECT_FALSE(p.Selected);
-    EXPECT_EQ(p.MeasureGroup, s.Group);
-    EXPECT_EQ(p.MeasureUnit, s.Unit);
-    EXPECT_EQ(p.MeasureUnit2, s.Unit);
-    EXPECT_EQ(p.DisplayFormat, s.DisplayFormat);
-    EXPECT_DOUBLE_EQ(p.Scale, s.Scale);
-    EXPECT_EQ(p.Range, 0);
-    EXPECT_EQ(static_cast<int>(a->RequestGroups().at(s.Row - 1)), s.RequestGroup);
-  }
+  // Rows count from 1 here; every row is a setting shown in its own unit.
+  for (const Spot& s : spots)
+    class_spots::ExpectRow({s.Class, s.Row - 1, s.Caption, s.Code, s.Kind, s.Format, s.Offset, s.Size, 1, s.Group,
+                            s.Unit, s.Unit, s.DisplayFormat, s.Scale, s.RequestGroup});
 }
 
 TEST(SETAdapters, TheConfiguratorsQTableAddsTheValidityFlagsInAGroupOfTheirOwn) {

@@ -12,24 +12,22 @@ namespace {
 
 using namespace class_spots;
 using adapter_checks::ExpectGroupCount;
+using adapter_checks::ExpectTablesRunOn;
 using adapter_checks::ExpectOffsetsRunOn;
 using adapter_checks::ExpectSound;
 
 constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
 
 TEST(VitotronicAdapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TVitotronic100>, 80},
-                        {&AdapterFactory<TVitotronic333>, 126},
-                        {&AdapterFactory<TVitotronic100KC4>, 38}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
+  ExpectTablesRunOn({{&AdapterFactory<TVitotronic100>, 80},
+                     {&AdapterFactory<TVitotronic333>, 126},
+                     {&AdapterFactory<TVitotronic100KC4>, 38}});
+  // Every row of these controllers is of kind 3 and set by the settings flag.
+  for (TAdapterClassRef cls : {&AdapterFactory<TVitotronic100>, &AdapterFactory<TVitotronic333>,
+                               &AdapterFactory<TVitotronic100KC4>}) {
+    auto a = Make(cls);
+    ASSERT_NE(a, nullptr);
+    SCOPED_TRACE(a->Attributes.Name);
     for (int r = 0; r < a->ParameterCount; ++r) {
       EXPECT_EQ(a->Parameters[r].Kind, 3) << r;
       EXPECT_EQ(a->Parameters[r].SettingFlag, 1) << r;

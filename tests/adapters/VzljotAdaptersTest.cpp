@@ -12,25 +12,16 @@ namespace {
 
 using namespace class_spots;
 using adapter_checks::ExpectGroupCount;
+using adapter_checks::ExpectTablesRunOn;
 using adapter_checks::ExpectOffsetsRunOn;
 using adapter_checks::ExpectSound;
 
 constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
 
 TEST(VzljotAdapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TTSRV024>, 226},
-                        {&AdapterFactory<TVzljotEMProfi>, 46},
-                        {&AdapterFactory<TVzljotERSV410>, 39}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  ExpectTablesRunOn({{&AdapterFactory<TTSRV024>, 226},
+                     {&AdapterFactory<TVzljotEMProfi>, 46},
+                     {&AdapterFactory<TVzljotERSV410>, 39}});
 }
 
 TEST(VzljotAdapters, DefaultsRowsAndChoicesAreTheDevices) {

@@ -125,7 +125,7 @@ TEST(PendrelProgram, HeadlessRunsEndAndSayWhy) {
     bool sent;
   };
   TempDir files;
-  const std::string fw = files.Firmware(32771, 4);
+  const std::string fw = WriteFirmware(files, 32771, 4);
   const Case cases[] = {
       {"silent device", true, {"-BR=57600", "-Firmware=" + fw, "-Mode=Auto", "-CloseIfOK", "-TimeOut=200"}, 1,
        {"  Trying 57600: Ошибка (нет ответа от устройства)", "Автоматическое программирование: Ошибка"}, true},
@@ -141,7 +141,7 @@ TEST(PendrelProgram, HeadlessRunsEndAndSayWhy) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     // The last session left another file behind: it must never be sent.
-    std::ofstream(dir.Path() + "/pendrel.settings") << "[common]\nFW file=" << files.Firmware(32769, 9, "old.fw") << "\n";
+    std::ofstream(dir.Path() + "/pendrel.settings") << "[common]\nFW file=" << WriteFirmware(files, 32769, 9, "old.fw") << "\n";
     ZolvLine device(57600, false);
     devsim::ZolvDevice::Faults f;
     f.silent = c.silent;
