@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "common/ReplyPort.h"
@@ -30,8 +31,13 @@ void Controller(zem::TZem73002& z, zem::fuzz::ReplyPort& port) {
   (void)z.ReadClockAndDelay(delay);
   (void)z.ReadCurrentRecordNumber();
   (void)z.ReadMaxRecords();
-  (void)z.FindRecord(45000.5);
-  (void)z.ReadRecord(3);
+  // A record search answered too short, and a record read without a base
+  // that has records, are range errors the caller is told of by exception.
+  try {
+    (void)z.FindRecord(45000.5);
+    (void)z.ReadRecord(3);
+  } catch (const std::out_of_range&) {
+  }
   zem::TSelfTestFlags flags{};
   z.ReadSelfTest(flags);
   std::string data;
