@@ -122,7 +122,9 @@ void TAdaptersEprom::Assign(const TCustomEprom& source) {
     // A class that derives from an adapter class without going through
     // TAdapterClass inherits its parent's factory; its clone would silently
     // be of the parent's class and answer the virtual operations otherwise.
-    if (!clone || typeid(*clone) != typeid(*a))
+    const TCustomAdapter* made = clone.get();
+    const TCustomAdapter& original = *a;
+    if (!made || typeid(*made) != typeid(original))
       throw std::logic_error("adapter class without its own factory: " + a->Attributes.Name);
     clone->Assign(*a);
     clones.push_back(std::move(clone));

@@ -324,7 +324,7 @@ TEST(EngineWorker, AThrowingHandlerIsTheChannelErrorAndTheWorkerGoesOn) {
     rig.device.SetTimeOutMs(60000);  // only the fix ends the first request early
     {
       TPortLink link;
-      link.OnReceiveData = [&](const std::string&) { thrower(); };
+      link.OnReceiveData = [&thrower = thrower](const std::string&) { thrower(); };
       // Before the device in the link order, as a window's link would be.
       rig.device.SetPort(nullptr);
       link.SetPort(&rig.port);
