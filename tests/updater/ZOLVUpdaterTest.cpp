@@ -238,7 +238,7 @@ TEST_F(UpdaterOnLine, FailedUploadAfterAGoodOneLeavesNoMatchingImage) {
 
 TEST_F(UpdaterOnLine, ExitSendsOnceWithoutWaitingForAnAnswer) {
   devsim::ZolvDevice::Faults f;
-  f.silent = true;
+  f.silent = devsim::Faults::kAlways;
   sim.device.SetFaults(f);
   int waits = 0;
   upd.ExternalWaitProc2 = [&](TCustomDevice*, TExtWaitProcParams& p) {
