@@ -6,14 +6,13 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
-#include "SpotValues.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 
 namespace zem {
 namespace {
 
-using namespace adapter_checks;
+using namespace adapter_spots;
 
 constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
 
@@ -124,7 +123,7 @@ TEST(ArchiveAdapters, SettingsBytesOfTheFamilies) {
 }
 
 TEST(ArchiveAdapters, SpotValuesOfTheRowTables) {
-  const SpotRow cases[] = {
+  const TRowSpot cases[] = {
       {&AdapterFactory<TPSC3_4Arch30mAdapter>, 0, "30мин срез", "", 1, 2, 0, 4, 1, 2, 9, 9, 5, 1, 0},
       {&AdapterFactory<TPSC3_4Arch30mAdapter>, 6, "Секунда", "", 3, 0, 9, 1, 1, 0, 0, 0, 3, 1, 37},
       {&AdapterFactory<TPSC3_4ArchMonthAdapter>, 3, "Тариф 4", "", 1, 2, 18, 6, 1, 2, 9, 9, 5, 1, 3},
@@ -150,7 +149,7 @@ TEST(ArchiveAdapters, SpotValuesOfTheRowTables) {
       {&AdapterFactory<TMercury230M220DayArch>, 0, "Активная +", "", 1, 1, 0, 4, 1, 2, 9, 9, 5, 0.001, 1},
       {&AdapterFactory<TMercury230M220DayArch>, 2, "Флаг приёма", "", 3, 1, 5, 1, 1, 0, 0, 0, 3, 1, 1},
   };
-  for (const SpotRow& c : cases) ExpectSpotRow(c);
+  ExpectSpots(cases);
 }
 
 TEST(ArchiveAdapters, RequestMasks) {

@@ -6,17 +6,14 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
-using adapter_checks::Make;
+using namespace adapter_spots;
 
 constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
 // The Address byte of the ЦЭ6823 line: the updater's build keeps the base's 1.
@@ -24,9 +21,6 @@ constexpr uint8_t kC6823AddressByte = kConfiguratorBuild ? 0 : 1;
 // "318264" and two zero bytes, settings bytes 8-15.
 constexpr std::string_view kDefaultPasswordBytes = "3331383236340000";
 
-std::string SettingsBytes(const TZem73002SeriesAdapter& a, size_t first, size_t count) {
-  return a.SettingsText.substr(2 * first, 2 * count);
-}
 
 // The configurator's build alone has GetPassword: called through a template
 // so that the updater's build does not need it.
@@ -78,7 +72,7 @@ TEST(C68xxAdapters, EveryClassHasItsLayoutAndPollDefaults) {
 
 TEST(C68xxAdapters, TypeCodesOfBothTablesNameTheseClasses) {
   // RC code 0: no row in that table.
-  adapter_checks::ExpectTypeCodes({
+  ExpectSpots<TTypeCodes>({
       {18, 14, typeid(TC6823Adapter)},  {23, 15, typeid(TC6850Adapter)}, {24, 16, typeid(TC6850QAdapter)},
       {32, 23, typeid(TC6823MAdapter)}, {33, 0, typeid(TC6827Adapter)},  {36, 38, typeid(TC6827M1Adapter)},
       {30, 22, typeid(TPC6806)},
@@ -167,7 +161,7 @@ TEST(C68xxAdapters, C6850QReadsTheSumsWhereItsBuildNamesThem) {
 }
 
 TEST(C68xxAdapters, RequestMasksFetchKiAndKuWithTheEnergies) {
-  adapter_checks::ExpectMasks({
+  ExpectSpots<TMaskSpot>({
       {&AdapterFactory<TC6823Adapter>, 1u << 5, "3800000000"},
       {&AdapterFactory<TC6823Adapter>, 1u << 15, "1880000000"},
       {&AdapterFactory<TC6823Adapter>, 1u << 2, "0400000000"},

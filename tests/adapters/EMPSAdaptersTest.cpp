@@ -4,25 +4,23 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
-#include "HandBuiltReply.h"
+#include "AdapterSpots.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::ReplyWith;
+using namespace adapter_spots;
 
 // The password "52847396" as character codes in bytes 8-15.
 const std::string kFreshSettings = std::string(16, '0') + "3532383437333936" + std::string(10, '0');
 
 TEST(EMPSAdapters, TableGroupsAndDefaults) {
   auto a = TEMPSD210S4Adapter::Create(nullptr);
-  adapter_checks::ExpectSound(*a);
-  adapter_checks::ExpectOffsetsRunOn(*a, {}, 39);
+  ExpectSound(*a);
+  ExpectOffsetsRunOn(*a, {}, 39);
   // The last two rows have no group character.
-  adapter_checks::ExpectGroupCount(*a, 9);
+  ExpectGroupCount(*a, 9);
   EXPECT_EQ(a->Attributes.Name, "Эл. сч. EMPS D210S4");
   EXPECT_EQ(a->ParameterCount, 11);
   EXPECT_EQ(a->SpeedCode, 4);
@@ -138,26 +136,15 @@ TEST(EMPSAdapters, PollReplyAndMask) {
 const std::string kXSettings = "3532383437333936" + std::string(26, '0');
 
 TEST(EMPSAdapters, RCClassesTablesDefaultsAndChoices) {
-  using namespace class_spots;
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TEMPS_X_4XXX1Adapter>, 141}, {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 111}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    adapter_checks::ExpectSound(*a);
-    adapter_checks::ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    adapter_checks::ExpectGroupCount(*a);
-  }
-  adapter_checks::ExpectSound(*Make(&AdapterFactory<TEMPS_D210S4Adapter>));
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TEMPS_X_4XXX1Adapter>, 141}, {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 111}});
+  ExpectSound(*Make(&AdapterFactory<TEMPS_D210S4Adapter>));
 
   const TClassSpot classes[] = {
       {&AdapterFactory<TEMPS_D210S4Adapter>, 67, "Эл. сч. EMPS D210S4", 11, 5, 24, 3, 2, 0, kFreshSettings, 0},
       {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 69, "Эл. сч. EMPS X 4XXX", 36, 5, 10, 3, 2, 0, kXSettings, 1},
       {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 70, "Эл. сч. EMPS X 4XXX 2", 37, 5, 10, 3, 2, 0, kXSettings, 1},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 2, "Дата", "Dt", 3, 0, 7, 4, 0, 0, 0, 0, 3, 1, 1},
@@ -174,7 +161,7 @@ TEST(EMPSAdapters, RCClassesTablesDefaultsAndChoices) {
       {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 35, "PF", "", 1, 1, 107, 2, 1, 0, 0, 0, 5, 0.01, 6},
       {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 36, "Частота", "", 1, 1, 109, 2, 1, 0, 0, 0, 5, 0.1, 5},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TEMPS_X_4XXX1Adapter>, AllRows(36), "7F00000000", 10700},
@@ -187,7 +174,7 @@ TEST(EMPSAdapters, RCClassesTablesDefaultsAndChoices) {
       {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 0, "0000000000", 200},
       {&AdapterFactory<TEMPS_D210S4Adapter>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(EMPSAdapters, RCD210S4DiffersFromItsParentInSpeedAndByteFive) {

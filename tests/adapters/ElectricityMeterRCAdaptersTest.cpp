@@ -5,14 +5,13 @@
 #include <string>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
-#include "SpotValues.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 
 namespace zem {
 namespace {
 
-using namespace adapter_checks;
+using namespace adapter_spots;
 
 constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
 
@@ -88,7 +87,7 @@ TEST(ElectricityMeterRCAdapters, ThinSubclassesKeepTheirParentsTablesAndRules) {
 }
 
 TEST(ElectricityMeterRCAdapters, SpotValuesOfTheRowTables) {
-  const SpotRow cases[] = {
+  const TRowSpot cases[] = {
       {&AdapterFactory<TSEB2A07Adapter>, 0, "Дата", "", 3, 0, 0, 3, 1, 0, 0, 0, 3, 1, 4},
       {&AdapterFactory<TSEB2A07Adapter>, 2, "Тариф 1", "", 1, 0, 6, 5, 1, 0, 0, 0, 5, 1, 0},
       {&AdapterFactory<TSEB2A07Adapter>, 6, "Сумма по тарифам", "", 1, 0, 26, 5, 1, 0, 0, 0, 5, 1, 0},
@@ -112,7 +111,7 @@ TEST(ElectricityMeterRCAdapters, SpotValuesOfTheRowTables) {
       {&AdapterFactory<TPSC_4TM>, 34, "I1", "", 0, 1, 120, 3, 1, 0, 0, 0, 5, 0.0001, 18},
       {&AdapterFactory<TPSC_4TM>, 38, "Частота (Гц)", "", 0, 1, 132, 3, 1, 13, 0, 0, 5, 0.01, 22},
   };
-  for (const SpotRow& c : cases) ExpectSpotRow(c);
+  ExpectSpots(cases);
 }
 
 TEST(ElectricityMeterRCAdapters, RequestMasksAndPollEstimates) {
@@ -149,10 +148,10 @@ TEST(ElectricityMeterRCAdapters, PSC4TMSettingsHoldTheVariantFlagAndTheSETPasswo
 }
 
 TEST(ElectricityMeterRCAdapters, RepliesDecode) {
-  ExpectDecodes({&AdapterFactory<TEuroAlphaAdapter>, 169, {{57, "56341290780000"}, {0, "0000000000"}},
+  Expect(TDecodeSpot{&AdapterFactory<TEuroAlphaAdapter>, 169, {{57, "56341290780000"}, {0, "0000000000"}},
                  {{17, 7890123456.0}}});
-  ExpectDecodes({&AdapterFactory<TSEB2A07Adapter>, 31, {{26, "9078563412"}}, {{7, 1234567890.0}}});
-  ExpectDecodes({&AdapterFactory<TPSC_4TM>, 135, {{16, "10270000"}, {101, "FFFFFF"}}, {{5, 10000}, {28, -1}}});
+  Expect(TDecodeSpot{&AdapterFactory<TSEB2A07Adapter>, 31, {{26, "9078563412"}}, {{7, 1234567890.0}}});
+  Expect(TDecodeSpot{&AdapterFactory<TPSC_4TM>, 135, {{16, "10270000"}, {101, "FFFFFF"}}, {{5, 10000}, {28, -1}}});
 }
 
 TEST(ElectricityMeterRCAdapters, C6822SerialNumberReadsNonDigitsAsZeroInTheConfiguratorsBuild) {

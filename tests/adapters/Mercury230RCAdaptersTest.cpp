@@ -5,14 +5,13 @@
 #include <string>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
-#include "SpotValues.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 
 namespace zem {
 namespace {
 
-using namespace adapter_checks;
+using namespace adapter_spots;
 
 constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
 // Access level 1 at byte 4, the default password at bytes 5-10.
@@ -58,7 +57,7 @@ TEST(Mercury230RCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
 }
 
 TEST(Mercury230RCAdapters, SpotValuesOfTheRowTables) {
-  const SpotRow cases[] = {
+  const TRowSpot cases[] = {
       {&AdapterFactory<TMercury230AR>, 0, "Серийный номер", "SN", 3, 0, 0, 4, 1, 0, 0, 0, 3, 1, 1},
       {&AdapterFactory<TMercury230AR>, 2, "Код состояния", "KC", 3, 1, 5, 5, 1, 0, 0, 0, 20, 1, 3},
       {&AdapterFactory<TMercury230AR>, 4, "Реактивная энергия", "R", 1, 1, 14, 4, 1, 2, 13, 13, 5, 0.001, 4},
@@ -83,7 +82,7 @@ TEST(Mercury230RCAdapters, SpotValuesOfTheRowTables) {
       {&AdapterFactory<TMercury230ART2_RC>, 25, "Вариант исполнения", "V", 0, 1, 97, 3, 1, 0, 0, 0, 3, 1, 10},
       {&AdapterFactory<TMercury230ART2_RC>, 36, "Kоэффициент мощности", "K", 0, 1, 128, 3, 1, 1, 1, 1, 5, 0.001, 17},
   };
-  for (const SpotRow& c : cases) ExpectSpotRow(c);
+  ExpectSpots(cases);
   // The energy rows of one tariff travel in blocks of four, four bytes apart.
   auto art2 = TMercury230ART2_RC::Create(nullptr);
   for (int row : {17, 18, 19, 20}) EXPECT_EQ(art2->Parameters[row].Offset, 65u + 4 * (row - 17));
@@ -142,7 +141,7 @@ TEST(Mercury230RCAdapters, MasksAndPollEstimatesWithTheSessionAllowance) {
 }
 
 TEST(Mercury230RCAdapters, ARTRecordDecodesSevenBytesOn) {
-  ExpectDecodes({&AdapterFactory<TMercury230ART_RC>, 130,
+  Expect(TDecodeSpot{&AdapterFactory<TMercury230ART_RC>, 130,
                  {{0, "563412"}, {7, "78563412"}, {17, "40E20100"}, {127, "881300"}},
                  {{1, 123456}, {3, 12345678}, {6, 123456}, {40, 5000}}});
 }

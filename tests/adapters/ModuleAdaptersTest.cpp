@@ -5,21 +5,15 @@
 #include <string>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
-using adapter_checks::Make;
+using namespace adapter_spots;
 
-std::string SettingsBytes(const TZem73002SeriesAdapter& a, size_t first, size_t count) {
-  return a.SettingsText.substr(2 * first, 2 * count);
-}
 
 // One line per class: caption prefix, parameters, record bytes, request
 // groups, poll defaults and the Address byte. Every record is packed.
@@ -66,7 +60,7 @@ TEST(ModuleAdapters, EveryClassHasItsLayoutAndPollDefaults) {
 
 TEST(ModuleAdapters, TypeCodesOfBothTablesNameTheseClasses) {
   // RC code 0: no row in that table.
-  adapter_checks::ExpectTypeCodes({
+  ExpectSpots<TTypeCodes>({
       {1, 1, typeid(TPulseCounter24ModuleAdapter)},   {6, 0, typeid(TPulseCounter8ModuleAdapter)},
       {7, 5, typeid(TAnalogInput5ModuleAdapter)},     {12, 0, typeid(TTemperatureSensorModuleAdapter)},
       {14, 6, typeid(TPulseCounter8V2ModuleAdapter)}, {19, 0, typeid(TPulseInput8ModuleAdapter)},
@@ -130,7 +124,7 @@ TEST(ModuleAdapters, SpotValuesOfTheRowTables) {
 }
 
 TEST(ModuleAdapters, RequestMasksFollowTheGroups) {
-  adapter_checks::ExpectMasks({
+  ExpectSpots<TMaskSpot>({
       // The power supply's own values and the load's come in two requests.
       {&AdapterFactory<TPowerSupplyModuleAdapter>, (1u << 0) | (1u << 3), "0300000000"},
       {&AdapterFactory<TPowerSupplyModuleAdapter>, (1u << 1) | (1u << 2), "0100000000"},

@@ -5,14 +5,13 @@
 #include <string>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
-#include "SpotValues.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 
 namespace zem {
 namespace {
 
-using namespace adapter_checks;
+using namespace adapter_spots;
 
 constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
 
@@ -61,7 +60,7 @@ TEST(RCModuleAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
 }
 
 TEST(RCModuleAdapters, SpotValuesOfTheRowTables) {
-  const SpotRow cases[] = {
+  const TRowSpot cases[] = {
       {&AdapterFactory<TInputOutput8ModuleAdapter>, 0, "Регистр", "", 0, 1, 0, 1, 0, 0, 0, 0, 3, 1, 0},
       {&AdapterFactory<TDiscreteInput8ModuleAdapter>, 2, "Триггер 2", "", 0, 1, 4, 2, 0, 0, 0, 0, 3, 1, 0},
       {&AdapterFactory<TDiscreteInput8ModuleAdapter>, 3, "Транзакция", "", 0, 1, 6, 1, 0, 0, 0, 0, 3, 1, 0},
@@ -70,13 +69,13 @@ TEST(RCModuleAdapters, SpotValuesOfTheRowTables) {
       {&AdapterFactory<TDiscreteInputRCModuleAdapter>, 3, "Транзакция", "", 0, 1, 3, 1, 0, 0, 0, 0, 3, 1, 0},
       {&AdapterFactory<TRegisterIdRCModuleAdapter>, 1, "Код ID", "", 0, 1, 1, 1, 0, 0, 0, 0, 3, 1, 0},
   };
-  for (const SpotRow& c : cases) ExpectSpotRow(c);
+  ExpectSpots(cases);
 }
 
 TEST(RCModuleAdapters, RepliesDecode) {
-  ExpectDecodes({&AdapterFactory<TTemperatureRCModuleAdapter>, 2, {{0, "FFFF"}}, {{1, -1}, {2, 255}}});
-  ExpectDecodes({&AdapterFactory<TTemperatureRCModuleAdapter>, 2, {{0, "7F00"}}, {{1, 127}, {2, 0}}});
-  ExpectDecodes({&AdapterFactory<TDiscreteInput8ModuleAdapter>, 7, {{0, "3412"}, {6, "05"}}, {{1, 4660}, {4, 5}}});
+  Expect(TDecodeSpot{&AdapterFactory<TTemperatureRCModuleAdapter>, 2, {{0, "FFFF"}}, {{1, -1}, {2, 255}}});
+  Expect(TDecodeSpot{&AdapterFactory<TTemperatureRCModuleAdapter>, 2, {{0, "7F00"}}, {{1, 127}, {2, 0}}});
+  Expect(TDecodeSpot{&AdapterFactory<TDiscreteInput8ModuleAdapter>, 7, {{0, "3412"}, {6, "05"}}, {{1, 4660}, {4, 5}}});
 }
 
 TEST(RCModuleAdapters, SettersWriteTheirBytesOnly) {

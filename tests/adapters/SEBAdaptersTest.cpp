@@ -4,20 +4,19 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "HandBuiltReply.h"
+#include "AdapterSpots.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::ReplyWith;
+using namespace adapter_spots;
 
 TEST(SEBAdapters, TableGroupsAndDefaults) {
   auto a = TSEB2BAdapter::Create(nullptr);
-  adapter_checks::ExpectSound(*a);
-  adapter_checks::ExpectOffsetsRunOn(*a, {}, 36);
-  adapter_checks::ExpectGroupCount(*a);
+  ExpectSound(*a);
+  ExpectOffsetsRunOn(*a, {}, 36);
+  ExpectGroupCount(*a);
   EXPECT_EQ(a->Attributes.Name, "Эл. сч. СЭБ-2Б");
   EXPECT_EQ(a->ParameterCount, 7);
   EXPECT_EQ(a->SettingsText, "01" + std::string(40, '0'));

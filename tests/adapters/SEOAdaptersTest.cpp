@@ -4,22 +4,20 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
-#include "HandBuiltReply.h"
+#include "AdapterSpots.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::ReplyWith;
+using namespace adapter_spots;
 
 TEST(SEOAdapters, TableGroupsAndDefaults) {
   auto a = TSEOAdapter::Create(nullptr);
-  adapter_checks::ExpectSound(*a);
+  ExpectSound(*a);
   // The current tariff and the status follow the four readings.
-  adapter_checks::ExpectOffsetsRunOn(*a, {}, 18);
-  adapter_checks::ExpectGroupCount(*a, 8);
+  ExpectOffsetsRunOn(*a, {}, 18);
+  ExpectGroupCount(*a, 8);
   EXPECT_EQ(a->Attributes.Name, "Эл. сч. СЭО-1");
   EXPECT_EQ(a->ParameterCount, 6);
   EXPECT_EQ(a->SpeedCode, 3);
@@ -74,12 +72,11 @@ TEST(SEOAdapters, ReplyAndFullRecordPlaceTariffAndStatusAfterTheReadings) {
 }
 
 TEST(SEOAdapters, SEO6605TableDefaultsAndChoices) {
-  using namespace class_spots;
   auto a = Make(&AdapterFactory<TSEO6605>);
-  adapter_checks::ExpectSound(*a);
-  adapter_checks::ExpectOffsetsRunOn(*a, {}, 30);
-  adapter_checks::ExpectGroupCount(*a);
-  ExpectClass({&AdapterFactory<TSEO6605>, 83, "Эл. сч. СЭО-6005", 10, 5, 5, kBaseAttempts, 2, 0,
+  ExpectSound(*a);
+  ExpectOffsetsRunOn(*a, {}, 30);
+  ExpectGroupCount(*a);
+  Expect(TClassSpot{&AdapterFactory<TSEO6605>, 83, "Эл. сч. СЭО-6005", 10, 5, 5, kBaseAttempts, 2, 0,
                "000000000000000000000000000000000000000000", 0});
   const TRowSpot rows[] = {
       {&AdapterFactory<TSEO6605>, 0, "Дата", "", 0, 0, 0, 3, 0, 14, 0, 0, 3, 1, 0},
@@ -88,13 +85,13 @@ TEST(SEOAdapters, SEO6605TableDefaultsAndChoices) {
       {&AdapterFactory<TSEO6605>, 8, "Tсум", "", 1, 1, 24, 4, 1, 2, 9, 9, 5, 0.001, 0},
       {&AdapterFactory<TSEO6605>, 9, "Мощность", "", 0, 1, 28, 2, 0, 8, 0, 0, 5, 1, 0},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TSEO6605>, Row(9), "0100000000", 950},
       {&AdapterFactory<TSEO6605>, AllRows(10), "0100000000", 950},
       {&AdapterFactory<TSEO6605>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(SEOAdapters, SEO6605AddressIsTwelveDecimalDigits) {
