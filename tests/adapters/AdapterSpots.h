@@ -238,7 +238,7 @@ inline void Expect(const TRowSpot& s) {
   EXPECT_EQ(p.MeasureUnit, s.Unit);
   EXPECT_EQ(p.MeasureUnit2, s.Unit2);
   EXPECT_EQ(p.DisplayFormat, s.Display);
-  EXPECT_DOUBLE_EQ(p.Scale, s.Scale);
+  EXPECT_EQ(p.Scale, s.Scale);
   EXPECT_EQ(p.Range, 0);
   const std::string groups = a->RequestGroups();
   if (s.RequestGroup < 0) {

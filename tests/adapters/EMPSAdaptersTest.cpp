@@ -31,41 +31,19 @@ TEST(EMPSAdapters, TableGroupsAndDefaults) {
   EXPECT_EQ(a->SettingsText, kFreshSettings);
   EXPECT_EQ(a->GetAddress(), 0);
 
-  // Cells read by hand off the meter's record table; rows count from 1.
-  struct Spot {
-    int Row;
-    const char* Caption;
-    const char* Code;
-    uint8_t Kind;
-    uint32_t Offset;
-    uint8_t Size, SettingFlag;
-    uint32_t DisplayFormat;
-    double Scale;
-  } spots[] = {
-      {1, "Серийный номер", "", 3, 0, 4, 1, 3, 1},
-      {2, "Сетевой номер", "", 3, 4, 4, 1, 3, 1},
-      {3, "Время", "Tm", 3, 8, 3, 0, 3, 1},
-      {4, "Дата", "Dt", 3, 11, 3, 0, 3, 1},
-      {5, "Код состояния", "", 3, 14, 1, 1, 3, 1},
-      {6, "Активная +", "", 1, 15, 4, 1, 5, 0.1},
-      {9, "Активная 3 +", "", 1, 27, 4, 1, 5, 0.1},
-      {11, "Активная -", "", 1, 35, 4, 1, 5, 0.1},
+  // Cells read by hand off the meter's record table (row indexes count from
+  // 0; the table numbers from 1).
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TEMPSD210S4Adapter>, 0, "Серийный номер", "", 3, 0, 0, 4, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 1, "Сетевой номер", "", 3, 0, 4, 4, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 2, "Время", "Tm", 3, 0, 8, 3, 0, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 3, "Дата", "Dt", 3, 0, 11, 3, 0, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 4, "Код состояния", "", 3, 0, 14, 1, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 5, "Активная +", "", 1, 0, 15, 4, 1, 0, 0, 0, 5, 0.1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 8, "Активная 3 +", "", 1, 0, 27, 4, 1, 0, 0, 0, 5, 0.1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 10, "Активная -", "", 1, 0, 35, 4, 1, 0, 0, 0, 5, 0.1, -1},
   };
-  for (const Spot& s : spots) {
-    SCOPED_TRACE("row " + std::to_string(s.Row));
-    const TAdapterParameter& p = a->Parameters[s.Row - 1];
-    EXPECT_EQ(p.Caption, s.Caption);
-    EXPECT_EQ(p.Code, s.Code);
-    EXPECT_EQ(p.Kind, s.Kind);
-    EXPECT_EQ(p.Format, 0);
-    EXPECT_EQ(p.Offset, s.Offset);
-    EXPECT_EQ(p.Size, s.Size);
-    EXPECT_EQ(p.SettingFlag, s.SettingFlag);
-    EXPECT_EQ(p.MeasureGroup, 0);
-    EXPECT_EQ(p.MeasureUnit, 0);
-    EXPECT_EQ(p.DisplayFormat, s.DisplayFormat);
-    EXPECT_DOUBLE_EQ(p.Scale, s.Scale);
-  }
+  ExpectSpots(rows);
 }
 
 TEST(EMPSAdapters, NetworkNumberIsADigitCountAndThatManyDigits) {

@@ -26,31 +26,15 @@ TEST(SEOAdapters, TableGroupsAndDefaults) {
   EXPECT_EQ(a->Address, 1);
   EXPECT_EQ(a->SettingsText, std::string(42, '0'));
 
-  // Cells read by hand off the meter's record table; rows count from 1.
-  struct Spot {
-    int Row;
-    const char* Caption;
-    uint8_t Kind, Format, Size, Group, Unit, Unit2;
-    uint32_t DisplayFormat;
-  } spots[] = {
-      {1, "Тариф №1", 1, 0, 4, 2, 8, 9, 5},
-      {4, "Тариф №4", 1, 0, 4, 2, 8, 9, 5},
-      {5, "Текущий тариф", 3, 1, 1, 0, 0, 0, 3},
-      {6, "Код состояния", 3, 1, 1, 0, 0, 0, 3},
+  // Cells read by hand off the meter's record table (row indexes count from
+  // 0; the table numbers from 1).
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TSEOAdapter>, 0, "Тариф №1", "", 1, 0, 0, 4, 1, 2, 8, 9, 5, 1, 0},
+      {&AdapterFactory<TSEOAdapter>, 3, "Тариф №4", "", 1, 0, 12, 4, 1, 2, 8, 9, 5, 1, 0},
+      {&AdapterFactory<TSEOAdapter>, 4, "Текущий тариф", "", 3, 1, 16, 1, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TSEOAdapter>, 5, "Код состояния", "", 3, 1, 17, 1, 1, 0, 0, 0, 3, 1, 0},
   };
-  for (const Spot& s : spots) {
-    SCOPED_TRACE("row " + std::to_string(s.Row));
-    const TAdapterParameter& p = a->Parameters[s.Row - 1];
-    EXPECT_EQ(p.Caption, s.Caption);
-    EXPECT_EQ(p.Kind, s.Kind);
-    EXPECT_EQ(p.Format, s.Format);
-    EXPECT_EQ(p.Size, s.Size);
-    EXPECT_EQ(p.SettingFlag, 1);
-    EXPECT_EQ(p.MeasureGroup, s.Group);
-    EXPECT_EQ(p.MeasureUnit, s.Unit);
-    EXPECT_EQ(p.MeasureUnit2, s.Unit2);
-    EXPECT_EQ(p.DisplayFormat, s.DisplayFormat);
-  }
+  ExpectSpots(rows);
 }
 
 // The reply packs the fields as the archive record does, so a poll reply and
