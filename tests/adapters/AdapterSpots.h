@@ -117,22 +117,36 @@ inline void ExpectSound(const TZem73002SeriesAdapter& a) {
   EXPECT_EQ(typeid(*clone), typeid(a));
 }
 
-// A class and the size of the reply its table fills; Groups: its request
-// groups where they are not one per row. The class is sound, its rows run
+// A class and the size of the reply its table fills (-1: no end to check);
+// Groups: its request groups where they are not one per row; Skips: rows
+// after which the reply does not run on. The class is sound, its rows run
 // on to the reply's end, and it has its request groups.
 struct TReplyTable {
   TAdapterClassRef Class;
   int ReplySize;
   int Groups = -1;
+  std::set<int> Skips = {};
 };
 
-inline void Expect(const TReplyTable& t) {
+// The adapter the checks were run on (null where none was made), for a
+// family's checks of its own.
+inline std::unique_ptr<TZem73002SeriesAdapter> ExpectTable(const TReplyTable& t) {
+  if (!t.Class) {
+    ADD_FAILURE() << "no class";
+    return nullptr;
+  }
   auto a = Make(t.Class);
-  ASSERT_NE(a, nullptr);
+  if (!a) {
+    ADD_FAILURE() << "not a series adapter";
+    return nullptr;
+  }
   ExpectSound(*a);
-  ExpectOffsetsRunOn(*a, {}, t.ReplySize);
+  ExpectOffsetsRunOn(*a, t.Skips, t.ReplySize);
   ExpectGroupCount(*a, t.Groups);
+  return a;
 }
+
+inline void Expect(const TReplyTable& t) { ExpectTable(t); }
 
 // A class's code in the type table and in the RC type table (0: no row
 // there): each makes an adapter of that class.

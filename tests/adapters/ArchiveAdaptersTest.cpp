@@ -14,8 +14,6 @@ namespace {
 
 using namespace adapter_spots;
 
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
-
 TEST(ArchiveAdapters, EveryClassHasItsLayoutCaptionAndTypeCode) {
   struct Case {
     uint8_t Code;
@@ -44,12 +42,9 @@ TEST(ArchiveAdapters, EveryClassHasItsLayoutCaptionAndTypeCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.Code));
-    auto a = Make(RCAdapterClassByType(c.Code));
+    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes, -1, c.Skips});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(typeid(*a), c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, c.Skips, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_TRUE(a->IsArchive());
@@ -153,12 +148,7 @@ TEST(ArchiveAdapters, SpotValuesOfTheRowTables) {
 }
 
 TEST(ArchiveAdapters, RequestMasks) {
-  struct Case {
-    TAdapterClassRef Class;
-    uint64_t Selection;
-    const char* Mask;
-  };
-  const Case cases[] = {
+  const TMaskSpot masks[] = {
       // A chosen sum of tariffs also fetches the four tariffs.
       {&AdapterFactory<TPSC3_4ArchMonthPAdapter>, 1u << 4, "0F00000000"},
       {&AdapterFactory<TPSC3_4ArchMonthPAdapter>, 0b11u << 4, "0F00000020"},
@@ -173,11 +163,7 @@ TEST(ArchiveAdapters, RequestMasks) {
       {&AdapterFactory<TSET4TMArch30mAdapter>, 0x7FF, "0200000020"},
       {&AdapterFactory<TMercury230M220DayArch>, 0x1FF, "0200000020"},
   };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(c.Selection));
-    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
-  }
+  ExpectSpots(masks);
 }
 
 TEST(ArchiveAdapters, PollEstimates) {

@@ -15,7 +15,6 @@ namespace {
 
 using namespace adapter_spots;
 
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
 // The Address byte of the ЦЭ6823 line: the updater's build keeps the base's 1.
 constexpr uint8_t kC6823AddressByte = kConfiguratorBuild ? 0 : 1;
 // "318264" and two zero bytes, settings bytes 8-15.
@@ -50,14 +49,11 @@ TEST(C68xxAdapters, EveryClassHasItsLayoutAndPollDefaults) {
       {&AdapterFactory<TPC6806>, "Эл. сч. ПЦ-6806", 31, 70, 31, 20, 3, 1, 0, false},
   };
   for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
     SCOPED_TRACE(c.Caption);
-    ExpectSound(*a);
+    auto a = ExpectTable({c.Class, c.ReplyBytes, c.Groups});
+    ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
-    ExpectOffsetsRunOn(*a, {}, c.ReplyBytes);
-    ExpectGroupCount(*a, c.Groups);
     EXPECT_EQ(static_cast<int>(a->PollTimeout), c.Timeout);
     EXPECT_EQ(a->SpeedCode, c.Speed);
     EXPECT_EQ(a->PollAttempts, kBaseAttempts);

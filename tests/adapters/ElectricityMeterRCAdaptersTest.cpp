@@ -13,8 +13,6 @@ namespace {
 
 using namespace adapter_spots;
 
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
-
 TEST(ElectricityMeterRCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   struct Case {
     uint8_t Code;
@@ -39,12 +37,9 @@ TEST(ElectricityMeterRCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.Code));
-    auto a = Make(RCAdapterClassByType(c.Code));
+    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes, -1, c.Skips});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(typeid(*a), c.Class);
-    ExpectSound(*a);
-    if (c.ReplyBytes >= 0) ExpectOffsetsRunOn(*a, c.Skips, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(a->SpeedCode, c.SpeedCode);
@@ -115,12 +110,7 @@ TEST(ElectricityMeterRCAdapters, SpotValuesOfTheRowTables) {
 }
 
 TEST(ElectricityMeterRCAdapters, RequestMasksAndPollEstimates) {
-  struct Case {
-    TAdapterClassRef Class;
-    uint64_t Selection;
-    const char* Mask;
-  };
-  const Case cases[] = {
+  const TMaskSpot masks[] = {
       // Time and date travel together; group 11 is not used.
       {&AdapterFactory<TPSC_4TM>, 0b110, "0400000000"},
       {&AdapterFactory<TPSC_4TM>, (uint64_t{1} << 27) | (uint64_t{1} << 29), "0050000000"},
@@ -131,11 +121,7 @@ TEST(ElectricityMeterRCAdapters, RequestMasksAndPollEstimates) {
       {&AdapterFactory<TSOET_MAdapter>, 0x1FF, "3F00000000"},
       {&AdapterFactory<TEuroAlphaAdapter>, uint64_t{1} << 31, "2000000000"},
   };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(c.Selection));
-    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
-  }
+  ExpectSpots(masks);
   EXPECT_EQ(TSOET_MAdapter::Create(nullptr)->PollTimeEstimate(0x1FF), 6 * 12 * kBaseAttempts * 50u + 200);
   if constexpr (kConfiguratorBuild) {
     EXPECT_EQ(TSOET_MAdapter::Create(nullptr)->PollTimeEstimate(0x1FF), 11000u);

@@ -31,12 +31,9 @@ TEST(HeatMeterAdapters, EveryClassHasItsTableGroupsAndDefaults) {
       {&AdapterFactory<TERSV>, "Расходомер ЭРСВ", 8, 35, 2, 12, attempts, 1, 1},
   };
   for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
     SCOPED_TRACE(c.Caption);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
+    auto a = ExpectTable({c.Class, c.ReplySize});
+    ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(a->SpeedCode, c.SpeedCode);
@@ -96,12 +93,8 @@ TEST(HeatMeterAdapters, MasksAndPollEstimatesFollowTheGroups) {
 }
 
 TEST(HeatMeterAdapters, PollRepliesDecodeAtTheMetersOffsets) {
-  struct Case {
-    TAdapterClassRef Class;
-    size_t Bytes;
-    std::vector<Field> Fields;
-    std::vector<std::pair<int, double>> Values;  // rows
-  } cases[] = {
+  // Values: rows counted from 1.
+  const TDecodeSpot replies[] = {
       {&AdapterFactory<TERSV>, 35,
        {{0, "78563412"}, {4, "452301000087"}, {22, "250000000088"}, {28, "10270000"}, {32, "0180"}, {34, "01"}},
        {{1, 12345678}, {2, 123.45}, {3, 0}, {5, 2.5}, {6, 10000}, {7, 32769}, {8, 1}}},
@@ -109,15 +102,7 @@ TEST(HeatMeterAdapters, PollRepliesDecodeAtTheMetersOffsets) {
        {{0, "563412"}, {14, "4523010085"}, {44, "25000084"}, {52, "0301"}},
        {{1, 123456}, {6, 123.45}, {12, 2.5}, {13, 0}, {14, 259}}},
   };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    TResultCode r = rcOK;
-    auto b = a->DecodeReply(ReplyWith(c.Bytes, c.Fields), r);
-    ASSERT_TRUE(b) << a->Attributes.Name;
-    for (const auto& [row, value] : c.Values) {
-      EXPECT_DOUBLE_EQ(b->Values[row - 1].Value.AsDouble(), value) << a->Attributes.Name << " row " << row;
-    }
-  }
+  ExpectSpots(replies);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ namespace {
 
 using namespace adapter_spots;
 
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
 // Access level 1 at byte 4, the default password at bytes 5-10.
 const std::string kDefaultSettings = "0000000001472638950427" + std::string(20, '0');
 
@@ -32,12 +31,9 @@ TEST(Mercury230RCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.Code));
-    auto a = Make(RCAdapterClassByType(c.Code));
+    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(typeid(*a), c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(a->SpeedCode, 5);

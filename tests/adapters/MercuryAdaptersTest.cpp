@@ -14,8 +14,6 @@ namespace {
 
 using namespace adapter_spots;
 
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
-
 
 TEST(MercuryAdapters, EveryClassHasItsLayoutAndPollDefaults) {
   struct Case {
@@ -39,14 +37,11 @@ TEST(MercuryAdapters, EveryClassHasItsLayoutAndPollDefaults) {
        mercury230.c_str()},
   };
   for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
     SCOPED_TRACE(c.Caption);
-    ExpectSound(*a);
+    auto a = ExpectTable({c.Class, c.ReplyBytes});
+    ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
-    ExpectOffsetsRunOn(*a, {}, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->SpeedCode, 3);
     EXPECT_EQ(static_cast<int>(a->PollTimeout), c.Timeout);
     EXPECT_EQ(a->PollAttempts, c.Attempts);

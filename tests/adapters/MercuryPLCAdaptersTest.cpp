@@ -13,7 +13,6 @@ namespace {
 
 using namespace adapter_spots;
 
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
 // The updater's build keeps older line defaults for the single meters.
 constexpr int kSingleTimeout = kConfiguratorBuild ? 6 : 20;
 constexpr int kSingleLineFormat = kConfiguratorBuild ? 2 : 1;
@@ -45,12 +44,9 @@ TEST(MercuryPLCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.Code));
-    auto a = Make(RCAdapterClassByType(c.Code));
+    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(typeid(*a), c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->Attributes.Name, c.Caption) << "a new adapter carries the bare caption";
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(a->SpeedCode, 2);

@@ -39,13 +39,10 @@ TEST(ModuleAdapters, EveryClassHasItsLayoutAndPollDefaults) {
       {&AdapterFactory<TPowerSupplyModuleAdapter>, "", 6, 18, 6, 9, 19, 1},
   };
   for (const Case& c : cases) {
-    auto a = Make(c.Class);
+    auto a = ExpectTable({c.Class, c.RecordBytes, c.Groups});
     ASSERT_NE(a, nullptr);
     SCOPED_TRACE(a->Attributes.Name);
-    ExpectSound(*a);
     EXPECT_EQ(a->ParameterCount, c.Count);
-    ExpectOffsetsRunOn(*a, {}, c.RecordBytes);
-    ExpectGroupCount(*a, c.Groups);
     EXPECT_EQ(a->Attributes.Name.rfind(c.CaptionPrefix, 0), 0u);
     EXPECT_GT(a->Attributes.Name.size(), std::string(c.CaptionPrefix).size()) << "no designation";
     EXPECT_EQ(a->SpeedCode, c.Speed);

@@ -27,12 +27,9 @@ TEST(PSCAdapters, BothTablesHaveTheirRowsGroupsAndDefaults) {
       {&AdapterFactory<TPSC3_4Adapter1>, "Эл. сч. ПСЧ-3/4 пр. мощн.", 8, 41},
   };
   for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
     SCOPED_TRACE(c.Caption);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
+    auto a = ExpectTable({c.Class, c.ReplySize});
+    ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(a->SettingsText, kFreshSettings);
@@ -113,11 +110,8 @@ TEST(PSCAdapters, SettingsTextKeepsToItsFiveBytes) {
 }
 
 TEST(PSCAdapters, AskingForTheSumAlsoAsksForTheFourTariffs) {
-  struct Case {
-    TAdapterClassRef Class;
-    uint64_t Selection;  // bit i = row i + 1
-    const char* Mask;
-  } cases[] = {
+  // Selection: bit i chooses row index i.
+  const TMaskSpot masks[] = {
       {&AdapterFactory<TPSC3_4Adapter>, 0, "0000000000"},
       {&AdapterFactory<TPSC3_4Adapter>, 1 << 6, "0F00000000"},
       {&AdapterFactory<TPSC3_4Adapter>, 0b11, "1000000000"},
@@ -125,10 +119,7 @@ TEST(PSCAdapters, AskingForTheSumAlsoAsksForTheFourTariffs) {
       {&AdapterFactory<TPSC3_4Adapter1>, 1 << 7, "2000000000"},
       {&AdapterFactory<TPSC3_4Adapter1>, 1 << 7 | 1 << 6 | 1, "3F00000000"},
   };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask) << a->Attributes.Name << " " << c.Selection;
-  }
+  ExpectSpots(masks);
   // The image's mask goes through the same rule.
   auto a = TPSC3_4Adapter::Create(nullptr);
   a->Parameters[6].Selected = true;

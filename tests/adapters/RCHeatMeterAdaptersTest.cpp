@@ -13,8 +13,6 @@ namespace {
 
 using namespace adapter_spots;
 
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
-
 TEST(RCHeatMeterAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   struct Case {
     uint8_t Code;
@@ -34,12 +32,9 @@ TEST(RCHeatMeterAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.Code));
-    auto a = Make(RCAdapterClassByType(c.Code));
+    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(typeid(*a), c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(static_cast<int>(a->PollTimeout), c.Timeout);

@@ -13,8 +13,6 @@ namespace {
 
 using namespace adapter_spots;
 
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
-
 TEST(RCModuleAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   struct Case {
     uint8_t Code;
@@ -35,12 +33,9 @@ TEST(RCModuleAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   std::set<std::string> captions;
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.Code));
-    auto a = Make(RCAdapterClassByType(c.Code));
+    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(typeid(*a), c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->RequestGroups(), std::string(static_cast<size_t>(c.Count), '\0'));
     // The literal, a blank and a short designation; no number yet.
     const std::string& name = a->Attributes.Name;

@@ -36,12 +36,9 @@ TEST(SETAdapters, EveryClassHasItsTableGroupsAndDefaults) {
       {&AdapterFactory<TSet2AdapterQ>, "Эл. сч. СЭТ-4ТМ2-Q", q36 ? 36 : 35, q36 ? 122 : 117, kConfiguratorBuild},
   };
   for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
     SCOPED_TRACE(c.Caption);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
+    auto a = ExpectTable({c.Class, c.ReplySize});
+    ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(a->SpeedCode, kConfiguratorBuild ? 5 : 6);
