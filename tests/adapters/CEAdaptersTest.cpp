@@ -15,9 +15,12 @@ using namespace adapter_spots;
 constexpr std::string_view kPasswordOnly = "0000000000000000" "3331383236340000" "0000000000";
 
 TEST(CEAdapters, TablesRunOnWithOneGroupPerRow) {
-  ExpectSpots<TReplyTable>({{&AdapterFactory<TCE102>, 64},   {&AdapterFactory<TCE303>, 239},
-                        {&AdapterFactory<TCE301>, 182},  {&AdapterFactory<TCE304_1>, 174},
-                        {&AdapterFactory<TCE304_2>, 208}, {&AdapterFactory<TCE304_3>, 160}});
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TCE102>, 64},
+                            {&AdapterFactory<TCE303>, 239},
+                            {&AdapterFactory<TCE301>, 182},
+                            {&AdapterFactory<TCE304_1>, 174},
+                            {&AdapterFactory<TCE304_2>, 208},
+                            {&AdapterFactory<TCE304_3>, 160}});
 }
 
 TEST(CEAdapters, DefaultsRowsAndChoicesAreTheMeters) {
@@ -139,19 +142,28 @@ TEST(CEAdapters, CE30xAddressTextStaysOutOfThePassword) {
 }
 
 TEST(CEAdapters, ArchiveTablesRunOnWithOneGroupPerRow) {
-  ExpectSpots<TReplyTable>({{&AdapterFactory<TCE303Day>, 198}, {&AdapterFactory<TCE303Month>, 198},
-                        {&AdapterFactory<TCE303HH>, 39},   {&AdapterFactory<TCE301Day>, 102},
-                        {&AdapterFactory<TCE301Month>, 102}, {&AdapterFactory<TCE301HH>, 23}});
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TCE303Day>, 198},
+                            {&AdapterFactory<TCE303Month>, 198},
+                            {&AdapterFactory<TCE303HH>, 39},
+                            {&AdapterFactory<TCE301Day>, 102},
+                            {&AdapterFactory<TCE301Month>, 102},
+                            {&AdapterFactory<TCE301HH>, 23}});
 }
 
 TEST(CEAdapters, ArchiveDefaultsRowsAndChoices) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TCE303Day>, 142, "Эл. сч. CE303 сут.", 30, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0, kArchive},
-      {&AdapterFactory<TCE303HH>, 143, "Эл. сч. CE303 срезы", 11, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0, kArchive},
-      {&AdapterFactory<TCE303Month>, 144, "Эл. сч. CE303 месяц", 30, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0, kArchive},
-      {&AdapterFactory<TCE301Day>, 145, "Эл. сч. CE301 сут.", 18, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0, kArchive},
-      {&AdapterFactory<TCE301HH>, 146, "Эл. сч. CE301 срезы", 9, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0, kArchive},
-      {&AdapterFactory<TCE301Month>, 147, "Эл. сч. CE301 месяц", 18, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0, kArchive},
+      {&AdapterFactory<TCE303Day>, 142, "Эл. сч. CE303 сут.", 30, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0,
+       kArchive},
+      {&AdapterFactory<TCE303HH>, 143, "Эл. сч. CE303 срезы", 11, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0,
+       kArchive},
+      {&AdapterFactory<TCE303Month>, 144, "Эл. сч. CE303 месяц", 30, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0,
+       kArchive},
+      {&AdapterFactory<TCE301Day>, 145, "Эл. сч. CE301 сут.", 18, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0,
+       kArchive},
+      {&AdapterFactory<TCE301HH>, 146, "Эл. сч. CE301 срезы", 9, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0,
+       kArchive},
+      {&AdapterFactory<TCE301Month>, 147, "Эл. сч. CE301 месяц", 18, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0,
+       kArchive},
   };
   ExpectSpots(classes);
 

@@ -114,7 +114,8 @@ TEST(EMPSAdapters, PollReplyAndMask) {
 const std::string kXSettings = "3532383437333936" + std::string(26, '0');
 
 TEST(EMPSAdapters, RCClassesTablesDefaultsAndChoices) {
-  ExpectSpots<TReplyTable>({{&AdapterFactory<TEMPS_X_4XXX1Adapter>, 141}, {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 111}});
+  ExpectSpots<TReplyTable>(
+      {{&AdapterFactory<TEMPS_X_4XXX1Adapter>, 141}, {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 111}});
   ExpectSound(*Make(&AdapterFactory<TEMPS_D210S4Adapter>));
 
   const TClassSpot classes[] = {

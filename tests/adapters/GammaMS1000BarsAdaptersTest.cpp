@@ -12,9 +12,11 @@ namespace {
 using namespace adapter_spots;
 
 TEST(GammaMS1000BarsAdapters, TablesRunOnWithOneGroupPerRow) {
-  ExpectSpots<TReplyTable>({{&AdapterFactory<TGamma3>, 135}, {&AdapterFactory<TGamma1>, 135},
-                        {&AdapterFactory<TMS1000>, 119}, {&AdapterFactory<TBars>, 63},
-                        {&AdapterFactory<TBars3>, 113}});
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TGamma3>, 135},
+                            {&AdapterFactory<TGamma1>, 135},
+                            {&AdapterFactory<TMS1000>, 119},
+                            {&AdapterFactory<TBars>, 63},
+                            {&AdapterFactory<TBars3>, 113}});
 }
 
 TEST(GammaMS1000BarsAdapters, DefaultsRowsAndChoicesAreTheMeters) {

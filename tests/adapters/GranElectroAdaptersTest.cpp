@@ -16,20 +16,20 @@ constexpr std::string_view kSettings = "01" "8152649370815264" "0000000000000000
 
 TEST(GranElectroAdapters, TablesRunOnWithOneGroupPerRow) {
   ExpectSpots<TReplyTable>({{&AdapterFactory<TGranElectro>, 159},
-                        {&AdapterFactory<TGranElectro2>, 155},
-                        {&AdapterFactory<TGranElectroMonth>, 150},
-                        {&AdapterFactory<TGranElectroHH>, 14}});
+                            {&AdapterFactory<TGranElectro2>, 155},
+                            {&AdapterFactory<TGranElectroMonth>, 150},
+                            {&AdapterFactory<TGranElectroHH>, 14}});
 }
 
 TEST(GranElectroAdapters, DefaultsRowsAndChoicesAreTheMeters) {
   Expect(TClassSpot{&AdapterFactory<TGranElectro>, 89, "Эл. сч. Гран-Электро СС301", 40, 4, 4, kBaseAttempts, 2, 0,
-         kSettings, 1});
+                    kSettings, 1});
   Expect(TClassSpot{&AdapterFactory<TGranElectro2>, 90, "Эл. сч. Гран-Электро СС301 II", 39, 4, 4, kBaseAttempts, 2, 0,
-         kSettings, 1});
-  Expect(TClassSpot{&AdapterFactory<TGranElectroMonth>, 91, "Эл. сч. Гран-Электро СС301 мес.", 38, 4, 4,
-         kBaseAttempts, 2, 0, kSettings, 1, kArchive});
-  Expect(TClassSpot{&AdapterFactory<TGranElectroHH>, 118, "Эл. сч. Гран-Электро СС301 срезы", 10, 4, 4,
-         kBaseAttempts, 2, 0, kSettings, 1, kArchive});
+                    kSettings, 1});
+  Expect(TClassSpot{&AdapterFactory<TGranElectroMonth>, 91, "Эл. сч. Гран-Электро СС301 мес.", 38, 4, 4, kBaseAttempts,
+                    2, 0, kSettings, 1, kArchive});
+  Expect(TClassSpot{&AdapterFactory<TGranElectroHH>, 118, "Эл. сч. Гран-Электро СС301 срезы", 10, 4, 4, kBaseAttempts,
+                    2, 0, kSettings, 1, kArchive});
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TGranElectro>, 0, "Серийный номер", "", 3, 0, 0, 5, 1, 0, 0, 0, 3, 1, 0},

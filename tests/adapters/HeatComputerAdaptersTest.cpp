@@ -15,9 +15,9 @@ std::string ModelByte(std::string_view digits) { return std::string(digits) + st
 
 TEST(HeatComputerAdapters, TablesRunOnWithOneGroupPerRow) {
   ExpectSpots<TReplyTable>({{&AdapterFactory<TVTE>, 42},
-                     {&AdapterFactory<TVTE_1P>, 156},
-                     {&AdapterFactory<TVTE_1PM>, 153},
-                     {&AdapterFactory<TVtd>, 164}});
+                            {&AdapterFactory<TVTE_1P>, 156},
+                            {&AdapterFactory<TVTE_1PM>, 153},
+                            {&AdapterFactory<TVtd>, 164}});
 }
 
 TEST(HeatComputerAdapters, DefaultsRowsAndChoicesAreTheDevices) {

@@ -14,9 +14,9 @@ using namespace adapter_spots;
 
 TEST(HeatFlowAdapters, TablesRunOnWithOneGroupPerRow) {
   ExpectSpots<TReplyTable>({{&AdapterFactory<TTERM02Adapter>, 108},
-                     {&AdapterFactory<TMultical3_66RAdapter>, 58},
-                     {&AdapterFactory<TUS800>, 38},
-                     {&AdapterFactory<TPulsar24M>, 131}});
+                            {&AdapterFactory<TMultical3_66RAdapter>, 58},
+                            {&AdapterFactory<TUS800>, 38},
+                            {&AdapterFactory<TPulsar24M>, 131}});
 }
 
 TEST(HeatFlowAdapters, DefaultsRowsAndChoicesAreTheDevices) {

@@ -15,9 +15,9 @@ constexpr std::string_view kSerialOne = "010000000000000000000000000000000000000
 
 TEST(IskraAdapters, TablesRunOnWithOneGroupPerRow) {
   ExpectSpots<TReplyTable>({{&AdapterFactory<TISKRAEMECO_ME163>, 64},
-                     {&AdapterFactory<TCEEO>, 73},
-                     {&AdapterFactory<TCEA_102>, 58},
-                     {&AdapterFactory<TCEA_32>, 58}});
+                            {&AdapterFactory<TCEEO>, 73},
+                            {&AdapterFactory<TCEA_102>, 58},
+                            {&AdapterFactory<TCEA_32>, 58}});
 }
 
 TEST(IskraAdapters, DefaultsRowsAndChoicesAreTheMeters) {

@@ -17,8 +17,8 @@ constexpr std::string_view kPLCSettings = "01200100" "00000000000000000000000000
 
 TEST(Mercury225Adapters, TablesRunOnWithOneGroupPerRow) {
   ExpectSpots<TReplyTable>({{&AdapterFactory<TMercury225Day>, 31},
-                        {&AdapterFactory<TMercury225Day2>, 41},
-                        {&AdapterFactory<TMercury225>, 8}});
+                            {&AdapterFactory<TMercury225Day2>, 41},
+                            {&AdapterFactory<TMercury225>, 8}});
 }
 
 TEST(Mercury225Adapters, DefaultsRowsAndChoices) {
@@ -43,8 +43,8 @@ TEST(Mercury225Adapters, DefaultsRowsAndChoices) {
     ASSERT_NE(RCAdapterClassByType(code), nullptr);
     EXPECT_EQ(RCAdapterClassByType(code)(nullptr)->Attributes.Name.rfind("Эл. сч. Меркурий PLC сут.", 0), 0u);
   }
-  Expect(TClassSpot{&AdapterFactory<TMercury225>, 149, "Концентратор Меркурий-225", 4, 2, 4, kBaseAttempts, 2, 0, kZeroSettings,
-               1});
+  Expect(TClassSpot{&AdapterFactory<TMercury225>, 149, "Концентратор Меркурий-225", 4, 2, 4, kBaseAttempts, 2, 0,
+                    kZeroSettings, 1});
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TMercury225Day>, 3, "Срез (тариф 1)", "", 1, 1, 5, 2, 0, 2, 9, 9, 3, 1, 1},

@@ -16,9 +16,8 @@ using namespace adapter_spots;
 constexpr std::string_view kOtanSettings = "01" "343832303539" "F8" "00000000000000000000000000";
 
 TEST(PumaOtanLeineAdapters, TablesRunOnAndTheOtanGroupsStopShortOfItsLastRows) {
-  ExpectSpots<TReplyTable>({{&AdapterFactory<TPuma103>, 32, 10},
-                     {&AdapterFactory<TOtan>, 124, 32},
-                     {&AdapterFactory<TLeineEl>, 42, 12}});
+  ExpectSpots<TReplyTable>(
+      {{&AdapterFactory<TPuma103>, 32, 10}, {&AdapterFactory<TOtan>, 124, 32}, {&AdapterFactory<TLeineEl>, 42, 12}});
 }
 
 TEST(PumaOtanLeineAdapters, DefaultsRowsAndChoicesAreTheMeters) {

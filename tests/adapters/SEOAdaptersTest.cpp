@@ -61,7 +61,7 @@ TEST(SEOAdapters, SEO6605TableDefaultsAndChoices) {
   ExpectOffsetsRunOn(*a, {}, 30);
   ExpectGroupCount(*a);
   Expect(TClassSpot{&AdapterFactory<TSEO6605>, 83, "Эл. сч. СЭО-6005", 10, 5, 5, kBaseAttempts, 2, 0,
-               "000000000000000000000000000000000000000000", 0});
+                    "000000000000000000000000000000000000000000", 0});
   const TRowSpot rows[] = {
       {&AdapterFactory<TSEO6605>, 0, "Дата", "", 0, 0, 0, 3, 0, 14, 0, 0, 3, 1, 0},
       {&AdapterFactory<TSEO6605>, 3, "Статус", "", 3, 1, 7, 1, 1, 0, 0, 0, 3, 1, 0},

@@ -21,9 +21,11 @@ constexpr std::string_view kSETLineHere =
 constexpr int kSETLineSpeed = kConfiguratorBuild ? 5 : 6;
 
 TEST(SETRCAdapters, TablesRunOnWithOneGroupPerRow) {
-  ExpectSpots<TReplyTable>({{&AdapterFactory<TSET1_4A>, 20}, {&AdapterFactory<TSET3>, 45},
-                        {&AdapterFactory<TSOE04>, 45},   {&AdapterFactory<TSEB_1TM>, 94},
-                        {&AdapterFactory<TSET4TMQ2>, 130}});
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TSET1_4A>, 20},
+                            {&AdapterFactory<TSET3>, 45},
+                            {&AdapterFactory<TSOE04>, 45},
+                            {&AdapterFactory<TSEB_1TM>, 94},
+                            {&AdapterFactory<TSET4TMQ2>, 130}});
 }
 
 TEST(SETRCAdapters, DefaultsRowsAndChoicesAreTheMeters) {

@@ -13,8 +13,8 @@ using namespace adapter_spots;
 
 TEST(VitotronicAdapters, TablesRunOnWithOneGroupPerRow) {
   ExpectSpots<TReplyTable>({{&AdapterFactory<TVitotronic100>, 80},
-                     {&AdapterFactory<TVitotronic333>, 126},
-                     {&AdapterFactory<TVitotronic100KC4>, 38}});
+                            {&AdapterFactory<TVitotronic333>, 126},
+                            {&AdapterFactory<TVitotronic100KC4>, 38}});
   // Every row of these controllers is of kind 3 and set by the settings flag.
   for (TAdapterClassRef cls : {&AdapterFactory<TVitotronic100>, &AdapterFactory<TVitotronic333>,
                                &AdapterFactory<TVitotronic100KC4>}) {

@@ -12,9 +12,8 @@ namespace {
 using namespace adapter_spots;
 
 TEST(VzljotAdapters, TablesRunOnWithOneGroupPerRow) {
-  ExpectSpots<TReplyTable>({{&AdapterFactory<TTSRV024>, 226},
-                     {&AdapterFactory<TVzljotEMProfi>, 46},
-                     {&AdapterFactory<TVzljotERSV410>, 39}});
+  ExpectSpots<TReplyTable>(
+      {{&AdapterFactory<TTSRV024>, 226}, {&AdapterFactory<TVzljotEMProfi>, 46}, {&AdapterFactory<TVzljotERSV410>, 39}});
 }
 
 TEST(VzljotAdapters, DefaultsRowsAndChoicesAreTheDevices) {
