@@ -3,14 +3,13 @@
 #include <string>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::ExpectSound;
-using adapter_checks::Make;
+using namespace adapter_spots;
 
 TEST(AdapterTypeTables, CodesRunFromOneInOrderAndEveryRowMakesASoundAdapter) {
   struct Table {

@@ -2,31 +2,19 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
-#include "HandBuiltReply.h"
+#include "AdapterSpots.h"
 #include "adapters/AnalogModuleAdapters.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
-using adapter_checks::ReplyWith;
+using namespace adapter_spots;
 
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
 constexpr std::string_view kHeaterBytes = "FF0A05000000000000000000000000000000000000";
 
 TEST(AnalogModuleAdapters, TablesRunOnAndSomeGroupStringsDifferFromTheTable) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-    int Groups;  // -1: one per row
-  };
-  const Case cases[] = {
+  ExpectSpots<TReplyTable>({
       {&AdapterFactory<THeaterRCModuleAdapter>, 1, 4},
       {&AdapterFactory<THeaterTempRCModuleAdapter>, 5, -1},
       {&AdapterFactory<TThermometerRCModuleAdapter>, 1, -1},
@@ -34,33 +22,26 @@ TEST(AnalogModuleAdapters, TablesRunOnAndSomeGroupStringsDifferFromTheTable) {
       {&AdapterFactory<TAnalogInput8RCModuleAdapter>, 17, 8},
       {&AdapterFactory<TMeasuringChannelModuleAdapter>, 19, -1},
       {&AdapterFactory<TMeasuringChannelRCModuleAdapter>, 25, -1},
-  };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a, c.Groups);
-  }
+  });
 }
 
 TEST(AnalogModuleAdapters, DefaultsRowsAndChoicesAreTheModules) {
   const TClassSpot classes[] = {
       {&AdapterFactory<THeaterRCModuleAdapter>, 86, "ЗЕМ 7300.2RC МН-1", 1, 5, 10, kBaseAttempts, 2, 0, kHeaterBytes,
        1},
-      {&AdapterFactory<THeaterTempRCModuleAdapter>, 100, "ЗЕМ 7300.2RC МНТ-1", 2, 5, 18, kBaseAttempts, 2, 0, kZeros,
+      {&AdapterFactory<THeaterTempRCModuleAdapter>, 100, "ЗЕМ 7300.2RC МНТ-1", 2, 5, 18, kBaseAttempts, 2, 0, kZeroSettings,
        1},
-      {&AdapterFactory<TThermometerRCModuleAdapter>, 102, "ЗЕМ 7300.2RC МТ-1", 1, 5, 10, kBaseAttempts, 2, 0, kZeros,
+      {&AdapterFactory<TThermometerRCModuleAdapter>, 102, "ЗЕМ 7300.2RC МТ-1", 1, 5, 10, kBaseAttempts, 2, 0, kZeroSettings,
        1},
-      {&AdapterFactory<TAnalogInput6ModuleAdapter>, 115, "ЗЕМ 7300.5 МАВ-6", 7, 4, 6, kBaseAttempts, 2, 0, kZeros, 1},
-      {&AdapterFactory<TAnalogInput8RCModuleAdapter>, 116, "ЗЕМ 7300.2RC МАВ-8", 9, 4, 6, kBaseAttempts, 2, 0, kZeros,
+      {&AdapterFactory<TAnalogInput6ModuleAdapter>, 115, "ЗЕМ 7300.5 МАВ-6", 7, 4, 6, kBaseAttempts, 2, 0, kZeroSettings, 1},
+      {&AdapterFactory<TAnalogInput8RCModuleAdapter>, 116, "ЗЕМ 7300.2RC МАВ-8", 9, 4, 6, kBaseAttempts, 2, 0, kZeroSettings,
        1},
-      {&AdapterFactory<TMeasuringChannelModuleAdapter>, 156, "ЗЕМ 7300.5 МИК", 13, 4, 6, kBaseAttempts, 2, 0, kZeros,
+      {&AdapterFactory<TMeasuringChannelModuleAdapter>, 156, "ЗЕМ 7300.5 МИК", 13, 4, 6, kBaseAttempts, 2, 0, kZeroSettings,
        1},
       {&AdapterFactory<TMeasuringChannelRCModuleAdapter>, 157, "ЗЕМ 7300.2RC МИК", 17, 4, 6, kBaseAttempts, 2, 0,
-       kZeros, 1},
+       kZeroSettings, 1},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<THeaterRCModuleAdapter>, 0, "Регистр", "", 0, 0, 0, 1, 0, 0, 0, 0, 3, 1, 0},
@@ -84,7 +65,7 @@ TEST(AnalogModuleAdapters, DefaultsRowsAndChoicesAreTheModules) {
       {&AdapterFactory<TMeasuringChannelRCModuleAdapter>, 16, "Статус по каналу 2 модуля 4", "", 0, 1, 24, 1, 0, 1, 0,
        0, 3, 1, 0},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   // The last channel lies past the group string: alone it asks for nothing.
   const TChoiceSpot choices[] = {
@@ -95,7 +76,7 @@ TEST(AnalogModuleAdapters, DefaultsRowsAndChoicesAreTheModules) {
       {&AdapterFactory<THeaterRCModuleAdapter>, Row(0), "0100000000", 10 * 3 * 50 + 200},
       {&AdapterFactory<TMeasuringChannelRCModuleAdapter>, AllRows(17), "0100000000", 6 * 3 * 50 + 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(AnalogModuleAdapters, HeaterFlagIsBitOneOfByteTwoInverted) {

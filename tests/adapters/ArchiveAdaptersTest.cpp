@@ -6,16 +6,13 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
-#include "SpotValues.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 
 namespace zem {
 namespace {
 
-using namespace adapter_checks;
-
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
+using namespace adapter_spots;
 
 TEST(ArchiveAdapters, EveryClassHasItsLayoutCaptionAndTypeCode) {
   struct Case {
@@ -45,12 +42,9 @@ TEST(ArchiveAdapters, EveryClassHasItsLayoutCaptionAndTypeCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.Code));
-    auto a = Make(RCAdapterClassByType(c.Code));
+    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes, -1, c.Skips});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(typeid(*a), c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, c.Skips, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_TRUE(a->IsArchive());
@@ -124,7 +118,7 @@ TEST(ArchiveAdapters, SettingsBytesOfTheFamilies) {
 }
 
 TEST(ArchiveAdapters, SpotValuesOfTheRowTables) {
-  const SpotRow cases[] = {
+  const TRowSpot cases[] = {
       {&AdapterFactory<TPSC3_4Arch30mAdapter>, 0, "30мин срез", "", 1, 2, 0, 4, 1, 2, 9, 9, 5, 1, 0},
       {&AdapterFactory<TPSC3_4Arch30mAdapter>, 6, "Секунда", "", 3, 0, 9, 1, 1, 0, 0, 0, 3, 1, 37},
       {&AdapterFactory<TPSC3_4ArchMonthAdapter>, 3, "Тариф 4", "", 1, 2, 18, 6, 1, 2, 9, 9, 5, 1, 3},
@@ -150,16 +144,11 @@ TEST(ArchiveAdapters, SpotValuesOfTheRowTables) {
       {&AdapterFactory<TMercury230M220DayArch>, 0, "Активная +", "", 1, 1, 0, 4, 1, 2, 9, 9, 5, 0.001, 1},
       {&AdapterFactory<TMercury230M220DayArch>, 2, "Флаг приёма", "", 3, 1, 5, 1, 1, 0, 0, 0, 3, 1, 1},
   };
-  for (const SpotRow& c : cases) ExpectSpotRow(c);
+  ExpectSpots(cases);
 }
 
 TEST(ArchiveAdapters, RequestMasks) {
-  struct Case {
-    TAdapterClassRef Class;
-    uint64_t Selection;
-    const char* Mask;
-  };
-  const Case cases[] = {
+  const TMaskSpot masks[] = {
       // A chosen sum of tariffs also fetches the four tariffs.
       {&AdapterFactory<TPSC3_4ArchMonthPAdapter>, 1u << 4, "0F00000000"},
       {&AdapterFactory<TPSC3_4ArchMonthPAdapter>, 0b11u << 4, "0F00000020"},
@@ -174,11 +163,7 @@ TEST(ArchiveAdapters, RequestMasks) {
       {&AdapterFactory<TSET4TMArch30mAdapter>, 0x7FF, "0200000020"},
       {&AdapterFactory<TMercury230M220DayArch>, 0x1FF, "0200000020"},
   };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(c.Selection));
-    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
-  }
+  ExpectSpots(masks);
 }
 
 TEST(ArchiveAdapters, PollEstimates) {

@@ -4,16 +4,12 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
+using namespace adapter_spots;
 
 // The ЦЭ6823's default password "318264" at settings bytes 8-15.
 constexpr std::string_view kSettings = "0000000000000000" "3331383236340000" "0000000000";
@@ -26,7 +22,7 @@ TEST(C6827IAdapters, TableRunsOnWithOneGroupPerRow) {
 }
 
 TEST(C6827IAdapters, DefaultsRowsAndChoicesAreTheMeters) {
-  ExpectClass({&AdapterFactory<TCE6827I>, 160, "Эл. сч. ЦЭ6827И", 7, 10, 100, kBaseAttempts, 2, 0, kSettings, 0});
+  Expect(TClassSpot{&AdapterFactory<TCE6827I>, 160, "Эл. сч. ЦЭ6827И", 7, 10, 100, kBaseAttempts, 2, 0, kSettings, 0});
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TCE6827I>, 0, "Дата", "Dt", 3, 0, 0, 4, 0, 0, 0, 0, 3, 1, 0},
@@ -34,7 +30,7 @@ TEST(C6827IAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TCE6827I>, 5, "Энергия 2", "", 1, 2, 20, 6, 0, 2, 9, 9, 5, 1, 0},
       {&AdapterFactory<TCE6827I>, 6, "Мощность", "", 0, 2, 26, 4, 0, 8, 1, 1, 5, 1, 0},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   // The ЦЭ6823's poll time: every attempt of a request costs 550 ms more.
   const TChoiceSpot choices[] = {
@@ -43,7 +39,7 @@ TEST(C6827IAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TCE6827I>, Row(3) | Row(4), "0100000000", 16850},
       {&AdapterFactory<TCE6827I>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(C6827IAdapters, KeepsTheAddressFieldOfTheLineAndBit7OfTheAddressByteClear) {

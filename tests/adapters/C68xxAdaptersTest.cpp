@@ -6,27 +6,20 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
-using adapter_checks::Make;
+using namespace adapter_spots;
 
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
 // The Address byte of the ЦЭ6823 line: the updater's build keeps the base's 1.
 constexpr uint8_t kC6823AddressByte = kConfiguratorBuild ? 0 : 1;
 // "318264" and two zero bytes, settings bytes 8-15.
 constexpr std::string_view kDefaultPasswordBytes = "3331383236340000";
 
-std::string SettingsBytes(const TZem73002SeriesAdapter& a, size_t first, size_t count) {
-  return a.SettingsText.substr(2 * first, 2 * count);
-}
 
 // The configurator's build alone has GetPassword: called through a template
 // so that the updater's build does not need it.
@@ -56,14 +49,11 @@ TEST(C68xxAdapters, EveryClassHasItsLayoutAndPollDefaults) {
       {&AdapterFactory<TPC6806>, "Эл. сч. ПЦ-6806", 31, 70, 31, 20, 3, 1, 0, false},
   };
   for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
     SCOPED_TRACE(c.Caption);
-    ExpectSound(*a);
+    auto a = ExpectTable({c.Class, c.ReplyBytes, c.Groups});
+    ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
-    ExpectOffsetsRunOn(*a, {}, c.ReplyBytes);
-    ExpectGroupCount(*a, c.Groups);
     EXPECT_EQ(static_cast<int>(a->PollTimeout), c.Timeout);
     EXPECT_EQ(a->SpeedCode, c.Speed);
     EXPECT_EQ(a->PollAttempts, kBaseAttempts);
@@ -78,7 +68,7 @@ TEST(C68xxAdapters, EveryClassHasItsLayoutAndPollDefaults) {
 
 TEST(C68xxAdapters, TypeCodesOfBothTablesNameTheseClasses) {
   // RC code 0: no row in that table.
-  adapter_checks::ExpectTypeCodes({
+  ExpectSpots<TTypeCodes>({
       {18, 14, typeid(TC6823Adapter)},  {23, 15, typeid(TC6850Adapter)}, {24, 16, typeid(TC6850QAdapter)},
       {32, 23, typeid(TC6823MAdapter)}, {33, 0, typeid(TC6827Adapter)},  {36, 38, typeid(TC6827M1Adapter)},
       {30, 22, typeid(TPC6806)},
@@ -86,59 +76,31 @@ TEST(C68xxAdapters, TypeCodesOfBothTablesNameTheseClasses) {
 }
 
 TEST(C68xxAdapters, SpotValuesOfTheRowTables) {
-  struct Case {
-    TAdapterClassRef Class;
-    int Row;
-    const char* Caption;
-    const char* Code;
-    uint8_t Kind, Format;
-    uint32_t Offset;
-    uint8_t Size, SettingFlag, Group, Unit;
-    uint32_t DisplayFormat;
-    double Scale;
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TC6823Adapter>, 2, "Код сост.", "КС", 3, 1, 7, 2, 0, 0, 0, 0, 3, 1, 2},
+      {&AdapterFactory<TC6823Adapter>, 4, "Ku", "Ku", 3, 1, 11, 2, 0, 0, 0, 0, 3, 1, 4},
+      {&AdapterFactory<TC6823Adapter>, 6, "Энергия тек. месяц", "EC", 1, 2, 19, 6, 0, 2, 9, 9, 5, 1, 6},
+      {&AdapterFactory<TC6823Adapter>, 15, "Энергия прошл. месяц 4", "P4", 1, 2, 73, 6, 0, 2, 9, 9, 5, 1, 15},
+      {&AdapterFactory<TC6850Adapter>, 3, "Ki", "Ki", 3, 1, 9, 2, 0, 0, 0, 0, 3, 1, 3},
+      {&AdapterFactory<TC6850Adapter>, 16, "A5-", "", 1, 2, 101, 8, 0, 2, 9, 9, 5, 1, 6},
+      {&AdapterFactory<TC6850Adapter>, 17, "R+", "", 1, 2, 109, 8, 0, 2, 13, 13, 5, 1, 7},
+      {&AdapterFactory<TC6850QAdapter>, 27, "Cos", "", 0, 2, 117, 3, 0, 0, 0, 0, 5, 1, 14},
+      {&AdapterFactory<TC6850QAdapter>, 36, "E+", "", 1, 2, 151, 4, 0, 12, 0, 0, 5, 1, 19},
+      {&AdapterFactory<TC6850QAdapter>, 17, kConfiguratorBuild ? "Qa" : "Qs", "", 0, 2, 77, 4, 0, 8, 5, 5, 5, 1, 11},
+      {&AdapterFactory<TC6823MAdapter>, 2, "Код сост.", "КС", 3, 1, 7, 3, 0, 0, 0, 0, 3, 1, 2},
+      {&AdapterFactory<TC6823MAdapter>, 11, "Энергия суммарная E", "Es", 1, 2, 62, 8, 0, 2, 9, 9, 5, 1, 6},
+      {&AdapterFactory<TC6823MAdapter>, 20, "Эл. сч. 4", "C4", 1, 2, 134, 8, 0, 0, 0, 0, 5, 1, 7},
+      {&AdapterFactory<TC6827Adapter>, 6, "Мощность", "P", 1, 1, 26, 3, 0, 8, 0, 0, 5, 1, -1},
+      {&AdapterFactory<TC6827M1Adapter>, 3, "Исполнение", "", 3, 0, 9, 1, 0, 0, 0, 0, 3, 1, 2},
+      {&AdapterFactory<TC6827M1Adapter>, 13, "Тариф 4", "A4", 1, 0, 32, 4, 0, 2, 9, 9, 5, 1, 10},
+      {&AdapterFactory<TPC6806>, 8, "Активная мощность по фазе А", "Pa", 0, 3, 16, 2, 1, 8, 0, 0, 5, 0.1, 2},
+      {&AdapterFactory<TPC6806>, 19, "Активная энергия - ", "A-", 1, 1, 40, 4, 1, 2, 9, 9, 5, 0.001, 2},
+      {&AdapterFactory<TPC6806>, 21, "Реактивная энергия-", "R-", 1, 1, 48, 4, 1, 2, 13, 13, 5, 0.001, 2},
+      {&AdapterFactory<TPC6806>, 22, "Эл. сч. 5", "CT", 1, 1, 52, 4, 0, 0, 0, 0, 3, 1, 2},
+      {&AdapterFactory<TPC6806>, 24, "Частота сети", "f", 0, 1, 60, 2, 1, 13, 0, 0, 5, 0.01, 2},
+      {&AdapterFactory<TPC6806>, 26, "Код ТC", "TC", 3, 1, 63, 1, 0, 0, 0, 0, 3, 1, 2},
   };
-  const Case cases[] = {
-      {&AdapterFactory<TC6823Adapter>, 2, "Код сост.", "КС", 3, 1, 7, 2, 0, 0, 0, 3, 1},
-      {&AdapterFactory<TC6823Adapter>, 4, "Ku", "Ku", 3, 1, 11, 2, 0, 0, 0, 3, 1},
-      {&AdapterFactory<TC6823Adapter>, 6, "Энергия тек. месяц", "EC", 1, 2, 19, 6, 0, 2, 9, 5, 1},
-      {&AdapterFactory<TC6823Adapter>, 15, "Энергия прошл. месяц 4", "P4", 1, 2, 73, 6, 0, 2, 9, 5, 1},
-      {&AdapterFactory<TC6850Adapter>, 3, "Ki", "Ki", 3, 1, 9, 2, 0, 0, 0, 3, 1},
-      {&AdapterFactory<TC6850Adapter>, 16, "A5-", "", 1, 2, 101, 8, 0, 2, 9, 5, 1},
-      {&AdapterFactory<TC6850Adapter>, 17, "R+", "", 1, 2, 109, 8, 0, 2, 13, 5, 1},
-      {&AdapterFactory<TC6850QAdapter>, 27, "Cos", "", 0, 2, 117, 3, 0, 0, 0, 5, 1},
-      {&AdapterFactory<TC6850QAdapter>, 36, "E+", "", 1, 2, 151, 4, 0, 12, 0, 5, 1},
-      {&AdapterFactory<TC6850QAdapter>, 17, kConfiguratorBuild ? "Qa" : "Qs", "", 0, 2, 77, 4, 0, 8, 5, 5, 1},
-      {&AdapterFactory<TC6823MAdapter>, 2, "Код сост.", "КС", 3, 1, 7, 3, 0, 0, 0, 3, 1},
-      {&AdapterFactory<TC6823MAdapter>, 11, "Энергия суммарная E", "Es", 1, 2, 62, 8, 0, 2, 9, 5, 1},
-      {&AdapterFactory<TC6823MAdapter>, 20, "Эл. сч. 4", "C4", 1, 2, 134, 8, 0, 0, 0, 5, 1},
-      {&AdapterFactory<TC6827Adapter>, 6, "Мощность", "P", 1, 1, 26, 3, 0, 8, 0, 5, 1},
-      {&AdapterFactory<TC6827M1Adapter>, 3, "Исполнение", "", 3, 0, 9, 1, 0, 0, 0, 3, 1},
-      {&AdapterFactory<TC6827M1Adapter>, 13, "Тариф 4", "A4", 1, 0, 32, 4, 0, 2, 9, 5, 1},
-      {&AdapterFactory<TPC6806>, 8, "Активная мощность по фазе А", "Pa", 0, 3, 16, 2, 1, 8, 0, 5, 0.1},
-      {&AdapterFactory<TPC6806>, 19, "Активная энергия - ", "A-", 1, 1, 40, 4, 1, 2, 9, 5, 0.001},
-      {&AdapterFactory<TPC6806>, 21, "Реактивная энергия-", "R-", 1, 1, 48, 4, 1, 2, 13, 5, 0.001},
-      {&AdapterFactory<TPC6806>, 22, "Эл. сч. 5", "CT", 1, 1, 52, 4, 0, 0, 0, 3, 1},
-      {&AdapterFactory<TPC6806>, 24, "Частота сети", "f", 0, 1, 60, 2, 1, 13, 0, 5, 0.01},
-      {&AdapterFactory<TPC6806>, 26, "Код ТC", "TC", 3, 1, 63, 1, 0, 0, 0, 3, 1},
-  };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
-    SCOPED_TRACE(a->Attributes.Name + " row " + std::to_string(c.Row));
-    const TAdapterParameter& p = a->Parameters[static_cast<size_t>(c.Row)];
-    EXPECT_EQ(p.Caption, c.Caption);
-    EXPECT_EQ(p.Code, c.Code);
-    EXPECT_EQ(p.Kind, c.Kind);
-    EXPECT_EQ(p.Format, c.Format);
-    EXPECT_EQ(p.Offset, c.Offset);
-    EXPECT_EQ(p.Size, c.Size);
-    EXPECT_EQ(p.SettingFlag, c.SettingFlag);
-    EXPECT_EQ(p.MeasureGroup, c.Group);
-    EXPECT_EQ(p.MeasureUnit, c.Unit);
-    EXPECT_EQ(p.MeasureUnit2, c.Unit);
-    EXPECT_EQ(p.DisplayFormat, c.DisplayFormat);
-    EXPECT_EQ(p.Scale, c.Scale);
-  }
+  ExpectSpots(rows);
 }
 
 // The configurator's build names the phases of each power before the sum;
@@ -167,7 +129,7 @@ TEST(C68xxAdapters, C6850QReadsTheSumsWhereItsBuildNamesThem) {
 }
 
 TEST(C68xxAdapters, RequestMasksFetchKiAndKuWithTheEnergies) {
-  adapter_checks::ExpectMasks({
+  ExpectSpots<TMaskSpot>({
       {&AdapterFactory<TC6823Adapter>, 1u << 5, "3800000000"},
       {&AdapterFactory<TC6823Adapter>, 1u << 15, "1880000000"},
       {&AdapterFactory<TC6823Adapter>, 1u << 2, "0400000000"},

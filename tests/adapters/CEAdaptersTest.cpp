@@ -4,48 +4,35 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ArchiveSpots.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
+using namespace adapter_spots;
 
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
 // The line's default password "318264" at settings bytes 8-15.
 constexpr std::string_view kPasswordOnly = "0000000000000000" "3331383236340000" "0000000000";
 
 TEST(CEAdapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TCE102>, 64},   {&AdapterFactory<TCE303>, 239},
-                        {&AdapterFactory<TCE301>, 182},  {&AdapterFactory<TCE304_1>, 174},
-                        {&AdapterFactory<TCE304_2>, 208}, {&AdapterFactory<TCE304_3>, 160}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TCE102>, 64},
+                            {&AdapterFactory<TCE303>, 239},
+                            {&AdapterFactory<TCE301>, 182},
+                            {&AdapterFactory<TCE304_1>, 174},
+                            {&AdapterFactory<TCE304_2>, 208},
+                            {&AdapterFactory<TCE304_3>, 160}});
 }
 
 TEST(CEAdapters, DefaultsRowsAndChoicesAreTheMeters) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TCE102>, 92, "Эл. сч. CE102", 18, 7, 12, kBaseAttempts, 2, 0, kZeros, 0},
+      {&AdapterFactory<TCE102>, 92, "Эл. сч. CE102", 18, 7, 12, kBaseAttempts, 2, 0, kZeroSettings, 0},
       {&AdapterFactory<TCE303>, 93, "Эл. сч. CE303", 36, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
       {&AdapterFactory<TCE304_1>, 94, "Эл. сч. CE304 1", 35, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
       {&AdapterFactory<TCE304_2>, 95, "Эл. сч. CE304 2", 30, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
       {&AdapterFactory<TCE304_3>, 96, "Эл. сч. CE304 3", 24, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
       {&AdapterFactory<TCE301>, 97, "Эл. сч. CE301", 34, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TCE102>, 2, "Версия", "", 3, 1, 9, 6, 1, 0, 0, 0, 20, 1, 2},
@@ -68,7 +55,7 @@ TEST(CEAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TCE304_3>, 5, "Модель", "", 3, 1, 15, 1, 0, 0, 0, 0, 3, 1, 5},
       {&AdapterFactory<TCE304_3>, 23, "Энергия по каналу 6 тариф 7", "E6", 1, 2, 152, 8, 0, 17, 0, 0, 5, 1, 11},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TCE102>, AllRows(18), "FFFF000000", 29000},
@@ -86,7 +73,7 @@ TEST(CEAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TCE304_2>, RowRange(14, 17), "0001000000", 4850},
       {&AdapterFactory<TCE304_3>, AllRows(24), "FF0F000000", 56000},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
   for (TAdapterClassRef c : {&AdapterFactory<TCE102>, &AdapterFactory<TCE303>, &AdapterFactory<TCE301>,
                              &AdapterFactory<TCE304_1>, &AdapterFactory<TCE304_2>, &AdapterFactory<TCE304_3>}) {
     EXPECT_EQ(Make(c)->BuildRequestMask(0), "0000000000");
@@ -155,31 +142,30 @@ TEST(CEAdapters, CE30xAddressTextStaysOutOfThePassword) {
 }
 
 TEST(CEAdapters, ArchiveTablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int RecordSize;
-  };
-  const Case cases[] = {{&AdapterFactory<TCE303Day>, 198}, {&AdapterFactory<TCE303Month>, 198},
-                        {&AdapterFactory<TCE303HH>, 39},   {&AdapterFactory<TCE301Day>, 102},
-                        {&AdapterFactory<TCE301Month>, 102}, {&AdapterFactory<TCE301HH>, 23}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.RecordSize);
-    ExpectGroupCount(*a);
-  }
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TCE303Day>, 198},
+                            {&AdapterFactory<TCE303Month>, 198},
+                            {&AdapterFactory<TCE303HH>, 39},
+                            {&AdapterFactory<TCE301Day>, 102},
+                            {&AdapterFactory<TCE301Month>, 102},
+                            {&AdapterFactory<TCE301HH>, 23}});
 }
 
 TEST(CEAdapters, ArchiveDefaultsRowsAndChoices) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TCE303Day>, 142, "Эл. сч. CE303 сут.", 30, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
-      {&AdapterFactory<TCE303HH>, 143, "Эл. сч. CE303 срезы", 11, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
-      {&AdapterFactory<TCE303Month>, 144, "Эл. сч. CE303 месяц", 30, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
-      {&AdapterFactory<TCE301Day>, 145, "Эл. сч. CE301 сут.", 18, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
-      {&AdapterFactory<TCE301HH>, 146, "Эл. сч. CE301 срезы", 9, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
-      {&AdapterFactory<TCE301Month>, 147, "Эл. сч. CE301 месяц", 18, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0},
+      {&AdapterFactory<TCE303Day>, 142, "Эл. сч. CE303 сут.", 30, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0,
+       kArchive},
+      {&AdapterFactory<TCE303HH>, 143, "Эл. сч. CE303 срезы", 11, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0,
+       kArchive},
+      {&AdapterFactory<TCE303Month>, 144, "Эл. сч. CE303 месяц", 30, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0,
+       kArchive},
+      {&AdapterFactory<TCE301Day>, 145, "Эл. сч. CE301 сут.", 18, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0,
+       kArchive},
+      {&AdapterFactory<TCE301HH>, 146, "Эл. сч. CE301 срезы", 9, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0,
+       kArchive},
+      {&AdapterFactory<TCE301Month>, 147, "Эл. сч. CE301 месяц", 18, 5, 20, kBaseAttempts, 2, 0, kPasswordOnly, 0,
+       kArchive},
   };
-  for (const TClassSpot& s : classes) ExpectArchiveClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TCE303Day>, 11, "Реактивная потребленная 5", "RE", 1, 2, 88, 8, 0, 2, 13, 13, 5, 1, 2},
@@ -191,7 +177,7 @@ TEST(CEAdapters, ArchiveDefaultsRowsAndChoices) {
       {&AdapterFactory<TCE301Month>, 17, "Секунды", "", 3, 0, 101, 1, 1, 0, 0, 0, 3, 1, 37},
       {&AdapterFactory<TCE301HH>, 2, "Активная отпущенная", "AI", 1, 2, 9, 8, 0, 2, 9, 9, 5, 1, 2},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
   // The status byte of a slice comes chosen; only the CE303's is a setting.
   TCE303HH hh303(nullptr);
   TCE301HH hh301(nullptr);
@@ -207,7 +193,7 @@ TEST(CEAdapters, ArchiveDefaultsRowsAndChoices) {
       {&AdapterFactory<TCE301Month>, AllRows(18), "0600000020", 14150},
       {&AdapterFactory<TCE301HH>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(CEAdapters, ArchivePasswordKeepsToSettingsBytes8To13) {

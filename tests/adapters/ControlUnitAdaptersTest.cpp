@@ -4,19 +4,14 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
+using namespace adapter_spots;
 
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
 constexpr std::string_view kNK33Bytes = "00000000000F000000000000000000000000000000";
 // Bytes 0 to 12: 02, 00 18 00 (00 20 00 in the updater's build), 00 0F,
 // FF FF, FF FF FF FF, 00.
@@ -29,37 +24,26 @@ constexpr std::string_view kGPSBytes = kConfiguratorBuild ? "0300000000000000000
 constexpr std::string_view kGSMBytes = "00C8002A3130302300000000000000000000000000";
 
 TEST(ControlUnitAdapters, TablesRunOnWithTheirGroups) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {
+  ExpectSpots<TReplyTable>({
       {&AdapterFactory<TKSUB>, 19},     {&AdapterFactory<TNK33>, 1},     {&AdapterFactory<TIUVV>, 25},
       {&AdapterFactory<TGPS_NMEA>, 8},  {&AdapterFactory<TI7017>, 16},   {&AdapterFactory<TGSMModem>, 7},
       {&AdapterFactory<TRMATimer>, 1},
-  };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  });
 }
 
 TEST(ControlUnitAdapters, DefaultsRowsAndChoicesAreTheDevices) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TKSUB>, 76, "Блок управления КСУБ-40", 19, 5, 40, kBaseAttempts, 2, 0, kZeros, 1},
+      {&AdapterFactory<TKSUB>, 76, "Блок управления КСУБ-40", 19, 5, 40, kBaseAttempts, 2, 0, kZeroSettings, 1},
       {&AdapterFactory<TNK33>, 77, "Коммутатор NK33", 1, 5, 40, kBaseAttempts, 2, 0, kNK33Bytes, 1},
       {&AdapterFactory<TIUVV>, 78, "Интегрированное устройство ввода-вывода", 7, 5, 40, kBaseAttempts, 2, 0,
        kIUVVBytes, 1},
       {&AdapterFactory<TGPS_NMEA>, 88, kConfiguratorBuild ? "Приёмник GPS NMEA" : "Антенна GPS NMEA", 8, 6, 20,
        kBaseAttempts, 0, 0, kGPSBytes, 1},
-      {&AdapterFactory<TI7017>, 101, "ADC I-7017", 8, 5, 10, kBaseAttempts, 2, 0, kZeros, 1},
+      {&AdapterFactory<TI7017>, 101, "ADC I-7017", 8, 5, 10, kBaseAttempts, 2, 0, kZeroSettings, 1},
       {&AdapterFactory<TGSMModem>, 155, "GSM-модем", 3, 1, 6, kBaseAttempts, 1, 0, kGSMBytes, 1},
-      {&AdapterFactory<TRMATimer>, 158, "Таймер радиомодема", 1, 4, 10, kBaseAttempts, 2, 0, kZeros, 0},
+      {&AdapterFactory<TRMATimer>, 158, "Таймер радиомодема", 1, 4, 10, kBaseAttempts, 2, 0, kZeroSettings, 0},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TKSUB>, 0, "Твых.з", "", 0, 1, 0, 1, 0, 5, 0, 0, 3, 1, 0},
@@ -83,7 +67,7 @@ TEST(ControlUnitAdapters, DefaultsRowsAndChoicesAreTheDevices) {
       {&AdapterFactory<TGSMModem>, 2, "Баланс (в валюте счета)", "", 3, 2, 2, 5, 0, 0, 0, 0, 5, 1, 2},
       {&AdapterFactory<TRMATimer>, 0, "Результат операции", "", 3, 1, 0, 1, 0, 0, 0, 0, 3, 1, 0},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   // The signal values share a group; the balance takes a second poll.
   const TChoiceSpot choices[] = {
@@ -92,7 +76,7 @@ TEST(ControlUnitAdapters, DefaultsRowsAndChoicesAreTheDevices) {
       {&AdapterFactory<TKSUB>, AllRows(19), "0100000000", 40 * 3 * 50 + 200},
       {&AdapterFactory<TI7017>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(ControlUnitAdapters, OnlyTheControlUnitMovesToChannelSix) {

@@ -4,19 +4,13 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
-#include "HandBuiltReply.h"
+#include "AdapterSpots.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
-using adapter_checks::ReplyWith;
+using namespace adapter_spots;
 
 // Address 0; bytes 3-5 = 1 and bytes 6-8 = 273948 in packed BCD.
 constexpr std::string_view kFresh = "000000010000483927000000000000000000000000";
@@ -33,7 +27,7 @@ TEST(EE8005Adapters, TablesRunOnWithOneGroupPerRow) {
 }
 
 TEST(EE8005Adapters, DefaultsRowsAndChoicesAreTheMeters) {
-  ExpectClass({&AdapterFactory<TEE8005>, 73, "Эл. сч. ЭЭ-8005", 30, 4, 4, 3, 2, 0, kFresh, 0});
+  Expect(TClassSpot{&AdapterFactory<TEE8005>, 73, "Эл. сч. ЭЭ-8005", 30, 4, 4, 3, 2, 0, kFresh, 0});
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TEE8005>, 0, "Время", "Tm", 3, 0, 0, 3, 0, 0, 0, 0, 3, 1, 0},
@@ -48,7 +42,7 @@ TEST(EE8005Adapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TEE8005Month>, 4, "Tсум", "", 1, 0, 16, 4, 1, 2, 9, 0, 5, 0.01, 0},
       {&AdapterFactory<TEE8005Month>, 10, "Секунды", "", 3, 0, 25, 1, 0, 0, 0, 0, 3, 1, 37},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   // A chosen total also asks for its four tariffs; the poll time counts
   // the chosen rows' own groups only.
@@ -63,7 +57,7 @@ TEST(EE8005Adapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TEE8005Month>, Row(2), "0400000000", 800},
       {&AdapterFactory<TEE8005Month>, Row(7), "0000000020", 800},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(EE8005Adapters, MonthArchiveIsAnArchiveOnTheMetersDefaults) {

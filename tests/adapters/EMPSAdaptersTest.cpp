@@ -4,25 +4,23 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
-#include "HandBuiltReply.h"
+#include "AdapterSpots.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::ReplyWith;
+using namespace adapter_spots;
 
 // The password "52847396" as character codes in bytes 8-15.
 const std::string kFreshSettings = std::string(16, '0') + "3532383437333936" + std::string(10, '0');
 
 TEST(EMPSAdapters, TableGroupsAndDefaults) {
   auto a = TEMPSD210S4Adapter::Create(nullptr);
-  adapter_checks::ExpectSound(*a);
-  adapter_checks::ExpectOffsetsRunOn(*a, {}, 39);
+  ExpectSound(*a);
+  ExpectOffsetsRunOn(*a, {}, 39);
   // The last two rows have no group character.
-  adapter_checks::ExpectGroupCount(*a, 9);
+  ExpectGroupCount(*a, 9);
   EXPECT_EQ(a->Attributes.Name, "Эл. сч. EMPS D210S4");
   EXPECT_EQ(a->ParameterCount, 11);
   EXPECT_EQ(a->SpeedCode, 4);
@@ -33,41 +31,19 @@ TEST(EMPSAdapters, TableGroupsAndDefaults) {
   EXPECT_EQ(a->SettingsText, kFreshSettings);
   EXPECT_EQ(a->GetAddress(), 0);
 
-  // Cells read by hand off the meter's record table; rows count from 1.
-  struct Spot {
-    int Row;
-    const char* Caption;
-    const char* Code;
-    uint8_t Kind;
-    uint32_t Offset;
-    uint8_t Size, SettingFlag;
-    uint32_t DisplayFormat;
-    double Scale;
-  } spots[] = {
-      {1, "Серийный номер", "", 3, 0, 4, 1, 3, 1},
-      {2, "Сетевой номер", "", 3, 4, 4, 1, 3, 1},
-      {3, "Время", "Tm", 3, 8, 3, 0, 3, 1},
-      {4, "Дата", "Dt", 3, 11, 3, 0, 3, 1},
-      {5, "Код состояния", "", 3, 14, 1, 1, 3, 1},
-      {6, "Активная +", "", 1, 15, 4, 1, 5, 0.1},
-      {9, "Активная 3 +", "", 1, 27, 4, 1, 5, 0.1},
-      {11, "Активная -", "", 1, 35, 4, 1, 5, 0.1},
+  // Cells read by hand off the meter's record table (row indexes count from
+  // 0; the table numbers from 1).
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TEMPSD210S4Adapter>, 0, "Серийный номер", "", 3, 0, 0, 4, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 1, "Сетевой номер", "", 3, 0, 4, 4, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 2, "Время", "Tm", 3, 0, 8, 3, 0, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 3, "Дата", "Dt", 3, 0, 11, 3, 0, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 4, "Код состояния", "", 3, 0, 14, 1, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 5, "Активная +", "", 1, 0, 15, 4, 1, 0, 0, 0, 5, 0.1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 8, "Активная 3 +", "", 1, 0, 27, 4, 1, 0, 0, 0, 5, 0.1, 0},
+      {&AdapterFactory<TEMPSD210S4Adapter>, 10, "Активная -", "", 1, 0, 35, 4, 1, 0, 0, 0, 5, 0.1, -1},
   };
-  for (const Spot& s : spots) {
-    SCOPED_TRACE("row " + std::to_string(s.Row));
-    const TAdapterParameter& p = a->Parameters[s.Row - 1];
-    EXPECT_EQ(p.Caption, s.Caption);
-    EXPECT_EQ(p.Code, s.Code);
-    EXPECT_EQ(p.Kind, s.Kind);
-    EXPECT_EQ(p.Format, 0);
-    EXPECT_EQ(p.Offset, s.Offset);
-    EXPECT_EQ(p.Size, s.Size);
-    EXPECT_EQ(p.SettingFlag, s.SettingFlag);
-    EXPECT_EQ(p.MeasureGroup, 0);
-    EXPECT_EQ(p.MeasureUnit, 0);
-    EXPECT_EQ(p.DisplayFormat, s.DisplayFormat);
-    EXPECT_DOUBLE_EQ(p.Scale, s.Scale);
-  }
+  ExpectSpots(rows);
 }
 
 TEST(EMPSAdapters, NetworkNumberIsADigitCountAndThatManyDigits) {
@@ -138,26 +114,16 @@ TEST(EMPSAdapters, PollReplyAndMask) {
 const std::string kXSettings = "3532383437333936" + std::string(26, '0');
 
 TEST(EMPSAdapters, RCClassesTablesDefaultsAndChoices) {
-  using namespace class_spots;
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TEMPS_X_4XXX1Adapter>, 141}, {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 111}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    adapter_checks::ExpectSound(*a);
-    adapter_checks::ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    adapter_checks::ExpectGroupCount(*a);
-  }
-  adapter_checks::ExpectSound(*Make(&AdapterFactory<TEMPS_D210S4Adapter>));
+  ExpectSpots<TReplyTable>(
+      {{&AdapterFactory<TEMPS_X_4XXX1Adapter>, 141}, {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 111}});
+  ExpectSound(*Make(&AdapterFactory<TEMPS_D210S4Adapter>));
 
   const TClassSpot classes[] = {
       {&AdapterFactory<TEMPS_D210S4Adapter>, 67, "Эл. сч. EMPS D210S4", 11, 5, 24, 3, 2, 0, kFreshSettings, 0},
       {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 69, "Эл. сч. EMPS X 4XXX", 36, 5, 10, 3, 2, 0, kXSettings, 1},
       {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 70, "Эл. сч. EMPS X 4XXX 2", 37, 5, 10, 3, 2, 0, kXSettings, 1},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 2, "Дата", "Dt", 3, 0, 7, 4, 0, 0, 0, 0, 3, 1, 1},
@@ -174,7 +140,7 @@ TEST(EMPSAdapters, RCClassesTablesDefaultsAndChoices) {
       {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 35, "PF", "", 1, 1, 107, 2, 1, 0, 0, 0, 5, 0.01, 6},
       {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 36, "Частота", "", 1, 1, 109, 2, 1, 0, 0, 0, 5, 0.1, 5},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TEMPS_X_4XXX1Adapter>, AllRows(36), "7F00000000", 10700},
@@ -187,7 +153,7 @@ TEST(EMPSAdapters, RCClassesTablesDefaultsAndChoices) {
       {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 0, "0000000000", 200},
       {&AdapterFactory<TEMPS_D210S4Adapter>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(EMPSAdapters, RCD210S4DiffersFromItsParentInSpeedAndByteFive) {

@@ -5,16 +5,13 @@
 #include <string>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
-#include "SpotValues.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 
 namespace zem {
 namespace {
 
-using namespace adapter_checks;
-
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
+using namespace adapter_spots;
 
 TEST(ElectricityMeterRCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   struct Case {
@@ -40,12 +37,9 @@ TEST(ElectricityMeterRCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.Code));
-    auto a = Make(RCAdapterClassByType(c.Code));
+    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes, -1, c.Skips});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(typeid(*a), c.Class);
-    ExpectSound(*a);
-    if (c.ReplyBytes >= 0) ExpectOffsetsRunOn(*a, c.Skips, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(a->SpeedCode, c.SpeedCode);
@@ -88,7 +82,7 @@ TEST(ElectricityMeterRCAdapters, ThinSubclassesKeepTheirParentsTablesAndRules) {
 }
 
 TEST(ElectricityMeterRCAdapters, SpotValuesOfTheRowTables) {
-  const SpotRow cases[] = {
+  const TRowSpot cases[] = {
       {&AdapterFactory<TSEB2A07Adapter>, 0, "Дата", "", 3, 0, 0, 3, 1, 0, 0, 0, 3, 1, 4},
       {&AdapterFactory<TSEB2A07Adapter>, 2, "Тариф 1", "", 1, 0, 6, 5, 1, 0, 0, 0, 5, 1, 0},
       {&AdapterFactory<TSEB2A07Adapter>, 6, "Сумма по тарифам", "", 1, 0, 26, 5, 1, 0, 0, 0, 5, 1, 0},
@@ -112,16 +106,11 @@ TEST(ElectricityMeterRCAdapters, SpotValuesOfTheRowTables) {
       {&AdapterFactory<TPSC_4TM>, 34, "I1", "", 0, 1, 120, 3, 1, 0, 0, 0, 5, 0.0001, 18},
       {&AdapterFactory<TPSC_4TM>, 38, "Частота (Гц)", "", 0, 1, 132, 3, 1, 13, 0, 0, 5, 0.01, 22},
   };
-  for (const SpotRow& c : cases) ExpectSpotRow(c);
+  ExpectSpots(cases);
 }
 
 TEST(ElectricityMeterRCAdapters, RequestMasksAndPollEstimates) {
-  struct Case {
-    TAdapterClassRef Class;
-    uint64_t Selection;
-    const char* Mask;
-  };
-  const Case cases[] = {
+  const TMaskSpot masks[] = {
       // Time and date travel together; group 11 is not used.
       {&AdapterFactory<TPSC_4TM>, 0b110, "0400000000"},
       {&AdapterFactory<TPSC_4TM>, (uint64_t{1} << 27) | (uint64_t{1} << 29), "0050000000"},
@@ -132,11 +121,7 @@ TEST(ElectricityMeterRCAdapters, RequestMasksAndPollEstimates) {
       {&AdapterFactory<TSOET_MAdapter>, 0x1FF, "3F00000000"},
       {&AdapterFactory<TEuroAlphaAdapter>, uint64_t{1} << 31, "2000000000"},
   };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(c.Selection));
-    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
-  }
+  ExpectSpots(masks);
   EXPECT_EQ(TSOET_MAdapter::Create(nullptr)->PollTimeEstimate(0x1FF), 6 * 12 * kBaseAttempts * 50u + 200);
   if constexpr (kConfiguratorBuild) {
     EXPECT_EQ(TSOET_MAdapter::Create(nullptr)->PollTimeEstimate(0x1FF), 11000u);
@@ -149,10 +134,10 @@ TEST(ElectricityMeterRCAdapters, PSC4TMSettingsHoldTheVariantFlagAndTheSETPasswo
 }
 
 TEST(ElectricityMeterRCAdapters, RepliesDecode) {
-  ExpectDecodes({&AdapterFactory<TEuroAlphaAdapter>, 169, {{57, "56341290780000"}, {0, "0000000000"}},
+  Expect(TDecodeSpot{&AdapterFactory<TEuroAlphaAdapter>, 169, {{57, "56341290780000"}, {0, "0000000000"}},
                  {{17, 7890123456.0}}});
-  ExpectDecodes({&AdapterFactory<TSEB2A07Adapter>, 31, {{26, "9078563412"}}, {{7, 1234567890.0}}});
-  ExpectDecodes({&AdapterFactory<TPSC_4TM>, 135, {{16, "10270000"}, {101, "FFFFFF"}}, {{5, 10000}, {28, -1}}});
+  Expect(TDecodeSpot{&AdapterFactory<TSEB2A07Adapter>, 31, {{26, "9078563412"}}, {{7, 1234567890.0}}});
+  Expect(TDecodeSpot{&AdapterFactory<TPSC_4TM>, 135, {{16, "10270000"}, {101, "FFFFFF"}}, {{5, 10000}, {28, -1}}});
 }
 
 TEST(ElectricityMeterRCAdapters, C6822SerialNumberReadsNonDigitsAsZeroInTheConfiguratorsBuild) {

@@ -4,44 +4,30 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
-
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
+using namespace adapter_spots;
 
 TEST(GammaMS1000BarsAdapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TGamma3>, 135}, {&AdapterFactory<TGamma1>, 135},
-                        {&AdapterFactory<TMS1000>, 119}, {&AdapterFactory<TBars>, 63},
-                        {&AdapterFactory<TBars3>, 113}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TGamma3>, 135},
+                            {&AdapterFactory<TGamma1>, 135},
+                            {&AdapterFactory<TMS1000>, 119},
+                            {&AdapterFactory<TBars>, 63},
+                            {&AdapterFactory<TBars3>, 113}});
 }
 
 TEST(GammaMS1000BarsAdapters, DefaultsRowsAndChoicesAreTheMeters) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TGamma3>, 105, "Эл. сч. Гамма-3", 40, 5, 2, kBaseAttempts, 2, 2, kZeros, 0},
-      {&AdapterFactory<TMS1000>, 106, "Эл. сч. МС1000", 23, 5, 2, kBaseAttempts, 2, 0, kZeros, 0},
-      {&AdapterFactory<TBars>, 107, "Эл. сч. Барс", 17, 5, 5, kBaseAttempts, 2, 1, kZeros, 0},
-      {&AdapterFactory<TGamma1>, 119, "Эл. сч. Гамма-1", 40, 5, 2, kBaseAttempts, 2, 2, kZeros, 0},
-      {&AdapterFactory<TBars3>, 126, "Эл. сч. Барс 3", 36, 8, 10, kBaseAttempts, 2, 0, kZeros, 0},
+      {&AdapterFactory<TGamma3>, 105, "Эл. сч. Гамма-3", 40, 5, 2, kBaseAttempts, 2, 2, kZeroSettings, 0},
+      {&AdapterFactory<TMS1000>, 106, "Эл. сч. МС1000", 23, 5, 2, kBaseAttempts, 2, 0, kZeroSettings, 0},
+      {&AdapterFactory<TBars>, 107, "Эл. сч. Барс", 17, 5, 5, kBaseAttempts, 2, 1, kZeroSettings, 0},
+      {&AdapterFactory<TGamma1>, 119, "Эл. сч. Гамма-1", 40, 5, 2, kBaseAttempts, 2, 2, kZeroSettings, 0},
+      {&AdapterFactory<TBars3>, 126, "Эл. сч. Барс 3", 36, 8, 10, kBaseAttempts, 2, 0, kZeroSettings, 0},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TGamma3>, 5, "Версия платы", "", 3, 1, 11, 2, 0, 0, 0, 0, 3, 1, 1},
@@ -57,7 +43,7 @@ TEST(GammaMS1000BarsAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TBars3>, 27, "Q", "", 4, 1, 96, 4, 1, 8, 4, 4, 5, 1, 8},
       {&AdapterFactory<TBars3>, 34, "Интервал записи графика", "", 3, 1, 109, 1, 0, 14, 1, 1, 3, 1, 9},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TGamma3>, AllRows(40), "FF01000000", 2900},
@@ -69,7 +55,7 @@ TEST(GammaMS1000BarsAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       // The totals A+ and R+ come with one request.
       {&AdapterFactory<TBars3>, Row(6) | Row(11), "0400000000", 1700},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
   for (TAdapterClassRef c : {&AdapterFactory<TGamma3>, &AdapterFactory<TGamma1>, &AdapterFactory<TMS1000>,
                              &AdapterFactory<TBars>, &AdapterFactory<TBars3>}) {
     EXPECT_EQ(Make(c)->BuildRequestMask(0), "0000000000");
@@ -113,7 +99,7 @@ TEST(GammaMS1000BarsAdapters, MS1000ReadsTwelveBcdDigitsAndChangesOnlyWithItsSet
   TMS1000 a(nullptr);
   a.SetAddress(5);
   EXPECT_EQ(a.Attributes.Name, "Эл. сч. МС1000");
-  EXPECT_EQ(a.SettingsText, kZeros);
+  EXPECT_EQ(a.SettingsText, kZeroSettings);
   EXPECT_EQ(a.Address, 1);
   a.SettingsText.replace(0, 12, "214365870900");
   EXPECT_EQ(a.GetAddress(), 987654321);

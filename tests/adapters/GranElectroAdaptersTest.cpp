@@ -4,47 +4,32 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ArchiveSpots.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
+using namespace adapter_spots;
 
 // Flag byte 01, the default password's 16 digits, then zeros.
 constexpr std::string_view kSettings = "01" "8152649370815264" "000000000000000000000000";
 
 TEST(GranElectroAdapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TGranElectro>, 159},
-                        {&AdapterFactory<TGranElectro2>, 155},
-                        {&AdapterFactory<TGranElectroMonth>, 150},
-                        {&AdapterFactory<TGranElectroHH>, 14}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TGranElectro>, 159},
+                            {&AdapterFactory<TGranElectro2>, 155},
+                            {&AdapterFactory<TGranElectroMonth>, 150},
+                            {&AdapterFactory<TGranElectroHH>, 14}});
 }
 
 TEST(GranElectroAdapters, DefaultsRowsAndChoicesAreTheMeters) {
-  ExpectClass({&AdapterFactory<TGranElectro>, 89, "Эл. сч. Гран-Электро СС301", 40, 4, 4, kBaseAttempts, 2, 0,
-               kSettings, 1});
-  ExpectClass({&AdapterFactory<TGranElectro2>, 90, "Эл. сч. Гран-Электро СС301 II", 39, 4, 4, kBaseAttempts, 2, 0,
-               kSettings, 1});
-  ExpectArchiveClass({&AdapterFactory<TGranElectroMonth>, 91, "Эл. сч. Гран-Электро СС301 мес.", 38, 4, 4,
-                      kBaseAttempts, 2, 0, kSettings, 1});
-  ExpectArchiveClass({&AdapterFactory<TGranElectroHH>, 118, "Эл. сч. Гран-Электро СС301 срезы", 10, 4, 4,
-                      kBaseAttempts, 2, 0, kSettings, 1});
+  Expect(TClassSpot{&AdapterFactory<TGranElectro>, 89, "Эл. сч. Гран-Электро СС301", 40, 4, 4, kBaseAttempts, 2, 0,
+                    kSettings, 1});
+  Expect(TClassSpot{&AdapterFactory<TGranElectro2>, 90, "Эл. сч. Гран-Электро СС301 II", 39, 4, 4, kBaseAttempts, 2, 0,
+                    kSettings, 1});
+  Expect(TClassSpot{&AdapterFactory<TGranElectroMonth>, 91, "Эл. сч. Гран-Электро СС301 мес.", 38, 4, 4, kBaseAttempts,
+                    2, 0, kSettings, 1, kArchive});
+  Expect(TClassSpot{&AdapterFactory<TGranElectroHH>, 118, "Эл. сч. Гран-Электро СС301 срезы", 10, 4, 4, kBaseAttempts,
+                    2, 0, kSettings, 1, kArchive});
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TGranElectro>, 0, "Серийный номер", "", 3, 0, 0, 5, 1, 0, 0, 0, 3, 1, 0},
@@ -61,7 +46,7 @@ TEST(GranElectroAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TGranElectroHH>, 3, "R-", "", 2, 1, 6, 2, 1, 0, 0, 0, 5, 1, 0},
       {&AdapterFactory<TGranElectroHH>, 9, "Секунды", "", 3, 0, 13, 1, 1, 0, 0, 0, 3, 1, 37},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TGranElectro>, AllRows(40), "FF1F000000", 8000},
@@ -75,7 +60,7 @@ TEST(GranElectroAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TGranElectroMonth>, Row(36) | Row(37), "0000000020", 800},
       {&AdapterFactory<TGranElectroHH>, AllRows(10), "0100000020", 1400},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(GranElectroAdapters, AddressIsTheAddressByteAndLeavesTheSettingsAlone) {

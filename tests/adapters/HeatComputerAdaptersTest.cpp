@@ -4,25 +4,20 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectTablesRunOn;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
+using namespace adapter_spots;
 
 std::string ModelByte(std::string_view digits) { return std::string(digits) + std::string(40, '0'); }
 
 TEST(HeatComputerAdapters, TablesRunOnWithOneGroupPerRow) {
-  ExpectTablesRunOn({{&AdapterFactory<TVTE>, 42},
-                     {&AdapterFactory<TVTE_1P>, 156},
-                     {&AdapterFactory<TVTE_1PM>, 153},
-                     {&AdapterFactory<TVtd>, 164}});
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TVTE>, 42},
+                            {&AdapterFactory<TVTE_1P>, 156},
+                            {&AdapterFactory<TVTE_1PM>, 153},
+                            {&AdapterFactory<TVtd>, 164}});
 }
 
 TEST(HeatComputerAdapters, DefaultsRowsAndChoicesAreTheDevices) {
@@ -33,7 +28,7 @@ TEST(HeatComputerAdapters, DefaultsRowsAndChoicesAreTheDevices) {
       {&AdapterFactory<TVTE_1PM>, 152, "Тепловычислитель ВТЭ-1П1xxM", 33, 5, 20, 3, 2, 0, ea, 0},
       {&AdapterFactory<TVtd>, 109, "Тепловычислитель ВТД-В(Г)", 39, 5, 100, kBaseAttempts, 1, 0, zeros, 1},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TVTE>, 0, "Вес импульса первого расходомера", "", 3, 1, 0, 2, 1, 0, 0, 0, 3, 1, 0},
@@ -56,7 +51,7 @@ TEST(HeatComputerAdapters, DefaultsRowsAndChoicesAreTheDevices) {
       {&AdapterFactory<TVtd>, 20, "НС1", "", 0, 1, 84, 2, 0, 0, 0, 0, 3, 1, 3},
       {&AdapterFactory<TVtd>, 38, "НС5", "", 0, 1, 162, 2, 0, 0, 0, 0, 3, 1, 3},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TVTE>, AllRows(15), "0300000000", 6200},
@@ -68,7 +63,7 @@ TEST(HeatComputerAdapters, DefaultsRowsAndChoicesAreTheDevices) {
       {&AdapterFactory<TVtd>, Row(0) | Row(1) | Row(4), "0100000000", 15200},
       {&AdapterFactory<TVtd>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(HeatComputerAdapters, HeatComputersReplaceEveryRowOfTheHeatMeter) {

@@ -4,37 +4,30 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 #include "core/Mathem.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectTablesRunOn;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
-
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
+using namespace adapter_spots;
 
 TEST(HeatFlowAdapters, TablesRunOnWithOneGroupPerRow) {
-  ExpectTablesRunOn({{&AdapterFactory<TTERM02Adapter>, 108},
-                     {&AdapterFactory<TMultical3_66RAdapter>, 58},
-                     {&AdapterFactory<TUS800>, 38},
-                     {&AdapterFactory<TPulsar24M>, 131}});
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TTERM02Adapter>, 108},
+                            {&AdapterFactory<TMultical3_66RAdapter>, 58},
+                            {&AdapterFactory<TUS800>, 38},
+                            {&AdapterFactory<TPulsar24M>, 131}});
 }
 
 TEST(HeatFlowAdapters, DefaultsRowsAndChoicesAreTheDevices) {
   const std::string us800 = Make(&AdapterFactory<TUS800>)->SettingsText;  // the factor: own case below
   const TClassSpot classes[] = {
-      {&AdapterFactory<TTERM02Adapter>, 71, "ТЭРМ-02.3/4/5", 23, 5, 24, kBaseAttempts, 1, 0, kZeros, 0},
-      {&AdapterFactory<TMultical3_66RAdapter>, 81, "Multical-III 66R", 17, 0, 120, 5, 3, 0, kZeros, 1},
+      {&AdapterFactory<TTERM02Adapter>, 71, "ТЭРМ-02.3/4/5", 23, 5, 24, kBaseAttempts, 1, 0, kZeroSettings, 0},
+      {&AdapterFactory<TMultical3_66RAdapter>, 81, "Multical-III 66R", 17, 0, 120, 5, 3, 0, kZeroSettings, 1},
       {&AdapterFactory<TUS800>, 117, "Расходомер US800", 8, 5, 6, kBaseAttempts, 2, 0, us800, 1},
-      {&AdapterFactory<TPulsar24M>, 120, "Радиомодуль Пульсар-24М", 28, 4, 8, 3, 2, 0, kZeros, 0},
+      {&AdapterFactory<TPulsar24M>, 120, "Радиомодуль Пульсар-24М", 28, 4, 8, 3, 2, 0, kZeroSettings, 0},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TTERM02Adapter>, 0, "Код ошибки", "", 3, 1, 0, 2, 1, 0, 0, 0, 3, 1, 0},
@@ -56,7 +49,7 @@ TEST(HeatFlowAdapters, DefaultsRowsAndChoicesAreTheDevices) {
       {&AdapterFactory<TPulsar24M>, 26, "Объем 24", "", 2, 2, 122, 5, 1, 3, 0, 0, 5, 1, 2},
       {&AdapterFactory<TPulsar24M>, 27, "Качество линий связи", "", 3, 1, 127, 4, 1, 0, 0, 0, 3, 1, 3},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TTERM02Adapter>, AllRows(23), "0100000000", 3800},
@@ -69,7 +62,7 @@ TEST(HeatFlowAdapters, DefaultsRowsAndChoicesAreTheDevices) {
       {&AdapterFactory<TPulsar24M>, AllRows(28), "0F00000000", 5000},
       {&AdapterFactory<TPulsar24M>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(HeatFlowAdapters, CaptionsKeepTheirLatinLetters) {

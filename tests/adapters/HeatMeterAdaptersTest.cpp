@@ -4,16 +4,13 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
-#include "HandBuiltReply.h"
+#include "AdapterSpots.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::Make;
-using adapter_checks::ReplyWith;
+using namespace adapter_spots;
 
 TEST(HeatMeterAdapters, EveryClassHasItsTableGroupsAndDefaults) {
   const uint8_t attempts = kConfiguratorBuild ? 3 : 4;
@@ -34,12 +31,9 @@ TEST(HeatMeterAdapters, EveryClassHasItsTableGroupsAndDefaults) {
       {&AdapterFactory<TERSV>, "Расходомер ЭРСВ", 8, 35, 2, 12, attempts, 1, 1},
   };
   for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
     SCOPED_TRACE(c.Caption);
-    adapter_checks::ExpectSound(*a);
-    adapter_checks::ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    adapter_checks::ExpectGroupCount(*a);
+    auto a = ExpectTable({c.Class, c.ReplySize});
+    ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(a->SpeedCode, c.SpeedCode);
@@ -51,51 +45,39 @@ TEST(HeatMeterAdapters, EveryClassHasItsTableGroupsAndDefaults) {
   }
 }
 
-// Cells read by hand off the meters' record tables; rows count from 1.
+// Cells read by hand off the meters' record tables.
 TEST(HeatMeterAdapters, SpotValuesOfTheTables) {
-  struct Spot {
-    TAdapterClassRef Class;
-    int Row;
-    const char* Caption;
-    const char* Code;
-    uint8_t Kind, Format;
-    uint32_t Offset;
-    uint8_t Size, SettingFlag, Group, Unit, Unit2;
-    uint32_t DisplayFormat;
-    int RequestGroup;
-  } spots[] = {
-      {&AdapterFactory<TMultical3B>, 1, "Серийный номер", "SN", 1, 0, 0, 3, 1, 0, 0, 0, 3, 0},
-      {&AdapterFactory<TMultical3B>, 3, "Код конфигурации FF-GG", "C ", 1, 0, 6, 2, 1, 0, 0, 0, 3, 0},
-      {&AdapterFactory<TMultical3B>, 4, "Дата", "Dt", 1, 0, 8, 3, 0, 0, 0, 0, 7, 0},
-      {&AdapterFactory<TMultical3B>, 6, "Энергия", "E ", 1, 2, 14, 5, 0, 2, 0, 3, 5, 1},
-      {&AdapterFactory<TMultical3B>, 9, "Расход", "F ", 0, 2, 29, 5, 0, 6, 0, 1, 5, 1},
-      {&AdapterFactory<TMultical3B>, 10, "Эл. сч. А", "Va", 1, 2, 34, 5, 0, 3, 0, 0, 5, 0},
-      {&AdapterFactory<TMultical3B>, 14, "Код ошибки MC-3", "Er", 3, 1, 52, 2, 0, 0, 0, 0, 3, 1},
-      {&AdapterFactory<TMultical3R>, 6, "Энергия", "E ", 1, 2, 14, 5, 0, 2, 0, 3, 5, 1},
-      {&AdapterFactory<TMultical3R>, 7, "Объем под.", "V1", 1, 2, 19, 5, 0, 3, 0, 0, 5, 0},
-      {&AdapterFactory<TMultical3R>, 10, "Масса обр.", "M2", 1, 2, 34, 5, 0, 4, 0, 1, 5, 0},
-      {&AdapterFactory<TMultical3R>, 11, "Мощность", "P ", 0, 2, 39, 5, 0, 8, 0, 2, 5, 1},
-      {&AdapterFactory<TMultical3R>, 16, "Температура обратной", "t2", 0, 2, 63, 4, 0, 5, 0, 0, 5, 1},
-      {&AdapterFactory<TMultical3R>, 17, "Код ошибки MC-3", "Er", 3, 1, 67, 2, 0, 0, 0, 0, 3, 1},
-      {&AdapterFactory<TMultical3CDEAdapter>, 1, "Серийный номер", "SN", 3, 0, 0, 3, 1, 0, 0, 0, 3, 2},
-      {&AdapterFactory<TMultical3CDEAdapter>, 5, "Время", "Tm", 3, 0, 11, 3, 0, 0, 0, 0, 3, 2},
-      {&AdapterFactory<TMultical3CDEAdapter>, 9, "Энергия охл.", "Ec", 1, 2, 25, 5, 0, 2, 0, 3, 5, 0},
-      {&AdapterFactory<TMultical3CDEAdapter>, 15, "Расход обр.", "F2", 1, 2, 55, 5, 0, 6, 0, 1, 5, 0},
-      {&AdapterFactory<TMultical3CDEAdapter>, 16, "Давление под.", "p1", 1, 2, 60, 4, 0, 7, 0, 2, 5, 1},
-      {&AdapterFactory<TMultical3CDEAdapter>, 21, "Т3", "t3", 0, 2, 82, 4, 0, 5, 0, 0, 5, 1},
-      {&AdapterFactory<TMultical3CDEAdapter>, 22, "Т2", "t2", 0, 2, 86, 4, 0, 5, 0, 0, 5, 1},
-      {&AdapterFactory<TMultical3CDEAdapter>, 23, "Код ошибки MC-3", "Er", 3, 1, 90, 2, 0, 0, 0, 0, 3, 3},
-      {&AdapterFactory<TERSV>, 1, "Серийный номер", "SN", 3, 0, 0, 4, 1, 0, 0, 0, 3, 0},
-      {&AdapterFactory<TERSV>, 2, "Объем", "V", 1, 2, 4, 6, 0, 3, 0, 0, 5, 1},
-      {&AdapterFactory<TERSV>, 5, "Расход", "", 0, 2, 22, 6, 0, 6, 1, 1, 5, 4},
-      {&AdapterFactory<TERSV>, 6, "Наработка", "", 1, 1, 28, 4, 0, 14, 1, 1, 19, 5},
-      {&AdapterFactory<TERSV>, 7, "Статус", "", 3, 1, 32, 2, 0, 0, 0, 0, 19, 6},
-      {&AdapterFactory<TERSV>, 8, "Напр.потока", "", 0, 1, 34, 1, 0, 0, 0, 0, 3, 7},
+  // Row indexes count from 0 (the record tables number from 1).
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TMultical3B>, 0, "Серийный номер", "SN", 1, 0, 0, 3, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TMultical3B>, 2, "Код конфигурации FF-GG", "C ", 1, 0, 6, 2, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TMultical3B>, 3, "Дата", "Dt", 1, 0, 8, 3, 0, 0, 0, 0, 7, 1, 0},
+      {&AdapterFactory<TMultical3B>, 5, "Энергия", "E ", 1, 2, 14, 5, 0, 2, 0, 3, 5, 1, 1},
+      {&AdapterFactory<TMultical3B>, 8, "Расход", "F ", 0, 2, 29, 5, 0, 6, 0, 1, 5, 1, 1},
+      {&AdapterFactory<TMultical3B>, 9, "Эл. сч. А", "Va", 1, 2, 34, 5, 0, 3, 0, 0, 5, 1, 0},
+      {&AdapterFactory<TMultical3B>, 13, "Код ошибки MC-3", "Er", 3, 1, 52, 2, 0, 0, 0, 0, 3, 1, 1},
+      {&AdapterFactory<TMultical3R>, 5, "Энергия", "E ", 1, 2, 14, 5, 0, 2, 0, 3, 5, 1, 1},
+      {&AdapterFactory<TMultical3R>, 6, "Объем под.", "V1", 1, 2, 19, 5, 0, 3, 0, 0, 5, 1, 0},
+      {&AdapterFactory<TMultical3R>, 9, "Масса обр.", "M2", 1, 2, 34, 5, 0, 4, 0, 1, 5, 1, 0},
+      {&AdapterFactory<TMultical3R>, 10, "Мощность", "P ", 0, 2, 39, 5, 0, 8, 0, 2, 5, 1, 1},
+      {&AdapterFactory<TMultical3R>, 15, "Температура обратной", "t2", 0, 2, 63, 4, 0, 5, 0, 0, 5, 1, 1},
+      {&AdapterFactory<TMultical3R>, 16, "Код ошибки MC-3", "Er", 3, 1, 67, 2, 0, 0, 0, 0, 3, 1, 1},
+      {&AdapterFactory<TMultical3CDEAdapter>, 0, "Серийный номер", "SN", 3, 0, 0, 3, 1, 0, 0, 0, 3, 1, 2},
+      {&AdapterFactory<TMultical3CDEAdapter>, 4, "Время", "Tm", 3, 0, 11, 3, 0, 0, 0, 0, 3, 1, 2},
+      {&AdapterFactory<TMultical3CDEAdapter>, 8, "Энергия охл.", "Ec", 1, 2, 25, 5, 0, 2, 0, 3, 5, 1, 0},
+      {&AdapterFactory<TMultical3CDEAdapter>, 14, "Расход обр.", "F2", 1, 2, 55, 5, 0, 6, 0, 1, 5, 1, 0},
+      {&AdapterFactory<TMultical3CDEAdapter>, 15, "Давление под.", "p1", 1, 2, 60, 4, 0, 7, 0, 2, 5, 1, 1},
+      {&AdapterFactory<TMultical3CDEAdapter>, 20, "Т3", "t3", 0, 2, 82, 4, 0, 5, 0, 0, 5, 1, 1},
+      {&AdapterFactory<TMultical3CDEAdapter>, 21, "Т2", "t2", 0, 2, 86, 4, 0, 5, 0, 0, 5, 1, 1},
+      {&AdapterFactory<TMultical3CDEAdapter>, 22, "Код ошибки MC-3", "Er", 3, 1, 90, 2, 0, 0, 0, 0, 3, 1, 3},
+      {&AdapterFactory<TERSV>, 0, "Серийный номер", "SN", 3, 0, 0, 4, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TERSV>, 1, "Объем", "V", 1, 2, 4, 6, 0, 3, 0, 0, 5, 1, 1},
+      {&AdapterFactory<TERSV>, 4, "Расход", "", 0, 2, 22, 6, 0, 6, 1, 1, 5, 1, 4},
+      {&AdapterFactory<TERSV>, 5, "Наработка", "", 1, 1, 28, 4, 0, 14, 1, 1, 19, 1, 5},
+      {&AdapterFactory<TERSV>, 6, "Статус", "", 3, 1, 32, 2, 0, 0, 0, 0, 19, 1, 6},
+      {&AdapterFactory<TERSV>, 7, "Напр.потока", "", 0, 1, 34, 1, 0, 0, 0, 0, 3, 1, 7},
   };
-  // Rows count from 1 here; every scale is 1.
-  for (const Spot& s : spots)
-    class_spots::ExpectRow({s.Class, s.Row - 1, s.Caption, s.Code, s.Kind, s.Format, s.Offset, s.Size, s.SettingFlag,
-                            s.Group, s.Unit, s.Unit2, s.DisplayFormat, 1.0, s.RequestGroup});
+  ExpectSpots(rows);
 }
 
 TEST(HeatMeterAdapters, MasksAndPollEstimatesFollowTheGroups) {
@@ -111,12 +93,8 @@ TEST(HeatMeterAdapters, MasksAndPollEstimatesFollowTheGroups) {
 }
 
 TEST(HeatMeterAdapters, PollRepliesDecodeAtTheMetersOffsets) {
-  struct Case {
-    TAdapterClassRef Class;
-    size_t Bytes;
-    std::vector<adapter_checks::Field> Fields;
-    std::vector<std::pair<int, double>> Values;  // rows
-  } cases[] = {
+  // Values: rows counted from 1.
+  const TDecodeSpot replies[] = {
       {&AdapterFactory<TERSV>, 35,
        {{0, "78563412"}, {4, "452301000087"}, {22, "250000000088"}, {28, "10270000"}, {32, "0180"}, {34, "01"}},
        {{1, 12345678}, {2, 123.45}, {3, 0}, {5, 2.5}, {6, 10000}, {7, 32769}, {8, 1}}},
@@ -124,15 +102,7 @@ TEST(HeatMeterAdapters, PollRepliesDecodeAtTheMetersOffsets) {
        {{0, "563412"}, {14, "4523010085"}, {44, "25000084"}, {52, "0301"}},
        {{1, 123456}, {6, 123.45}, {12, 2.5}, {13, 0}, {14, 259}}},
   };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    TResultCode r = rcOK;
-    auto b = a->DecodeReply(ReplyWith(c.Bytes, c.Fields), r);
-    ASSERT_TRUE(b) << a->Attributes.Name;
-    for (const auto& [row, value] : c.Values) {
-      EXPECT_DOUBLE_EQ(b->Values[row - 1].Value.AsDouble(), value) << a->Attributes.Name << " row " << row;
-    }
-  }
+  ExpectSpots(replies);
 }
 
 }  // namespace

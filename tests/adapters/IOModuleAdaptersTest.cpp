@@ -2,49 +2,33 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 #include "adapters/IOModuleAdapters.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
+using namespace adapter_spots;
 
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
 // Settings bytes 2-3 = 8192, least significant first.
 constexpr std::string_view kControlWord = "000000200000000000000000000000000000000000";
 constexpr double kRange32 = 4294967296.0;
 
 TEST(IOModuleAdapters, TablesRunOnWithTheirGroups) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {
+  ExpectSpots<TReplyTable>({
       {&AdapterFactory<TPulseCounter15ModuleAdapter>, 64},    {&AdapterFactory<TDiscreteInput256ModuleAdapter>, 33},
       {&AdapterFactory<TDiscreteInOut16RCModuleAdapter>, 7},  {&AdapterFactory<TDiscreteInOut12ModuleAdapter>, 7},
       {&AdapterFactory<TDiscreteInOut12AltModuleAdapter>, 7}, {&AdapterFactory<TPulseCounter2ModuleAdapter>, 7},
       {&AdapterFactory<TPulseCounter2ModuleArchAdapter>, 15},
-  };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  });
 }
 
 TEST(IOModuleAdapters, DefaultsRowsAndChoicesAreTheModules) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TPulseCounter15ModuleAdapter>, 68, "ЗЕМ 7300.5 МИ-15", 17, 6, 18, kBaseAttempts, 2, 0, kZeros,
+      {&AdapterFactory<TPulseCounter15ModuleAdapter>, 68, "ЗЕМ 7300.5 МИ-15", 17, 6, 18, kBaseAttempts, 2, 0, kZeroSettings,
        1},
-      {&AdapterFactory<TDiscreteInput256ModuleAdapter>, 72, "ЗЕМ 7300.5 МДВ-256", 33, 4, 4, kBaseAttempts, 1, 0, kZeros,
+      {&AdapterFactory<TDiscreteInput256ModuleAdapter>, 72, "ЗЕМ 7300.5 МДВ-256", 33, 4, 4, kBaseAttempts, 1, 0, kZeroSettings,
        1},
       {&AdapterFactory<TDiscreteInOut16RCModuleAdapter>, 85, "ЗЕМ 7300.2RC МДВВ-16", 4, 5, 10, kBaseAttempts, 2, 0,
        kControlWord, 1},
@@ -52,9 +36,9 @@ TEST(IOModuleAdapters, DefaultsRowsAndChoicesAreTheModules) {
        kControlWord, 1},
       {&AdapterFactory<TDiscreteInOut12AltModuleAdapter>, 133, "ЗЕМ 7300.5 МДВВ-12.2", 4, 5, 6, kBaseAttempts, 2, 0,
        kControlWord, 1},
-      {&AdapterFactory<TPulseCounter2ModuleAdapter>, 98, "ЗЕМ 7300.5 МИ-2", 3, 5, 18, kBaseAttempts, 2, 0, kZeros, 1},
+      {&AdapterFactory<TPulseCounter2ModuleAdapter>, 98, "ЗЕМ 7300.5 МИ-2", 3, 5, 18, kBaseAttempts, 2, 0, kZeroSettings, 1},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TPulseCounter15ModuleAdapter>, 0, "Серийный номер", "SN", 3, 0, 0, 2, 1, 0, 0, 0, 3, 1, 0},
@@ -68,7 +52,7 @@ TEST(IOModuleAdapters, DefaultsRowsAndChoicesAreTheModules) {
       {&AdapterFactory<TPulseCounter2ModuleArchAdapter>, 4, "Год", "", 3, 0, 9, 1, 1, 0, 0, 0, 3, 1, 37},
       {&AdapterFactory<TPulseCounter2ModuleArchAdapter>, 9, "Секунды", "", 3, 0, 14, 1, 1, 0, 0, 0, 3, 1, 37},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TPulseCounter15ModuleAdapter>, AllRows(17), "0100000000", 18 * 3 * 50 + 200},
@@ -79,7 +63,7 @@ TEST(IOModuleAdapters, DefaultsRowsAndChoicesAreTheModules) {
       {&AdapterFactory<TPulseCounter2ModuleArchAdapter>, Row(8), "0000000020", 1 * 18 * 3 * 50 + 200},
       {&AdapterFactory<TPulseCounter2ModuleArchAdapter>, AllRows(10), "0300000020", 3 * 18 * 3 * 50 + 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(IOModuleAdapters, CountersWrapAtTwoToTheThirtyTwo) {

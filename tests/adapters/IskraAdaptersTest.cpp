@@ -4,36 +4,30 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectTablesRunOn;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
+using namespace adapter_spots;
 
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
 constexpr std::string_view kSerialOne = "010000000000000000000000000000000000000000";
 
 TEST(IskraAdapters, TablesRunOnWithOneGroupPerRow) {
-  ExpectTablesRunOn({{&AdapterFactory<TISKRAEMECO_ME163>, 64},
-                     {&AdapterFactory<TCEEO>, 73},
-                     {&AdapterFactory<TCEA_102>, 58},
-                     {&AdapterFactory<TCEA_32>, 58}});
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TISKRAEMECO_ME163>, 64},
+                            {&AdapterFactory<TCEEO>, 73},
+                            {&AdapterFactory<TCEA_102>, 58},
+                            {&AdapterFactory<TCEA_32>, 58}});
 }
 
 TEST(IskraAdapters, DefaultsRowsAndChoicesAreTheMeters) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TISKRAEMECO_ME163>, 135, "Эл. сч. ISKRAEMECO ME163", 11, 5, 100, kBaseAttempts, 2, 0, kZeros, 0},
-      {&AdapterFactory<TCEEO>, 137, "Эл. сч. СЭЭО1/СЭЭТx", 17, 10, 200, kBaseAttempts, 2, 0, kZeros, 0},
+      {&AdapterFactory<TISKRAEMECO_ME163>, 135, "Эл. сч. ISKRAEMECO ME163", 11, 5, 100, kBaseAttempts, 2, 0, kZeroSettings, 0},
+      {&AdapterFactory<TCEEO>, 137, "Эл. сч. СЭЭО1/СЭЭТx", 17, 10, 200, kBaseAttempts, 2, 0, kZeroSettings, 0},
       {&AdapterFactory<TCEA_102>, 138, "Эл. сч. СЭА-102", 16, 10, 40, kBaseAttempts, 2, 0, kSerialOne, 1},
       {&AdapterFactory<TCEA_32>, 139, "Эл. сч. СЭА-32", 16, 10, 40, kBaseAttempts, 2, 0, kSerialOne, 1},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TISKRAEMECO_ME163>, 2, "Активная +", "", 1, 2, 6, 8, 1, 0, 0, 0, 5, 1, 0},
@@ -50,7 +44,7 @@ TEST(IskraAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TCEA_32>, 14, "Энергия тариф 8", "", 1, 2, 49, 5, 1, 2, 9, 9, 5, 1, 4},
       {&AdapterFactory<TCEA_32>, 15, "Текущая мощность", "", 3, 2, 54, 4, 1, 8, 0, 0, 5, 1, 5},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TISKRAEMECO_ME163>, AllRows(11), "0100000020", 30200},
@@ -64,7 +58,7 @@ TEST(IskraAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TCEA_32>, AllRows(16), "3E00000000", 30200},
       {&AdapterFactory<TCEA_32>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(IskraAdapters, AddressIsTheDecimalDigitsCountedInSettingsByte0) {
@@ -103,7 +97,7 @@ TEST(IskraAdapters, SetAddressStoresTheByteButTheCaptionShowsTheSettingsDigits) 
   EXPECT_EQ(a.Address, 7);
   EXPECT_EQ(a.GetAddress(), 0);
   EXPECT_EQ(a.Attributes.Name, "Эл. сч. СЭЭО1/СЭЭТx №0");
-  EXPECT_EQ(a.SettingsText, kZeros);
+  EXPECT_EQ(a.SettingsText, kZeroSettings);
 }
 
 TEST(IskraAdapters, SerialNumberIsTheSettingOfRow0) {
@@ -111,7 +105,7 @@ TEST(IskraAdapters, SerialNumberIsTheSettingOfRow0) {
   EXPECT_EQ(a.GetSetting(0), 1);
   a.SetSerialNumber(0x123456);
   EXPECT_EQ(a.SettingsText.substr(0, 6), "563412");
-  EXPECT_EQ(a.SettingsText.substr(6), kZeros.substr(6));
+  EXPECT_EQ(a.SettingsText.substr(6), kZeroSettings.substr(6));
   EXPECT_EQ(a.GetSetting(0), 0x123456);
   EXPECT_EQ(a.Attributes.Name, "Эл. сч. СЭА-32");
   a.SetSetting(0, 77);

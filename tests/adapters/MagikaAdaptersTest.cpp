@@ -4,32 +4,26 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectTablesRunOn;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
+using namespace adapter_spots;
 
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
 constexpr std::string_view kDeviceOne = "010000000000000000000000000000000000000000";
 
 TEST(MagikaAdapters, TablesRunOnWithOneGroupPerRow) {
-  ExpectTablesRunOn({{&AdapterFactory<TMagikaD2>, 149}, {&AdapterFactory<TMagika232>, 208}});
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TMagikaD2>, 149}, {&AdapterFactory<TMagika232>, 208}});
 }
 
 TEST(MagikaAdapters, DefaultsRowsAndChoicesAreTheComputers) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TMagikaD2>, 153, "Тепловычислитель Магика D2", 24, 4, 20, kBaseAttempts, 1, 0, kZeros, 1},
+      {&AdapterFactory<TMagikaD2>, 153, "Тепловычислитель Магика D2", 24, 4, 20, kBaseAttempts, 1, 0, kZeroSettings, 1},
       {&AdapterFactory<TMagika232>, 154, "Тепловычислитель Магика (шлюз)", 38, 4, 20, kBaseAttempts, 1, 0, kDeviceOne,
        1},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TMagikaD2>, 0, "Наработка 1", "", 3, 1, 0, 3, 0, 14, 1, 1, 3, 1, 1},
@@ -44,7 +38,7 @@ TEST(MagikaAdapters, DefaultsRowsAndChoicesAreTheComputers) {
       {&AdapterFactory<TMagika232>, 36, "Давление 5", "", 3, 2, 194, 6, 0, 7, 3, 3, 5, 1, 31},
       {&AdapterFactory<TMagika232>, 37, "Масса 5", "", 1, 2, 200, 8, 0, 4, 1, 1, 5, 1, 32},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TMagikaD2>, RowRange(0, 22), "0600000000", 6200},
@@ -56,7 +50,7 @@ TEST(MagikaAdapters, DefaultsRowsAndChoicesAreTheComputers) {
       {&AdapterFactory<TMagika232>, AllRows(38), "FFFFFFFF01", 99200},
       {&AdapterFactory<TMagika232>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(MagikaAdapters, DeviceNumberIsTheSettingOfRow0) {

@@ -4,36 +4,21 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
+using namespace adapter_spots;
 
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
 // The settings word 8193 in bytes 0-1 and the meter address 1 in bytes 2-3.
 constexpr std::string_view kPLCSettings = "01200100" "0000000000000000000000000000000000";
 
 TEST(Mercury225Adapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TMercury225Day>, 31},
-                        {&AdapterFactory<TMercury225Day2>, 41},
-                        {&AdapterFactory<TMercury225>, 8}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TMercury225Day>, 31},
+                            {&AdapterFactory<TMercury225Day2>, 41},
+                            {&AdapterFactory<TMercury225>, 8}});
 }
 
 TEST(Mercury225Adapters, DefaultsRowsAndChoices) {
@@ -58,8 +43,8 @@ TEST(Mercury225Adapters, DefaultsRowsAndChoices) {
     ASSERT_NE(RCAdapterClassByType(code), nullptr);
     EXPECT_EQ(RCAdapterClassByType(code)(nullptr)->Attributes.Name.rfind("Эл. сч. Меркурий PLC сут.", 0), 0u);
   }
-  ExpectClass({&AdapterFactory<TMercury225>, 149, "Концентратор Меркурий-225", 4, 2, 4, kBaseAttempts, 2, 0, kZeros,
-               1});
+  Expect(TClassSpot{&AdapterFactory<TMercury225>, 149, "Концентратор Меркурий-225", 4, 2, 4, kBaseAttempts, 2, 0,
+                    kZeroSettings, 1});
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TMercury225Day>, 3, "Срез (тариф 1)", "", 1, 1, 5, 2, 0, 2, 9, 9, 3, 1, 1},
@@ -71,14 +56,14 @@ TEST(Mercury225Adapters, DefaultsRowsAndChoices) {
       {&AdapterFactory<TMercury225Day2>, 19, "Минуты", "", 3, 0, 39, 1, 1, 0, 0, 0, 3, 1, 37},
       {&AdapterFactory<TMercury225>, 3, "Флаг перехода на сезонное время", "", 3, 1, 7, 1, 0, 0, 0, 0, 3, 1, 1},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TMercury225>, Row(3), "0200000000", 800},
       {&AdapterFactory<TMercury225>, AllRows(4), "0300000000", 1400},
       {&AdapterFactory<TMercury225>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
   TMercury225Day day(nullptr);
   EXPECT_EQ(day.BuildRequestMask(AllRows(21)), "1F00000020");
 }

@@ -5,16 +5,14 @@
 #include <string>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
-#include "SpotValues.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 
 namespace zem {
 namespace {
 
-using namespace adapter_checks;
+using namespace adapter_spots;
 
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
 // Access level 1 at byte 4, the default password at bytes 5-10.
 const std::string kDefaultSettings = "0000000001472638950427" + std::string(20, '0');
 
@@ -33,12 +31,9 @@ TEST(Mercury230RCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.Code));
-    auto a = Make(RCAdapterClassByType(c.Code));
+    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(typeid(*a), c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(a->SpeedCode, 5);
@@ -58,7 +53,7 @@ TEST(Mercury230RCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
 }
 
 TEST(Mercury230RCAdapters, SpotValuesOfTheRowTables) {
-  const SpotRow cases[] = {
+  const TRowSpot cases[] = {
       {&AdapterFactory<TMercury230AR>, 0, "Серийный номер", "SN", 3, 0, 0, 4, 1, 0, 0, 0, 3, 1, 1},
       {&AdapterFactory<TMercury230AR>, 2, "Код состояния", "KC", 3, 1, 5, 5, 1, 0, 0, 0, 20, 1, 3},
       {&AdapterFactory<TMercury230AR>, 4, "Реактивная энергия", "R", 1, 1, 14, 4, 1, 2, 13, 13, 5, 0.001, 4},
@@ -83,7 +78,7 @@ TEST(Mercury230RCAdapters, SpotValuesOfTheRowTables) {
       {&AdapterFactory<TMercury230ART2_RC>, 25, "Вариант исполнения", "V", 0, 1, 97, 3, 1, 0, 0, 0, 3, 1, 10},
       {&AdapterFactory<TMercury230ART2_RC>, 36, "Kоэффициент мощности", "K", 0, 1, 128, 3, 1, 1, 1, 1, 5, 0.001, 17},
   };
-  for (const SpotRow& c : cases) ExpectSpotRow(c);
+  ExpectSpots(cases);
   // The energy rows of one tariff travel in blocks of four, four bytes apart.
   auto art2 = TMercury230ART2_RC::Create(nullptr);
   for (int row : {17, 18, 19, 20}) EXPECT_EQ(art2->Parameters[row].Offset, 65u + 4 * (row - 17));
@@ -142,7 +137,7 @@ TEST(Mercury230RCAdapters, MasksAndPollEstimatesWithTheSessionAllowance) {
 }
 
 TEST(Mercury230RCAdapters, ARTRecordDecodesSevenBytesOn) {
-  ExpectDecodes({&AdapterFactory<TMercury230ART_RC>, 130,
+  Expect(TDecodeSpot{&AdapterFactory<TMercury230ART_RC>, 130,
                  {{0, "563412"}, {7, "78563412"}, {17, "40E20100"}, {127, "881300"}},
                  {{1, 123456}, {3, 12345678}, {6, 123456}, {40, 5000}}});
 }

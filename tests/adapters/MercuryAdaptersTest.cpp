@@ -5,24 +5,15 @@
 #include <string>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
-using adapter_checks::Make;
+using namespace adapter_spots;
 
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
-
-std::string SettingsBytes(const TZem73002SeriesAdapter& a, size_t first, size_t count) {
-  return a.SettingsText.substr(2 * first, 2 * count);
-}
 
 TEST(MercuryAdapters, EveryClassHasItsLayoutAndPollDefaults) {
   struct Case {
@@ -46,14 +37,11 @@ TEST(MercuryAdapters, EveryClassHasItsLayoutAndPollDefaults) {
        mercury230.c_str()},
   };
   for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
     SCOPED_TRACE(c.Caption);
-    ExpectSound(*a);
+    auto a = ExpectTable({c.Class, c.ReplyBytes});
+    ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
-    ExpectOffsetsRunOn(*a, {}, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->SpeedCode, 3);
     EXPECT_EQ(static_cast<int>(a->PollTimeout), c.Timeout);
     EXPECT_EQ(a->PollAttempts, c.Attempts);
@@ -69,14 +57,14 @@ TEST(MercuryAdapters, EveryClassHasItsLayoutAndPollDefaults) {
 }
 
 TEST(MercuryAdapters, TypeCodesNameTheseClasses) {
-  adapter_checks::ExpectTypeCodes({
+  ExpectSpots<TTypeCodes>({
       {17, 0, typeid(TMercury)},       {21, 0, typeid(TMercury200M)},   {26, 0, typeid(TMercury230)},
       {27, 0, typeid(TMercury230ART)}, {29, 0, typeid(TMercury200W)},   {31, 0, typeid(TMercury230ART2)},
   });
 }
 
 TEST(MercuryAdapters, SpotValuesOfTheRowTables) {
-  const class_spots::TRowSpot cases[] = {
+  const TRowSpot cases[] = {
       {&AdapterFactory<TMercury>, 0, "Дата", "Dt", 3, 0, 0, 4, 0, 0, 0, 0, 3, 1, 4},
       {&AdapterFactory<TMercury>, 6, "Тариф суммарный", "TS", 1, 1, 23, 4, 0, 2, 9, 9, 5, 0.01, 0},
       {&AdapterFactory<TMercury200M>, 0, "Серийный номер", "SN", 3, 1, 0, 4, 1, 0, 0, 0, 3, 1, 9},
@@ -98,11 +86,11 @@ TEST(MercuryAdapters, SpotValuesOfTheRowTables) {
       {&AdapterFactory<TMercury230ART2>, 21, "Реактивная мощность", "Q", 0, 3, 73, 3, 1, 8, 4, 4, 5, 0.01, 13},
       {&AdapterFactory<TMercury230ART2>, 32, "Ток фазы 1", "I1", 0, 1, 106, 3, 1, 10, 0, 0, 5, 0.001, 16},
   };
-  for (const class_spots::TRowSpot& c : cases) class_spots::ExpectRow(c);
+  ExpectSpots(cases);
 }
 
 TEST(MercuryAdapters, RequestMasks) {
-  adapter_checks::ExpectMasks({
+  ExpectSpots<TMaskSpot>({
       // A chosen total fetches the four tariffs it is summed from.
       {&AdapterFactory<TMercury>, 1u << 6, "0F00000000"},
       {&AdapterFactory<TMercury>, (1u << 6) | (1u << 0), "1F00000000"},

@@ -4,16 +4,12 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
+using namespace adapter_spots;
 
 // Each archive keeps its parent's series fields and settings block.
 void ExpectParentsDefaults(const TZem73002SeriesAdapter& a, const TZem73002SeriesAdapter& parent) {
@@ -69,7 +65,7 @@ TEST(MercuryArchiveAdapters, RowsAndChoices) {
       {&AdapterFactory<TMercury20x_Month>, 4, "Тариф суммарный", "TS", 1, 0, 16, 4, 0, 2, 9, 9, 5, 0.01, 0},
       {&AdapterFactory<TMercury20x_Month>, 10, "Секунды", "", 3, 0, 25, 1, 1, 0, 0, 0, 3, 1, 37},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   // The month archive of the 230ART has the day archive's rows, each value
   // group one higher.

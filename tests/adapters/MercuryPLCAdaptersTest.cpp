@@ -5,16 +5,14 @@
 #include <string>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
-#include "SpotValues.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 
 namespace zem {
 namespace {
 
-using namespace adapter_checks;
+using namespace adapter_spots;
 
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
 // The updater's build keeps older line defaults for the single meters.
 constexpr int kSingleTimeout = kConfiguratorBuild ? 6 : 20;
 constexpr int kSingleLineFormat = kConfiguratorBuild ? 2 : 1;
@@ -46,12 +44,9 @@ TEST(MercuryPLCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.Code));
-    auto a = Make(RCAdapterClassByType(c.Code));
+    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(typeid(*a), c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->Attributes.Name, c.Caption) << "a new adapter carries the bare caption";
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(a->SpeedCode, 2);
@@ -66,7 +61,7 @@ TEST(MercuryPLCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
 }
 
 TEST(MercuryPLCAdapters, SpotValuesOfTheRowTables) {
-  const SpotRow cases[] = {
+  const TRowSpot cases[] = {
       {&AdapterFactory<TMercury201PLC>, 0, "Срез", "", 1, 1, 0, 2, 0, 2, 9, 9, 3, 1, 0},
       {&AdapterFactory<TMercury201PLC>, 1, "Приращение", "", 2, 1, 2, 1, 0, 2, 9, 9, 3, 1, 0},
       {&AdapterFactory<TMercury201PLC>, 3, "Уровень", "", 0, 1, 5, 1, 0, 0, 0, 0, 3, 1, 0},
@@ -81,11 +76,11 @@ TEST(MercuryPLCAdapters, SpotValuesOfTheRowTables) {
       {&AdapterFactory<TMercury230PLCGroup>, 39, "4 Дата/время 2", "Tm", 3, 0, 83, 5, 0, 0, 0, 0, 3, 1, 3},
       {&AdapterFactory<TPLCTimerAdapter>, 0, "Регистр", "", 0, 1, 0, 1, 0, 0, 0, 0, 3, 1, 0},
   };
-  for (const SpotRow& c : cases) ExpectSpotRow(c);
+  ExpectSpots(cases);
 }
 
 TEST(MercuryPLCAdapters, AReadingBlockDecodes) {
-  ExpectDecodes({&AdapterFactory<TMercury201PLC>, 11, {{0, "102705204E643012150624"}},
+  Expect(TDecodeSpot{&AdapterFactory<TMercury201PLC>, 11, {{0, "102705204E643012150624"}},
                  {{1, 10000}, {2, 5}, {3, 20000}, {4, 100}, {5, 1230}, {6, 240615}}});
 }
 

@@ -4,23 +4,18 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectTablesRunOn;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
+using namespace adapter_spots;
 
 // Settings byte 0, the default password at bytes 1-8, bytes 9-20.
 constexpr std::string_view kDefaultSettings = "00" "8152649370815264" "000000000000000000000000";
 
 TEST(MirAdapters, TablesRunOnWithOneGroupPerRow) {
-  ExpectTablesRunOn({{&AdapterFactory<TMirC03_1>, 153}, {&AdapterFactory<TMirC03_2>, 134}});
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TMirC03_1>, 153}, {&AdapterFactory<TMirC03_2>, 134}});
 }
 
 TEST(MirAdapters, DefaultsRowsAndChoicesAreTheMeters) {
@@ -28,7 +23,7 @@ TEST(MirAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TMirC03_1>, 140, "Эл. сч. МИР С-03 энергия", 38, 5, 6, kBaseAttempts, 2, 0, kDefaultSettings, 1},
       {&AdapterFactory<TMirC03_2>, 141, "Эл. сч. МИР С-03 мощность", 28, 5, 6, kBaseAttempts, 2, 0, kDefaultSettings, 1},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TMirC03_1>, 0, "Заводской номер", "", 3, 1, 0, 3, 1, 0, 0, 0, 3, 1, 1},
@@ -43,7 +38,7 @@ TEST(MirAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TMirC03_2>, 25, "Kоэффициент мощности", "K", 0, 2, 124, 5, 1, 1, 1, 1, 5, 1, 3},
       {&AdapterFactory<TMirC03_2>, 26, "Текущий тариф", "", 3, 1, 129, 1, 1, 0, 0, 0, 3, 1, 3},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TMirC03_1>, AllRows(38), "FE0F000000", 10100},
@@ -54,7 +49,7 @@ TEST(MirAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TMirC03_2>, Row(1), "0400000000", 1100},
       {&AdapterFactory<TMirC03_2>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(MirAdapters, PerPhaseCaptionsEndInLatinLettersAndPowerFactorsBeginWithLatinK) {

@@ -5,21 +5,15 @@
 #include <string>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
-using adapter_checks::Make;
+using namespace adapter_spots;
 
-std::string SettingsBytes(const TZem73002SeriesAdapter& a, size_t first, size_t count) {
-  return a.SettingsText.substr(2 * first, 2 * count);
-}
 
 // One line per class: caption prefix, parameters, record bytes, request
 // groups, poll defaults and the Address byte. Every record is packed.
@@ -45,13 +39,10 @@ TEST(ModuleAdapters, EveryClassHasItsLayoutAndPollDefaults) {
       {&AdapterFactory<TPowerSupplyModuleAdapter>, "", 6, 18, 6, 9, 19, 1},
   };
   for (const Case& c : cases) {
-    auto a = Make(c.Class);
+    auto a = ExpectTable({c.Class, c.RecordBytes, c.Groups});
     ASSERT_NE(a, nullptr);
     SCOPED_TRACE(a->Attributes.Name);
-    ExpectSound(*a);
     EXPECT_EQ(a->ParameterCount, c.Count);
-    ExpectOffsetsRunOn(*a, {}, c.RecordBytes);
-    ExpectGroupCount(*a, c.Groups);
     EXPECT_EQ(a->Attributes.Name.rfind(c.CaptionPrefix, 0), 0u);
     EXPECT_GT(a->Attributes.Name.size(), std::string(c.CaptionPrefix).size()) << "no designation";
     EXPECT_EQ(a->SpeedCode, c.Speed);
@@ -66,7 +57,7 @@ TEST(ModuleAdapters, EveryClassHasItsLayoutAndPollDefaults) {
 
 TEST(ModuleAdapters, TypeCodesOfBothTablesNameTheseClasses) {
   // RC code 0: no row in that table.
-  adapter_checks::ExpectTypeCodes({
+  ExpectSpots<TTypeCodes>({
       {1, 1, typeid(TPulseCounter24ModuleAdapter)},   {6, 0, typeid(TPulseCounter8ModuleAdapter)},
       {7, 5, typeid(TAnalogInput5ModuleAdapter)},     {12, 0, typeid(TTemperatureSensorModuleAdapter)},
       {14, 6, typeid(TPulseCounter8V2ModuleAdapter)}, {19, 0, typeid(TPulseInput8ModuleAdapter)},
@@ -76,61 +67,32 @@ TEST(ModuleAdapters, TypeCodesOfBothTablesNameTheseClasses) {
 }
 
 TEST(ModuleAdapters, SpotValuesOfTheRowTables) {
-  struct Case {
-    TAdapterClassRef Class;
-    int Row;
-    const char* Caption;
-    const char* Code;
-    uint8_t Kind, Format;
-    uint32_t Offset;
-    uint8_t Size, SettingFlag, Group, Unit, Unit2;
-    uint32_t DisplayFormat;
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TPulseCounter24ModuleAdapter>, 0, "Счетчик №1", "C1", 1, 1, 0, 3, 1, 1, 0, 0, 5, 1, 0},
+      {&AdapterFactory<TPulseCounter24ModuleAdapter>, 11, "Счетчик №12", "C1", 1, 1, 33, 3, 1, 1, 0, 0, 5, 1, 0},
+      {&AdapterFactory<TPulseCounter24ModuleAdapter>, 23, "Счетчик №24", "C2", 1, 1, 69, 3, 1, 1, 0, 0, 5, 1, 0},
+      {&AdapterFactory<TPulseCounter24ModuleAdapter>, 24, "Код состояния", "KC", 3, 1, 72, 1, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TPulseCounter8ModuleAdapter>, 0, "Серийный номер", "SN", 1, 0, 0, 2, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TPulseCounter8ModuleAdapter>, 8, "Счетчик №8", "C8", 1, 1, 30, 4, 0, 1, 0, 0, 5, 1, 0},
+      {&AdapterFactory<TPulseCounter8V2ModuleAdapter>, 0, "Серийный номер", "SN", 3, 0, 0, 2, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TPulseCounter8V2ModuleAdapter>, 9, "Код состояния", "КС", 3, 1, 34, 2, 0, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TPulseInput8ModuleAdapter>, 0, "Серийный номер", "SN", 3, 1, 0, 2, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TPulseInput8ModuleAdapter>, 2, "Счетчик №1", "C1", 1, 2, 4, 5, 0, 1, 0, 0, 5, 1, 0},
+      {&AdapterFactory<TAnalogInput5ModuleAdapter>, 5, "Канал №5", "", 1, 1, 10, 2, 0, 1, 0, 0, 5, 1, 0},
+      {&AdapterFactory<TAnalogInput5ModuleAdapter>, 6, "Код состояния", "", 1, 1, 12, 2, 0, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TTemperatureSensorModuleAdapter>, 1, "Температура", "", 1, 3, 2, 2, 1, 5, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TFlowmeterAdapter>, 1, "Объем (л.)", "V2", 1, 2, 6, 6, 0, 3, 0, 1, 5, 1, 1},
+      {&AdapterFactory<TFlowmeterAdapter>, 5, "Расход (л./мин.)", "F3", 0, 2, 30, 6, 0, 6, 0, 5, 5, 1, 5},
+      {&AdapterFactory<TPulseRegister1ModuleAdapter>, 0, "Регистр", "", 1, 1, 0, 4, 0, 0, 0, 0, 19, 1, 0},
+      {&AdapterFactory<TPulseRegister2ModuleAdapter>, 1, "Регистр 2", "", 1, 1, 4, 4, 0, 0, 0, 0, 19, 1, -1},
+      {&AdapterFactory<TPowerSupplyModuleAdapter>, 4, "Напр.нагр.", "", 3, 2, 13, 4, 0, 11, 0, 0, 5, 1, 1},
+      {&AdapterFactory<TPowerSupplyModuleAdapter>, 5, "Стат.нагр.", "", 3, 1, 17, 1, 0, 0, 0, 0, 3, 1, 1},
   };
-  const Case cases[] = {
-      {&AdapterFactory<TPulseCounter24ModuleAdapter>, 0, "Счетчик №1", "C1", 1, 1, 0, 3, 1, 1, 0, 0, 5},
-      {&AdapterFactory<TPulseCounter24ModuleAdapter>, 11, "Счетчик №12", "C1", 1, 1, 33, 3, 1, 1, 0, 0, 5},
-      {&AdapterFactory<TPulseCounter24ModuleAdapter>, 23, "Счетчик №24", "C2", 1, 1, 69, 3, 1, 1, 0, 0, 5},
-      {&AdapterFactory<TPulseCounter24ModuleAdapter>, 24, "Код состояния", "KC", 3, 1, 72, 1, 1, 0, 0, 0, 3},
-      {&AdapterFactory<TPulseCounter8ModuleAdapter>, 0, "Серийный номер", "SN", 1, 0, 0, 2, 1, 0, 0, 0, 3},
-      {&AdapterFactory<TPulseCounter8ModuleAdapter>, 8, "Счетчик №8", "C8", 1, 1, 30, 4, 0, 1, 0, 0, 5},
-      {&AdapterFactory<TPulseCounter8V2ModuleAdapter>, 0, "Серийный номер", "SN", 3, 0, 0, 2, 1, 0, 0, 0, 3},
-      {&AdapterFactory<TPulseCounter8V2ModuleAdapter>, 9, "Код состояния", "КС", 3, 1, 34, 2, 0, 0, 0, 0, 3},
-      {&AdapterFactory<TPulseInput8ModuleAdapter>, 0, "Серийный номер", "SN", 3, 1, 0, 2, 1, 0, 0, 0, 3},
-      {&AdapterFactory<TPulseInput8ModuleAdapter>, 2, "Счетчик №1", "C1", 1, 2, 4, 5, 0, 1, 0, 0, 5},
-      {&AdapterFactory<TAnalogInput5ModuleAdapter>, 5, "Канал №5", "", 1, 1, 10, 2, 0, 1, 0, 0, 5},
-      {&AdapterFactory<TAnalogInput5ModuleAdapter>, 6, "Код состояния", "", 1, 1, 12, 2, 0, 0, 0, 0, 3},
-      {&AdapterFactory<TTemperatureSensorModuleAdapter>, 1, "Температура", "", 1, 3, 2, 2, 1, 5, 0, 0, 3},
-      {&AdapterFactory<TFlowmeterAdapter>, 1, "Объем (л.)", "V2", 1, 2, 6, 6, 0, 3, 0, 1, 5},
-      {&AdapterFactory<TFlowmeterAdapter>, 5, "Расход (л./мин.)", "F3", 0, 2, 30, 6, 0, 6, 0, 5, 5},
-      {&AdapterFactory<TPulseRegister1ModuleAdapter>, 0, "Регистр", "", 1, 1, 0, 4, 0, 0, 0, 0, 19},
-      {&AdapterFactory<TPulseRegister2ModuleAdapter>, 1, "Регистр 2", "", 1, 1, 4, 4, 0, 0, 0, 0, 19},
-      {&AdapterFactory<TPowerSupplyModuleAdapter>, 4, "Напр.нагр.", "", 3, 2, 13, 4, 0, 11, 0, 0, 5},
-      {&AdapterFactory<TPowerSupplyModuleAdapter>, 5, "Стат.нагр.", "", 3, 1, 17, 1, 0, 0, 0, 0, 3},
-  };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
-    SCOPED_TRACE(a->Attributes.Name + " row " + std::to_string(c.Row));
-    const TAdapterParameter& p = a->Parameters[static_cast<size_t>(c.Row)];
-    EXPECT_EQ(p.Caption, c.Caption);
-    EXPECT_EQ(p.Code, c.Code);
-    EXPECT_EQ(p.Kind, c.Kind);
-    EXPECT_EQ(p.Format, c.Format);
-    EXPECT_EQ(p.Offset, c.Offset);
-    EXPECT_EQ(p.Size, c.Size);
-    EXPECT_EQ(p.SettingFlag, c.SettingFlag);
-    EXPECT_FALSE(p.Selected);
-    EXPECT_EQ(p.MeasureGroup, c.Group);
-    EXPECT_EQ(p.MeasureUnit, c.Unit);
-    EXPECT_EQ(p.MeasureUnit2, c.Unit2);
-    EXPECT_EQ(p.DisplayFormat, c.DisplayFormat);
-    EXPECT_EQ(p.Scale, 1.0);
-    EXPECT_EQ(p.Range, 0.0);
-  }
+  ExpectSpots(rows);
 }
 
 TEST(ModuleAdapters, RequestMasksFollowTheGroups) {
-  adapter_checks::ExpectMasks({
+  ExpectSpots<TMaskSpot>({
       // The power supply's own values and the load's come in two requests.
       {&AdapterFactory<TPowerSupplyModuleAdapter>, (1u << 0) | (1u << 3), "0300000000"},
       {&AdapterFactory<TPowerSupplyModuleAdapter>, (1u << 1) | (1u << 2), "0100000000"},

@@ -4,21 +4,20 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
+using namespace adapter_spots;
 
 TEST(PSC3_4_07Adapters, ArchiveTableDefaultsAndGroups) {
   TPSC3_4_07Arch30mAdapter a(nullptr);
   TPSC3_4Arch30mAdapter parent(nullptr);
-  adapter_checks::ExpectSound(a);
-  adapter_checks::ExpectOffsetsRunOn(a, {}, 11);
-  adapter_checks::ExpectGroupCount(a, 7);
+  ExpectSound(a);
+  ExpectOffsetsRunOn(a, {}, 11);
+  ExpectGroupCount(a, 7);
   EXPECT_EQ(a.Attributes.Name, "Эл. сч. ПСЧ-3/4ТА.07 архив");
   EXPECT_EQ(a.ParameterCount, 8);
   EXPECT_TRUE(a.IsArchive());
@@ -37,11 +36,11 @@ TEST(PSC3_4_07Adapters, ArchiveTableDefaultsAndGroups) {
       {&AdapterFactory<TPSC3_4_07Arch30mAdapter>, 2, "Год", "", 3, 0, 5, 1, 1, 0, 0, 0, 3, 1, 37},
       {&AdapterFactory<TPSC3_4_07Arch30mAdapter>, 7, "Секунда", "", 3, 0, 10, 1, 1, 0, 0, 0, 3, 1, -1},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   // The series rule over the seven groups; the last stamp value asks for
   // nothing, and no sum of tariffs is added.
-  const int t = static_cast<int>(a.PollTimeout), n = 3;  // ExpectChoice polls with 3 attempts
+  const int t = static_cast<int>(a.PollTimeout), n = 3;  // a choice spot polls with 3 attempts
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TPSC3_4_07Arch30mAdapter>, Row(7), "0000000000", 200},
       {&AdapterFactory<TPSC3_4_07Arch30mAdapter>, Row(0), "0100000000", static_cast<uint32_t>(t * n * 50 + 200)},
@@ -49,7 +48,7 @@ TEST(PSC3_4_07Adapters, ArchiveTableDefaultsAndGroups) {
       {&AdapterFactory<TPSC3_4_07Arch30mAdapter>, AllRows(8), "0100000020",
        static_cast<uint32_t>(2 * t * n * 50 + 200)},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(PSC3_4_07Adapters, Byte9TakesOneToFourElseTwo) {

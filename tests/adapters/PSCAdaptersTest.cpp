@@ -4,17 +4,14 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
-#include "HandBuiltReply.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::Make;
-using adapter_checks::ReplyWith;
+using namespace adapter_spots;
 
 // Address "001", then the text "83571", as character codes.
 const std::string kFreshSettings = "303031" "3833353731" + std::string(26, '0');
@@ -30,12 +27,9 @@ TEST(PSCAdapters, BothTablesHaveTheirRowsGroupsAndDefaults) {
       {&AdapterFactory<TPSC3_4Adapter1>, "Эл. сч. ПСЧ-3/4 пр. мощн.", 8, 41},
   };
   for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
     SCOPED_TRACE(c.Caption);
-    adapter_checks::ExpectSound(*a);
-    adapter_checks::ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    adapter_checks::ExpectGroupCount(*a);
+    auto a = ExpectTable({c.Class, c.ReplySize});
+    ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(a->SettingsText, kFreshSettings);
@@ -48,28 +42,20 @@ TEST(PSCAdapters, BothTablesHaveTheirRowsGroupsAndDefaults) {
   }
 }
 
-// Cells read by hand off the meter's record table; rows count from 1.
+// Cells read by hand off the meter's record table.
 TEST(PSCAdapters, SpotValuesOfTheTable) {
-  struct Spot {
-    int Row;
-    const char* Caption;
-    uint8_t Kind, Format;
-    uint32_t Offset;
-    uint8_t Size, Group, Unit;
-    uint32_t DisplayFormat;
-    int RequestGroup;
-  } spots[] = {
-      {1, "Дата", 3, 0, 0, 3, 0, 0, 3, 4},
-      {2, "Время", 3, 0, 3, 3, 0, 0, 3, 4},
-      {3, "Тариф 1", 1, 2, 6, 6, 2, 9, 5, 0},
-      {6, "Тариф 4", 1, 2, 24, 6, 2, 9, 5, 3},
-      {7, "Сумма по тарифам", 1, 2, 30, 6, 2, 9, 5, 0},
-      {8, "30-м. срез", 1, 2, 36, 5, 2, 9, 5, 5},
+  // Row indexes count from 0 (the record table numbers from 1); every row
+  // is a setting shown in its own unit.
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TPSC3_4Adapter1>, 0, "Дата", "", 3, 0, 0, 3, 1, 0, 0, 0, 3, 1, 4},
+      {&AdapterFactory<TPSC3_4Adapter1>, 1, "Время", "", 3, 0, 3, 3, 1, 0, 0, 0, 3, 1, 4},
+      {&AdapterFactory<TPSC3_4Adapter1>, 2, "Тариф 1", "", 1, 2, 6, 6, 1, 2, 9, 9, 5, 1, 0},
+      {&AdapterFactory<TPSC3_4Adapter1>, 5, "Тариф 4", "", 1, 2, 24, 6, 1, 2, 9, 9, 5, 1, 3},
+      {&AdapterFactory<TPSC3_4Adapter1>, 6, "Сумма по тарифам", "", 1, 2, 30, 6, 1, 2, 9, 9, 5, 1, 0},
+      {&AdapterFactory<TPSC3_4Adapter1>, 7, "30-м. срез", "", 1, 2, 36, 5, 1, 2, 9, 9, 5, 1, 5},
   };
   auto a = TPSC3_4Adapter1::Create(nullptr);
-  for (const Spot& s : spots)
-    class_spots::ExpectRow({&AdapterFactory<TPSC3_4Adapter1>, s.Row - 1, s.Caption, "", s.Kind, s.Format, s.Offset, s.Size,
-                            1, s.Group, s.Unit, s.Unit, s.DisplayFormat, 1.0, s.RequestGroup});
+  ExpectSpots(rows);
   // The first table is the second without its last row.
   auto first = TPSC3_4Adapter::Create(nullptr);
   for (int i = 0; i < first->ParameterCount; ++i) EXPECT_EQ(first->Parameters[i], a->Parameters[i]) << i;
@@ -124,11 +110,8 @@ TEST(PSCAdapters, SettingsTextKeepsToItsFiveBytes) {
 }
 
 TEST(PSCAdapters, AskingForTheSumAlsoAsksForTheFourTariffs) {
-  struct Case {
-    TAdapterClassRef Class;
-    uint64_t Selection;  // bit i = row i + 1
-    const char* Mask;
-  } cases[] = {
+  // Selection: bit i chooses row index i.
+  const TMaskSpot masks[] = {
       {&AdapterFactory<TPSC3_4Adapter>, 0, "0000000000"},
       {&AdapterFactory<TPSC3_4Adapter>, 1 << 6, "0F00000000"},
       {&AdapterFactory<TPSC3_4Adapter>, 0b11, "1000000000"},
@@ -136,10 +119,7 @@ TEST(PSCAdapters, AskingForTheSumAlsoAsksForTheFourTariffs) {
       {&AdapterFactory<TPSC3_4Adapter1>, 1 << 7, "2000000000"},
       {&AdapterFactory<TPSC3_4Adapter1>, 1 << 7 | 1 << 6 | 1, "3F00000000"},
   };
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask) << a->Attributes.Name << " " << c.Selection;
-  }
+  ExpectSpots(masks);
   // The image's mask goes through the same rule.
   auto a = TPSC3_4Adapter::Create(nullptr);
   a->Parameters[6].Selected = true;

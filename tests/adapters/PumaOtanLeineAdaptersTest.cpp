@@ -4,36 +4,29 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectTablesRunOn;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
+using namespace adapter_spots;
 
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
 // Byte 0 = 1, bytes 1-6 the codes of "482059", byte 7 = F8.
 constexpr std::string_view kOtanSettings = "01" "343832303539" "F8" "00000000000000000000000000";
 
 TEST(PumaOtanLeineAdapters, TablesRunOnAndTheOtanGroupsStopShortOfItsLastRows) {
-  ExpectTablesRunOn({{&AdapterFactory<TPuma103>, 32, 10},
-                     {&AdapterFactory<TOtan>, 124, 32},
-                     {&AdapterFactory<TLeineEl>, 42, 12}});
+  ExpectSpots<TReplyTable>(
+      {{&AdapterFactory<TPuma103>, 32, 10}, {&AdapterFactory<TOtan>, 124, 32}, {&AdapterFactory<TLeineEl>, 42, 12}});
 }
 
 TEST(PumaOtanLeineAdapters, DefaultsRowsAndChoicesAreTheMeters) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TPuma103>, 148, "Эл. сч. Пума-103", 10, 8, 10, kBaseAttempts, 2, 0, kZeros, 1},
+      {&AdapterFactory<TPuma103>, 148, "Эл. сч. Пума-103", 10, 8, 10, kBaseAttempts, 2, 0, kZeroSettings, 1},
       {&AdapterFactory<TOtan>, 151, "Эл. сч. Отан", 36, 5, 4, kBaseAttempts, 2, 0, kOtanSettings, 1},
-      {&AdapterFactory<TLeineEl>, 121, "Эл. сч. Лейне Электро-01М", 12, 6, 4, 3, 2, 0, kZeros, 0},
+      {&AdapterFactory<TLeineEl>, 121, "Эл. сч. Лейне Электро-01М", 12, 6, 4, 3, 2, 0, kZeroSettings, 0},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TPuma103>, 3, "Флаги", "", 3, 1, 7, 3, 0, 0, 0, 0, 3, 1, 1},
@@ -52,7 +45,7 @@ TEST(PumaOtanLeineAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TLeineEl>, 7, "Энергия по 1 тарифу за месяц", "", 2, 0, 23, 4, 1, 2, 9, 9, 5, 0.01, 1},
       {&AdapterFactory<TLeineEl>, 11, "Текущая средняя мощность", "", 0, 0, 39, 3, 1, 8, 0, 0, 5, 1, 2},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TPuma103>, AllRows(10), "0700000000", 4700},
@@ -65,7 +58,7 @@ TEST(PumaOtanLeineAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TLeineEl>, AllRows(12), "0700000000", 2000},
       {&AdapterFactory<TLeineEl>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(PumaOtanLeineAdapters, OtanRowsWithoutGroupStillCountInTheReply) {
@@ -136,7 +129,7 @@ TEST(PumaOtanLeineAdapters, CE301MIsTheCE102UnderItsOwnCaption) {
   TCE301M a(nullptr);
   TCE102 parent(nullptr);
   ExpectSound(a);
-  ExpectClass({&AdapterFactory<TCE301M>, 134, "Эл. сч. CE301M", 18, 7, 12, kBaseAttempts, 2, 0, kZeros, 0});
+  Expect(TClassSpot{&AdapterFactory<TCE301M>, 134, "Эл. сч. CE301M", 18, 7, 12, kBaseAttempts, 2, 0, kZeroSettings, 0});
   ASSERT_EQ(a.ParameterCount, parent.ParameterCount);
   for (int r = 0; r < a.ParameterCount; ++r) EXPECT_EQ(a.Parameters[r], parent.Parameters[r]) << r;
   EXPECT_EQ(a.RequestGroups(), parent.RequestGroups());

@@ -5,16 +5,13 @@
 #include <string>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
-#include "SpotValues.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 
 namespace zem {
 namespace {
 
-using namespace adapter_checks;
-
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
+using namespace adapter_spots;
 
 TEST(RCHeatMeterAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   struct Case {
@@ -35,12 +32,9 @@ TEST(RCHeatMeterAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.Code));
-    auto a = Make(RCAdapterClassByType(c.Code));
+    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(typeid(*a), c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(static_cast<int>(a->PollTimeout), c.Timeout);
@@ -53,7 +47,7 @@ TEST(RCHeatMeterAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
 }
 
 TEST(RCHeatMeterAdapters, SpotValuesOfTheRowTables) {
-  const SpotRow cases[] = {
+  const TRowSpot cases[] = {
       {&AdapterFactory<TMultical3CAdapter>, 2, "Код конфигурации FF-GG", "C ", 3, 0, 6, 2, 1, 0, 0, 0, 3, 1, 2},
       {&AdapterFactory<TMultical3CAdapter>, 5, "Наработка", "H ", 3, 0, 14, 3, 0, 0, 0, 0, 5, 1, 2},
       {&AdapterFactory<TMultical3CAdapter>, 13, "Расход под.", "F1", 1, 0, 44, 4, 0, 6, 0, 1, 5, 1, 0},
@@ -86,18 +80,18 @@ TEST(RCHeatMeterAdapters, SpotValuesOfTheRowTables) {
       {&AdapterFactory<TMalahitTC8Adapter>, 27, "Тип 3", "", 3, 1, 115, 1, 1, 0, 0, 0, 3, 1, 0},
       {&AdapterFactory<TMalahitTC8Adapter>, 38, "Статус 3", "", 3, 1, 165, 4, 0, 0, 0, 0, 3, 1, 1},
   };
-  for (const SpotRow& c : cases) ExpectSpotRow(c);
+  ExpectSpots(cases);
 }
 
 TEST(RCHeatMeterAdapters, RepliesDecode) {
   // The D and E variants read a reply exactly as the C does.
   for (TAdapterClassRef cls : {&AdapterFactory<TMultical3CAdapter>, &AdapterFactory<TMultical3DAdapter>,
                                &AdapterFactory<TMultical3EAdapter>}) {
-    ExpectDecodes({cls, 75, {{0, "563412"}, {52, "0003"}, {64, "452301"}, {73, "3412"}},
+    Expect(TDecodeSpot{cls, 75, {{0, "563412"}, {52, "0003"}, {64, "452301"}, {73, "3412"}},
                    {{1, 123456}, {16, 300}, {20, 12345}, {23, 0x1234}}});
   }
-  ExpectDecodes({&AdapterFactory<TECLComfort300>, 30, {{4, "800C"}, {6, "00FF"}}, {{4, 3200}, {5, -256}}});
-  ExpectDecodes({&AdapterFactory<TDymetic4412DAdapter>, 77, {{0, "78563412"}, {55, "10270000"}},
+  Expect(TDecodeSpot{&AdapterFactory<TECLComfort300>, 30, {{4, "800C"}, {6, "00FF"}}, {{4, 3200}, {5, -256}}});
+  Expect(TDecodeSpot{&AdapterFactory<TDymetic4412DAdapter>, 77, {{0, "78563412"}, {55, "10270000"}},
                  {{1, 12345678}, {13, 10000}}});
 }
 

@@ -5,16 +5,13 @@
 #include <string>
 #include <typeinfo>
 
-#include "AdapterChecks.h"
-#include "SpotValues.h"
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 
 namespace zem {
 namespace {
 
-using namespace adapter_checks;
-
-constexpr uint8_t kBaseAttempts = kConfiguratorBuild ? 3 : 4;
+using namespace adapter_spots;
 
 TEST(RCModuleAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   struct Case {
@@ -36,12 +33,9 @@ TEST(RCModuleAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   std::set<std::string> captions;
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.Code));
-    auto a = Make(RCAdapterClassByType(c.Code));
+    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(typeid(*a), c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplyBytes);
-    ExpectGroupCount(*a);
     EXPECT_EQ(a->RequestGroups(), std::string(static_cast<size_t>(c.Count), '\0'));
     // The literal, a blank and a short designation; no number yet.
     const std::string& name = a->Attributes.Name;
@@ -61,7 +55,7 @@ TEST(RCModuleAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
 }
 
 TEST(RCModuleAdapters, SpotValuesOfTheRowTables) {
-  const SpotRow cases[] = {
+  const TRowSpot cases[] = {
       {&AdapterFactory<TInputOutput8ModuleAdapter>, 0, "Регистр", "", 0, 1, 0, 1, 0, 0, 0, 0, 3, 1, 0},
       {&AdapterFactory<TDiscreteInput8ModuleAdapter>, 2, "Триггер 2", "", 0, 1, 4, 2, 0, 0, 0, 0, 3, 1, 0},
       {&AdapterFactory<TDiscreteInput8ModuleAdapter>, 3, "Транзакция", "", 0, 1, 6, 1, 0, 0, 0, 0, 3, 1, 0},
@@ -70,13 +64,13 @@ TEST(RCModuleAdapters, SpotValuesOfTheRowTables) {
       {&AdapterFactory<TDiscreteInputRCModuleAdapter>, 3, "Транзакция", "", 0, 1, 3, 1, 0, 0, 0, 0, 3, 1, 0},
       {&AdapterFactory<TRegisterIdRCModuleAdapter>, 1, "Код ID", "", 0, 1, 1, 1, 0, 0, 0, 0, 3, 1, 0},
   };
-  for (const SpotRow& c : cases) ExpectSpotRow(c);
+  ExpectSpots(cases);
 }
 
 TEST(RCModuleAdapters, RepliesDecode) {
-  ExpectDecodes({&AdapterFactory<TTemperatureRCModuleAdapter>, 2, {{0, "FFFF"}}, {{1, -1}, {2, 255}}});
-  ExpectDecodes({&AdapterFactory<TTemperatureRCModuleAdapter>, 2, {{0, "7F00"}}, {{1, 127}, {2, 0}}});
-  ExpectDecodes({&AdapterFactory<TDiscreteInput8ModuleAdapter>, 7, {{0, "3412"}, {6, "05"}}, {{1, 4660}, {4, 5}}});
+  Expect(TDecodeSpot{&AdapterFactory<TTemperatureRCModuleAdapter>, 2, {{0, "FFFF"}}, {{1, -1}, {2, 255}}});
+  Expect(TDecodeSpot{&AdapterFactory<TTemperatureRCModuleAdapter>, 2, {{0, "7F00"}}, {{1, 127}, {2, 0}}});
+  Expect(TDecodeSpot{&AdapterFactory<TDiscreteInput8ModuleAdapter>, 7, {{0, "3412"}, {6, "05"}}, {{1, 4660}, {4, 5}}});
 }
 
 TEST(RCModuleAdapters, SettersWriteTheirBytesOnly) {

@@ -2,31 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectTablesRunOn;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
-
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
+using namespace adapter_spots;
 
 TEST(RimAdapters, TablesRunOnWithOneGroupPerRow) {
-  ExpectTablesRunOn({{&AdapterFactory<TRimRC>, 135}, {&AdapterFactory<TRIM_MKS>, 61}});
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TRimRC>, 135}, {&AdapterFactory<TRIM_MKS>, 61}});
 }
 
 TEST(RimAdapters, DefaultsRowsAndChoicesAreTheMeters) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TRimRC>, 108, "Эл. сч. РиМ (PLC)", 30, 6, 60, kBaseAttempts, 2, 0, kZeros, 1},
-      {&AdapterFactory<TRIM_MKS>, 159, "Эл. сч. РиМ + РиМ 099.02", 17, 5, 20, kBaseAttempts, 1, 0, kZeros, 0},
+      {&AdapterFactory<TRimRC>, 108, "Эл. сч. РиМ (PLC)", 30, 6, 60, kBaseAttempts, 2, 0, kZeroSettings, 1},
+      {&AdapterFactory<TRIM_MKS>, 159, "Эл. сч. РиМ + РиМ 099.02", 17, 5, 20, kBaseAttempts, 1, 0, kZeroSettings, 0},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TRimRC>, 0, "Серийный номер", "SN", 3, 1, 0, 3, 1, 0, 0, 0, 3, 1, 0},
@@ -41,7 +34,7 @@ TEST(RimAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TRIM_MKS>, 16, "Дата реактивных показаний на расчетный день/час", "Dt", 3, 0, 58, 3, 0, 0, 0,
        0, 3, 1, 5},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TRimRC>, AllRows(30), "FFFFFF0F00", 252200},
@@ -53,7 +46,7 @@ TEST(RimAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TRIM_MKS>, Row(2), "0200000000", 3200},
       {&AdapterFactory<TRIM_MKS>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(RimAdapters, PowerLineMeterKeepsItsAddressInTheAddressByte) {
@@ -62,7 +55,7 @@ TEST(RimAdapters, PowerLineMeterKeepsItsAddressInTheAddressByte) {
   EXPECT_EQ(a.Address, 5);
   EXPECT_EQ(a.GetAddress(), 5);
   EXPECT_EQ(a.Attributes.Name, "Эл. сч. РиМ (PLC) №5");
-  EXPECT_EQ(a.SettingsText, kZeros);
+  EXPECT_EQ(a.SettingsText, kZeroSettings);
 }
 
 TEST(RimAdapters, UnitMeterKeepsItsAddressInSettingsBytes0To2) {
@@ -70,7 +63,7 @@ TEST(RimAdapters, UnitMeterKeepsItsAddressInSettingsBytes0To2) {
   EXPECT_EQ(a.Attributes.Name.find("№"), std::string::npos);
   a.SetAddress(300);
   EXPECT_EQ(a.SettingsText.substr(0, 6), "2C0100");
-  EXPECT_EQ(a.SettingsText.substr(6), kZeros.substr(6));
+  EXPECT_EQ(a.SettingsText.substr(6), kZeroSettings.substr(6));
   EXPECT_EQ(a.GetAddress(), 300);
   EXPECT_EQ(a.Address, 1);
   EXPECT_EQ(a.Attributes.Name, "Эл. сч. РиМ + РиМ 099.02 №300");

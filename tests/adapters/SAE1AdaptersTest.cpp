@@ -4,36 +4,20 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
-
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
+using namespace adapter_spots;
 
 TEST(SAE1Adapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {
-      {&AdapterFactory<TSAE1>, 64}, {&AdapterFactory<TSAE1Month>, 27}, {&AdapterFactory<TSAE1Jour>, 10}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  ExpectSpots<TReplyTable>({
+      {&AdapterFactory<TSAE1>, 64}, {&AdapterFactory<TSAE1Month>, 27}, {&AdapterFactory<TSAE1Jour>, 10}});
 }
 
 TEST(SAE1Adapters, DefaultsRowsAndChoicesAreTheMeters) {
-  ExpectClass({&AdapterFactory<TSAE1>, 74, "Эл. сч. САЭ1", 20, 5, 30, kBaseAttempts, 2, 0, kZeros, 0});
+  Expect(TClassSpot{&AdapterFactory<TSAE1>, 74, "Эл. сч. САЭ1", 20, 5, 30, kBaseAttempts, 2, 0, kZeroSettings, 0});
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TSAE1>, 0, "Серийный номер", "", 3, 1, 0, 4, 1, 0, 0, 0, 3, 1, 0},
@@ -48,7 +32,7 @@ TEST(SAE1Adapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TSAE1Jour>, 0, "Код", "", 3, 1, 0, 4, 1, 0, 0, 0, 3, 1, 0},
       {&AdapterFactory<TSAE1Jour>, 6, "Секунды", "", 3, 0, 9, 1, 0, 0, 0, 0, 3, 1, 37},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TSAE1>, AllRows(20), "3F00000000", 27200},
@@ -56,7 +40,7 @@ TEST(SAE1Adapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TSAE1Month>, Row(11), "0000000020", 1 * 30 * 3 * 50 + 200},
       {&AdapterFactory<TSAE1Jour>, AllRows(7), "0100000020", 2 * 30 * 3 * 50 + 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(SAE1Adapters, ArchivesKeepTheMetersDefaults) {
@@ -75,7 +59,7 @@ TEST(SAE1Adapters, ArchivesKeepTheMetersDefaults) {
     EXPECT_EQ(a->ParameterCount, c.Rows);
     EXPECT_EQ(a->SpeedCode, 5);
     EXPECT_EQ(static_cast<int>(a->PollTimeout), 30);
-    EXPECT_EQ(a->SettingsText, kZeros);
+    EXPECT_EQ(a->SettingsText, kZeroSettings);
     EXPECT_EQ(a->GetAddress(), 0);
   }
   // Only the record index is selected at construction.

@@ -4,20 +4,19 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "HandBuiltReply.h"
+#include "AdapterSpots.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::ReplyWith;
+using namespace adapter_spots;
 
 TEST(SEBAdapters, TableGroupsAndDefaults) {
   auto a = TSEB2BAdapter::Create(nullptr);
-  adapter_checks::ExpectSound(*a);
-  adapter_checks::ExpectOffsetsRunOn(*a, {}, 36);
-  adapter_checks::ExpectGroupCount(*a);
+  ExpectSound(*a);
+  ExpectOffsetsRunOn(*a, {}, 36);
+  ExpectGroupCount(*a);
   EXPECT_EQ(a->Attributes.Name, "Эл. сч. СЭБ-2Б");
   EXPECT_EQ(a->ParameterCount, 7);
   EXPECT_EQ(a->SettingsText, "01" + std::string(40, '0'));
@@ -27,36 +26,16 @@ TEST(SEBAdapters, TableGroupsAndDefaults) {
   EXPECT_EQ(a->PollTimeout, 10);
   EXPECT_EQ(a->PollAttempts, kConfiguratorBuild ? 3 : 4);
 
-  // Cells read by hand off the meter's record table; rows count from 1.
-  struct Spot {
-    int Row;
-    const char* Caption;
-    uint8_t Kind, Format;
-    uint32_t Offset;
-    uint8_t Size, Group, Unit;
-    uint32_t DisplayFormat;
-    int RequestGroup;
-  } spots[] = {
-      {1, "Дата", 3, 0, 0, 3, 0, 0, 3, 1},
-      {2, "Время", 3, 0, 3, 3, 0, 0, 3, 1},
-      {3, "Тариф №1", 1, 2, 6, 6, 2, 9, 5, 0},
-      {6, "Тариф №4", 1, 2, 24, 6, 2, 9, 5, 0},
-      {7, "Суммарный", 1, 2, 30, 6, 2, 9, 5, 0},
+  // Cells read by hand off the meter's record table (row indexes count from
+  // 0; the table numbers from 1).
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TSEB2BAdapter>, 0, "Дата", "", 3, 0, 0, 3, 1, 0, 0, 0, 3, 1, 1},
+      {&AdapterFactory<TSEB2BAdapter>, 1, "Время", "", 3, 0, 3, 3, 1, 0, 0, 0, 3, 1, 1},
+      {&AdapterFactory<TSEB2BAdapter>, 2, "Тариф №1", "", 1, 2, 6, 6, 1, 2, 9, 9, 5, 1, 0},
+      {&AdapterFactory<TSEB2BAdapter>, 5, "Тариф №4", "", 1, 2, 24, 6, 1, 2, 9, 9, 5, 1, 0},
+      {&AdapterFactory<TSEB2BAdapter>, 6, "Суммарный", "", 1, 2, 30, 6, 1, 2, 9, 9, 5, 1, 0},
   };
-  for (const Spot& s : spots) {
-    SCOPED_TRACE("row " + std::to_string(s.Row));
-    const TAdapterParameter& p = a->Parameters[s.Row - 1];
-    EXPECT_EQ(p.Caption, s.Caption);
-    EXPECT_EQ(p.Kind, s.Kind);
-    EXPECT_EQ(p.Format, s.Format);
-    EXPECT_EQ(p.Offset, s.Offset);
-    EXPECT_EQ(p.Size, s.Size);
-    EXPECT_EQ(p.SettingFlag, 1);
-    EXPECT_EQ(p.MeasureGroup, s.Group);
-    EXPECT_EQ(p.MeasureUnit, s.Unit);
-    EXPECT_EQ(p.DisplayFormat, s.DisplayFormat);
-    EXPECT_EQ(static_cast<int>(a->RequestGroups().at(s.Row - 1)), s.RequestGroup);
-  }
+  ExpectSpots(rows);
 }
 
 TEST(SEBAdapters, AddressIsSixteenBCDDigitsInTheSettings) {

@@ -4,22 +4,20 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
-#include "HandBuiltReply.h"
+#include "AdapterSpots.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::ReplyWith;
+using namespace adapter_spots;
 
 TEST(SEOAdapters, TableGroupsAndDefaults) {
   auto a = TSEOAdapter::Create(nullptr);
-  adapter_checks::ExpectSound(*a);
+  ExpectSound(*a);
   // The current tariff and the status follow the four readings.
-  adapter_checks::ExpectOffsetsRunOn(*a, {}, 18);
-  adapter_checks::ExpectGroupCount(*a, 8);
+  ExpectOffsetsRunOn(*a, {}, 18);
+  ExpectGroupCount(*a, 8);
   EXPECT_EQ(a->Attributes.Name, "Эл. сч. СЭО-1");
   EXPECT_EQ(a->ParameterCount, 6);
   EXPECT_EQ(a->SpeedCode, 3);
@@ -28,31 +26,15 @@ TEST(SEOAdapters, TableGroupsAndDefaults) {
   EXPECT_EQ(a->Address, 1);
   EXPECT_EQ(a->SettingsText, std::string(42, '0'));
 
-  // Cells read by hand off the meter's record table; rows count from 1.
-  struct Spot {
-    int Row;
-    const char* Caption;
-    uint8_t Kind, Format, Size, Group, Unit, Unit2;
-    uint32_t DisplayFormat;
-  } spots[] = {
-      {1, "Тариф №1", 1, 0, 4, 2, 8, 9, 5},
-      {4, "Тариф №4", 1, 0, 4, 2, 8, 9, 5},
-      {5, "Текущий тариф", 3, 1, 1, 0, 0, 0, 3},
-      {6, "Код состояния", 3, 1, 1, 0, 0, 0, 3},
+  // Cells read by hand off the meter's record table (row indexes count from
+  // 0; the table numbers from 1).
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TSEOAdapter>, 0, "Тариф №1", "", 1, 0, 0, 4, 1, 2, 8, 9, 5, 1, 0},
+      {&AdapterFactory<TSEOAdapter>, 3, "Тариф №4", "", 1, 0, 12, 4, 1, 2, 8, 9, 5, 1, 0},
+      {&AdapterFactory<TSEOAdapter>, 4, "Текущий тариф", "", 3, 1, 16, 1, 1, 0, 0, 0, 3, 1, 0},
+      {&AdapterFactory<TSEOAdapter>, 5, "Код состояния", "", 3, 1, 17, 1, 1, 0, 0, 0, 3, 1, 0},
   };
-  for (const Spot& s : spots) {
-    SCOPED_TRACE("row " + std::to_string(s.Row));
-    const TAdapterParameter& p = a->Parameters[s.Row - 1];
-    EXPECT_EQ(p.Caption, s.Caption);
-    EXPECT_EQ(p.Kind, s.Kind);
-    EXPECT_EQ(p.Format, s.Format);
-    EXPECT_EQ(p.Size, s.Size);
-    EXPECT_EQ(p.SettingFlag, 1);
-    EXPECT_EQ(p.MeasureGroup, s.Group);
-    EXPECT_EQ(p.MeasureUnit, s.Unit);
-    EXPECT_EQ(p.MeasureUnit2, s.Unit2);
-    EXPECT_EQ(p.DisplayFormat, s.DisplayFormat);
-  }
+  ExpectSpots(rows);
 }
 
 // The reply packs the fields as the archive record does, so a poll reply and
@@ -74,13 +56,12 @@ TEST(SEOAdapters, ReplyAndFullRecordPlaceTariffAndStatusAfterTheReadings) {
 }
 
 TEST(SEOAdapters, SEO6605TableDefaultsAndChoices) {
-  using namespace class_spots;
   auto a = Make(&AdapterFactory<TSEO6605>);
-  adapter_checks::ExpectSound(*a);
-  adapter_checks::ExpectOffsetsRunOn(*a, {}, 30);
-  adapter_checks::ExpectGroupCount(*a);
-  ExpectClass({&AdapterFactory<TSEO6605>, 83, "Эл. сч. СЭО-6005", 10, 5, 5, kBaseAttempts, 2, 0,
-               "000000000000000000000000000000000000000000", 0});
+  ExpectSound(*a);
+  ExpectOffsetsRunOn(*a, {}, 30);
+  ExpectGroupCount(*a);
+  Expect(TClassSpot{&AdapterFactory<TSEO6605>, 83, "Эл. сч. СЭО-6005", 10, 5, 5, kBaseAttempts, 2, 0,
+                    "000000000000000000000000000000000000000000", 0});
   const TRowSpot rows[] = {
       {&AdapterFactory<TSEO6605>, 0, "Дата", "", 0, 0, 0, 3, 0, 14, 0, 0, 3, 1, 0},
       {&AdapterFactory<TSEO6605>, 3, "Статус", "", 3, 1, 7, 1, 1, 0, 0, 0, 3, 1, 0},
@@ -88,13 +69,13 @@ TEST(SEOAdapters, SEO6605TableDefaultsAndChoices) {
       {&AdapterFactory<TSEO6605>, 8, "Tсум", "", 1, 1, 24, 4, 1, 2, 9, 9, 5, 0.001, 0},
       {&AdapterFactory<TSEO6605>, 9, "Мощность", "", 0, 1, 28, 2, 0, 8, 0, 0, 5, 1, 0},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TSEO6605>, Row(9), "0100000000", 950},
       {&AdapterFactory<TSEO6605>, AllRows(10), "0100000000", 950},
       {&AdapterFactory<TSEO6605>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(SEOAdapters, SEO6605AddressIsTwelveDecimalDigits) {

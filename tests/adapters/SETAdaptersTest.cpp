@@ -4,18 +4,13 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
-#include "HandBuiltReply.h"
+#include "AdapterSpots.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-using adapter_checks::Field;
-using adapter_checks::Make;
-using adapter_checks::RecordWith;
-using adapter_checks::ReplyWith;
+using namespace adapter_spots;
 
 // Settings of a new adapter of the family: the default password "736184" in
 // bytes 4-9, and the variant flag in byte 0 where the class has one.
@@ -41,12 +36,9 @@ TEST(SETAdapters, EveryClassHasItsTableGroupsAndDefaults) {
       {&AdapterFactory<TSet2AdapterQ>, "Эл. сч. СЭТ-4ТМ2-Q", q36 ? 36 : 35, q36 ? 122 : 117, kConfiguratorBuild},
   };
   for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ASSERT_NE(a, nullptr);
     SCOPED_TRACE(c.Caption);
-    adapter_checks::ExpectSound(*a);
-    adapter_checks::ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    adapter_checks::ExpectGroupCount(*a);
+    auto a = ExpectTable({c.Class, c.ReplySize});
+    ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(a->SpeedCode, kConfiguratorBuild ? 5 : 6);
@@ -59,52 +51,40 @@ TEST(SETAdapters, EveryClassHasItsTableGroupsAndDefaults) {
   }
 }
 
-// Cells read by hand off the meters' record tables; rows count from 1.
+// Cells read by hand off the meters' record tables.
 TEST(SETAdapters, SpotValuesOfTheTables) {
-  struct Spot {
-    TAdapterClassRef Class;
-    int Row;
-    const char* Caption;
-    const char* Code;
-    uint8_t Kind, Format;
-    uint32_t Offset;
-    uint8_t Size, Group, Unit;
-    uint32_t DisplayFormat;
-    double Scale;
-    int RequestGroup;
-  } spots[] = {
-      {&AdapterFactory<TSETAdapter>, 1, "Серийный номер", "", 3, 1, 0, 4, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TSETAdapter>, 3, "Дата", "", 3, 0, 7, 4, 0, 0, 3, 1, 2},
-      {&AdapterFactory<TSETAdapter>, 4, "Код состояния", "", 3, 1, 11, 4, 0, 0, 19, 1, 3},
-      {&AdapterFactory<TSETAdapter>, 5, "A+", "", 1, 1, 15, 4, 2, 9, 3, 1, 4},
-      {&AdapterFactory<TSETAdapter>, 11, "R1+", "", 1, 1, 39, 4, 2, 13, 3, 1, 5},
-      {&AdapterFactory<TSETAdapter>, 40, "R8-", "", 1, 1, 155, 4, 2, 13, 3, 1, 12},
-      {&AdapterFactory<TSET2Adapter>, 4, "Код состояния", "", 3, 1, 11, 5, 0, 0, 20, 1, 3},
-      {&AdapterFactory<TSET2Adapter>, 5, "A+", "", 1, 1, 16, 4, 2, 9, 3, 1, 4},
-      {&AdapterFactory<TSET2Adapter>, 38, "A8-", "", 1, 1, 148, 4, 2, 9, 3, 1, 12},
-      {&AdapterFactory<TSET2Adapter>, 40, "R8-", "", 1, 1, 156, 4, 2, 13, 3, 1, 12},
-      {&AdapterFactory<TSETAdapter1>, 6, "Длит. среза", "", 3, 1, 17, 1, 0, 0, 3, 1, 5},
-      {&AdapterFactory<TSETAdapter1>, 11, "Pr+", "", 1, 1, 26, 2, 8, 5, 5, 1, 7},
-      {&AdapterFactory<TSETAdapter1>, 17, "Тек. тариф", "", 3, 1, 46, 1, 0, 0, 3, 1, 9},
-      {&AdapterFactory<TSETAdapter1>, 18, "Частота (Гц)", "", 0, 1, 47, 2, 13, 0, 5, 0.01, 10},
-      {&AdapterFactory<TSETAdapter1>, 19, "P", "", 0, 3, 49, 3, 8, 1, 5, 1, 11},
-      {&AdapterFactory<TSETAdapter1>, 24, "R-", "", 1, 1, 67, 4, 2, 13, 5, 1, 12},
-      {&AdapterFactory<TSET2Adapter1>, 4, "Код состояния", "", 3, 1, 11, 5, 0, 0, 20, 1, 3},
-      {&AdapterFactory<TSET2Adapter1>, 5, "Прогр. флаги", "", 3, 1, 16, 2, 0, 0, 3, 1, 4},
-      {&AdapterFactory<TSET2Adapter1>, 24, "R-", "", 1, 1, 68, 4, 2, 13, 5, 1, 12},
-      {&AdapterFactory<TSet2AdapterQ>, 4, "Код состояния", "K", 3, 1, 11, 5, 0, 0, 20, 1, 3},
-      {&AdapterFactory<TSet2AdapterQ>, 5, "P", "", 0, 3, 16, 3, 8, 1, 5, 1, 5},
-      {&AdapterFactory<TSet2AdapterQ>, 16, "S3", "", 0, 1, 52, 4, 8, 9, 5, 1, 16},
-      {&AdapterFactory<TSet2AdapterQ>, 22, "I3", "", 0, 1, 71, 3, 10, 0, 5, 0.01, 22},
-      {&AdapterFactory<TSet2AdapterQ>, 27, "Частота (Гц/100)", "f", 0, 1, 86, 3, 13, 0, 5, 0.01, 27},
-      {&AdapterFactory<TSet2AdapterQ>, 28, "Ku1", "", 0, 1, 89, 3, 0, 0, 3, 0.01, 28},
-      {&AdapterFactory<TSet2AdapterQ>, 31, "Время фикс.", "", 3, 0, 98, 3, 0, 0, 3, 1, 31},
-      {&AdapterFactory<TSet2AdapterQ>, 35, "R-", "", 1, 1, 113, 4, 2, 13, 5, 1, 32},
+  // Row indexes count from 0 (the record tables number from 1); every row is
+  // a setting shown in its own unit.
+  const TRowSpot rows[] = {
+      {&AdapterFactory<TSETAdapter>, 0, "Серийный номер", "", 3, 1, 0, 4, 1, 0, 0, 0, 3, 1, 1},
+      {&AdapterFactory<TSETAdapter>, 2, "Дата", "", 3, 0, 7, 4, 1, 0, 0, 0, 3, 1, 2},
+      {&AdapterFactory<TSETAdapter>, 3, "Код состояния", "", 3, 1, 11, 4, 1, 0, 0, 0, 19, 1, 3},
+      {&AdapterFactory<TSETAdapter>, 4, "A+", "", 1, 1, 15, 4, 1, 2, 9, 9, 3, 1, 4},
+      {&AdapterFactory<TSETAdapter>, 10, "R1+", "", 1, 1, 39, 4, 1, 2, 13, 13, 3, 1, 5},
+      {&AdapterFactory<TSETAdapter>, 39, "R8-", "", 1, 1, 155, 4, 1, 2, 13, 13, 3, 1, 12},
+      {&AdapterFactory<TSET2Adapter>, 3, "Код состояния", "", 3, 1, 11, 5, 1, 0, 0, 0, 20, 1, 3},
+      {&AdapterFactory<TSET2Adapter>, 4, "A+", "", 1, 1, 16, 4, 1, 2, 9, 9, 3, 1, 4},
+      {&AdapterFactory<TSET2Adapter>, 37, "A8-", "", 1, 1, 148, 4, 1, 2, 9, 9, 3, 1, 12},
+      {&AdapterFactory<TSET2Adapter>, 39, "R8-", "", 1, 1, 156, 4, 1, 2, 13, 13, 3, 1, 12},
+      {&AdapterFactory<TSETAdapter1>, 5, "Длит. среза", "", 3, 1, 17, 1, 1, 0, 0, 0, 3, 1, 5},
+      {&AdapterFactory<TSETAdapter1>, 10, "Pr+", "", 1, 1, 26, 2, 1, 8, 5, 5, 5, 1, 7},
+      {&AdapterFactory<TSETAdapter1>, 16, "Тек. тариф", "", 3, 1, 46, 1, 1, 0, 0, 0, 3, 1, 9},
+      {&AdapterFactory<TSETAdapter1>, 17, "Частота (Гц)", "", 0, 1, 47, 2, 1, 13, 0, 0, 5, 0.01, 10},
+      {&AdapterFactory<TSETAdapter1>, 18, "P", "", 0, 3, 49, 3, 1, 8, 1, 1, 5, 1, 11},
+      {&AdapterFactory<TSETAdapter1>, 23, "R-", "", 1, 1, 67, 4, 1, 2, 13, 13, 5, 1, 12},
+      {&AdapterFactory<TSET2Adapter1>, 3, "Код состояния", "", 3, 1, 11, 5, 1, 0, 0, 0, 20, 1, 3},
+      {&AdapterFactory<TSET2Adapter1>, 4, "Прогр. флаги", "", 3, 1, 16, 2, 1, 0, 0, 0, 3, 1, 4},
+      {&AdapterFactory<TSET2Adapter1>, 23, "R-", "", 1, 1, 68, 4, 1, 2, 13, 13, 5, 1, 12},
+      {&AdapterFactory<TSet2AdapterQ>, 3, "Код состояния", "K", 3, 1, 11, 5, 1, 0, 0, 0, 20, 1, 3},
+      {&AdapterFactory<TSet2AdapterQ>, 4, "P", "", 0, 3, 16, 3, 1, 8, 1, 1, 5, 1, 5},
+      {&AdapterFactory<TSet2AdapterQ>, 15, "S3", "", 0, 1, 52, 4, 1, 8, 9, 9, 5, 1, 16},
+      {&AdapterFactory<TSet2AdapterQ>, 21, "I3", "", 0, 1, 71, 3, 1, 10, 0, 0, 5, 0.01, 22},
+      {&AdapterFactory<TSet2AdapterQ>, 26, "Частота (Гц/100)", "f", 0, 1, 86, 3, 1, 13, 0, 0, 5, 0.01, 27},
+      {&AdapterFactory<TSet2AdapterQ>, 27, "Ku1", "", 0, 1, 89, 3, 1, 0, 0, 0, 3, 0.01, 28},
+      {&AdapterFactory<TSet2AdapterQ>, 30, "Время фикс.", "", 3, 0, 98, 3, 1, 0, 0, 0, 3, 1, 31},
+      {&AdapterFactory<TSet2AdapterQ>, 34, "R-", "", 1, 1, 113, 4, 1, 2, 13, 13, 5, 1, 32},
   };
-  // Rows count from 1 here; every row is a setting shown in its own unit.
-  for (const Spot& s : spots)
-    class_spots::ExpectRow({s.Class, s.Row - 1, s.Caption, s.Code, s.Kind, s.Format, s.Offset, s.Size, 1, s.Group,
-                            s.Unit, s.Unit, s.DisplayFormat, s.Scale, s.RequestGroup});
+  ExpectSpots(rows);
 }
 
 TEST(SETAdapters, TheConfiguratorsQTableAddsTheValidityFlagsInAGroupOfTheirOwn) {

@@ -5,19 +5,13 @@
 #include <string>
 #include <type_traits>
 
-#include "AdapterChecks.h"
-#include "ArchiveSpots.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
+using namespace adapter_spots;
 
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
 // The variant flag in byte 0 and the codes of "736184" at bytes 4-9.
 constexpr std::string_view kSETLine = "01000000" "373336313834" "0000000000000000000000";
 // The updater's build of the СЭТ-4ТМ2 line leaves the flag clear and its
@@ -27,31 +21,23 @@ constexpr std::string_view kSETLineHere =
 constexpr int kSETLineSpeed = kConfiguratorBuild ? 5 : 6;
 
 TEST(SETRCAdapters, TablesRunOnWithOneGroupPerRow) {
-  struct Case {
-    TAdapterClassRef Class;
-    int ReplySize;
-  };
-  const Case cases[] = {{&AdapterFactory<TSET1_4A>, 20}, {&AdapterFactory<TSET3>, 45},
-                        {&AdapterFactory<TSOE04>, 45},   {&AdapterFactory<TSEB_1TM>, 94},
-                        {&AdapterFactory<TSET4TMQ2>, 130}};
-  for (const Case& c : cases) {
-    auto a = Make(c.Class);
-    ExpectSound(*a);
-    ExpectOffsetsRunOn(*a, {}, c.ReplySize);
-    ExpectGroupCount(*a);
-  }
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TSET1_4A>, 20},
+                            {&AdapterFactory<TSET3>, 45},
+                            {&AdapterFactory<TSOE04>, 45},
+                            {&AdapterFactory<TSEB_1TM>, 94},
+                            {&AdapterFactory<TSET4TMQ2>, 130}});
 }
 
 TEST(SETRCAdapters, DefaultsRowsAndChoicesAreTheMeters) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TSET1_4A>, 103, "Эл. сч. СЭТ1-4А", 8, 7, 40, kBaseAttempts, 2, 0, kZeros, 0},
-      {&AdapterFactory<TSET3>, 104, "Эл. сч. СЭТ3", 14, 7, 6, kBaseAttempts, 2, 0, kZeros, 0},
-      {&AdapterFactory<TSOE04>, 161, "Эл. сч. СОЭ-04-К", 14, 7, 6, kBaseAttempts, 2, 0, kZeros, 0},
+      {&AdapterFactory<TSET1_4A>, 103, "Эл. сч. СЭТ1-4А", 8, 7, 40, kBaseAttempts, 2, 0, kZeroSettings, 0},
+      {&AdapterFactory<TSET3>, 104, "Эл. сч. СЭТ3", 14, 7, 6, kBaseAttempts, 2, 0, kZeroSettings, 0},
+      {&AdapterFactory<TSOE04>, 161, "Эл. сч. СОЭ-04-К", 14, 7, 6, kBaseAttempts, 2, 0, kZeroSettings, 0},
       {&AdapterFactory<TSEB_1TM>, 122, "Эл. сч. СЭБ-1ТМ", 25, 5, 4, 3, 2, 1, kSETLineHere, 1},
       {&AdapterFactory<TSET4TMQ2>, 132, "Эл. сч. СЭТ-4ТМ2-Q2", 40, kSETLineSpeed, 4, kBaseAttempts, 2, 1, kSETLineHere,
        1},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TSET1_4A>, 6, "Тарифный регистр 3", "", 1, 1, 16, 3, 0, 2, 9, 9, 5, 0.01, 2},
@@ -69,7 +55,7 @@ TEST(SETRCAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TSET4TMQ2>, 39, "Флаги корректности принятых данных", "", 0, 1, 125, 5, 1, 0, 0, 0, 20, 1,
        37},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TSET1_4A>, AllRows(8), "0E00000000", 18200},
@@ -81,7 +67,7 @@ TEST(SETRCAdapters, DefaultsRowsAndChoicesAreTheMeters) {
       {&AdapterFactory<TSET4TMQ2>, Row(39), "0000000020", 800},
       {&AdapterFactory<TSET4TMQ2>, RowRange(35, 38), "0000000010", 800},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
   for (TAdapterClassRef c : {&AdapterFactory<TSET1_4A>, &AdapterFactory<TSET3>, &AdapterFactory<TSOE04>,
                              &AdapterFactory<TSEB_1TM>, &AdapterFactory<TSET4TMQ2>}) {
     EXPECT_EQ(Make(c)->BuildRequestMask(0), "0000000000");
@@ -146,7 +132,7 @@ TEST(SETRCAdapters, SET4TMArchivesExtendTheirParentsToEightTariffs) {
       {&AdapterFactory<TSET4TMArchDay127Adapter>, 37, "Дата", "Dt", 3, 0, 147, 3, 0, 0, 0, 0, 3, 1, 37},
       {&AdapterFactory<TSET4TMArchMonth128Adapter>, 36, "Время", "Tm", 3, 0, 144, 3, 0, 0, 0, 0, 3, 1, 37},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
   EXPECT_EQ(day.BuildRequestMask(Row(35)), "0002000000");
   EXPECT_EQ(day.BuildRequestMask(AllRows(38)), "FE03000020");
 
@@ -157,12 +143,12 @@ TEST(SETRCAdapters, SET4TMArchivesExtendTheirParentsToEightTariffs) {
   const TClassSpot archives[] = {
       {&AdapterFactory<TSET4TMArchDay127Adapter>, 127, "Эл. сч. СЭТ-4ТМ сутки", 38, parent.SpeedCode,
        parent.PollTimeout, parent.PollAttempts, parent.LineFormat, parent.FrameFormat, parent.SettingsText,
-       parent.GetAddress()},
+       parent.GetAddress(), kArchive},
       {&AdapterFactory<TSET4TMArchMonth128Adapter>, 128, "Эл. сч. СЭТ-4ТМ месяцы", 38, parent.SpeedCode,
        parent.PollTimeout, parent.PollAttempts, parent.LineFormat, parent.FrameFormat, parent.SettingsText,
-       parent.GetAddress()},
+       parent.GetAddress(), kArchive},
   };
-  for (const TClassSpot& s : archives) ExpectArchiveClass(s);
+  ExpectSpots(archives);
 }
 
 }  // namespace

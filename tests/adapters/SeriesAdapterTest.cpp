@@ -5,6 +5,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "AdapterSpots.h"
 #include "adapters/AdapterTypes.h"
 #include "core/Zem32.h"
 
@@ -56,9 +57,7 @@ class TTestEprom : public TAdaptersEprom {
   int32_t ImageSize() const override { return 4480; }
 };
 
-std::string SettingsBytes(const TZem73002SeriesAdapter& a, size_t first, size_t count) {
-  return a.SettingsText.substr(2 * first, 2 * count);
-}
+using adapter_spots::SettingsBytes;
 
 TEST(SeriesAdapter, FreshAdapterHoldsTheDefaultsOfItsBuild) {
   auto a = TZem73002SeriesAdapter::Create(nullptr);

@@ -4,24 +4,17 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectTablesRunOn;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
-
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
+using namespace adapter_spots;
 
 TEST(VitotronicAdapters, TablesRunOnWithOneGroupPerRow) {
-  ExpectTablesRunOn({{&AdapterFactory<TVitotronic100>, 80},
-                     {&AdapterFactory<TVitotronic333>, 126},
-                     {&AdapterFactory<TVitotronic100KC4>, 38}});
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TVitotronic100>, 80},
+                            {&AdapterFactory<TVitotronic333>, 126},
+                            {&AdapterFactory<TVitotronic100KC4>, 38}});
   // Every row of these controllers is of kind 3 and set by the settings flag.
   for (TAdapterClassRef cls : {&AdapterFactory<TVitotronic100>, &AdapterFactory<TVitotronic333>,
                                &AdapterFactory<TVitotronic100KC4>}) {
@@ -37,11 +30,11 @@ TEST(VitotronicAdapters, TablesRunOnWithOneGroupPerRow) {
 
 TEST(VitotronicAdapters, DefaultsRowsAndChoicesAreTheControllers) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TVitotronic100>, 111, "Контроллер Vitotronic-100GC1", 27, 6, 10, 10, 1, 2, kZeros, 1},
-      {&AdapterFactory<TVitotronic333>, 112, "Контроллер Vitotronic-333MW1", 39, 6, 10, 10, 1, 2, kZeros, 1},
-      {&AdapterFactory<TVitotronic100KC4>, 136, "Контроллер Vitotronic-100KC4", 16, 6, 10, 10, 1, 2, kZeros, 1},
+      {&AdapterFactory<TVitotronic100>, 111, "Контроллер Vitotronic-100GC1", 27, 6, 10, 10, 1, 2, kZeroSettings, 1},
+      {&AdapterFactory<TVitotronic333>, 112, "Контроллер Vitotronic-333MW1", 39, 6, 10, 10, 1, 2, kZeroSettings, 1},
+      {&AdapterFactory<TVitotronic100KC4>, 136, "Контроллер Vitotronic-100KC4", 16, 6, 10, 10, 1, 2, kZeroSettings, 1},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TVitotronic100>, 0, "Температура котла (датчик 3)", "", 3, 2, 0, 4, 1, 5, 0, 0, 5, 1, 1},
@@ -62,7 +55,7 @@ TEST(VitotronicAdapters, DefaultsRowsAndChoicesAreTheControllers) {
       {&AdapterFactory<TVitotronic100KC4>, 4, "Максимальная температура котла", "", 3, 1, 16, 1, 1, 5, 0, 0, 5, 1, 5},
       {&AdapterFactory<TVitotronic100KC4>, 15, "Флаги запросов", "", 3, 1, 36, 2, 1, 0, 0, 0, 3, 1, 37},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TVitotronic100>, AllRows(27), "FEFFFF0180", 125200},
@@ -81,7 +74,7 @@ TEST(VitotronicAdapters, DefaultsRowsAndChoicesAreTheControllers) {
       {&AdapterFactory<TVitotronic333>, Row(0) | Row(37), "020000003E", 10200},
       {&AdapterFactory<TVitotronic333>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(VitotronicAdapters, FamilyBaseHoldsOnlyTheLineDefaults) {
@@ -94,7 +87,7 @@ TEST(VitotronicAdapters, FamilyBaseHoldsOnlyTheLineDefaults) {
   EXPECT_EQ(a.LineFormat, 1);
   EXPECT_EQ(a.FrameFormat, 2);
   EXPECT_EQ(a.PollAttempts, 10);
-  EXPECT_EQ(a.SettingsText, kZeros);
+  EXPECT_EQ(a.SettingsText, kZeroSettings);
 }
 
 TEST(VitotronicAdapters, PumpStateMaskLeavesTheAdapterAlone) {

@@ -4,33 +4,25 @@
 
 #include <string>
 
-#include "AdapterChecks.h"
-#include "ClassSpots.h"
+#include "AdapterSpots.h"
 
 namespace zem {
 namespace {
 
-using namespace class_spots;
-using adapter_checks::ExpectGroupCount;
-using adapter_checks::ExpectTablesRunOn;
-using adapter_checks::ExpectOffsetsRunOn;
-using adapter_checks::ExpectSound;
-
-constexpr std::string_view kZeros = "000000000000000000000000000000000000000000";
+using namespace adapter_spots;
 
 TEST(VzljotAdapters, TablesRunOnWithOneGroupPerRow) {
-  ExpectTablesRunOn({{&AdapterFactory<TTSRV024>, 226},
-                     {&AdapterFactory<TVzljotEMProfi>, 46},
-                     {&AdapterFactory<TVzljotERSV410>, 39}});
+  ExpectSpots<TReplyTable>(
+      {{&AdapterFactory<TTSRV024>, 226}, {&AdapterFactory<TVzljotEMProfi>, 46}, {&AdapterFactory<TVzljotERSV410>, 39}});
 }
 
 TEST(VzljotAdapters, DefaultsRowsAndChoicesAreTheDevices) {
   const TClassSpot classes[] = {
-      {&AdapterFactory<TTSRV024>, 124, "Взлет ТСРВ-024", 39, 4, 10, 3, 2, 0, kZeros, 1},
-      {&AdapterFactory<TVzljotEMProfi>, 130, "Расходомер Взлет ЭМ Профи", 12, 4, 4, 3, 2, 0, kZeros, 1},
-      {&AdapterFactory<TVzljotERSV410>, 131, "Расходомер Взлет ЭРСВ-410", 7, 4, 4, 3, 2, 0, kZeros, 1},
+      {&AdapterFactory<TTSRV024>, 124, "Взлет ТСРВ-024", 39, 4, 10, 3, 2, 0, kZeroSettings, 1},
+      {&AdapterFactory<TVzljotEMProfi>, 130, "Расходомер Взлет ЭМ Профи", 12, 4, 4, 3, 2, 0, kZeroSettings, 1},
+      {&AdapterFactory<TVzljotERSV410>, 131, "Расходомер Взлет ЭРСВ-410", 7, 4, 4, 3, 2, 0, kZeroSettings, 1},
   };
-  for (const TClassSpot& s : classes) ExpectClass(s);
+  ExpectSpots(classes);
 
   const TRowSpot rows[] = {
       {&AdapterFactory<TTSRV024>, 1, "Температура наружнего воздуха", "", 0, 2, 4, 5, 0, 5, 0, 0, 5, 1, 1},
@@ -48,7 +40,7 @@ TEST(VzljotAdapters, DefaultsRowsAndChoicesAreTheDevices) {
       {&AdapterFactory<TVzljotERSV410>, 1, "Ошибки", "", 3, 1, 4, 1, 0, 0, 0, 0, 3, 1, 1},
       {&AdapterFactory<TVzljotERSV410>, 6, "Объем обратного направления", "", 1, 2, 31, 8, 0, 3, 0, 0, 5, 1, 6},
   };
-  for (const TRowSpot& s : rows) ExpectRow(s);
+  ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TTSRV024>, AllRows(39), "FF7F000000", 22700},
@@ -59,7 +51,7 @@ TEST(VzljotAdapters, DefaultsRowsAndChoicesAreTheDevices) {
       {&AdapterFactory<TVzljotERSV410>, AllRows(7), "7F00000000", 4400},
       {&AdapterFactory<TVzljotERSV410>, 0, "0000000000", 200},
   };
-  for (const TChoiceSpot& s : choices) ExpectChoice(s);
+  ExpectSpots(choices);
 }
 
 TEST(VzljotAdapters, AddressIsTheAddressByte) {
@@ -68,7 +60,7 @@ TEST(VzljotAdapters, AddressIsTheAddressByte) {
   EXPECT_EQ(a.Address, 5);
   EXPECT_EQ(a.GetAddress(), 5);
   EXPECT_EQ(a.Attributes.Name, "Расходомер Взлет ЭРСВ-410 №5");
-  EXPECT_EQ(a.SettingsText, kZeros);
+  EXPECT_EQ(a.SettingsText, kZeroSettings);
 }
 
 }  // namespace

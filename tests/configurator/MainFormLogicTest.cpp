@@ -373,7 +373,7 @@ TEST(ModuleLogic, FailuresKeepTheConfigurationAndWriteNothingMore) {
   EXPECT_NE(error.find("нет ответа"), std::string::npos) << error;
 
   devsim::RadioModule::Faults denied;
-  denied.result = 80;
+  denied.status = 80;
   rig.module.SetFaults(denied);
   EXPECT_FALSE(WriteModuleConfiguration(rig.rm, config, error, note));
   EXPECT_NE(error.find("Доступ запрещен"), std::string::npos) << error;

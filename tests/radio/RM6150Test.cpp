@@ -220,7 +220,7 @@ TEST_P(BothFramings, FaultsOfTheModule) {
   split.splitBytes = 10;
   foreign.foreignFirst = 10;
   badCheck.badCheck = 1;
-  denied.result = 80;
+  denied.status = 80;
   garbage.garbage = std::string("\x1B\x01\x55/12!\n", 9);
   zeroRuns.zeroRuns = true;
   const Case cases[] = {

@@ -162,7 +162,7 @@ TEST_F(ProcedureRun, VariantsOfTheRun) {
 TEST_F(ProcedureRun, FailedSpeedSwitchStopsTheUploadAndClosesThePort) {
   ZolvLine sim{57600, true};
   devsim::ZolvDevice::Faults f;
-  f.status[0xEA] = 3;
+  f.commandStatus[0xEA] = 3;
   sim.device.SetFaults(f);
   Attach(sim.Path());
   proc.SetControls([&] {
@@ -213,7 +213,7 @@ TEST_F(ProcedureRun, UnusableFileIsFoundBeforeTheDeviceIsTouched) {
 TEST_F(ProcedureRun, StopDuringDetectionEndsTheRunAsPartlyDone) {
   ZolvLine sim{57600, false};
   devsim::ZolvDevice::Faults f;
-  f.silent = true;
+  f.silent = devsim::Faults::kAlways;
   sim.device.SetFaults(f);
   Attach(sim.Path());
   std::atomic<bool> done{false};
@@ -393,7 +393,7 @@ TEST_F(ProcedureRun, CommandLineRuns) {
     SCOPED_TRACE(c.name);
     ZolvLine sim{57600, c.loader};
     devsim::ZolvDevice::Faults f;
-    f.silent = c.silent;
+    f.silent = c.silent ? devsim::Faults::kAlways : 0;
     sim.device.SetFaults(f);
     proc.Logger()->Clear();
     Attach(sim.Path());
@@ -509,7 +509,7 @@ TEST_F(ProcedureRun, StepsDoNotNest) {
     if (nested) nested = proc.ReadLoaderVersionStep();
   };
   devsim::ZolvDevice::Faults f;
-  f.silentRequests = 1;
+  f.silent = 1;
   sim.device.SetFaults(f);
   auto c = proc.Controls();
   c.BaudRateIndex = 6;

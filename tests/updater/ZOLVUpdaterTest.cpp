@@ -236,9 +236,40 @@ TEST_F(UpdaterOnLine, FailedUploadAfterAGoodOneLeavesNoMatchingImage) {
   EXPECT_FALSE(sim.device.ImageMatchesFile(fw));
 }
 
+// A bad line from the boot loader: noise, answers in single bytes, copies
+// the updater must not take, answers it cannot read and answers that never
+// come. Each is retried or passed over, and the whole image arrives.
+TEST_F(UpdaterOnLine, UploadGetsThroughABadLine) {
+  struct Case {
+    const char* what;
+    void (*set)(devsim::Faults&);
+  };
+  const Case cases[] = {
+      {"garbage before every answer", [](devsim::Faults& f) { f.garbage = std::string("\x1B\x01\x1B\x1Bzz\x1B", 7); }},
+      {"every answer split at every byte", [](devsim::Faults& f) { f.splitBytes = devsim::Faults::kAlways; }},
+      {"two answers with a wrong check byte", [](devsim::Faults& f) { f.badCheck = 2; }},
+      {"two requests unanswered", [](devsim::Faults& f) { f.silent = 2; }},
+      {"a bad, a stale and a foreign copy before every answer", [](devsim::Faults& f) {
+         f.corruptFirst = f.staleFirst = f.foreignFirst = devsim::Faults::kAlways;
+       }},
+  };
+  unsigned seed = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.device.StartLoader(57600);
+    devsim::ZolvDevice::Faults f;
+    c.set(f);
+    sim.device.SetFaults(f);
+    const std::string fw = WriteFirmware(dir, 32770, ++seed);
+    EXPECT_TRUE(upd.UploadFirmware(fw, 0)) << upd.LastResult().Text;
+    EXPECT_TRUE(sim.device.ImageMatchesFile(fw));
+    EXPECT_TRUE(sim.device.UpdateEnded());
+  }
+}
+
 TEST_F(UpdaterOnLine, ExitSendsOnceWithoutWaitingForAnAnswer) {
   devsim::ZolvDevice::Faults f;
-  f.silent = true;
+  f.silent = devsim::Faults::kAlways;
   sim.device.SetFaults(f);
   int waits = 0;
   upd.ExternalWaitProc2 = [&](TCustomDevice*, TExtWaitProcParams& p) {

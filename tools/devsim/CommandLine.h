@@ -1,15 +1,43 @@
 #pragma once
 
 // The simulator program's command line: the options before the device name,
-// and the numbers and escaped texts its arguments hold. A bad value is an
-// error with a message, never an exception.
+// the device's own options after it, and the numbers and escaped texts
+// their arguments hold. A bad value is an error with a message, never an
+// exception.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "devsim/Faults.h"
+
 namespace zem::devsim {
+
+// controller [--rc] [--id N]
+struct ControllerOptions {
+  bool rc = false;  // a 7300.2RC instead of a 7300.2
+  uint8_t id = 1;
+};
+
+// zolv [--speed N] [--loader] [--expect FILE]
+struct ZolvOptions {
+  uint32_t speed = 57600;  // the main program's (the general --speed when given)
+  bool loader = false;     // starts in its boot loader
+  std::string expect;      // the firmware file its image is compared with; empty: none
+};
+
+// radio [--address N] [--image FILE]
+struct RadioOptions {
+  uint8_t address = 1;
+  std::string image;  // the file its configuration area holds; empty: an empty image
+};
+
+// scripted EXPECT=ANSWER ...: one step a pair, escapes already undone.
+struct ScriptedStep {
+  std::string expect;
+  std::string answer;  // empty: the step stays silent
+};
 
 struct CommandLine {
   bool help = false;
@@ -19,9 +47,20 @@ struct CommandLine {
   int netPort = -1;
   std::string modemAnswer;   // empty: no modem in front
   int brokerNumber = -1;     // -1: no broker
+  // The line faults of the device (--drop, --split, --bad-check, --garbage);
+  // only the controller, the ZOLV device and the radio module take them.
+  Faults faults;
   std::string device;        // the device's name; empty when none was given
-  std::vector<std::string> deviceArgs;
+  std::vector<std::string> deviceArgs;  // as given after the name
+  // The options of the named device; the others keep their defaults.
+  ControllerOptions controller;
+  ZolvOptions zolv;
+  RadioOptions radio;
+  std::vector<ScriptedStep> scripted;
 };
+
+// The text of devsim --help: every option and device above.
+extern const char kHelpText[];
 
 // A whole decimal number from lo to hi; false for anything else (empty text,
 // signs where lo is 0, other characters, out of range).
@@ -32,8 +71,9 @@ bool ParseNumber(std::string_view text, long long lo, long long hi, long long& v
 bool OptionNumber(const std::string& option, const std::string& text, long long lo, long long hi, long long& value,
                   std::string& error);
 
-// Parses the options and the device's name; false with a message in error
-// for an unknown option or a bad value. Parsing stops at --help.
+// Parses the options, the device's name and its options; false with a
+// message in error for an unknown option or device, a missing or bad value,
+// or faults for a device that plays none. Parsing stops at --help.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
 
 // C escapes of scripted texts and modem answers: \r \n \t \xHH; any other

@@ -88,18 +88,15 @@ void ControllerDevice::HandleFrame(const Request& r, Line& line) {
     std::lock_guard lock(mu_);
     requests_.push_back(r);
     if (r.deviceId != deviceId_ && r.deviceId != 0xFF) return;
-    if (faults_.silent > 0) {
-      --faults_.silent;
-      return;
-    }
+    if (TakeSilence(faults_)) return;
     bool answer = true;
     std::string reply = Answer(r, answer);  // status byte + data
     if (!answer) return;
     if (auto it = overrides_.find(r.command); it != overrides_.end()) reply = it->second;
-    if (faults_.status && !reply.empty()) reply[0] = static_cast<char>(*faults_.status);
     if (reply.empty()) return;
     status = static_cast<uint8_t>(reply[0]);
     data = reply.substr(1);
+    ApplyStatus(faults_, status, data);
   }
   SendReply(r, status, data, line);
 }
@@ -193,51 +190,30 @@ std::string ControllerDevice::Answer(const Request& r, bool& answer) {
 
 void ControllerDevice::SendReply(const Request& r, uint8_t status, const std::string& data,
                                  Line& line) {
-  auto frame = [&](uint8_t sender, uint8_t device, bool corrupt) {
-    std::string body;
-    body.push_back(static_cast<char>(sender));
-    body.push_back(static_cast<char>(device));
-    body.push_back(static_cast<char>(status));
-    body += data;
-    if (r.packet) {
-      if (!corrupt) return BuildPacketFrameZeroRuns(body);
-      std::string inner = body;
-      inner.push_back(static_cast<char>(PacketCheckByte(body) ^ 0x40));
-      return std::string("\x1B\x01", 2) + PacketEscape(inner) + std::string("\x1B\x00", 2);
-    }
-    std::string hex = BytesToHexUpper(body);
-    uint8_t cs = FrameChecksum(hex, hex.size() / 2);
-    if (corrupt) cs = static_cast<uint8_t>(cs + 1);
-    return "/" + hex + "!" + BytesToHexUpper(std::string(1, static_cast<char>(cs))) + "\r\n";
-  };
-  std::string out;
-  bool split = false;
+  Outgoing out;
   {
     std::lock_guard lock(mu_);
-    out = faults_.garbage;
-    if (faults_.staleFirst > 0) {
-      --faults_.staleFirst;
-      out += frame(static_cast<uint8_t>(r.senderId - 1), deviceId_, false);
-    }
-    if (faults_.corruptFirst > 0) {
-      --faults_.corruptFirst;
-      out += frame(r.senderId, deviceId_, true);
-    }
-    if (faults_.foreignFirst > 0) {
-      --faults_.foreignFirst;
-      out += frame(r.senderId, static_cast<uint8_t>(deviceId_ + 1), false);
-    }
-    out += frame(r.senderId, deviceId_, false);
-    if (faults_.splitBytes > 0) {
-      --faults_.splitBytes;
-      split = true;
-    }
+    const uint8_t own = deviceId_;
+    out = FrameAnswer(faults_, [&](AnswerCopy copy) {
+      const bool corrupt = copy == AnswerCopy::kBadCheck;
+      std::string body;
+      body.push_back(static_cast<char>(copy == AnswerCopy::kStale ? r.senderId - 1 : r.senderId));
+      body.push_back(static_cast<char>(copy == AnswerCopy::kForeign ? own + 1 : own));
+      body.push_back(static_cast<char>(status));
+      body += data;
+      if (r.packet) {
+        if (!corrupt) return BuildPacketFrameZeroRuns(body);
+        std::string inner = body;
+        inner.push_back(static_cast<char>(PacketCheckByte(body) ^ 0x40));
+        return std::string("\x1B\x01", 2) + PacketEscape(inner) + std::string("\x1B\x00", 2);
+      }
+      std::string hex = BytesToHexUpper(body);
+      uint8_t cs = FrameChecksum(hex, hex.size() / 2);
+      if (corrupt) cs = static_cast<uint8_t>(cs + 1);
+      return "/" + hex + "!" + BytesToHexUpper(std::string(1, static_cast<char>(cs))) + "\r\n";
+    });
   }
-  if (!split) {
-    line.Send(out);
-    return;
-  }
-  for (char c : out) line.Send(std::string_view(&c, 1));
+  SendOutgoing(out, line);
 }
 
 std::vector<uint8_t>* ControllerDevice::Memory(int kind) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devsim/Device.h"
+#include "devsim/Faults.h"
 #include "devsim/FrameInput.h"
 
 namespace zem::devsim {
@@ -33,16 +34,10 @@ class ControllerDevice : public Device {
     std::string params;    // bytes after the command code
   };
 
-  // Faults, each applied to the next requests and counted down.
-  struct Faults {
-    int silent = 0;             // requests left unanswered
-    int wrongEcho = 0;          // memory reads answered with count - 1 as the echo
-    int staleFirst = 0;         // replies preceded by a copy with the previous sender id
-    int corruptFirst = 0;       // replies preceded by a copy with a wrong check byte
-    int foreignFirst = 0;       // replies preceded by a copy from device id + 1
-    int splitBytes = 0;         // replies sent one byte at a time
-    std::string garbage;        // sent before every reply
-    std::optional<uint8_t> status;  // status byte of every reply instead of 0
+  // Faults: the shared ones (Faults.h) and the controller's own, each
+  // applied to the next requests and counted down.
+  struct Faults : ::zem::devsim::Faults {
+    int wrongEcho = 0;  // memory reads answered with count - 1 as the echo
   };
 
   explicit ControllerDevice(Model model, uint8_t deviceId = 1);

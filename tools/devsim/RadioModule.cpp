@@ -138,15 +138,9 @@ void RadioModule::Handle(const Request& r, Line& line) {
     std::lock_guard l(mu_);
     requests_.push_back(r);
     if (r.address != address_ && r.address != 255) return;
+    if (TakeSilence(faults_)) return;
     if (!Answer(r, result, data)) return;
-    if (faults_.silent > 0) {
-      --faults_.silent;
-      return;
-    }
-    if (faults_.result) {
-      result = *faults_.result;
-      data.clear();
-    }
+    ApplyStatus(faults_, result, data);
   }
   SendAnswer(r, result, data, line);
 }
@@ -233,41 +227,33 @@ bool RadioModule::Answer(const Request& r, uint8_t& result, std::string& data) {
 }
 
 void RadioModule::SendAnswer(const Request& r, uint8_t result, const std::string& data, Line& line) {
-  Faults f;
-  uint8_t address;
+  Outgoing out;
   {
     std::lock_guard l(mu_);
-    f = faults_;
-    address = address_;
-    if (faults_.splitBytes > 0) --faults_.splitBytes;
-    if (faults_.foreignFirst > 0) --faults_.foreignFirst;
-    if (faults_.badCheck > 0) --faults_.badCheck;
-  }
-  auto frame = [&](uint8_t from, bool badCheck) {
-    std::string body{static_cast<char>(r.function), static_cast<char>(from), static_cast<char>(result)};
-    body += data;
-    if (r.packet) {
-      if (badCheck) {
-        body.push_back(static_cast<char>(PacketCheckByte(body) ^ 0x5A));
-        return "\x1B\x01" + PacketEscape(body) + std::string("\x1B\x00", 2);
+    const uint8_t address = address_;
+    const bool zeroRuns = faults_.zeroRuns;
+    out = FrameAnswer(faults_, [&](AnswerCopy copy) -> std::string {
+      if (copy == AnswerCopy::kStale) return {};  // no sender id to be stale
+      const uint8_t from = copy == AnswerCopy::kForeign ? static_cast<uint8_t>(address + 1) : address;
+      const bool badCheck = copy == AnswerCopy::kBadCheck;
+      std::string body{static_cast<char>(r.function), static_cast<char>(from), static_cast<char>(result)};
+      body += data;
+      if (r.packet) {
+        if (badCheck) {
+          body.push_back(static_cast<char>(PacketCheckByte(body) ^ 0x5A));
+          return "\x1B\x01" + PacketEscape(body) + std::string("\x1B\x00", 2);
+        }
+        return zeroRuns ? BuildPacketFrameZeroRuns(body) : BuildPacketFrame(body);
       }
-      return f.zeroRuns ? BuildPacketFrameZeroRuns(body) : BuildPacketFrame(body);
-    }
-    std::string text = BuildAsciiFrame(r.function, from, BytesToHexUpper(body.substr(2)));
-    if (badCheck) {
-      const size_t bang = text.rfind('!');
-      text.replace(bang + 1, 2, HexByte(static_cast<unsigned>(HexPairValue(text, bang + 1)) + 1));
-    }
-    return text;
-  };
-  std::string out = f.garbage;
-  if (f.foreignFirst > 0) out += frame(static_cast<uint8_t>(address + 1), false);
-  out += frame(address, f.badCheck > 0);
-  if (f.splitBytes > 0) {
-    for (char ch : out) line.Send(std::string_view(&ch, 1));
-  } else {
-    line.Send(out);
+      std::string text = BuildAsciiFrame(r.function, from, BytesToHexUpper(body.substr(2)));
+      if (badCheck) {
+        const size_t bang = text.rfind('!');
+        text.replace(bang + 1, 2, HexByte(static_cast<unsigned>(HexPairValue(text, bang + 1)) + 1));
+      }
+      return text;
+    });
   }
+  SendOutgoing(out, line);
 }
 
 }  // namespace zem::devsim

@@ -10,11 +10,11 @@
 
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "devsim/Device.h"
+#include "devsim/Faults.h"
 #include "devsim/FrameInput.h"
 
 namespace zem::devsim {
@@ -29,16 +29,12 @@ class RadioModule : public Device {
     std::string command;  // bytes after address and function code
   };
 
-  // Faults, each applied to the next answers and counted down.
-  struct Faults {
-    int silent = 0;          // requests left unanswered
-    int splitBytes = 0;      // answers sent one byte at a time
-    int foreignFirst = 0;    // answers preceded by a copy from address + 1
-    int badCheck = 0;        // answers sent with a wrong check byte only
+  // Faults: the shared ones (Faults.h; the module's answers carry no
+  // sender id, so there is no stale copy) and the module's own, each applied
+  // to the next answers and counted down.
+  struct Faults : ::zem::devsim::Faults {
     int shortData = 0;       // reads answered with one data byte too few
     int extraData = 0;       // reads (the size too) answered with one byte too many
-    std::string garbage;     // sent before every answer
-    std::optional<uint8_t> result;  // result byte of every answer instead of 0
     bool zeroRuns = false;   // packet answers shorten zero runs to ESC k
   };
 

@@ -76,11 +76,7 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
     std::lock_guard lock(mu_);
     index = requests_.size();
     requests_.push_back(r);
-    if (faults_.silent) return;
-    if (faults_.silentRequests > 0) {
-      --faults_.silentRequests;
-      return;
-    }
+    if (TakeSilence(faults_)) return;
     const std::string& p = r.params;
     const uint8_t c = r.command;
     if (c == zolv::kReadWorkMode) {
@@ -155,31 +151,39 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
           break;
       }
     }
-    if (auto it = faults_.status.find(c); it != faults_.status.end()) {
+    if (auto it = faults_.commandStatus.find(c); it != faults_.commandStatus.end()) {
       status = it->second;
       newLoaderSpeed = 0;
       if (status != 0) data.clear();
     }
+    // An answer whose status is not the device's own leaves the speed alone.
+    if (faults_.status) newLoaderSpeed = 0;
+    ApplyStatus(faults_, status, data);
   }
   if (answer) {
-    std::string body;
-    body.push_back(static_cast<char>(senderId));
-    body.push_back(static_cast<char>(kOwnId));
-    body.push_back(static_cast<char>(status));
-    body += data;
-    const std::string frame = BuildPacketFrameZeroRuns(body);
+    Outgoing out;
     bool pace = false;
     {
       std::lock_guard lock(mu_);
-      bytesOut_ += frame.size();
+      out = FrameAnswer(faults_, [&](AnswerCopy copy) {
+        std::string body;
+        body.push_back(static_cast<char>(copy == AnswerCopy::kStale ? senderId - 1 : senderId));
+        body.push_back(static_cast<char>(copy == AnswerCopy::kForeign ? kOwnId + 1 : kOwnId));
+        body.push_back(static_cast<char>(status));
+        body += data;
+        if (copy != AnswerCopy::kBadCheck) return BuildPacketFrameZeroRuns(body);
+        body.push_back(static_cast<char>(PacketCheckByte(body) ^ 0x40));
+        return std::string("\x1B\x01", 2) + PacketEscape(body) + std::string("\x1B\x00", 2);
+      });
+      bytesOut_ += out.bytes.size();
       pace = paceLine_;
     }
     if (const uint32_t speed = line.ProgramSpeed(); pace && speed > 0) {
       lineFreeAt_ = std::max(lineFreeAt_, std::chrono::steady_clock::now()) +
-                    std::chrono::nanoseconds(frame.size() * 10'000'000'000ULL / speed);
+                    std::chrono::nanoseconds(out.bytes.size() * 10'000'000'000ULL / speed);
       std::this_thread::sleep_until(lineFreeAt_);
     }
-    line.Send(frame);
+    SendOutgoing(out, line);
     std::lock_guard lock(mu_);
     if (index < requests_.size()) requests_[index].answered = std::chrono::steady_clock::now();
   }

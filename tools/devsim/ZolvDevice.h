@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "devsim/Device.h"
+#include "devsim/Faults.h"
 #include "devsim/FrameInput.h"
 
 namespace zem::devsim {
@@ -34,12 +35,11 @@ class ZolvDevice : public Device {
   static constexpr uint32_t kHighSpeed = 57600;
   static constexpr size_t kImageSize = 32768;
 
-  struct Faults {
-    bool silent = false;            // answers nothing at all
-    int silentRequests = 0;         // the next requests left unanswered
+  // Faults: the shared ones (Faults.h) and the device's own.
+  struct Faults : ::zem::devsim::Faults {
     int failBlock = -1;             // this block's "E1" is answered with blockStatus
     uint8_t blockStatus = 6;
-    std::map<uint8_t, uint8_t> status;  // command code -> status of its answer
+    std::map<uint8_t, uint8_t> commandStatus;  // command code -> status of its answer
     std::optional<std::string> modeData;  // data bytes of the "2B" answer instead of the mode
   };
 

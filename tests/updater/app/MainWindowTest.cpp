@@ -264,7 +264,7 @@ TEST(PendrelWindow, StopEndsTheDetectionPartlyDone) {
   TempDir dir;
   ZolvLine device(57600, false);
   devsim::ZolvDevice::Faults silent;
-  silent.silent = true;
+  silent.silent = devsim::Faults::kAlways;
   device.device.SetFaults(silent);
   Window w(dir);
   w->CB_Port->setEditText(QString::fromStdString(device.Path()));
@@ -282,7 +282,7 @@ TEST(PendrelWindow, CloseDuringAStepStopsItAndClosesAfter) {
   TempDir dir;
   ZolvLine device(57600, false);
   devsim::ZolvDevice::Faults silent;
-  silent.silent = true;
+  silent.silent = devsim::Faults::kAlways;
   device.device.SetFaults(silent);
   Window w(dir);
   w->CB_Port->setEditText(QString::fromStdString(device.Path()));
@@ -326,7 +326,7 @@ TEST(PendrelWindow, FailedCommandLineRunKeepsTheWindowAndFailsTheExitStatus) {
     const std::string fw = c.withFile ? WriteFirmware(dir, 32769) : dir.Path() + "/none.fw";
     ZolvLine device(57600, false);
     devsim::ZolvDevice::Faults silent;
-    silent.silent = true;
+    silent.silent = devsim::Faults::kAlways;
     device.device.SetFaults(silent);
     Window w(dir, {"-Port=" + QString::fromStdString(device.Path()), "-BR=9600",
                    "-Firmware=" + QString::fromStdString(fw), "-Mode=Auto", "-CloseIfOK"});

@@ -144,7 +144,7 @@ TEST(PendrelProgram, HeadlessRunsEndAndSayWhy) {
     std::ofstream(dir.Path() + "/pendrel.settings") << "[common]\nFW file=" << WriteFirmware(files, 32769, 9, "old.fw") << "\n";
     ZolvLine device(57600, false);
     devsim::ZolvDevice::Faults f;
-    f.silent = c.silent;
+    f.silent = c.silent ? devsim::Faults::kAlways : 0;
     device.device.SetFaults(f);
     std::vector<std::string> args = c.args;
     args.push_back("-Port=" + device.Path());
@@ -219,7 +219,7 @@ TEST(PendrelProgram, WithADisplayAFailedRunKeepsTheWindow) {
   const std::string fw = WriteFirmware(dir, 32770, 2);
   ZolvLine device(57600, false);
   devsim::ZolvDevice::Faults silent;
-  silent.silent = true;
+  silent.silent = devsim::Faults::kAlways;
   device.device.SetFaults(silent);
   // Detection at one speed: two requests, then the run is over.
   const Ended run = RunProgram(dir, {"-Port=" + device.Path(), "-BR=57600", "-Firmware=" + fw, "-Mode=Auto",
