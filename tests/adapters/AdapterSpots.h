@@ -50,6 +50,10 @@ constexpr uint64_t AllRows(int n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1}
 constexpr uint64_t RowRange(int first, int last) { return AllRows(last + 1) & ~AllRows(first); }
 constexpr uint64_t Row(int r) { return uint64_t{1} << r; }
 
+// The class an adapter really is (typeid of a dereferenced smart pointer
+// would read as an expression with side effects).
+inline const std::type_info& DynamicType(const TCustomAdapter& a) { return typeid(a); }
+
 inline std::unique_ptr<TZem73002SeriesAdapter> Make(TAdapterClassRef AClass) {
   std::unique_ptr<TCustomAdapter> a = AClass(nullptr);
   auto* series = dynamic_cast<TZem73002SeriesAdapter*>(a.get());
@@ -114,7 +118,7 @@ inline void ExpectSound(const TZem73002SeriesAdapter& a) {
     }
   }
   std::unique_ptr<TCustomAdapter> clone = a.NewInstance(nullptr);
-  EXPECT_EQ(typeid(*clone), typeid(a));
+  EXPECT_EQ(DynamicType(*clone), typeid(a));
 }
 
 // A class and the size of the reply its table fills (-1: no end to check);
@@ -160,11 +164,11 @@ inline void Expect(const TTypeCodes& c) {
   SCOPED_TRACE(c.Class.name());
   auto a = CreateAdapter(AdapterClassByType(static_cast<uint8_t>(c.Code)), nullptr);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(typeid(*a), c.Class);
+  EXPECT_EQ(DynamicType(*a), c.Class);
   if (c.RCCode == 0) return;
   auto rc = CreateAdapter(RCAdapterClassByType(static_cast<uint8_t>(c.RCCode)), nullptr);
   ASSERT_NE(rc, nullptr);
-  EXPECT_EQ(typeid(*rc), c.Class);
+  EXPECT_EQ(DynamicType(*rc), c.Class);
 }
 
 // What a new adapter of a class holds.
@@ -205,7 +209,7 @@ inline void Expect(const TClassSpot& s) {
   if (s.TypeCode <= AdapterTypeTable().size()) {
     ASSERT_NE(byCode, nullptr);
     std::unique_ptr<TCustomAdapter> fromTable = byCode(nullptr);
-    EXPECT_EQ(typeid(*fromTable), typeid(*a));
+    EXPECT_EQ(DynamicType(*fromTable), DynamicType(*a));
     EXPECT_EQ(fromTable->Attributes.Name, s.Name);
   } else {
     EXPECT_EQ(byCode, nullptr);

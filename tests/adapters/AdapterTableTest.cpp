@@ -31,7 +31,7 @@ TEST(AdapterTypeTables, CodesRunFromOneInOrderAndEveryRowMakesASoundAdapter) {
       auto a = Make(t.Rows[i].Class);
       ASSERT_NE(a, nullptr) << "not a series adapter";
       // Every code has a device class of its own, not the plain base.
-      EXPECT_NE(typeid(*a), typeid(TZem73002SeriesAdapter));
+      EXPECT_NE(DynamicType(*a), typeid(TZem73002SeriesAdapter));
       EXPECT_GT(a->ParameterCount, 0);
       ExpectSound(*a);
     }
