@@ -177,6 +177,8 @@ class TCustomDevice : public TCustomPortLink {
   void SetNotifier(std::shared_ptr<UserNotifier> ANotifier) { FNotifier = std::move(ANotifier); }
 
   TResultCode LastResult() const;
+  // The last operation ended with rcOK.
+  bool Succeeded() const { return LastResult().Code == rcOK.Code; }
   void SetResult(int ACode, const std::string& AText);
   void SetResult(const TResultCode& AResult) { SetResult(AResult.Code, AResult.Text); }
 
