@@ -219,32 +219,41 @@ std::string BuildAsciiFrame(uint8_t deviceId, uint8_t senderId, std::string_view
 }
 
 std::optional<AsciiMatch> FindAsciiReply(std::string_view buffer, const AsciiAccept& accept) {
-  for (size_t slash = buffer.find('/'); slash != std::string_view::npos;
-       slash = buffer.find('/', slash + 1)) {
-    size_t bang = buffer.find('!', slash + 1);
-    if (bang == std::string_view::npos) break;  // no later "/" has one either
-    size_t lf = buffer.find('\n', bang + 1);
-    if (lf == std::string_view::npos) break;  // nor a line feed after it
-    std::string_view inner = buffer.substr(slash + 1, bang - slash - 1);
+  // Everything between a candidate's "/" and its "!" (the first one after
+  // it) must be hex digits, so of the "/"s before one "!" only the last can
+  // start a well-formed reply: one candidate per "!", none sharing a byte
+  // with another, and the search reads each byte a bounded number of times.
+  const size_t lastLf = buffer.rfind('\n');
+  if (lastLf == std::string_view::npos) return std::nullopt;
+  size_t slash = std::string_view::npos;
+  for (size_t at = buffer.find_first_of("/!"); at != std::string_view::npos;
+       at = buffer.find_first_of("/!", at + 1)) {
+    if (buffer[at] == '/') {
+      slash = at;
+      continue;
+    }
+    const size_t bang = at;
+    if (slash == std::string_view::npos) continue;
+    const size_t start = slash;
+    slash = std::string_view::npos;
+    // No line feed after this "!": none after any later one either.
+    if (lastLf < bang) break;
+    std::string_view inner = buffer.substr(start + 1, bang - start - 1);
     // Sender id, device id and status at least, in whole pairs.
     if (inner.size() % 2 != 0 || inner.size() < 6) continue;
-    // The check byte must lie between "!" and the line feed.
-    if (lf < bang + 3) continue;
-    int stored = HexPairValue(buffer, bang + 1);
-    if (stored < 0 || stored != FrameChecksum(inner, inner.size() / 2)) continue;
     // Every byte must be hex: a digit garbled into another character counts
     // 0 in the checksum, so "00" garbled into "0G" would pass it.
     bool hex = true;
     for (char c : inner) hex = hex && HexDigitValue(c) >= 0;
     if (!hex) continue;
-    int sender = HexPairValue(inner, 0);
-    int device = HexPairValue(inner, 2);
-    int status = HexPairValue(inner, 4);
+    // Two hex digits after "!": a line feed among them is no check byte.
+    int stored = HexPairValue(buffer, bang + 1);
+    if (stored < 0 || stored != FrameChecksum(inner, inner.size() / 2)) continue;
     AsciiMatch m;
-    m.start = slash;
-    m.senderId = static_cast<uint8_t>(sender);
-    m.deviceId = static_cast<uint8_t>(device);
-    m.status = static_cast<uint8_t>(status);
+    m.start = start;
+    m.senderId = static_cast<uint8_t>(HexPairValue(inner, 0));
+    m.deviceId = static_cast<uint8_t>(HexPairValue(inner, 2));
+    m.status = static_cast<uint8_t>(HexPairValue(inner, 4));
     m.payload = std::string(inner.substr(4));
     if (!accept || accept(m)) return m;
   }
