@@ -3,8 +3,9 @@
 // bytes. Prints the ratio of the medians (goal: at most 2: every byte is
 // searched once, whatever the pieces).
 // The ASCII reply search over the largest buffer of hex digits and "/"
-// (every "/" a candidate start) against one checksum pass over the same
-// bytes (goal: at most 4: every byte is read a few times, not once per "/").
+// (every "/" a candidate start), whole and fed in 64-byte pieces, against
+// one checksum pass over the same bytes (goal: at most 4: every byte is read
+// a few times, not once per "/" nor once per piece).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -77,10 +78,22 @@ void BM_AsciiSearch(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(zem::FindAsciiReply(kSlashes, NeverAscii));
 }
 
+void BM_AsciiPieces(benchmark::State& state) {
+  for (auto _ : state) {
+    zem::AsciiReplySearch search;
+    for (size_t end = 64;; end += 64) {
+      end = std::min(end, kSlashes.size());
+      benchmark::DoNotOptimize(search.Find(std::string_view(kSlashes).substr(0, end), NeverAscii));
+      if (end == kSlashes.size()) break;
+    }
+  }
+}
+
 BENCHMARK(BM_OnePass)->Repetitions(7)->UseRealTime()->MinTime(0.1);
 BENCHMARK(BM_Pieces)->Repetitions(7)->UseRealTime()->MinTime(0.1);
 BENCHMARK(BM_AsciiChecksumPass)->Repetitions(7)->UseRealTime()->MinTime(0.1);
 BENCHMARK(BM_AsciiSearch)->Repetitions(7)->UseRealTime()->MinTime(0.1);
+BENCHMARK(BM_AsciiPieces)->Repetitions(7)->UseRealTime()->MinTime(0.1);
 
 }  // namespace
 
@@ -94,8 +107,12 @@ int main(int argc, char** argv) {
     std::printf("search fed in 64-byte pieces / one pass (median): %.2f (goal <= 2)\n", pieces / one);
   const double checksum = Median(c.times["BM_AsciiChecksumPass"]);
   const double ascii = Median(c.times["BM_AsciiSearch"]);
-  if (checksum > 0 && ascii > 0)
+  const double asciiPieces = Median(c.times["BM_AsciiPieces"]);
+  if (checksum > 0 && ascii > 0 && asciiPieces > 0) {
     std::printf("ascii search over many \"/\" / one checksum pass (median): %.2f (goal <= 4)\n", ascii / checksum);
+    std::printf("ascii search fed in 64-byte pieces / one checksum pass (median): %.2f (goal <= 4)\n",
+                asciiPieces / checksum);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -244,6 +244,8 @@ class TCustomDevice : public TCustomPortLink {
   // goes on from the bytes it searched before (CheckReply, under the
   // engine's lock). Emptied with the buffer.
   PacketReplySearch& ReplySearch() { return FReplySearch; }
+  // The same for the ASCII framing.
+  AsciiReplySearch& AsciiSearch() { return FAsciiSearch; }
 
  private:
   friend class TDeviceListener;
@@ -285,6 +287,7 @@ class TCustomDevice : public TCustomPortLink {
   TResultCode FLastResult{3, ""};
   std::string FReceiveBuffer;
   PacketReplySearch FReplySearch;
+  AsciiReplySearch FAsciiSearch;
   std::string FReplyPayload;
   std::string FLastFrame;
   bool FBusy = false;

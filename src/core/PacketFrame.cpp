@@ -219,45 +219,59 @@ std::string BuildAsciiFrame(uint8_t deviceId, uint8_t senderId, std::string_view
 }
 
 std::optional<AsciiMatch> FindAsciiReply(std::string_view buffer, const AsciiAccept& accept) {
-  // Everything between a candidate's "/" and its "!" (the first one after
-  // it) must be hex digits, so of the "/"s before one "!" only the last can
-  // start a well-formed reply: one candidate per "!", none sharing a byte
-  // with another, and the search reads each byte a bounded number of times.
-  const size_t lastLf = buffer.rfind('\n');
-  if (lastLf == std::string_view::npos) return std::nullopt;
-  size_t slash = std::string_view::npos;
-  for (size_t at = buffer.find_first_of("/!"); at != std::string_view::npos;
-       at = buffer.find_first_of("/!", at + 1)) {
-    if (buffer[at] == '/') {
-      slash = at;
-      continue;
+  AsciiReplySearch search;
+  return search.Find(buffer, accept);
+}
+
+void AsciiReplySearch::Reset() {
+  scanned_ = 0;
+  slash_ = std::string_view::npos;
+  pending_.clear();
+  best_.reset();
+}
+
+std::optional<AsciiMatch> AsciiReplySearch::Find(std::string_view buffer, const AsciiAccept& accept) {
+  if (buffer.size() < scanned_) Reset();
+  if (best_) return best_;
+  for (size_t i = scanned_; i < buffer.size(); ++i) {
+    const char c = buffer[i];
+    if (c == '/') {
+      slash_ = i;
+    } else if (c == '!') {
+      if (slash_ == std::string_view::npos) continue;
+      const std::string_view inner = buffer.substr(slash_ + 1, i - slash_ - 1);
+      // Sender id, device id and status at least, in whole pairs. Every
+      // byte must be hex: a digit garbled into another character counts 0
+      // in the checksum, so "00" garbled into "0G" would pass it.
+      bool hex = inner.size() % 2 == 0 && inner.size() >= 6;
+      for (size_t k = 0; hex && k < inner.size(); ++k) hex = IsHexDigit(inner[k]);
+      if (hex) pending_.push_back({slash_, i});
+      slash_ = std::string_view::npos;
+    } else if (c == '\n' && !pending_.empty()) {
+      // Every candidate waiting has a line feed after its "!" now; earlier
+      // ones first.
+      for (const Candidate& k : pending_) {
+        const std::string_view inner = buffer.substr(k.start + 1, k.bang - k.start - 1);
+        // Two hex digits after "!": a line feed among them is no check byte.
+        const int stored = HexPairValue(buffer, k.bang + 1);
+        if (stored < 0 || stored != FrameChecksum(inner, inner.size() / 2)) continue;
+        AsciiMatch m;
+        m.start = k.start;
+        m.senderId = static_cast<uint8_t>(HexPairValue(inner, 0));
+        m.deviceId = static_cast<uint8_t>(HexPairValue(inner, 2));
+        m.status = static_cast<uint8_t>(HexPairValue(inner, 4));
+        m.payload = std::string(inner.substr(4));
+        if (!accept || accept(m)) {
+          best_ = std::move(m);
+          break;
+        }
+      }
+      pending_.clear();
+      if (best_) break;
     }
-    const size_t bang = at;
-    if (slash == std::string_view::npos) continue;
-    const size_t start = slash;
-    slash = std::string_view::npos;
-    // No line feed after this "!": none after any later one either.
-    if (lastLf < bang) break;
-    std::string_view inner = buffer.substr(start + 1, bang - start - 1);
-    // Sender id, device id and status at least, in whole pairs.
-    if (inner.size() % 2 != 0 || inner.size() < 6) continue;
-    // Every byte must be hex: a digit garbled into another character counts
-    // 0 in the checksum, so "00" garbled into "0G" would pass it.
-    bool hex = true;
-    for (char c : inner) hex = hex && HexDigitValue(c) >= 0;
-    if (!hex) continue;
-    // Two hex digits after "!": a line feed among them is no check byte.
-    int stored = HexPairValue(buffer, bang + 1);
-    if (stored < 0 || stored != FrameChecksum(inner, inner.size() / 2)) continue;
-    AsciiMatch m;
-    m.start = start;
-    m.senderId = static_cast<uint8_t>(HexPairValue(inner, 0));
-    m.deviceId = static_cast<uint8_t>(HexPairValue(inner, 2));
-    m.status = static_cast<uint8_t>(HexPairValue(inner, 4));
-    m.payload = std::string(inner.substr(4));
-    if (!accept || accept(m)) return m;
   }
-  return std::nullopt;
+  scanned_ = buffer.size();
+  return best_;
 }
 
 }  // namespace zem

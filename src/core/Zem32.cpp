@@ -99,7 +99,7 @@ void TCustomZem::CheckAsciiReply(const std::string& ABuffer) {
   SetReplyPayload({});
   const uint8_t device = DeviceId();
   const int sender = FCurrentSenderId.load();
-  auto m = FindAsciiReply(ABuffer, [&](const AsciiMatch& c) {
+  auto m = AsciiSearchOf(ABuffer).Find(ABuffer, [&](const AsciiMatch& c) {
     return (c.deviceId == device || device == 255) && c.senderId == sender;
   });
   if (!m) return;
@@ -120,6 +120,10 @@ void TCustomZem::AdvanceLoginState() {
 
 PacketReplySearch& TCustomZem::ReplySearchOf(const std::string& ABuffer) {
   return &ABuffer == &FLoginBuffer ? FLoginSearch : ReplySearch();
+}
+
+AsciiReplySearch& TCustomZem::AsciiSearchOf(const std::string& ABuffer) {
+  return &ABuffer == &FLoginBuffer ? FLoginAsciiSearch : AsciiSearch();
 }
 
 void TCustomZem::SetReplyPayload(std::string V) {
@@ -153,6 +157,7 @@ void TCustomZem::Login() {
     std::lock_guard lock(EngineLock());
     FLoginBuffer.clear();
     FLoginSearch.Reset();
+    FLoginAsciiSearch.Reset();
   }
   FLoginReply.Reset();
   FLoginWaiting = true;
@@ -169,6 +174,7 @@ void TCustomZem::DataReceived(const std::string& AData) {
       if (FLoginBuffer.size() > kReceiveBufferLimit) {
         FLoginBuffer.clear();
         FLoginSearch.Reset();
+        FLoginAsciiSearch.Reset();
       }
       CheckReply(FLoginBuffer);
       if (LastResult().Code != rcInProgress.Code) {

@@ -11,6 +11,7 @@
 #include "core/DeviceCodes.h"
 #include "core/PacketFrame.h"
 #include "devsim/ControllerDevice.h"
+#include "devsim/ScriptedPeer.h"
 
 namespace zem {
 namespace {
@@ -181,6 +182,34 @@ TEST_P(BothFramings, ALoginAnswerInPiecesOpensTheSession) {
     ASSERT_GE(reqs.size(), 2u) << split;
     EXPECT_EQ(reqs[0].command, ctl::kLogin) << split;
   }
+}
+
+TEST_P(BothFramings, EachAttemptSearchesOnlyItsOwnBytes) {
+  // The first attempt hears a piece of noise and times out; the second
+  // hears its reply in one piece, longer than that noise: it must be read
+  // from its start, not from where the first attempt's search stopped.
+  const bool packet = GetParam();
+  devsim::ScriptedPeer peer;
+  SimPort port(peer);
+  TZem73002 z;
+  z.SetPort(&port);
+  z.SetDeviceId(1);
+  z.SetPacketMode(packet);
+  z.SetTimeOutMs(100);
+  z.SetTransactions(2);
+  const std::string selfTest = HexByte(ctl::kStartSelfTest);
+  auto request = [&](uint8_t sender) {
+    return packet ? BuildPacketFrame(std::string{'\x01', static_cast<char>(sender), static_cast<char>(ctl::kStartSelfTest)})
+                  : BuildAsciiFrame(1, sender, selfTest);
+  };
+  // Sender 1, device 1, status 0.
+  const std::string reply = packet ? BuildPacketFrameZeroRuns(std::string("\x01\x01\x00", 3)) : "/010100!02\r\n";
+  peer.Expect(request(0)).Answer(packet ? std::string("\x1B\x01\x07\x05") : std::string("xx/0"));
+  peer.Expect(request(1)).Answer(reply);
+  z.StartSelfTest();
+  EXPECT_EQ(z.LastResult().Code, rcOK.Code);
+  EXPECT_EQ(peer.Matched().size(), 2u);
+  z.SetPort(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Framing, BothFramings, ::testing::Values(false, true),

@@ -361,13 +361,44 @@ TEST(FindAsciiReply, AgreesWithTheDefinitionOverRandomLines) {
     auto want = NaiveAsciiSearch(line, accept);
     auto got = FindAsciiReply(line, accept);
     ASSERT_EQ(got.has_value(), want.has_value()) << line;
-    if (!want) continue;
-    ++found;
-    EXPECT_EQ(got->start, want->start) << line;
-    EXPECT_EQ(got->payload, want->payload) << line;
-    EXPECT_EQ(got->senderId, want->senderId) << line;
+    if (want) {
+      ++found;
+      EXPECT_EQ(got->start, want->start) << line;
+      EXPECT_EQ(got->payload, want->payload) << line;
+      EXPECT_EQ(got->senderId, want->senderId) << line;
+    }
+    // The same bytes arriving in pieces: after each one the growing search
+    // answers as the definition does for what has arrived.
+    AsciiReplySearch search;
+    for (size_t end = 0; end < line.size();) {
+      end = std::min(line.size(), end + std::uniform_int_distribution<size_t>(1, 7)(rng));
+      const std::string_view part = std::string_view(line).substr(0, end);
+      auto partWant = NaiveAsciiSearch(part, accept);
+      auto partGot = search.Find(part, accept);
+      ASSERT_EQ(partGot.has_value(), partWant.has_value()) << part;
+      if (partWant) {
+        ASSERT_EQ(partGot->start, partWant->start) << part;
+        ASSERT_EQ(partGot->payload, partWant->payload) << part;
+      }
+    }
   }
   EXPECT_GT(found, 100);
+}
+
+TEST(FindAsciiReply, ResetAndAShorterBufferStartAfresh) {
+  auto any = [](const AsciiMatch&) { return true; };
+  AsciiReplySearch search;
+  // A candidate waiting for its line feed, then the buffer is emptied and
+  // another reply comes: the old candidate is gone with it.
+  EXPECT_FALSE(search.Find("/0005001234!4B", any).has_value());
+  EXPECT_FALSE(search.Find("\n", any).has_value());
+  search.Reset();
+  const std::string twice = "zz" + kAscii + kAscii;
+  auto m = search.Find(twice, any);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->start, 2u);
+  // The buffer was emptied and a piece of a reply came: not the old answer.
+  EXPECT_FALSE(search.Find(kAscii.substr(0, 5), any).has_value());
 }
 
 }  // namespace
