@@ -2,6 +2,10 @@
 // 64-byte pieces as a slow line delivers it, against one pass over the same
 // bytes. Prints the ratio of the medians (goal: at most 2: every byte is
 // searched once, whatever the pieces).
+// The ASCII reply search over the largest buffer of hex digits and "/"
+// (every "/" a candidate start), whole and fed in 64-byte pieces, against
+// one checksum pass over the same bytes (goal: at most 4: every byte is read
+// a few times, not once per "/" nor once per piece).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,8 +58,42 @@ void BM_Pieces(benchmark::State& state) {
   }
 }
 
+// Hex digits and many "/", one "!" with its check digits and a line feed at
+// the end: each "/" begins a candidate that runs to that "!".
+std::string Slashes() {
+  std::mt19937 rng(2);
+  std::string s;
+  while (s.size() + 5 < zem::kReceiveBufferLimit) s.push_back(rng() % 4 == 0 ? '/' : "0123456789ABCDEF"[rng() % 16]);
+  return s + "!00\r\n";
+}
+
+const std::string kSlashes = Slashes();
+bool NeverAscii(const zem::AsciiMatch&) { return false; }
+
+void BM_AsciiChecksumPass(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(zem::FrameChecksum(kSlashes, kSlashes.size() / 2));
+}
+
+void BM_AsciiSearch(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(zem::FindAsciiReply(kSlashes, NeverAscii));
+}
+
+void BM_AsciiPieces(benchmark::State& state) {
+  for (auto _ : state) {
+    zem::AsciiReplySearch search;
+    for (size_t end = 64;; end += 64) {
+      end = std::min(end, kSlashes.size());
+      benchmark::DoNotOptimize(search.Find(std::string_view(kSlashes).substr(0, end), NeverAscii));
+      if (end == kSlashes.size()) break;
+    }
+  }
+}
+
 BENCHMARK(BM_OnePass)->Repetitions(7)->UseRealTime()->MinTime(0.1);
 BENCHMARK(BM_Pieces)->Repetitions(7)->UseRealTime()->MinTime(0.1);
+BENCHMARK(BM_AsciiChecksumPass)->Repetitions(7)->UseRealTime()->MinTime(0.1);
+BENCHMARK(BM_AsciiSearch)->Repetitions(7)->UseRealTime()->MinTime(0.1);
+BENCHMARK(BM_AsciiPieces)->Repetitions(7)->UseRealTime()->MinTime(0.1);
 
 }  // namespace
 
@@ -67,6 +105,14 @@ int main(int argc, char** argv) {
   const double pieces = Median(c.times["BM_Pieces"]);
   if (one > 0 && pieces > 0)
     std::printf("search fed in 64-byte pieces / one pass (median): %.2f (goal <= 2)\n", pieces / one);
+  const double checksum = Median(c.times["BM_AsciiChecksumPass"]);
+  const double ascii = Median(c.times["BM_AsciiSearch"]);
+  const double asciiPieces = Median(c.times["BM_AsciiPieces"]);
+  if (checksum > 0 && ascii > 0 && asciiPieces > 0) {
+    std::printf("ascii search over many \"/\" / one checksum pass (median): %.2f (goal <= 4)\n", ascii / checksum);
+    std::printf("ascii search fed in 64-byte pieces / one checksum pass (median): %.2f (goal <= 4)\n",
+                asciiPieces / checksum);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -45,7 +45,7 @@ void TZem73002SeriesAdapter::Assign(const TCustomAdapter& source) {
 }
 
 std::unique_ptr<TZemDataBlock> TZem73002SeriesAdapter::DecodeReply(const std::string& data, TResultCode& AResult) {
-  if (AResult.Code != 0) return nullptr;
+  if (AResult.Code != rcOK.Code) return nullptr;
   // The status is the last whole byte; a reply without one is no answer.
   const size_t bytes = data.size() / 2;
   int status = -1;

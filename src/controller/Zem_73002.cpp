@@ -14,6 +14,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/DeviceCodes.h"
 #include "core/HexText.h"
 #include "core/Mathem.h"
 #include "core/PacketFrame.h"
@@ -170,7 +171,9 @@ void TZem73002::CheckPacketReply(const std::string& ABuffer) {
   if (ABuffer.empty()) return;
   const uint8_t device = DeviceId();
   const int sender = CurrentSenderId();
-  auto m = FindPacketReply(ABuffer, [&](std::string_view d) {
+  // Goes on from the bytes the last piece brought: a reply that trickles
+  // in is not searched again from its start.
+  auto m = ReplySearchOf(ABuffer).Find(ABuffer, [&](std::string_view d) {
     return static_cast<uint8_t>(d[0]) == sender && (static_cast<uint8_t>(d[1]) == device || device == 255);
   });
   if (!m) return;
@@ -184,10 +187,13 @@ bool TZem73002::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) {
 }
 
 bool TZem73002::SkipLogin() {
+  // The codes without a name are the controller's commands that this
+  // library never sends.
   switch (CommandCode()) {
-    case 0x01: case 0x0A: case 0x0F: case 0x98: case 0xFE: case 0xFF:
+    case ctl::kReadClock: case ctl::kReadVersion: case 0x0F: case 0x98: case ctl::kNoAnswer: case ctl::kLogin:
       return true;
-    case 0x02: case 0x08: case 0x0E: case 0x19: case 0x1B: case 0x1C: case 0x22: case 0x99: case 0xEB: case 0xFA:
+    case ctl::kSetClock: case ctl::kWriteEPROM: case 0x0E: case 0x19: case 0x1B: case 0x1C: case 0x22: case 0x99:
+    case ctl::kWriteRAM: case ctl::kSetPassword:
       if (LoginState() >= lsFullSession) return true;
       SetLoginState(lsFullRequested);
       return false;
@@ -208,10 +214,12 @@ int TZem73002::FindRecord(TDateTime ATime) {
   BeginDetail("Поиск записи...");
   const TDateParts d = DecodeDate(ATime);
   const TTimeParts t = DecodeTime(ATime);
-  Transact("0D06" + Bcd(d.Year % 100) + Bcd(d.Month) + Bcd(d.Day) + Bcd(t.Hour) + Bcd(t.Minute) + "00", 5,
-           Transactions());
+  // The leading 06 and the closing 00 are sent as the controller expects them.
+  Transact(HexByte(ctl::kFindRecord) + "06" + Bcd(d.Year % 100) + Bcd(d.Month) + Bcd(d.Day) + Bcd(t.Hour) +
+               Bcd(t.Minute) + "00",
+           5, Transactions());
   int result = -1;
-  if (LastResult().Code == 0) {
+  if (Succeeded()) {
     const int lo = ReplyByte(1), hi = ReplyByte(2);
     if (lo >= 0 && hi >= 0) result = lo + 256 * hi;
   }
@@ -229,11 +237,11 @@ std::unique_ptr<TZemRecord> TZem73002::ReadRecord(int ANumber) {
   for (int k = 0; k < blocks; ++k) {
     const int count = std::min(len - k * block, block);
     if (blocks > 9) BeginDetail("Блок №" + std::to_string(k + 1));
-    Transact("05" + LeHex(static_cast<uint32_t>(ANumber), 2) + LeHex(static_cast<uint32_t>(k * block), 2) +
+    Transact(HexByte(ctl::kReadRecord) + LeHex(static_cast<uint32_t>(ANumber), 2) + LeHex(static_cast<uint32_t>(k * block), 2) +
                  LeHex(static_cast<uint32_t>(count), 1),
              1, Transactions());
     if (blocks > 9) EndDetail();
-    if (LastResult().Code != 0) {
+    if (!Succeeded()) {
       EndDetail();
       return nullptr;
     }
@@ -251,7 +259,7 @@ std::unique_ptr<TZemRecord> TZem73002::DecodeRecord(const std::string& AData) {
   TZem73002Eprom* e = Eprom();
   const int len = e->RecordLength();
   if (AData.size() != static_cast<size_t>(2 * len) || len < 1) {
-    SetResult(203, "некорректная длина записи");
+    SetResult(rcRecordLengthBad);
     return nullptr;
   }
   auto byteAt = [&](int n) { return static_cast<int>(ReadValueAt(AData, static_cast<uint16_t>(n), 1, 1)); };
@@ -261,7 +269,7 @@ std::unique_ptr<TZemRecord> TZem73002::DecodeRecord(const std::string& AData) {
   rec->StoredCheck = static_cast<uint8_t>(byteAt(len - 1));
   rec->ComputedCheck = static_cast<uint8_t>(255 - sum % 256);
   if (rec->StoredCheck != rec->ComputedCheck) {
-    SetResult(201, "некорректная КС записи");
+    SetResult(rcRecordChecksumBad);
     return rec;
   }
   const int yy = FromBcd(byteAt(0)), mo = FromBcd(byteAt(1)), dd = FromBcd(byteAt(2));
@@ -269,7 +277,7 @@ std::unique_ptr<TZemRecord> TZem73002::DecodeRecord(const std::string& AData) {
   TDateTime moment = 0;
   if (yy < 0 || !TryEncodeDateTime(TwoDigitYear(yy), mo, dd, hh, mi, 0, 0, moment)) {
     rec->DateTime = 0;
-    SetResult(202, "некорректная дата записи");
+    SetResult(rcRecordDateBad);
     return rec;
   }
   rec->DateTime = moment;
@@ -298,7 +306,7 @@ std::unique_ptr<TZemRecord> TZem73002::DecodeRecord(const std::string& AData) {
 std::unique_ptr<TZemDataBlock> TZem73002::PollAdapter(int AIndex) {
   TZem73002Eprom* e = Eprom();
   if (AIndex < 0 || static_cast<size_t>(AIndex) >= e->Adapters.size()) {
-    SetResult(204, "Конфигурация неверная!");
+    SetResult(rcConfigurationBad);
     return nullptr;
   }
   TCustomAdapter* adapter = e->Adapters[static_cast<size_t>(AIndex)].get();
@@ -316,9 +324,9 @@ std::unique_ptr<TZemDataBlock> TZem73002::PollAdapter(int AIndex) {
     SetTimeOutMs(static_cast<int>(std::min<int64_t>(raised, std::numeric_limits<int>::max())));
     factor = 1;
   }
-  Transact("06" + HexByte(AIndex), factor, Transactions());
+  Transact(HexByte(ctl::kPollAdapter) + HexByte(AIndex), factor, Transactions());
   std::unique_ptr<TZemDataBlock> block;
-  if (LastResult().Code == 0 && a) {
+  if (Succeeded() && a) {
     const std::string p = GetReplyPayload();
     TResultCode r = LastResult();
     block = a->DecodeReply(p.size() > 4 ? p.substr(4) : std::string(), r);
@@ -333,7 +341,7 @@ void TZem73002::ReadBlockPasses(const std::string& ARequest, uint8_t ACount, std
   const size_t want = 2 * static_cast<size_t>(ACount);
   for (int pass = 0; pass < 3; ++pass) {
     Transact(ARequest, 1, Transactions());
-    if (LastResult().Code != 0) return;
+    if (!Succeeded()) return;
     const std::string p = GetReplyPayload();
     const size_t have = p.size() < 4 ? 0 : p.size() - 4;
     if (ReplyByte(1) == ACount && (have == want || (ALongerReply && have > want))) {
@@ -343,40 +351,40 @@ void TZem73002::ReadBlockPasses(const std::string& ARequest, uint8_t ACount, std
   }
   // The controller answered, but never with the block asked for: stale or
   // missing data must not pass as read.
-  SetResult(1, "некорректный ответ при чтении памяти");
+  SetResult(rcError.Code, "некорректный ответ при чтении памяти");
 }
 
 void TZem73002::ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType, std::string& AData) {
   char addr[8];
   std::snprintf(addr, sizeof addr, "%06X", AAddress & 0xFFFFFF);
-  BeginDetail(std::string("Чтение ") + (AMemType == 0 ? "RAM" : "EPROM") + " 0x" + addr + " " +
+  BeginDetail(std::string("Чтение ") + (AMemType == mkRAM ? "RAM" : "EPROM") + " 0x" + addr + " " +
               std::to_string(ACount) + " byte(s)");
-  const std::string request = AMemType == 0 ? "09" + LeHex(AAddress, 3) + LeHex(ACount, 1)
-                                            : "07" + LeHex(AAddress, 2) + LeHex(ACount, 1);
+  const std::string request = AMemType == mkRAM ? HexByte(ctl::kReadRAM) + LeHex(AAddress, 3) + LeHex(ACount, 1)
+                                                : HexByte(ctl::kReadEPROM) + LeHex(AAddress, 2) + LeHex(ACount, 1);
   ReadBlockPasses(request, ACount, AData);
   EndDetail();
 }
 
 void TZem73002::WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) {
-  if (AMemType == 0) {
-    Transact("EB" + HexByte(XorBytesOfWord(Eprom()->SerialNumber)) + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1,
+  if (AMemType == mkRAM) {
+    Transact(HexByte(ctl::kWriteRAM) + HexByte(XorBytesOfWord(Eprom()->SerialNumber)) + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1,
              Transactions());
   } else {
-    Transact("08" + LeHex(AAddress, 2) + LeHex(ACount, 1) + AData, 5, Transactions());
+    Transact(HexByte(ctl::kWriteEPROM) + LeHex(AAddress, 2) + LeHex(ACount, 1) + AData, 5, Transactions());
   }
 }
 
 TDateTime TZem73002::ReadClock() {
   BeginAction(0, "Чтение таймера регистратора", 24, 1);
   RestartDetail();
-  Transact("01", 1, Transactions());
+  Transact(HexByte(ctl::kReadClock), 1, Transactions());
   TDateTime result = 0;
-  if (LastResult().Code == 0) {
+  if (Succeeded()) {
     const int s = FromBcd(ReplyByte(1)), mi = FromBcd(ReplyByte(2)), h = FromBcd(ReplyByte(3));
     const int d = FromBcd(ReplyByte(4)), mo = FromBcd(ReplyByte(5)), y = FromBcd(ReplyByte(6));
     if (y < 0 || !TryEncodeDateTime(TwoDigitYear(y), mo, d, h, mi, s, 0, result)) {
       result = 0;
-      SetResult(1, "некоррекное время");
+      SetResult(rcError.Code, "некоррекное время");
     }
   }
   EndDetail();
@@ -388,7 +396,7 @@ void TZem73002::SetClock(TDateTime ATime) {
   RestartDetail();
   const TDateParts d = DecodeDate(ATime);
   const TTimeParts t = DecodeTime(ATime);
-  Transact("02" + Bcd(t.Second) + Bcd(t.Minute) + Bcd(t.Hour) + Bcd(d.Day) + Bcd(d.Month) + Bcd(d.Year % 100), 1,
+  Transact(HexByte(ctl::kSetClock) + Bcd(t.Second) + Bcd(t.Minute) + Bcd(t.Hour) + Bcd(d.Day) + Bcd(d.Month) + Bcd(d.Year % 100), 1,
            Transactions());
   EndDetail();
 }
@@ -404,24 +412,24 @@ TDateTime TZem73002::ReadClockAndDelay(TDateTime& ADelay) {
   BeginAction(0, "Чтение таймера регистратора", 24, 1);
   RestartDetail();
   for (int i = 0; i < std::max(1, int(Transactions())); ++i) {
-    Transact("01", 1, 1);
+    Transact(HexByte(ctl::kReadClock), 1, 1);
     const int c = LastResult().Code;
-    if (c == 0 || c == 6) break;
+    if (c == rcOK.Code || c == rcInterrupted.Code) break;
   }
   TDateTime result = 0;
-  if (LastResult().Code == 0) {
+  if (Succeeded()) {
     for (int i = 0; i < std::max(1, int(Transactions())); ++i) {
       ADelay = Now();
-      Transact("01", 1, 1);
+      Transact(HexByte(ctl::kReadClock), 1, 1);
       // A stop ends the measuring too, not only the first exchange.
       if (LastResult().Code == rcInterrupted.Code) break;
-      if (LastResult().Code != 0) continue;
+      if (!Succeeded()) continue;
       ADelay = Now() - ADelay;
       const int s = FromBcd(ReplyByte(1)), mi = FromBcd(ReplyByte(2)), h = FromBcd(ReplyByte(3));
       const int d = FromBcd(ReplyByte(4)), mo = FromBcd(ReplyByte(5)), y = FromBcd(ReplyByte(6));
       if (y < 0 || !TryEncodeDateTime(TwoDigitYear(y), mo, d, h, mi, s, 0, result)) {
         result = 0;
-        SetResult(1, "некоррекное время");
+        SetResult(rcError.Code, "некоррекное время");
       } else {
         result += ADelay * 2 / 3;
       }
@@ -456,7 +464,7 @@ bool TZem73002::SetClockAligned(TDateTime ADeviceTime, TDateTime ADelay) {
     }
     SetClockOnce(t + ADelay * 2 / 3);
     const int c = LastResult().Code;
-    if (c == 0 || c == 6) break;
+    if (c == rcOK.Code || c == rcInterrupted.Code) break;
     ADeviceTime += Now() - began;
   }
   return answer;
@@ -465,13 +473,13 @@ bool TZem73002::SetClockAligned(TDateTime ADeviceTime, TDateTime ADelay) {
 TVersion TZem73002::ReadVersion() {
   BeginAction(0, "Чтение версии устройства", 24, 1);
   RestartDetail();
-  Transact("0A", 1, Transactions());
+  Transact(HexByte(ctl::kReadVersion), 1, Transactions());
   TVersion v;
-  if (LastResult().Code == 0) {
+  if (Succeeded()) {
     const std::string p = GetReplyPayload();
     if (p.size() != 14) {
       // A reply of another length holds no version.
-      SetResult(1, "некорректная версия");
+      SetResult(rcError.Code, "некорректная версия");
     } else {
       const std::string raw = HexToBytesLoose(p.substr(2));
       const std::string text = Cp866ToUtf8(raw);
@@ -485,7 +493,7 @@ TVersion TZem73002::ReadVersion() {
         v.Minor = std::stoi(raw.substr(3, 2));
         v.Suffix = Cp866ToUtf8(raw.substr(5, 1));
       } else {
-        SetResult(1, "некорректная версия");
+        SetResult(rcError.Code, "некорректная версия");
       }
     }
   }
@@ -495,11 +503,11 @@ TVersion TZem73002::ReadVersion() {
 
 int TZem73002::ReadCurrentRecordNumber() {
   BeginDetail("Чтение номера текущей записи");
-  Transact("03", 1, Transactions());
+  Transact(HexByte(ctl::kReadCurrentRecordNumber), 1, Transactions());
   int n = 0;
-  if (LastResult().Code == 0) {
+  if (Succeeded()) {
     const int lo = ReplyByte(1), hi = ReplyByte(2);
-    if (lo < 0 || hi < 0) SetResult(1, "некорректный номер текущей записи");
+    if (lo < 0 || hi < 0) SetResult(rcError.Code, "некорректный номер текущей записи");
     else n = lo + 256 * hi;
   }
   EndDetail();
@@ -508,11 +516,11 @@ int TZem73002::ReadCurrentRecordNumber() {
 
 int TZem73002::ReadMaxRecords() {
   BeginDetail("Чтение макс. кол-ва записей");
-  Transact("04", 1, Transactions());
+  Transact(HexByte(ctl::kReadMaxRecords), 1, Transactions());
   int n = 0;
-  if (LastResult().Code == 0) {
+  if (Succeeded()) {
     const int lo = ReplyByte(1), hi = ReplyByte(2);
-    if (lo < 0 || hi < 0) SetResult(1, "некорректное количество записей");
+    if (lo < 0 || hi < 0) SetResult(rcError.Code, "некорректное количество записей");
     else n = lo + 256 * hi - 1;
   }
   EndDetail();
@@ -522,7 +530,7 @@ int TZem73002::ReadMaxRecords() {
 void TZem73002::StartSelfTest() {
   BeginAction(0, "Запуск тестирования регистратора", 12, 0);
   RestartDetail();
-  Transact("0B", 1, Transactions());
+  Transact(HexByte(ctl::kStartSelfTest), 1, Transactions());
   EndDetail();
 }
 
@@ -530,8 +538,8 @@ void TZem73002::ReadSelfTest(TSelfTestFlags& AFlags) {
   BeginAction(0, "Чтение результатов тестирования", 16, 1);
   RestartDetail();
   AFlags.fill(false);
-  Transact("0C", 1, Transactions());
-  const int b = LastResult().Code == 0 ? ReplyByte(1) : -1;
+  Transact(HexByte(ctl::kReadSelfTest), 1, Transactions());
+  const int b = Succeeded() ? ReplyByte(1) : -1;
   if (b >= 0) {
     AFlags[0] = !(b & 0x01);
     AFlags[1] = !(b & 0x02);
@@ -544,14 +552,14 @@ void TZem73002::ReadSelfTest(TSelfTestFlags& AFlags) {
 
 void TZem73002::SendNoAnswerCommand() {
   SetStopAfterSend(true);
-  Transact("FE", 1, 1);
+  Transact(HexByte(ctl::kNoAnswer), 1, 1);
   SetStopAfterSend(false);
 }
 
 void TZem73002::GetArchiveInfo(int, TArchiveInfo& AInfo) {
   TZem73002Eprom* e = Eprom();
   AInfo.RecordLength = e->RecordLength();
-  AInfo.MemoryType = 0;
+  AInfo.MemoryType = mkRAM;
   AInfo.StartAddress = 5632;
   AInfo.RecordCount = e->MaxRecords;
   AInfo.CurrentRecord = ReadCurrentRecordNumber();
@@ -577,8 +585,11 @@ constexpr size_t kClockChangeAt = 4360;     // moments 0 and 1: month, day, hour
 constexpr size_t kCorrectionAt = 4366;      // 4 BCD digits
 constexpr size_t kPollTimesAt = 15;         // 120 x hour, minute
 constexpr int kStartUpTimeStep = 50;        // ms per unit of the start-up time byte
+// A dealer byte with this bit set, or with no dealer code, stands for the
+// image's default dealer fields.
+constexpr uint8_t kDealerDefaultsBit = 0x40;
+constexpr int32_t kNoDealerCode = 0;
 constexpr uint8_t kNoClockChange = 0x13;    // 13, 13, 13: no clock change
-constexpr uint8_t kEpromMemory = 2;         // the memory kind that holds the image
 
 unsigned ToBcd(int v) { return static_cast<unsigned>(((v / 10) % 10) * 16 + v % 10); }
 
@@ -641,7 +652,7 @@ void TZem73002::DecodeImage(const std::string& AImage) {
   auto byteField = [&](int row, uint32_t entry = 0) { return static_cast<uint8_t>(field(row, entry)); };
 
   if (ByteAt(bytes, kCheck1At) != ImageCheckByte(bytes, 0, kCheck1At - 1)) {
-    SetResult(1, "Неверная контрольная сумма конфигурации");
+    SetResult(rcError.Code, "Неверная контрольная сумма конфигурации");
     return;
   }
   // More entries than the controller takes do not lie in the image: refused
@@ -671,17 +682,18 @@ void TZem73002::DecodeImage(const std::string& AImage) {
   d.DealerCode = dealer & 0x0F;
   d.DealerFlag = dealer >> 7;
   d.DealerFormat = (dealer >> 4) & 0x03;
-  if ((dealer & 0x40) != 0 || d.DealerCode == 0) {
-    d.DealerCode = 3;
-    d.DealerFlag = 0;
-    d.DealerFormat = 0;
+  if ((dealer & kDealerDefaultsBit) != 0 || d.DealerCode == kNoDealerCode) {
+    const TZem73002Eprom defaults;
+    d.DealerCode = defaults.DealerCode;
+    d.DealerFlag = defaults.DealerFlag;
+    d.DealerFormat = defaults.DealerFormat;
   }
   d.SummerTime = ClockChangeMoment(bytes, kClockChangeAt);
   d.WinterTime = ClockChangeMoment(bytes, kClockChangeAt + 3);
   d.AdapterCount = count;
 
   if (ByteAt(bytes, kCheck2At) != ImageCheckByte(bytes, kEntriesAt, kCheck2LastByte))
-    SetResult(1, "Неверная контрольная сумма конфигурации!");
+    SetResult(rcError.Code, "Неверная контрольная сумма конфигурации!");
 
   d.PollTimeCount = 0;
   for (size_t i = 0; i < d.PollTimes.size(); ++i) {
@@ -844,8 +856,8 @@ void TZem73002::ReadConfiguration() {
   BeginAction(0, "Чтение конфигурации устройства", 2 * size, 1);
   RestartDetail();
   std::string image;
-  ReadMemory(0, static_cast<uint16_t>(size), kEpromMemory, image);
-  if (LastResult().Code == 0) DecodeImage(image);
+  ReadMemory(0, static_cast<uint16_t>(size), mkEPROM, image);
+  if (Succeeded()) DecodeImage(image);
   EndDetail();
 }
 
@@ -853,22 +865,22 @@ void TZem73002::WriteConfiguration() {
   std::string image;
   EncodeImage(image);
   // An image that cannot be encoded is never written, not even in part.
-  if (LastResult().Code != 0 || image.empty()) return;
+  if (!Succeeded() || image.empty()) return;
   const uint32_t size = static_cast<uint32_t>(image.size() / 2);
   const uint32_t block = std::max<uint32_t>(1, BlockSize());
   const uint32_t blocks = size / block + (size % block ? 1 : 0);
   BeginAction(0, "Запись конфигурации устройства", static_cast<int32_t>(12 * blocks + 12), 1);
   RestartDetail();
-  WriteMemory(0, image, size, kEpromMemory);
+  WriteMemory(0, image, size, mkEPROM);
   EndDetail();
 }
 
 void TZem73002::SaveImageToFile(const std::string& AFileName) {
   std::string image;
   EncodeImage(image);
-  if (LastResult().Code != 0 || image.empty()) return;
+  if (!Succeeded() || image.empty()) return;
   // Through a temporary file and a rename: a failed save keeps the old file.
-  if (!SaveFileAtomically(AFileName, HexToBytesLoose(image)).empty()) SetResult(1, "Ошибка записи в файл!");
+  if (!SaveFileAtomically(AFileName, HexToBytesLoose(image)).empty()) SetResult(rcError.Code, "Ошибка записи в файл!");
 }
 
 void TZem73002::LoadImageFromFile(const std::string& AFileName) {
@@ -877,7 +889,7 @@ void TZem73002::LoadImageFromFile(const std::string& AFileName) {
   // A fresh buffer each time: what a short file does not hold reads as zero.
   std::string bytes(size, '\0');
   if (!ReadFileStart(AFileName, bytes)) {
-    SetResult(1, "Ошибка чтения файла!");
+    SetResult(rcError.Code, "Ошибка чтения файла!");
     return;
   }
   DecodeImage(BytesToHexUpper(bytes));

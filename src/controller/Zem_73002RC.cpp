@@ -83,12 +83,12 @@ bool TZem73002RC::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) { return TZe
 
 bool TZem73002RC::ReadWorkMode(int32_t& AMode) {
   BeginDetail("Определение режима работы");
-  Transact("2B", 1, Transactions());
+  Transact(HexByte(ctl::kReadWorkMode), 1, Transactions());
   bool ok = false;
-  if (LastResult().Code == 0 && GetReplyPayload().size() == 4) {
+  if (Succeeded() && GetReplyPayload().size() == 4) {
     const int mode = ReplyByte(1);
     if (mode < 0) {
-      SetResult(1, "ошибка при определении режима работы");
+      SetResult(rcError.Code, "ошибка при определении режима работы");
     } else {
       FWorkMode = mode;
       AMode = FWorkMode;
@@ -102,13 +102,16 @@ bool TZem73002RC::ReadWorkMode(int32_t& AMode) {
 bool TZem73002RC::SkipLogin() {
   const int c = CommandCode();
   switch (c) {
-    case 0x0A: case 0x8A: case 0xEE: case 0xF9: case 0xFD: case 0xFE: case 0xFF:
+    case ctl::kReadVersion: case 0x8A: case 0xEE: case 0xF9: case 0xFD: case ctl::kNoAnswer: case ctl::kLogin:
       return true;
     default:
       break;
   }
-  const bool full = c == 0x08 || c == 0x1B || c == 0x1C || c == 0x99 || c == 0x9A || c == 0xB2 ||
-                    (c >= 0xC0 && c <= 0xC7) || c == 0xC9 || c == 0xEB || c == 0xEC || c == 0xFA;
+  // The codes without a name are the controller's commands that this
+  // library never sends.
+  const bool full = c == ctl::kWriteEPROM || c == 0x1B || c == 0x1C || c == 0x99 || c == 0x9A || c == 0xB2 ||
+                    (c >= 0xC0 && c <= 0xC7) || c == 0xC9 || c == ctl::kWriteRAM || c == ctl::kWriteFlash ||
+                    c == ctl::kSetPassword;
   if (full) {
     if (LoginState() >= lsFullSession) return true;
     SetLoginState(lsFullRequested);
@@ -122,8 +125,8 @@ bool TZem73002RC::SkipLogin() {
 void TZem73002RC::ReadSelfTest(TSelfTestFlags& AFlags) {
   BeginAction(0, "Чтение результатов тестирования", 16, 1);
   RestartDetail();
-  Transact("0C", 1, Transactions());
-  if (LastResult().Code == 0) {
+  Transact(HexByte(ctl::kReadSelfTest), 1, Transactions());
+  if (Succeeded()) {
     static constexpr int kFirst[8] = {0, 1, 9, 3, 10, 11, 12, 13};
     const int b1 = ReplyByte(1), b2 = ReplyByte(2);
     if (b1 >= 0) {
@@ -137,16 +140,16 @@ void TZem73002RC::ReadSelfTest(TSelfTestFlags& AFlags) {
 }
 
 void TZem73002RC::ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType, std::string& AData) {
-  if (AMemType > 2) throw std::out_of_range("memory kind");
+  if (AMemType > mkEPROM) throw std::out_of_range("memory kind");
   char addr[8];
   std::snprintf(addr, sizeof addr, "%06X", AAddress & 0xFFFFFF);
   BeginDetail(std::string("Чтение ") + kRCMemoryNames[AMemType] + " 0x" + addr + " " + std::to_string(ACount) +
               " byte(s)");
   std::string request;
   switch (AMemType) {
-    case 0: request = "09" + LeHex(AAddress, 3) + LeHex(ACount, 1); break;
-    case 1: request = "ED" + LeHex(AAddress, 3) + LeHex(ACount, 1); break;
-    default: request = "07" + LeHex(AAddress, 2) + LeHex(ACount, 1); break;
+    case mkRAM: request = HexByte(ctl::kReadRAM) + LeHex(AAddress, 3) + LeHex(ACount, 1); break;
+    case mkFlash: request = HexByte(ctl::kReadFlash) + LeHex(AAddress, 3) + LeHex(ACount, 1); break;
+    default: request = HexByte(ctl::kReadEPROM) + LeHex(AAddress, 2) + LeHex(ACount, 1); break;
   }
   // The RC controller's reply may carry more than the block; the rest is
   // not data.
@@ -157,9 +160,15 @@ void TZem73002RC::ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType,
 void TZem73002RC::WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) {
   const std::string guard = HexByte(XorBytesOfWord(Eprom()->SerialNumber));
   switch (AMemType) {
-    case kMemRAM: Transact("EB" + guard + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions()); break;
-    case kMemFlash: Transact("EC" + guard + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions()); break;
-    case kMemEPROM: Transact("08" + LeHex(AAddress, 2) + LeHex(ACount, 1) + AData, 5, Transactions()); break;
+    case mkRAM:
+      Transact(HexByte(ctl::kWriteRAM) + guard + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions());
+      break;
+    case mkFlash:
+      Transact(HexByte(ctl::kWriteFlash) + guard + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1, Transactions());
+      break;
+    case mkEPROM:
+      Transact(HexByte(ctl::kWriteEPROM) + LeHex(AAddress, 2) + LeHex(ACount, 1) + AData, 5, Transactions());
+      break;
     default:
       // Nothing is sent for a memory the controller does not have, and the
       // caller must not take the previous result for this write's.

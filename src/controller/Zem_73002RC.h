@@ -15,6 +15,7 @@
 #include "controller/RCRoutes.h"
 #include "controller/RCSender.h"
 #include "controller/Zem_73002.h"
+#include "core/DeviceCodes.h"
 
 namespace zem {
 
@@ -47,10 +48,7 @@ struct TProgrammDesc {
   bool operator==(const TProgrammDesc&) const = default;
 };
 
-// Memory kinds and their names.
-inline constexpr uint8_t kMemRAM = 0;
-inline constexpr uint8_t kMemFlash = 1;
-inline constexpr uint8_t kMemEPROM = 2;
+// Names of the memory kinds (TMemoryKind, DeviceCodes.h), by kind.
 inline constexpr const char* kRCMemoryNames[] = {"RAM", "Flash", "EPROM"};
 
 // Base types and base period names (index = code).
@@ -167,7 +165,7 @@ class TZem73002RC : public TZem73002 {
   TZem73002RCEprom* Eprom() const { return static_cast<TZem73002RCEprom*>(GetEprom()); }
   int32_t WorkMode() const { return FWorkMode; }
 
-  // "2B": true when the controller answered status 0 and exactly one mode
+  // The work mode: true when the controller answered status 0 and exactly one mode
   // byte; the mode then goes to WorkMode and AMode.
   bool ReadWorkMode(int32_t& AMode);
 

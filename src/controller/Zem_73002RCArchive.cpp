@@ -31,6 +31,10 @@ bool BitSet(const std::array<uint8_t, 32>& set, size_t i) { return ((set[i / 8] 
 
 constexpr double kSecond = 1.0 / 86400;
 
+// Type codes of the single PLC-linked meters (TMercury200PLC, TMercury230PLC).
+constexpr uint8_t kMercury200PLCType = 29;
+constexpr uint8_t kMercury230PLCType = 30;
+
 }  // namespace
 
 int TZem73002RC::FindRecord(TDateTime ADate) {
@@ -41,12 +45,13 @@ int TZem73002RC::FindRecord(TDateTime ADate) {
   const TTimeParts time = DecodeTime(ADate);
   const int fields[7] = {date.Year % 100, date.Month, date.Day, time.Hour, time.Minute, time.Second, time.MSec};
   BeginDetail("Поиск записи...");
-  std::string request = "8D" + HexByte(static_cast<unsigned>(Eprom()->CurrentBase)) + HexByte(d.DateEnd + 1u);
+  std::string request =
+      HexByte(ctl::kFindBaseRecord) + HexByte(static_cast<unsigned>(Eprom()->CurrentBase)) + HexByte(d.DateEnd + 1u);
   for (int i = d.DateFirst; i < d.DateEnd; ++i) request += HexByte(static_cast<unsigned>(ToBcd(fields[i])));
-  request += "00";
+  request += "00";  // closes the fields
   Transact(request, 5, Transactions());
   int result = -1;
-  if (LastResult().Code == 0) {
+  if (Succeeded()) {
     const int lo = ReplyByte(1), hi = ReplyByte(2);
     if (lo < 0 || hi < 0) {
       EndDetail();
@@ -62,11 +67,11 @@ int TZem73002RC::ReadCurrentRecordNumber() {
   (void)Eprom()->CurrentBaseDesc();  // a base outside 0-7 is the caller's error
   const std::string base = HexByte(static_cast<unsigned>(Eprom()->CurrentBase));
   BeginDetail("Чтение номера текущей записи");
-  Transact("83" + base, 1, Transactions());
+  Transact(HexByte(ctl::kReadBaseCurrentRecordNumber) + base, 1, Transactions());
   int n = 0;
-  if (LastResult().Code == 0) {
+  if (Succeeded()) {
     const int lo = ReplyByte(1), hi = ReplyByte(2);
-    if (lo < 0 || hi < 0) SetResult(1, "некорректный номер текущей записи");
+    if (lo < 0 || hi < 0) SetResult(rcError.Code, "некорректный номер текущей записи");
     else n = lo + 256 * hi;
   }
   EndDetail();
@@ -77,11 +82,11 @@ int TZem73002RC::ReadMaxRecords() {
   (void)Eprom()->CurrentBaseDesc();  // a base outside 0-7 is the caller's error
   const std::string base = HexByte(static_cast<unsigned>(Eprom()->CurrentBase));
   BeginDetail("Чтение макс. кол-ва записей");
-  Transact("84" + base, 1, Transactions());
+  Transact(HexByte(ctl::kReadBaseMaxRecords) + base, 1, Transactions());
   int n = 0;
-  if (LastResult().Code == 0) {
+  if (Succeeded()) {
     const int lo = ReplyByte(1), hi = ReplyByte(2);
-    if (lo < 0 || hi < 0 || lo + 256 * hi == 0) SetResult(1, "некорректное количество записей");
+    if (lo < 0 || hi < 0 || lo + 256 * hi == 0) SetResult(rcError.Code, "некорректное количество записей");
     else n = lo + 256 * hi - 1;
   }
   EndDetail();
@@ -101,16 +106,16 @@ std::unique_ptr<TZemRecord> TZem73002RC::ReadRecord(int ANumber) {
   for (int j = 0; j < blocks; ++j) {
     const int len = std::min(block, length - j * block);
     if (blocks > 9) BeginDetail("Блок №" + std::to_string(j + 1));
-    Transact("85" + base + LeHex(static_cast<uint32_t>(ANumber), 2) + LeHex(static_cast<uint32_t>(j * block), 2) +
-                 LeHex(static_cast<uint32_t>(len), 1),
+    Transact(HexByte(ctl::kReadBaseRecord) + base + LeHex(static_cast<uint32_t>(ANumber), 2) +
+                 LeHex(static_cast<uint32_t>(j * block), 2) + LeHex(static_cast<uint32_t>(len), 1),
              1, Transactions());
     if (blocks > 9) EndDetail();
-    if (LastResult().Code != 0) break;
+    if (!Succeeded()) break;
     const std::string p = GetReplyPayload();
     if (p.size() > 4) data += p.substr(4);
   }
   std::unique_ptr<TZemRecord> record;
-  if (LastResult().Code == 0) {
+  if (Succeeded()) {
     record = DecodeRecord(data);
     if (record) record->Number = ANumber;
   }
@@ -134,12 +139,12 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
   const TArchiveBaseDesc& d = e.CurrentBaseDesc();
   const uint8_t type = d.BaseType;
   if (type != kBasePeriodic && type != kBaseEvents && type != kBaseJournal && type != kBaseOnChange) {
-    SetResult(8, "неверный тип базы");
+    SetResult(rcIdentError.Code, "неверный тип базы");
     return nullptr;
   }
   const size_t length = d.RecordLength;
   if (length == 0 || AData.size() != 2 * length) {
-    SetResult(203, "некорректная длина записи");
+    SetResult(rcRecordLengthBad);
     return nullptr;
   }
   auto rec = TZemRecord::Create();
@@ -148,11 +153,11 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
   rec->StoredCheck = static_cast<uint8_t>(RecordByte(AData, length - 1));
   rec->ComputedCheck = static_cast<uint8_t>(255 - sum % 256);
   if (rec->StoredCheck != rec->ComputedCheck) {
-    SetResult(201, "некорректная КС записи");
+    SetResult(rcRecordChecksumBad);
     return rec;
   }
   if (d.DateFirst != 0) {
-    SetResult(202, "дата должна начинаться с года");
+    SetResult(rcRecordDateBad.Code, "дата должна начинаться с года");
     return rec;
   }
   const size_t dEnd = d.DateEnd;
@@ -165,7 +170,7 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
   TDateTime moment = 0;
   if (!valid || !TryEncodeDateTime(f[0] < 90 ? 2000 + f[0] : 1900 + f[0], f[1], f[2], f[3], f[4], f[5], 0, moment)) {
     rec->DateTime = 0;
-    SetResult(202, "некорректная дата записи");
+    SetResult(rcRecordDateBad);
     return rec;
   }
   rec->DateTime = moment;
@@ -194,7 +199,7 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
         block->Status = static_cast<uint8_t>((RecordByte(AData, dEnd + 1 + i / 8) >> (i % 8)) & 1);
         block->Usable = 1;
         const uint8_t code = a->Attributes.TypeCode;
-        if (code == 29 || code == 30) {
+        if (code == kMercury200PLCType || code == kMercury230PLCType) {
           // A PLC-linked meter marks a value it could not read with all four
           // low bits set.
           for (size_t j : {3u, 9u, 15u, 21u}) {
@@ -246,11 +251,12 @@ void TZem73002RC::ReadBaseInfo(int AIndex, TArchiveInfo& AInfo) {
   RestartDetail();
   const TArchiveBaseDesc& d = Eprom()->CurrentBaseDesc();
   if (d.BaseType != kBaseArchive) {
-    SetResult(1, "неверный тип базы");
+    SetResult(rcError.Code, "неверный тип базы");
   } else {
-    Transact("9B" + HexByte(static_cast<unsigned>(Eprom()->CurrentBase)) + HexByte(static_cast<unsigned>(AIndex)), 1,
-             Transactions());
-    if (LastResult().Code == 0) {
+    Transact(HexByte(ctl::kReadBaseInfo) + HexByte(static_cast<unsigned>(Eprom()->CurrentBase)) +
+                 HexByte(static_cast<unsigned>(AIndex)),
+             1, Transactions());
+    if (Succeeded()) {
       int b[10];
       bool complete = true;
       for (size_t i = 1; i < 10; ++i) {
@@ -279,7 +285,7 @@ void TZem73002RC::GetArchiveInfo(int AIndex, TArchiveInfo& AInfo) {
     return;
   }
   const int current = ReadCurrentRecordNumber();
-  if (LastResult().Code != 0) return;
+  if (!Succeeded()) return;
   AInfo.MemoryType = d.MemoryType;
   AInfo.RecordLength = static_cast<int32_t>(d.RecordLength);
   AInfo.StartAddress = d.StartAddress;
@@ -348,7 +354,7 @@ bool TZem73002RC::SetClockAligned(TDateTime ATime, TDateTime ADelay) {
     }
     SetClockOnce(t + ADelay * 2 / 3);
     const int code = LastResult().Code;
-    if (code == 0 || code == rcInterrupted.Code) return result;
+    if (code == rcOK.Code || code == rcInterrupted.Code) return result;
     ++attempts;
     ATime = given + (Now() - began);
     if (Transactions() <= attempts) return result;

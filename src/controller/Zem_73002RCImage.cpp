@@ -212,7 +212,7 @@ void TZem73002RC::DecodeImage(const std::string& AImage) {
   std::string_view image = AImage;
   if (image.size() > 2 * static_cast<size_t>(kRCImageSize)) image = image.substr(0, 2 * kRCImageSize);
   if (image.size() < 2 * static_cast<size_t>(kRCHeaderSize)) {
-    SetResult(1, kBadSize);
+    SetResult(rcError.Code, kBadSize);
     return;
   }
   // A decoding that stops halfway must leave the image object as it was.
@@ -223,7 +223,7 @@ void TZem73002RC::DecodeImage(const std::string& AImage) {
 
 bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
   if (!CheckByteOk(img, 0, 255, 255)) {
-    SetResult(1, kBadHeaderSum);
+    SetResult(rcError.Code, kBadHeaderSum);
     return false;
   }
   e.SerialNumber = static_cast<uint16_t>(W(img, 0));
@@ -259,11 +259,11 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
   e.AdapterCount = static_cast<uint8_t>(n);
   const size_t listEnd = kRCHeaderSize + kRCEntrySize * static_cast<size_t>(n);
   if (n > 0 && (2 * (listEnd + 1) > img.size() || Sum(img, kRCHeaderSize, listEnd + 1 - kRCHeaderSize) != 255)) {
-    SetResult(1, kBadListSum);
+    SetResult(rcError.Code, kBadListSum);
     return false;
   }
   if (!CheckByteOk(img, 256, 431, 687)) {
-    SetResult(1, kBadBasesSum);
+    SetResult(rcError.Code, kBadBasesSum);
     return false;
   }
   e.WatchDog = W(img, 672);
@@ -285,7 +285,7 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
     }
     const size_t o = 256 + kRCBaseBlockSize * static_cast<size_t>(k);
     if (!CheckByteOk(img, o, 47, o + 47)) {
-      SetResult(1, kBadBaseSum + std::to_string(k));
+      SetResult(rcError.Code, kBadBaseSum + std::to_string(k));
       d.BaseType = kBaseUnused;
       e.BaseFailed[static_cast<size_t>(k)] = true;
       continue;
@@ -329,7 +329,7 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
   DecodeProgrammDesc(img, e.Programm);
   DecodeSender(img, e.Sender);
   if (e.Sender.Enabled > 0 && !DecodeSenderBlock(img, e.Sender)) {
-    SetResult(1, kBadSender);
+    SetResult(rcError.Code, kBadSender);
     return false;
   }
   e.Password = TZem73002Eprom::DecodeAccessPassword(HexToBytesLoose(img.substr(2 * 688, 14)));
@@ -345,12 +345,12 @@ void TZem73002RC::DecodeRoutesSection(std::string_view img, TZem73002RCEprom& e)
   const size_t bytes = img.size() / 2;
   if (l == 0 || static_cast<size_t>(p) > bytes || !AllowedPosition(e, e.AdapterCount, p)) return;
   if (static_cast<size_t>(p) + static_cast<size_t>(l) > bytes || !CheckByteOk(img, p, l - 1, p + l - 1)) {
-    SetResult(1, kBadRoutesSum);
+    SetResult(rcError.Code, kBadRoutesSum);
     return;
   }
   if (!e.Routes) e.Routes = std::make_unique<TZemRoutes>(p);
   e.Routes->Position = p;
-  if (!e.Routes->Parse(img)) SetResult(1, kBadRoutes);
+  if (!e.Routes->Parse(img)) SetResult(rcError.Code, kBadRoutes);
 }
 
 int TZem73002RC::DecodeModemInitSection(std::string_view img, TZem73002RCEprom& e) {
@@ -358,14 +358,14 @@ int TZem73002RC::DecodeModemInitSection(std::string_view img, TZem73002RCEprom& 
   if (!AllowedPosition(e, e.AdapterCount, p)) return 0;
   if (l == 0 || 2 * (static_cast<size_t>(p) + static_cast<size_t>(l)) > img.size() ||
       !CheckByteOk(img, p, l - 1, p + l - 1)) {
-    SetResult(1, kBadModemSum);
+    SetResult(rcError.Code, kBadModemSum);
     return 0;
   }
   if (e.ModemStartup) e.ModemStartup->Clear();
   else e.ModemStartup = std::make_unique<TModemInitialization>(p);
   e.ModemStartup->Position = p;
   if (!e.ModemStartup->Parse(img)) {
-    SetResult(1, kBadModem);
+    SetResult(rcError.Code, kBadModem);
     return -1;
   }
   // Byte 715 has no use: the encoder writes byte 714 alone.
@@ -515,7 +515,7 @@ void TZem73002RC::EncodeImage(std::string& AImage) {
   TZem73002RCEprom& e = *Eprom();
   std::string text(2 * static_cast<size_t>(kRCImageSize), '0');
   if (const std::string refusal = ImageRefusal(text); !refusal.empty()) {
-    SetResult(1, refusal);
+    SetResult(rcError.Code, refusal);
     return;
   }
   const int n = static_cast<int>(e.Adapters.size());
@@ -657,9 +657,9 @@ bool TZem73002RC::ReadProgrammText(const TProgrammDesc& AProgramm, std::string& 
   BeginAction(0, "Чтение программы анализа АС", 2 * AProgramm.ProgLength, 1);
   RestartDetail();
   ReadMemory(static_cast<uint32_t>(AProgramm.ProgAddress), static_cast<uint16_t>(AProgramm.ProgLength),
-             AProgramm.ProgMode == 1 ? kMemFlash : kMemEPROM, AText);
+             AProgramm.ProgMode == 1 ? mkFlash : mkEPROM, AText);
   EndDetail();
-  return LastResult().Code == 0;
+  return Succeeded();
 }
 
 void TZem73002RC::ReadConfiguration() {
@@ -669,8 +669,8 @@ void TZem73002RC::ReadConfiguration() {
   // read failed (LastResult holds why).
   auto read = [&](int address, int count) {
     std::string data;
-    ReadMemory(static_cast<uint32_t>(address), static_cast<uint16_t>(count), kMemEPROM, data);
-    if (LastResult().Code != 0) return false;
+    ReadMemory(static_cast<uint32_t>(address), static_cast<uint16_t>(count), mkEPROM, data);
+    if (!Succeeded()) return false;
     text.replace(2 * static_cast<size_t>(address), data.size(), data);
     return true;
   };
@@ -719,36 +719,36 @@ void TZem73002RC::ReadConfiguration() {
 void TZem73002RC::WriteConfiguration() {
   std::string image;
   EncodeImage(image);
-  if (LastResult().Code != 0) return;
+  if (!Succeeded()) return;
   const int length = static_cast<int>(image.size() / 2);
   const int block = std::max<int>(1, BlockSize());
   const int blocks = length / block + (length % block ? 1 : 0);
   BeginAction(0, "Запись конфигурации устройства", 12 * blocks + 12, 1);
   RestartDetail();
-  WriteMemory(0, image, static_cast<uint32_t>(length), kMemEPROM);
+  WriteMemory(0, image, static_cast<uint32_t>(length), mkEPROM);
   EndDetail();
 }
 
 void TZem73002RC::SaveImageToFile(const std::string& AFileName) {
   std::string image;
   EncodeImage(image);
-  if (LastResult().Code != 0) return;
+  if (!Succeeded()) return;
   // Through a temporary file and a rename: a failed save keeps the old file.
-  if (!SaveFileAtomically(AFileName, HexToBytesLoose(image)).empty()) SetResult(1, "Ошибка записи в файл!");
+  if (!SaveFileAtomically(AFileName, HexToBytesLoose(image)).empty()) SetResult(rcError.Code, "Ошибка записи в файл!");
 }
 
 void TZem73002RC::LoadImageFromFile(const std::string& AFileName) {
   SetResult(rcOK);
   std::ifstream f(AFileName, std::ios::binary);
   if (!f) {
-    SetResult(1, "Ошибка чтения файла!");
+    SetResult(rcError.Code, "Ошибка чтения файла!");
     return;
   }
   std::string bytes(static_cast<size_t>(kRCImageSize), '\0');
   f.read(bytes.data(), kRCImageSize);
   bytes.resize(static_cast<size_t>(f.gcount()));
   if (bytes.size() < static_cast<size_t>(kRCHeaderSize)) {
-    SetResult(1, kBadSize);
+    SetResult(rcError.Code, kBadSize);
     return;
   }
   DecodeImage(BytesToHexUpper(bytes));

@@ -271,6 +271,7 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
     std::lock_guard lock(FLock);
     FReceiveBuffer.clear();
     FReplySearch.Reset();
+    FAsciiSearch.Reset();
     FReplyPayload.clear();
   }
   std::string frame = BuildRequest(ARequest);

@@ -177,6 +177,8 @@ class TCustomDevice : public TCustomPortLink {
   void SetNotifier(std::shared_ptr<UserNotifier> ANotifier) { FNotifier = std::move(ANotifier); }
 
   TResultCode LastResult() const;
+  // The last operation ended with rcOK.
+  bool Succeeded() const { return LastResult().Code == rcOK.Code; }
   void SetResult(int ACode, const std::string& AText);
   void SetResult(const TResultCode& AResult) { SetResult(AResult.Code, AResult.Text); }
 
@@ -242,6 +244,8 @@ class TCustomDevice : public TCustomPortLink {
   // goes on from the bytes it searched before (CheckReply, under the
   // engine's lock). Emptied with the buffer.
   PacketReplySearch& ReplySearch() { return FReplySearch; }
+  // The same for the ASCII framing.
+  AsciiReplySearch& AsciiSearch() { return FAsciiSearch; }
 
  private:
   friend class TDeviceListener;
@@ -283,6 +287,7 @@ class TCustomDevice : public TCustomPortLink {
   TResultCode FLastResult{3, ""};
   std::string FReceiveBuffer;
   PacketReplySearch FReplySearch;
+  AsciiReplySearch FAsciiSearch;
   std::string FReplyPayload;
   std::string FLastFrame;
   bool FBusy = false;

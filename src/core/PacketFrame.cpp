@@ -219,36 +219,59 @@ std::string BuildAsciiFrame(uint8_t deviceId, uint8_t senderId, std::string_view
 }
 
 std::optional<AsciiMatch> FindAsciiReply(std::string_view buffer, const AsciiAccept& accept) {
-  for (size_t slash = buffer.find('/'); slash != std::string_view::npos;
-       slash = buffer.find('/', slash + 1)) {
-    size_t bang = buffer.find('!', slash + 1);
-    if (bang == std::string_view::npos) break;  // no later "/" has one either
-    size_t lf = buffer.find('\n', bang + 1);
-    if (lf == std::string_view::npos) break;  // nor a line feed after it
-    std::string_view inner = buffer.substr(slash + 1, bang - slash - 1);
-    // Sender id, device id and status at least, in whole pairs.
-    if (inner.size() % 2 != 0 || inner.size() < 6) continue;
-    // The check byte must lie between "!" and the line feed.
-    if (lf < bang + 3) continue;
-    int stored = HexPairValue(buffer, bang + 1);
-    if (stored < 0 || stored != FrameChecksum(inner, inner.size() / 2)) continue;
-    // Every byte must be hex: a digit garbled into another character counts
-    // 0 in the checksum, so "00" garbled into "0G" would pass it.
-    bool hex = true;
-    for (char c : inner) hex = hex && HexDigitValue(c) >= 0;
-    if (!hex) continue;
-    int sender = HexPairValue(inner, 0);
-    int device = HexPairValue(inner, 2);
-    int status = HexPairValue(inner, 4);
-    AsciiMatch m;
-    m.start = slash;
-    m.senderId = static_cast<uint8_t>(sender);
-    m.deviceId = static_cast<uint8_t>(device);
-    m.status = static_cast<uint8_t>(status);
-    m.payload = std::string(inner.substr(4));
-    if (!accept || accept(m)) return m;
+  AsciiReplySearch search;
+  return search.Find(buffer, accept);
+}
+
+void AsciiReplySearch::Reset() {
+  scanned_ = 0;
+  slash_ = std::string_view::npos;
+  pending_.clear();
+  best_.reset();
+}
+
+std::optional<AsciiMatch> AsciiReplySearch::Find(std::string_view buffer, const AsciiAccept& accept) {
+  if (buffer.size() < scanned_) Reset();
+  if (best_) return best_;
+  for (size_t i = scanned_; i < buffer.size(); ++i) {
+    const char c = buffer[i];
+    if (c == '/') {
+      slash_ = i;
+    } else if (c == '!') {
+      if (slash_ == std::string_view::npos) continue;
+      const std::string_view inner = buffer.substr(slash_ + 1, i - slash_ - 1);
+      // Sender id, device id and status at least, in whole pairs. Every
+      // byte must be hex: a digit garbled into another character counts 0
+      // in the checksum, so "00" garbled into "0G" would pass it.
+      bool hex = inner.size() % 2 == 0 && inner.size() >= 6;
+      for (size_t k = 0; hex && k < inner.size(); ++k) hex = IsHexDigit(inner[k]);
+      if (hex) pending_.push_back({slash_, i});
+      slash_ = std::string_view::npos;
+    } else if (c == '\n' && !pending_.empty()) {
+      // Every candidate waiting has a line feed after its "!" now; earlier
+      // ones first.
+      for (const Candidate& k : pending_) {
+        const std::string_view inner = buffer.substr(k.start + 1, k.bang - k.start - 1);
+        // Two hex digits after "!": a line feed among them is no check byte.
+        const int stored = HexPairValue(buffer, k.bang + 1);
+        if (stored < 0 || stored != FrameChecksum(inner, inner.size() / 2)) continue;
+        AsciiMatch m;
+        m.start = k.start;
+        m.senderId = static_cast<uint8_t>(HexPairValue(inner, 0));
+        m.deviceId = static_cast<uint8_t>(HexPairValue(inner, 2));
+        m.status = static_cast<uint8_t>(HexPairValue(inner, 4));
+        m.payload = std::string(inner.substr(4));
+        if (!accept || accept(m)) {
+          best_ = std::move(m);
+          break;
+        }
+      }
+      pending_.clear();
+      if (best_) break;
+    }
   }
-  return std::nullopt;
+  scanned_ = buffer.size();
+  return best_;
 }
 
 }  // namespace zem

@@ -130,4 +130,30 @@ struct AsciiMatch {
 using AsciiAccept = std::function<bool(const AsciiMatch&)>;
 std::optional<AsciiMatch> FindAsciiReply(std::string_view buffer, const AsciiAccept& accept);
 
+// The same search over a receive buffer that only grows, in time linear in
+// the bytes received: each call goes on from the bytes the last one saw.
+// Everything between a candidate's "/" and its "!" must be hex digits, so
+// of the "/"s before one "!" only the last can start a reply: one candidate
+// per "!", and no two share a byte. A candidate is decided at the first
+// line feed after its "!". Find returns what FindAsciiReply returns for the
+// whole buffer, given the same accept for the life of the search; Reset
+// when the buffer is emptied or replaced (a shorter buffer resets it too).
+class AsciiReplySearch {
+ public:
+  std::optional<AsciiMatch> Find(std::string_view buffer, const AsciiAccept& accept);
+  void Reset();
+
+ private:
+  // A "/" and the first "!" after it, all hex in between: awaits its line
+  // feed.
+  struct Candidate {
+    size_t start;
+    size_t bang;
+  };
+  size_t scanned_ = 0;
+  size_t slash_ = std::string_view::npos;  // the last "/" not yet followed by a "!"
+  std::vector<Candidate> pending_;
+  std::optional<AsciiMatch> best_;
+};
+
 }  // namespace zem

@@ -1,5 +1,6 @@
 #include "core/Zem32.h"
 
+#include "core/DeviceCodes.h"
 #include "core/HexText.h"
 #include "core/Mathem.h"
 #include "core/PacketFrame.h"
@@ -70,7 +71,8 @@ std::string TCustomZem::ScrambleNewPassword(const std::string& AText) const { re
 bool TCustomZem::SetPassword(const std::string& ANewPassword) {
   BeginAction(0, "Запись пароля", 12, 1);
   (void)ScrambleNewPassword(ANewPassword);
-  Transact("FA00" + TextToHex(Utf8ToCp1251(ANewPassword)), 1, Transactions());
+  // The byte after the code is sent as 00.
+  Transact(HexByte(ctl::kSetPassword) + "00" + TextToHex(Utf8ToCp1251(ANewPassword)), 1, Transactions());
   const bool ok = LastResult().Code == rcOK.Code;
   if (ok) SetStoredPassword(ANewPassword);
   return ok;
@@ -97,7 +99,7 @@ void TCustomZem::CheckAsciiReply(const std::string& ABuffer) {
   SetReplyPayload({});
   const uint8_t device = DeviceId();
   const int sender = FCurrentSenderId.load();
-  auto m = FindAsciiReply(ABuffer, [&](const AsciiMatch& c) {
+  auto m = AsciiSearchOf(ABuffer).Find(ABuffer, [&](const AsciiMatch& c) {
     return (c.deviceId == device || device == 255) && c.senderId == sender;
   });
   if (!m) return;
@@ -116,6 +118,14 @@ void TCustomZem::AdvanceLoginState() {
   else if (s == lsFullRequested) FLoginState = lsFullSession;
 }
 
+PacketReplySearch& TCustomZem::ReplySearchOf(const std::string& ABuffer) {
+  return &ABuffer == &FLoginBuffer ? FLoginSearch : ReplySearch();
+}
+
+AsciiReplySearch& TCustomZem::AsciiSearchOf(const std::string& ABuffer) {
+  return &ABuffer == &FLoginBuffer ? FLoginAsciiSearch : AsciiSearch();
+}
+
 void TCustomZem::SetReplyPayload(std::string V) {
   std::lock_guard lock(EngineLock());
   FPayload = std::move(V);
@@ -131,8 +141,8 @@ bool TCustomZem::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) {
   if (TCustomPort* port = Port()) port->Flush();
   const bool ok = TDevice::Prepare(ADevice, AAttempt);
   const int code = FCommandCode.load();
-  if (ok && !FPassword.empty() && FPassword != kDefaultControllerPassword && code != 0x01 && code != 0x0A &&
-      AAttempt % 2 == 0 && !SkipLogin()) {
+  if (ok && !FPassword.empty() && FPassword != kDefaultControllerPassword && code != ctl::kReadClock &&
+      code != ctl::kReadVersion && AAttempt % 2 == 0 && !SkipLogin()) {
     Login();
   }
   return ok;
@@ -140,12 +150,14 @@ bool TCustomZem::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) {
 
 void TCustomZem::Login() {
   // One byte per character on the wire; a short login sends the first three.
-  std::string request = "FF" + TextToHex(Utf8ToCp1251(FPassword));
+  std::string request = HexByte(ctl::kLogin) + TextToHex(Utf8ToCp1251(FPassword));
   if (FLoginState.load() < lsFullRequested) request.resize(std::min<size_t>(request.size(), 2 + 6));
   const std::string frame = BuildRequest(request);
   {
     std::lock_guard lock(EngineLock());
     FLoginBuffer.clear();
+    FLoginSearch.Reset();
+    FLoginAsciiSearch.Reset();
   }
   FLoginReply.Reset();
   FLoginWaiting = true;
@@ -159,7 +171,11 @@ void TCustomZem::DataReceived(const std::string& AData) {
     std::lock_guard lock(EngineLock());
     if (FLoginWaiting.load() && LastResult().Code == rcInProgress.Code) {
       FLoginBuffer += AData;
-      if (FLoginBuffer.size() > kReceiveBufferLimit) FLoginBuffer.clear();
+      if (FLoginBuffer.size() > kReceiveBufferLimit) {
+        FLoginBuffer.clear();
+        FLoginSearch.Reset();
+        FLoginAsciiSearch.Reset();
+      }
       CheckReply(FLoginBuffer);
       if (LastResult().Code != rcInProgress.Code) {
         FLoginWaiting = false;
@@ -180,7 +196,7 @@ void TZem::WriteImage(const std::string& AImage) {
   const uint32_t block = BlockSize() ? BlockSize() : 1;
   const uint32_t blocks = bytes / block + (bytes % block ? 1 : 0);
   BeginAction(0, "Запись конфигурации устройства", static_cast<int32_t>(12 * blocks + 12), 1);
-  WriteMemory(0, AImage, bytes, 2);
+  WriteMemory(0, AImage, bytes, mkEPROM);
 }
 
 void TZem::SetEprom(const TCustomEprom& AEprom) {

@@ -118,6 +118,11 @@ class TCustomZem : public TDevice {
   // Reply payload, under the engine's lock.
   void SetReplyPayload(std::string V);
   std::string GetReplyPayload() const;
+  // The resumable packet and ASCII searches over ABuffer (CheckReply, under
+  // the engine's lock): the login's own while a login answer is searched,
+  // else the engine's.
+  PacketReplySearch& ReplySearchOf(const std::string& ABuffer);
+  AsciiReplySearch& AsciiSearchOf(const std::string& ABuffer);
 
  private:
   void Login();
@@ -133,6 +138,9 @@ class TCustomZem : public TDevice {
   // The login's own receive path.
   std::atomic<bool> FLoginWaiting{false};
   std::string FLoginBuffer;  // engine lock
+  // Over FLoginBuffer; engine lock.
+  PacketReplySearch FLoginSearch;
+  AsciiReplySearch FLoginAsciiSearch;
   TEvent FLoginReply;
 };
 

@@ -112,7 +112,7 @@ void TRM6150::CheckReply(std::string& ABuffer) {
     result = static_cast<uint8_t>(m->decoded[2]);
     FReplyText = BytesToHexUpper(std::string_view(m->decoded).substr(2, m->decoded.size() - 3));
   } else {
-    auto m = FindAsciiReply(ABuffer, [&](const AsciiMatch& a) { return ours(a.senderId, a.deviceId); });
+    auto m = AsciiSearch().Find(ABuffer, [&](const AsciiMatch& a) { return ours(a.senderId, a.deviceId); });
     if (!m) return;
     result = m->status;
     FReplyText = m->payload;

@@ -205,7 +205,7 @@ bool TZOLVUpdater::UploadFirmware(const std::string& AFileName, uint32_t AStartB
   if (!LoadFirmwareFile(AFileName, file, error)) {
     // Nothing was sent; the result says why, so that no caller takes the
     // untouched result of an earlier command for success.
-    SetResult(1, error);
+    SetResult(rcError.Code, error);
     ShowMessage(error);
     return false;
   }

@@ -8,8 +8,10 @@
 #include "common/TempDir.h"
 #include "controller/ControllerRig.h"
 #include "controller/Zem_73002RC.h"
+#include "core/DeviceCodes.h"
 #include "core/PacketFrame.h"
 #include "devsim/ControllerDevice.h"
+#include "devsim/ScriptedPeer.h"
 
 namespace zem {
 namespace {
@@ -121,6 +123,93 @@ TEST_P(BothFramings, DeviceId255TakesAReplyFromAnyDevice) {
   r.zem.StartSelfTest();
   EXPECT_EQ(r.zem.LastResult().Code, 0);
   EXPECT_EQ(r.sim.Requests().size(), 1u);
+}
+
+TEST_P(BothFramings, AReplyTricklingInPiecesIsFoundInTheAttemptItAnswers) {
+  // Data with escapes, a start marker after a doubled escape and a zero run:
+  // the reply holds false starts of its own.
+  const std::string block("\x1B\x01\x00\x00\x00\x1B\x1B\x01\x55\x00\x1B\x00\x07", 13);
+  struct Case {
+    const char* what;
+    ControllerDevice::Faults faults;
+  };
+  auto faults = [](int split, int stale, int corrupt, int foreign, std::string garbage) {
+    ControllerDevice::Faults f;
+    f.splitBytes = split;
+    f.staleFirst = stale;
+    f.corruptFirst = corrupt;
+    f.foreignFirst = foreign;
+    f.garbage = std::move(garbage);
+    return f;
+  };
+  std::string markers;
+  for (int i = 0; i < 200; ++i) markers += std::string("\x1B\x01\x1B\x05/01!", 8);
+  const Case cases[] = {
+      {"byte by byte", faults(1, 0, 0, 0, "")},
+      {"start markers and slashes first", faults(1, 0, 0, 0, markers)},
+      {"stale copy first", faults(1, 1, 0, 0, "")},
+      {"corrupt copy first", faults(1, 0, 1, 0, "")},
+      {"another device's copy first", faults(1, 0, 0, 1, "")},
+      {"every bad copy first", faults(1, 1, 1, 1, markers)},
+  };
+  for (const Case& c : cases) {
+    Rig r(ControllerDevice::Model::k73002RC, GetParam());
+    r.sim.WriteMemory(mkRAM, 0x40, block);
+    r.sim.SetFaults(c.faults);
+    std::string back;
+    r.zem.ReadMemory(0x40, static_cast<uint16_t>(block.size()), mkRAM, back);
+    EXPECT_EQ(r.zem.LastResult().Code, rcOK.Code) << c.what;
+    EXPECT_EQ(back, BytesToHexUpper(block)) << c.what;
+    // Found within the attempt it answers: nothing was asked twice.
+    EXPECT_EQ(r.sim.Requests().size(), 1u) << c.what;
+  }
+}
+
+TEST_P(BothFramings, ALoginAnswerInPiecesOpensTheSession) {
+  Rig r(ControllerDevice::Model::k73002RC, GetParam());
+  r.zem.SetStoredPassword("1234567");
+  for (int split : {0, 1}) {
+    ControllerDevice::Faults f;
+    f.splitBytes = split ? 2 : 0;
+    f.garbage = std::string("\x1B\x01zz/", 6);
+    r.sim.SetFaults(f);
+    r.zem.SetLoginState(lsNone);
+    r.sim.ClearRequests();
+    r.zem.StartSelfTest();
+    EXPECT_EQ(r.zem.LastResult().Code, rcOK.Code) << split;
+    EXPECT_EQ(r.zem.LoginState(), lsShortSession) << split;
+    const auto reqs = r.sim.Requests();
+    ASSERT_GE(reqs.size(), 2u) << split;
+    EXPECT_EQ(reqs[0].command, ctl::kLogin) << split;
+  }
+}
+
+TEST_P(BothFramings, EachAttemptSearchesOnlyItsOwnBytes) {
+  // The first attempt hears a piece of noise and times out; the second
+  // hears its reply in one piece, longer than that noise: it must be read
+  // from its start, not from where the first attempt's search stopped.
+  const bool packet = GetParam();
+  devsim::ScriptedPeer peer;
+  SimPort port(peer);
+  TZem73002 z;
+  z.SetPort(&port);
+  z.SetDeviceId(1);
+  z.SetPacketMode(packet);
+  z.SetTimeOutMs(100);
+  z.SetTransactions(2);
+  const std::string selfTest = HexByte(ctl::kStartSelfTest);
+  auto request = [&](uint8_t sender) {
+    return packet ? BuildPacketFrame(std::string{'\x01', static_cast<char>(sender), static_cast<char>(ctl::kStartSelfTest)})
+                  : BuildAsciiFrame(1, sender, selfTest);
+  };
+  // Sender 1, device 1, status 0.
+  const std::string reply = packet ? BuildPacketFrameZeroRuns(std::string("\x01\x01\x00", 3)) : "/010100!02\r\n";
+  peer.Expect(request(0)).Answer(packet ? std::string("\x1B\x01\x07\x05") : std::string("xx/0"));
+  peer.Expect(request(1)).Answer(reply);
+  z.StartSelfTest();
+  EXPECT_EQ(z.LastResult().Code, rcOK.Code);
+  EXPECT_EQ(peer.Matched().size(), 2u);
+  z.SetPort(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Framing, BothFramings, ::testing::Values(false, true),

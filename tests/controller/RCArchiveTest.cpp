@@ -55,7 +55,7 @@ TArchiveBaseDesc Base(uint8_t type, uint32_t length, uint8_t adapters = 10) {
   d.RecordLength = length;
   d.MaxRecords = 500;
   d.StartAddress = 0x2000;
-  d.MemoryType = kMemFlash;
+  d.MemoryType = mkFlash;
   d.AdapterCount = adapters;
   return d;
 }
@@ -245,7 +245,7 @@ TEST(RCArchiveController, RequestsOfEveryArchiveOperation) {
   EXPECT_EQ(info.RecordCount, 500);
   EXPECT_EQ(info.RecordLength, 25);
   EXPECT_EQ(info.StartAddress, 0x2000u);
-  EXPECT_EQ(info.MemoryType, kMemFlash);
+  EXPECT_EQ(info.MemoryType, mkFlash);
   EXPECT_EQ(info.TotalBytes, 25 * 500);
 
   // A base the controller describes itself.

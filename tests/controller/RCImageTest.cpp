@@ -144,7 +144,7 @@ void AddSender(TZem73002RCEprom& e, int at, bool alarms) {
 void AddBases(TZem73002RCEprom& e) {
   TArchiveBaseDesc d;
   d.BaseType = kBasePeriodic;
-  d.MemoryType = kMemFlash;
+  d.MemoryType = mkFlash;
   d.StartAddress = 0x012345;
   d.DateEnd = 5;
   d.RecordLength = 40;

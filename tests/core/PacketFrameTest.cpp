@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -311,6 +312,93 @@ TEST(FindAsciiReply, SkipsMalformedCandidates) {
       EXPECT_EQ(m->start, c.start) << c.what;
     }
   }
+}
+
+// The definition, candidate by candidate: every "/" with the first "!"
+// after it and the first line feed after that.
+std::optional<AsciiMatch> NaiveAsciiSearch(std::string_view buffer, const AsciiAccept& accept) {
+  for (size_t slash = buffer.find('/'); slash != std::string_view::npos; slash = buffer.find('/', slash + 1)) {
+    const size_t bang = buffer.find('!', slash + 1);
+    if (bang == std::string_view::npos) break;
+    const size_t lf = buffer.find('\n', bang + 1);
+    if (lf == std::string_view::npos) break;
+    const std::string_view inner = buffer.substr(slash + 1, bang - slash - 1);
+    if (inner.size() % 2 != 0 || inner.size() < 6 || lf < bang + 3) continue;
+    bool hex = true;
+    for (char c : inner) hex = hex && IsHexDigit(c);
+    if (!hex || HexPairValue(buffer, bang + 1) != FrameChecksum(inner, inner.size() / 2)) continue;
+    AsciiMatch m;
+    m.start = slash;
+    m.senderId = static_cast<uint8_t>(HexPairValue(inner, 0));
+    m.deviceId = static_cast<uint8_t>(HexPairValue(inner, 2));
+    m.status = static_cast<uint8_t>(HexPairValue(inner, 4));
+    m.payload = std::string(inner.substr(4));
+    if (!accept || accept(m)) return m;
+  }
+  return std::nullopt;
+}
+
+TEST(FindAsciiReply, AgreesWithTheDefinitionOverRandomLines) {
+  std::mt19937 rng(11);
+  // Few symbols, so that slashes, bangs, line feeds and sound checksums meet
+  // often; whole frames are mixed in so that accepted replies occur.
+  const std::string symbols = "/!\n\r0123G";
+  const AsciiAccept accepts[] = {[](const AsciiMatch& m) { return m.senderId == 0; }, nullptr,
+                                 [](const AsciiMatch& m) { return m.payload.size() > 6; }};
+  int found = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string line;
+    const size_t length = std::uniform_int_distribution<size_t>(0, 60)(rng);
+    while (line.size() < length) {
+      if (rng() % 8 == 0) {
+        line += BuildAsciiFrame(static_cast<uint8_t>(rng() % 3), static_cast<uint8_t>(rng() % 2), "0012");
+        if (rng() % 2) line.pop_back();  // sometimes without its line feed
+      } else {
+        line.push_back(symbols[rng() % symbols.size()]);
+      }
+    }
+    const AsciiAccept& accept = accepts[round % 3];
+    auto want = NaiveAsciiSearch(line, accept);
+    auto got = FindAsciiReply(line, accept);
+    ASSERT_EQ(got.has_value(), want.has_value()) << line;
+    if (want) {
+      ++found;
+      EXPECT_EQ(got->start, want->start) << line;
+      EXPECT_EQ(got->payload, want->payload) << line;
+      EXPECT_EQ(got->senderId, want->senderId) << line;
+    }
+    // The same bytes arriving in pieces: after each one the growing search
+    // answers as the definition does for what has arrived.
+    AsciiReplySearch search;
+    for (size_t end = 0; end < line.size();) {
+      end = std::min(line.size(), end + std::uniform_int_distribution<size_t>(1, 7)(rng));
+      const std::string_view part = std::string_view(line).substr(0, end);
+      auto partWant = NaiveAsciiSearch(part, accept);
+      auto partGot = search.Find(part, accept);
+      ASSERT_EQ(partGot.has_value(), partWant.has_value()) << part;
+      if (partWant) {
+        ASSERT_EQ(partGot->start, partWant->start) << part;
+        ASSERT_EQ(partGot->payload, partWant->payload) << part;
+      }
+    }
+  }
+  EXPECT_GT(found, 100);
+}
+
+TEST(FindAsciiReply, ResetAndAShorterBufferStartAfresh) {
+  auto any = [](const AsciiMatch&) { return true; };
+  AsciiReplySearch search;
+  // A candidate waiting for its line feed, then the buffer is emptied and
+  // another reply comes: the old candidate is gone with it.
+  EXPECT_FALSE(search.Find("/0005001234!4B", any).has_value());
+  EXPECT_FALSE(search.Find("\n", any).has_value());
+  search.Reset();
+  const std::string twice = "zz" + kAscii + kAscii;
+  auto m = search.Find(twice, any);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->start, 2u);
+  // The buffer was emptied and a piece of a reply came: not the old answer.
+  EXPECT_FALSE(search.Find(kAscii.substr(0, 5), any).has_value());
 }
 
 }  // namespace

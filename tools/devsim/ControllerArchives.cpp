@@ -3,6 +3,8 @@
 
 #include "devsim/ControllerDevice.h"
 
+#include "core/DeviceCodes.h"
+
 namespace zem::devsim {
 
 namespace {
@@ -26,7 +28,8 @@ std::string ControllerDevice::AnswerRCArchive(const Request& r) {
   const std::string badParams(1, '\x02');
   const std::string noData(1, '\x04');
   switch (r.command) {
-    case 0x83: case 0x84: case 0x85: case 0x8D: case 0x9B: break;
+    case ctl::kReadBaseCurrentRecordNumber: case ctl::kReadBaseMaxRecords: case ctl::kReadBaseRecord:
+    case ctl::kFindBaseRecord: case ctl::kReadBaseInfo: break;
     default: return {};
   }
   if (p.empty()) return badParams;
@@ -34,14 +37,14 @@ std::string ControllerDevice::AnswerRCArchive(const Request& r) {
   if (it == rcBases_.end()) return noData;
   const RCBase& b = it->second;
   switch (r.command) {
-    case 0x83: return p.size() == 1 ? ok + Word(b.current) : badParams;
-    case 0x84: return p.size() == 1 ? ok + Word(b.max) : badParams;
-    case 0x8D: {
+    case ctl::kReadBaseCurrentRecordNumber: return p.size() == 1 ? ok + Word(b.current) : badParams;
+    case ctl::kReadBaseMaxRecords: return p.size() == 1 ? ok + Word(b.max) : badParams;
+    case ctl::kFindBaseRecord: {
       // Base, field count, the fields, a closing 00.
       if (p.size() < 3 || p.back() != '\0') return badParams;
       return ok + Word(b.found);
     }
-    case 0x85: {
+    case ctl::kReadBaseRecord: {
       if (p.size() != 6) return badParams;
       auto rec = b.records.find(static_cast<uint16_t>(WordAt(p, 1)));
       if (rec == b.records.end()) return noData;
@@ -50,7 +53,7 @@ std::string ControllerDevice::AnswerRCArchive(const Request& r) {
       if (offset + len > rec->second.size()) return badParams;
       return ok + std::string(1, static_cast<char>(len)) + rec->second.substr(offset, len);
     }
-    default: {
+    default: {  // ctl::kReadBaseInfo
       if (p.size() != 2) return badParams;
       auto info = b.info.find(static_cast<uint8_t>(p[1]));
       return info == b.info.end() ? noData : ok + info->second;

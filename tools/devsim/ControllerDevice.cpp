@@ -1,5 +1,6 @@
 #include "devsim/ControllerDevice.h"
 
+#include "core/DeviceCodes.h"
 #include "core/HexText.h"
 #include "core/PacketFrame.h"
 
@@ -137,18 +138,18 @@ std::string ControllerDevice::Answer(const Request& r, bool& answer) {
   };
 
   switch (r.command) {
-    case 0x01: {
+    case ctl::kReadClock: {
       std::string d;
       for (int v : clock_) d.push_back(static_cast<char>(Bcd(v)));
       return ok(d);
     }
-    case 0x02:
+    case ctl::kSetClock:
       if (p.size() != 6) return badParams;
       for (int i = 0; i < 6; ++i) clock_[i] = FromBcd(static_cast<uint8_t>(p[i]));
       return ok();
-    case 0x03: return ok(LeBytes(currentRecord_, 2));
-    case 0x04: return ok(LeBytes(maxRecords_, 2));
-    case 0x05: {
+    case ctl::kReadCurrentRecordNumber: return ok(LeBytes(currentRecord_, 2));
+    case ctl::kReadMaxRecords: return ok(LeBytes(maxRecords_, 2));
+    case ctl::kReadRecord: {
       if (p.size() != 5) return badParams;
       auto it = records_.find(static_cast<uint16_t>(Le(p, 0, 2)));
       if (it == records_.end()) return std::string(1, '\x04');
@@ -157,28 +158,28 @@ std::string ControllerDevice::Answer(const Request& r, bool& answer) {
       if (offset + len > it->second.size()) return badParams;
       return ok(std::string(1, static_cast<char>(len)) + it->second.substr(offset, len));
     }
-    case 0x06: {
+    case ctl::kPollAdapter: {
       if (p.size() != 1) return badParams;
       auto it = polls_.find(static_cast<uint8_t>(p[0]));
       if (it == polls_.end()) return std::string(1, '\x04');
       return ok(p.substr(0, 1) + it->second);
     }
-    case 0x07: return memRead(2, 2);
-    case 0x08: return memWrite(2, 2, false);
-    case 0x09: return memRead(0, 3);
-    case 0x0A: return ok(version_);
-    case 0x0B: return ok();
-    case 0x0C: return ok(selfTest_);
-    case 0x0D: return p.size() == 7 ? ok(LeBytes(foundRecord_, 2)) : badParams;
-    case 0x2B: return rc ? ok(std::string(1, static_cast<char>(workMode_))) : badCommand;
-    case 0xEB: return memWrite(0, 3, true);
-    case 0xEC: return rc ? memWrite(1, 3, true) : badCommand;
-    case 0xED: return rc ? memRead(1, 3) : badCommand;
-    case 0xFA:
+    case ctl::kReadEPROM: return memRead(mkEPROM, 2);
+    case ctl::kWriteEPROM: return memWrite(mkEPROM, 2, false);
+    case ctl::kReadRAM: return memRead(mkRAM, 3);
+    case ctl::kReadVersion: return ok(version_);
+    case ctl::kStartSelfTest: return ok();
+    case ctl::kReadSelfTest: return ok(selfTest_);
+    case ctl::kFindRecord: return p.size() == 7 ? ok(LeBytes(foundRecord_, 2)) : badParams;
+    case ctl::kReadWorkMode: return rc ? ok(std::string(1, static_cast<char>(workMode_))) : badCommand;
+    case ctl::kWriteRAM: return memWrite(mkRAM, 3, true);
+    case ctl::kWriteFlash: return rc ? memWrite(mkFlash, 3, true) : badCommand;
+    case ctl::kReadFlash: return rc ? memRead(mkFlash, 3) : badCommand;
+    case ctl::kSetPassword:
       password_ = p.size() >= 1 ? p.substr(1) : std::string();
       return ok();
-    case 0xFE: answer = false; return {};
-    case 0xFF:
+    case ctl::kNoAnswer: answer = false; return {};
+    case ctl::kLogin:
       answer = answerLogins_;
       return ok();
     default: {
