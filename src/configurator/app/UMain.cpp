@@ -305,8 +305,11 @@ void TForm1::OpenPort() {
   // The message stays short; the log tells which port and why.
   const std::string name = Port.Settings().PortName();
   const std::string device = SerialDevicePath(name);
-  Log(std::string(kPortOpenError) + " " + name + (device != name ? " (" + device + ")" : "") + ": " +
-      Port.LastOpenError());
+  std::string text = kPortOpenError;
+  text.append(" ").append(name);
+  if (device != name) text.append(" (").append(device).append(")");
+  text.append(": ").append(Port.LastOpenError());
+  Log(text);
   Message(kPortOpenError, kCaption, MB_OK | MB_ICONERROR);
 }
 
