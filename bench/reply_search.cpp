@@ -47,15 +47,19 @@ void BM_OnePass(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(zem::FindPacketReply(kNoise, Never));
 }
 
-void BM_Pieces(benchmark::State& state) {
-  for (auto _ : state) {
-    zem::PacketReplySearch search;
-    for (size_t end = 64;; end += 64) {
-      end = std::min(end, kNoise.size());
-      benchmark::DoNotOptimize(search.Find(std::string_view(kNoise).substr(0, end), Never));
-      if (end == kNoise.size()) break;
-    }
+// One search fed the text as it would arrive, 64 bytes at a time.
+template <class Search, class Accept>
+void FeedInPieces(const std::string& text, const Accept& accept) {
+  Search search;
+  for (size_t end = 64;; end += 64) {
+    end = std::min(end, text.size());
+    benchmark::DoNotOptimize(search.Find(std::string_view(text).substr(0, end), accept));
+    if (end == text.size()) break;
   }
+}
+
+void BM_Pieces(benchmark::State& state) {
+  for (auto _ : state) FeedInPieces<zem::PacketReplySearch>(kNoise, Never);
 }
 
 // Hex digits and many "/", one "!" with its check digits and a line feed at
@@ -79,14 +83,7 @@ void BM_AsciiSearch(benchmark::State& state) {
 }
 
 void BM_AsciiPieces(benchmark::State& state) {
-  for (auto _ : state) {
-    zem::AsciiReplySearch search;
-    for (size_t end = 64;; end += 64) {
-      end = std::min(end, kSlashes.size());
-      benchmark::DoNotOptimize(search.Find(std::string_view(kSlashes).substr(0, end), NeverAscii));
-      if (end == kSlashes.size()) break;
-    }
-  }
+  for (auto _ : state) FeedInPieces<zem::AsciiReplySearch>(kSlashes, NeverAscii);
 }
 
 BENCHMARK(BM_OnePass)->Repetitions(7)->UseRealTime()->MinTime(0.1);
