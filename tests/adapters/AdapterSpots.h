@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "adapters/AdapterTypes.h"
+#include "common/DynamicType.h"
 #include "adapters/SeriesAdapter.h"
 #include "core/Measures.h"
 #include "core/Zem32.h"
@@ -50,9 +51,7 @@ constexpr uint64_t AllRows(int n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1}
 constexpr uint64_t RowRange(int first, int last) { return AllRows(last + 1) & ~AllRows(first); }
 constexpr uint64_t Row(int r) { return uint64_t{1} << r; }
 
-// The class an adapter really is (typeid of a dereferenced smart pointer
-// would read as an expression with side effects).
-inline const std::type_info& DynamicType(const TCustomAdapter& a) { return typeid(a); }
+using testing::DynamicType;
 
 inline std::unique_ptr<TZem73002SeriesAdapter> Make(TAdapterClassRef AClass) {
   std::unique_ptr<TCustomAdapter> a = AClass(nullptr);

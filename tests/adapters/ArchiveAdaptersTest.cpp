@@ -44,7 +44,7 @@ TEST(ArchiveAdapters, EveryClassHasItsLayoutCaptionAndTypeCode) {
     SCOPED_TRACE(int(c.Code));
     auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes, -1, c.Skips});
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(typeid(*a), c.Class);
+    EXPECT_EQ(DynamicType(*a), c.Class);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_TRUE(a->IsArchive());

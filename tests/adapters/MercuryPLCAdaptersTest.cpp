@@ -46,7 +46,7 @@ TEST(MercuryPLCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
     SCOPED_TRACE(int(c.Code));
     auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(typeid(*a), c.Class);
+    EXPECT_EQ(DynamicType(*a), c.Class);
     EXPECT_EQ(a->Attributes.Name, c.Caption) << "a new adapter carries the bare caption";
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(a->SpeedCode, 2);

@@ -34,7 +34,7 @@ TEST(RCHeatMeterAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
     SCOPED_TRACE(int(c.Code));
     auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(typeid(*a), c.Class);
+    EXPECT_EQ(DynamicType(*a), c.Class);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
     EXPECT_EQ(static_cast<int>(a->PollTimeout), c.Timeout);

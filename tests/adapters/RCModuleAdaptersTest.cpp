@@ -35,7 +35,7 @@ TEST(RCModuleAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
     SCOPED_TRACE(int(c.Code));
     auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(typeid(*a), c.Class);
+    EXPECT_EQ(DynamicType(*a), c.Class);
     EXPECT_EQ(a->RequestGroups(), std::string(static_cast<size_t>(c.Count), '\0'));
     // The literal, a blank and a short designation; no number yet.
     const std::string& name = a->Attributes.Name;

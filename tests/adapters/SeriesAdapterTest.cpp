@@ -355,7 +355,7 @@ TEST(SeriesAdapter, AssignAndImageCloneCopyEverySeriesField) {
   auto* c = dynamic_cast<TOwnRulesAdapter*>(copy.Adapters[0].get());
   ASSERT_TRUE(c);
   EXPECT_EQ(c->Owner, &copy);
-  EXPECT_EQ(typeid(*copy.Adapters[1]), typeid(TZem73002SeriesAdapter));
+  EXPECT_EQ(testing::DynamicType(*copy.Adapters[1]), typeid(TZem73002SeriesAdapter));
   EXPECT_EQ(c->Channel, 3);
   EXPECT_EQ(c->Attributes, s.Attributes);
   EXPECT_EQ(c->PollTimeout, 40);
@@ -400,11 +400,11 @@ TEST(AdapterTypes, TablesListTheirCodesInOrderAndUnknownCodesGetASeriesAdapter) 
 
   TTestEprom image;
   auto unknown = CreateAdapter(AdapterClassByType(200), &image);
-  EXPECT_EQ(typeid(*unknown), typeid(TZem73002SeriesAdapter));
+  EXPECT_EQ(testing::DynamicType(*unknown), typeid(TZem73002SeriesAdapter));
   EXPECT_EQ(unknown->Owner, &image);
   EXPECT_EQ(unknown->Attributes.Name, "Неизвестный адаптер");
   auto known = CreateAdapter(&AdapterFactory<TMeterAdapter>, &image);
-  EXPECT_EQ(typeid(*known), typeid(TMeterAdapter));
+  EXPECT_EQ(testing::DynamicType(*known), typeid(TMeterAdapter));
   EXPECT_EQ(known->Attributes.Name, "Эл. сч. СЭБ-2Б");
 }
 

@@ -18,6 +18,7 @@
 #include "controller/ControllerRig.h"
 #include "controller/Zem_73002.h"
 #include "core/HexText.h"
+#include "common/DynamicType.h"
 
 namespace zem {
 namespace {
@@ -151,7 +152,7 @@ TEST(Image, BytesDecodeAndEncodeBackAsTheyWere) {
          EXPECT_EQ(e.AdapterCount, 10);
          // A code without a row is a plain series adapter; the others keep
          // their places.
-         EXPECT_EQ(typeid(*e.Adapters[2]), typeid(TZem73002SeriesAdapter));
+         EXPECT_EQ(testing::DynamicType(*e.Adapters[2]), typeid(TZem73002SeriesAdapter));
          EXPECT_EQ(e.Adapters[2]->Attributes.Name, "Неизвестный адаптер №12");
          EXPECT_EQ(e.Adapters[9]->Attributes.TypeCode, 200);
          EXPECT_EQ(e.Adapters[9]->Attributes.Name, "Неизвестный адаптер №19");
@@ -354,7 +355,7 @@ TEST(Image, FieldsEncodeAndDecodeBackAsTheyWere) {
     const auto& x = dynamic_cast<const TZem73002SeriesAdapter&>(*a.Adapters[n]);
     const auto* y = dynamic_cast<const TZem73002SeriesAdapter*>(b.Adapters[n].get());
     ASSERT_TRUE(y);
-    EXPECT_EQ(typeid(*y), typeid(x));
+    EXPECT_EQ(testing::DynamicType(*y), typeid(x));
     EXPECT_EQ(y->Owner, &b);
     EXPECT_EQ(y->Attributes.TypeCode, x.Attributes.TypeCode);
     EXPECT_EQ(y->Address, x.Address);

@@ -14,6 +14,7 @@
 #include "core/HexText.h"
 #include "core/ImageHex.h"
 #include "devsim/ControllerDevice.h"
+#include "common/DynamicType.h"
 
 namespace zem {
 namespace {
@@ -378,11 +379,11 @@ TEST(RCImage, EveryTypeCodeDecodesIntoItsOwnClass) {
     const TCustomAdapter* a = z.Eprom()->GetAdapter(0);
     ASSERT_TRUE(a) << code;
     if (code == 0 || static_cast<size_t>(code) > rows) {
-      EXPECT_EQ(typeid(*a), typeid(TZem73002SeriesAdapter)) << code;
+      EXPECT_EQ(testing::DynamicType(*a), typeid(TZem73002SeriesAdapter)) << code;
     } else {
       const std::unique_ptr<TCustomAdapter> own = AdapterTypeTable()[code - 1].Class(nullptr);
-      EXPECT_EQ(typeid(*a), typeid(*own)) << code;
-      EXPECT_NE(typeid(*a), typeid(TZem73002SeriesAdapter)) << code;
+      EXPECT_EQ(testing::DynamicType(*a), testing::DynamicType(*own)) << code;
+      EXPECT_NE(testing::DynamicType(*a), typeid(TZem73002SeriesAdapter)) << code;
     }
   }
 }

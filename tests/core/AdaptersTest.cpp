@@ -8,6 +8,7 @@
 #include "core/DataRecords.h"
 #include "core/DateTime.h"
 #include "platform/CodePage.h"
+#include "common/DynamicType.h"
 
 namespace zem {
 namespace {
@@ -182,7 +183,7 @@ TEST(Adapter, SetValueConvertsToTheDisplayFormat) {
   };
   auto meter = TMeterAdapter::Create(nullptr);
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "type " << c.displayFormat << " value " << c.v.AsString());
+    SCOPED_TRACE(::testing::Message() << "type " << c.displayFormat << " value " << c.v.AsString());
     meter->Parameters[2].DisplayFormat = c.displayFormat;
     meter->Parameters[2].Value = previous;
     TDataValue dv;
@@ -262,7 +263,7 @@ TEST(AdaptersEprom, AssignClonesEachAdapterByItsClass) {
     const TCustomAdapter* d = dst.GetAdapter(i);
     SCOPED_TRACE(i);
     EXPECT_NE(d, s);
-    EXPECT_EQ(typeid(*d), typeid(*s));
+    EXPECT_EQ(testing::DynamicType(*d), testing::DynamicType(*s));
     EXPECT_EQ(d->Owner, &dst);
     EXPECT_EQ(d->Channel, s->Channel);
     EXPECT_EQ(d->Attributes, s->Attributes);

@@ -112,7 +112,7 @@ const std::vector<EngineCase> kCases = {
      [](ScriptedPeer& p) { p.Expect(kQ).Answer(Garbage(kReceiveBufferLimit + 1)); p.Expect(kQ).Answer("[R]"); }, 2000,
      3, 12, 1, {}, 1, ""},
     {"BufferAtTheLimitIsAccepted",
-     [](ScriptedPeer& p) { p.Expect(kQ).Answer(Garbage(kReceiveBufferLimit - 5) + "[Rok]"); }, 2000, 1, 0, 1, {}, 1,
+     [](ScriptedPeer& p) { p.Expect(kQ).Answer(Garbage(kReceiveBufferLimit - 5).append("[Rok]")); }, 2000, 1, 0, 1, {}, 1,
      "ok"},
     {"StopAfterSendDoesNotWait", [](ScriptedPeer&) {}, 5000, 3, 0, 1, {}, 0, "", false, true, 0, true},
     {"StopDuringSecondAttempt", [](ScriptedPeer& p) { p.Expect(kQ); p.Expect(kQ); p.Expect(kQ).Answer("[R]"); }, 150,
