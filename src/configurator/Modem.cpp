@@ -369,13 +369,7 @@ TModemResult TModem::SendCommand(const std::string& AText, bool ANoWait, int ATi
     FReceivedData.clear();
     FWaiting = true;
   }
-  struct WaitingScope {
-    TModem& modem;
-    ~WaitingScope() {
-      std::lock_guard lk(modem.FLock);
-      modem.FWaiting = false;
-    }
-  } waiting{*this};
+  const TWaitingScope waiting{*this};
   NotifyCommandListeners();
   SendPieces(port);
   if (!Aborted() && !ANoWait) {
@@ -462,13 +456,7 @@ void TModem::DTRHangUp() {
     t = FSettings.DTRHangUpTime > 0 ? FSettings.DTRHangUpTime : 500;
     useDCD = FSettings.UseDCD;
   }
-  struct WaitingScope {
-    TModem& modem;
-    ~WaitingScope() {
-      std::lock_guard lk(modem.FLock);
-      modem.FWaiting = false;
-    }
-  } waiting{*this};
+  const TWaitingScope waiting{*this};
   if (port) port->SetDTR(false);
   for (;;) {
     LiveWait(PollMs);

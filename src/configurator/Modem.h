@@ -230,6 +230,15 @@ class TModem : public TPortLink {
   void ForEachListener(F AFn);
   bool CarrierOn();
   bool LiveWait(int AMs, TEvent* AEvent = nullptr);
+  // Ends a wait that set FWaiting, however the wait ends: from then on the
+  // idle data is capped again.
+  struct TWaitingScope {
+    TModem& Modem;
+    ~TWaitingScope() {
+      std::lock_guard lk(Modem.FLock);
+      Modem.FWaiting = false;
+    }
+  };
 
   mutable std::mutex FLock;  // guards the fields below and the answer table
   TModemSettings FSettings;

@@ -209,6 +209,12 @@ int TZem73002::ReplyByte(size_t n) const {
   return HexPairValue(p, 2 * n);
 }
 
+std::optional<int> TZem73002::ReplyWord() const {
+  const int lo = ReplyByte(1), hi = ReplyByte(2);
+  if (lo < 0 || hi < 0) return std::nullopt;
+  return lo + 256 * hi;
+}
+
 int TZem73002::FindRecord(TDateTime ATime) {
   if (!(ATime > 0)) return -1;
   BeginDetail("Поиск записи...");
@@ -219,10 +225,7 @@ int TZem73002::FindRecord(TDateTime ATime) {
                Bcd(t.Minute) + "00",
            5, Transactions());
   int result = -1;
-  if (Succeeded()) {
-    const int lo = ReplyByte(1), hi = ReplyByte(2);
-    if (lo >= 0 && hi >= 0) result = lo + 256 * hi;
-  }
+  if (Succeeded()) result = ReplyWord().value_or(-1);
   EndDetail();
   return result;
 }
@@ -506,9 +509,8 @@ int TZem73002::ReadCurrentRecordNumber() {
   Transact(HexByte(ctl::kReadCurrentRecordNumber), 1, Transactions());
   int n = 0;
   if (Succeeded()) {
-    const int lo = ReplyByte(1), hi = ReplyByte(2);
-    if (lo < 0 || hi < 0) SetResult(rcError.Code, "некорректный номер текущей записи");
-    else n = lo + 256 * hi;
+    if (const auto word = ReplyWord()) n = *word;
+    else SetResult(rcError.Code, "некорректный номер текущей записи");
   }
   EndDetail();
   return n;
@@ -519,9 +521,8 @@ int TZem73002::ReadMaxRecords() {
   Transact(HexByte(ctl::kReadMaxRecords), 1, Transactions());
   int n = 0;
   if (Succeeded()) {
-    const int lo = ReplyByte(1), hi = ReplyByte(2);
-    if (lo < 0 || hi < 0) SetResult(rcError.Code, "некорректное количество записей");
-    else n = lo + 256 * hi - 1;
+    if (const auto word = ReplyWord()) n = *word - 1;
+    else SetResult(rcError.Code, "некорректное количество записей");
   }
   EndDetail();
   return n;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -192,6 +193,9 @@ class TZem73002 : public TZem {
 
   // The reply payload's byte n (0 = the status), -1 when it is not there.
   int ReplyByte(size_t n) const;
+  // The little-endian word in the payload's bytes 1 and 2 (a record number
+  // or count); none when the reply is shorter.
+  std::optional<int> ReplyWord() const;
   // ReadBlock's passes over one command: up to 3 until the echo matches and
   // the reply holds the block (exactly the count of bytes, or, with
   // ALongerReply, at least that many, the rest ignored). A reply that never

@@ -52,12 +52,12 @@ int TZem73002RC::FindRecord(TDateTime ADate) {
   Transact(request, 5, Transactions());
   int result = -1;
   if (Succeeded()) {
-    const int lo = ReplyByte(1), hi = ReplyByte(2);
-    if (lo < 0 || hi < 0) {
+    const auto word = ReplyWord();
+    if (!word) {
       EndDetail();
       throw std::out_of_range("record search reply");
     }
-    result = lo + 256 * hi;
+    result = *word;
   }
   EndDetail();
   return result;
@@ -70,9 +70,8 @@ int TZem73002RC::ReadCurrentRecordNumber() {
   Transact(HexByte(ctl::kReadBaseCurrentRecordNumber) + base, 1, Transactions());
   int n = 0;
   if (Succeeded()) {
-    const int lo = ReplyByte(1), hi = ReplyByte(2);
-    if (lo < 0 || hi < 0) SetResult(rcError.Code, "некорректный номер текущей записи");
-    else n = lo + 256 * hi;
+    if (const auto word = ReplyWord()) n = *word;
+    else SetResult(rcError.Code, "некорректный номер текущей записи");
   }
   EndDetail();
   return n;
@@ -85,9 +84,9 @@ int TZem73002RC::ReadMaxRecords() {
   Transact(HexByte(ctl::kReadBaseMaxRecords) + base, 1, Transactions());
   int n = 0;
   if (Succeeded()) {
-    const int lo = ReplyByte(1), hi = ReplyByte(2);
-    if (lo < 0 || hi < 0 || lo + 256 * hi == 0) SetResult(rcError.Code, "некорректное количество записей");
-    else n = lo + 256 * hi - 1;
+    const auto word = ReplyWord();
+    if (!word || *word == 0) SetResult(rcError.Code, "некорректное количество записей");
+    else n = *word - 1;
   }
   EndDetail();
   return n;
