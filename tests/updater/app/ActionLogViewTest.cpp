@@ -151,8 +151,9 @@ TEST(PendrelLogView, TheSpareWidthGoesWhereTextIsCutAndCutTextsShowWhole) {
     int hostWidth;
     bool captionFits, textFits;
   };
-  // Wide: both whole, the rest to the caption column. Narrow: what the view
-  // has goes to both cut columns; neither takes it all.
+  // Wide: both whole, the rest to the caption column. Narrow: both cut, the
+  // text column gives first, down to a floor.
+  v.Item(failed);  // the texts as they are shown
   for (const Case& c : {Case{1000, true, true}, Case{470, false, false}, Case{1000, true, true}}) {
     SCOPED_TRACE(c.hostWidth);
     ASSERT_TRUE(showAt(c.hostWidth));
@@ -171,7 +172,7 @@ TEST(PendrelLogView, TheSpareWidthGoesWhereTextIsCutAndCutTextsShowWhole) {
   const int caption = header->sectionSize(0);
   v.log->BeginNode("Программирование RM");
   auto longer = v.log->EndError(
-      "ошибка инициализации канала связи: устройство занято другой программой, попробуйте позже снова");
+      "ошибка инициализации канала связи: устройство занято другой программой (2)");
   ASSERT_TRUE(PumpUntil([&] { return v.frame->CutCellText(v.Item(longer), 1).isEmpty(); }, 3000));
   EXPECT_LT(header->sectionSize(0), caption);
   EXPECT_TRUE(fits(0));
