@@ -144,6 +144,26 @@ void TLogTreeWidget::FitLater() {
   });
 }
 
+void TLogTreeWidget::FitLaterIfCut(const QTreeWidgetItem* item) {
+  if (!item || FFitQueued || FUserHeld) return;
+  int depth = 0;
+  for (const QTreeWidgetItem* p = item->parent(); p; p = p->parent()) {
+    if (!p->isExpanded()) return;  // not shown
+    ++depth;
+  }
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  for (int column = 0; column < kLogColumnCount; ++column) {
+    const QModelIndex index = indexFromItem(item, column);
+    int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+    if (column == 0) needed += indentation() * (depth + (rootIsDecorated() ? 1 : 0));
+    if (needed > header()->sectionSize(column)) {
+      FitLater();
+      return;
+    }
+  }
+}
+
 void TLogTreeWidget::Fit() {
   // Below this a column gives nothing more to a narrow view.
   constexpr int kFloor = 120;
@@ -245,8 +265,15 @@ TActionLog_Frame::TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* par
         break;
       }
   };
-  connect(FTree, &QTreeWidget::itemExpanded, this, [expanded](QTreeWidgetItem* i) { expanded(i, true); });
-  connect(FTree, &QTreeWidget::itemCollapsed, this, [expanded](QTreeWidgetItem* i) { expanded(i, false); });
+  // Entries shown or hidden: their texts count for the widths, or no more.
+  connect(FTree, &QTreeWidget::itemExpanded, this, [this, expanded](QTreeWidgetItem* i) {
+    expanded(i, true);
+    FTree->FitLater();
+  });
+  connect(FTree, &QTreeWidget::itemCollapsed, this, [this, expanded](QTreeWidgetItem* i) {
+    expanded(i, false);
+    FTree->FitLater();
+  });
 
   FBlinkTimer.setInterval(250);
   connect(&FBlinkTimer, &QTimer::timeout, this, [this] { FLogger->BlinkTick(); });
@@ -314,7 +341,7 @@ void TActionLog_Frame::NodeAdded(const LogNodePtr& node) {
   FItems[node.get()] = {node, item};
   // A note keeps the status it was made with, so no change will paint it.
   ShowNode(node);
-  FTree->FitLater();
+  FTree->FitLaterIfCut(item);
 }
 
 void TActionLog_Frame::NodeChanged(const LogNodePtr& node) {
@@ -329,8 +356,11 @@ void TActionLog_Frame::ShowChanges() const {
   if (FChanged.empty()) return;
   const std::vector<LogNodePtr> changed = std::move(FChanged);
   FChanged.clear();
-  for (const LogNodePtr& node : changed) ShowNode(node);
-  FTree->FitLater();
+  for (const LogNodePtr& node : changed) {
+    ShowNode(node);
+    const auto found = FItems.find(node.get());
+    if (found != FItems.end()) FTree->FitLaterIfCut(found->second.second);
+  }
 }
 
 void TActionLog_Frame::ShowNode(const LogNodePtr& node) const {

@@ -48,6 +48,10 @@ class TLogTreeWidget : public QTreeWidget {
   // processes its events, unless the user has dragged a column since the
   // view last changed its width.
   void FitLater();
+  // The item's texts changed: FitLater when the item shows one of them cut
+  // (an upload retitles its entry per block, and a title that fits must
+  // cost nothing more).
+  void FitLaterIfCut(const QTreeWidgetItem* item);
   // Fits the columns to the view now.
   void Fit();
 
