@@ -110,10 +110,13 @@ TUpdaterCommandLine ReadUpdaterCommandLine(const std::vector<std::string>& argum
     for (int i = 0; values && i < values->Count(); ++i) text += (i == 0 ? "=" : ",") + values->Get(i);
     return text;
   };
+  // Names a command once.
+  auto name = [&](const std::shared_ptr<ICLParsedCommand>& c) {
+    const std::string text = written(c);
+    if (std::find(cl.Rejected.begin(), cl.Rejected.end(), text) == cl.Rejected.end()) cl.Rejected.push_back(text);
+  };
   auto reject = [&](int id) {
-    if (auto c = parsed->CommandByID(id); c && std::find(cl.Rejected.begin(), cl.Rejected.end(), written(c)) ==
-                                                   cl.Rejected.end())
-      cl.Rejected.push_back(written(c));
+    if (auto c = parsed->CommandByID(id)) name(c);
   };
   auto valuesOf = [](const std::shared_ptr<ICLParsedCommand>& c) {
     std::vector<std::string> values;
@@ -128,15 +131,13 @@ TUpdaterCommandLine ReadUpdaterCommandLine(const std::vector<std::string>& argum
       continue;
     }
     // A later command of a key that asks for something else than the first
-    // one: both are named (the first only once), unless the first is named
-    // already for an error of its own.
+    // one: both are named, unless the first is named already for an error
+    // of its own.
     const auto first = parsed->CommandByID(c->ID());
     if (first == c || first->HasError()) continue;
     if (Meaning(c->ID(), valuesOf(c)) == Meaning(first->ID(), valuesOf(first))) continue;
-    const std::string firstText = written(first);
-    if (std::find(cl.Rejected.begin(), cl.Rejected.end(), firstText) == cl.Rejected.end())
-      cl.Rejected.push_back(firstText);
-    cl.Rejected.push_back(written(c));
+    name(first);
+    name(c);
   }
 
   cl.Port = value(ukPort);
