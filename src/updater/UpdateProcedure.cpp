@@ -250,9 +250,16 @@ void TUpdateProcedure::ApplyPortSettings() {
   }
 }
 
-bool TUpdateProcedure::CheckFirmware(std::string& AError) {
+bool TUpdateProcedure::CheckFirmware(std::string& AError, std::size_t* AFileSize) {
+  const std::string absolute = AbsoluteFilePath(FControls.FirmwareFile);
+  if (absolute != FControls.FirmwareFile) {
+    FControls.FirmwareFile = absolute;
+    ControlsChanged();
+  }
   TFirmwareFile file;
-  return LoadFirmwareFile(FControls.FirmwareFile, file, AError);
+  if (!LoadFirmwareFile(FControls.FirmwareFile, file, AError)) return false;
+  if (AFileSize) *AFileSize = file.Image.size() + file.Trailer.size();
+  return true;
 }
 
 // ---- steps
@@ -318,15 +325,19 @@ bool TUpdateProcedure::UploadStep() {
 }
 
 bool TUpdateProcedure::DoUploadStep() {
-  FLogger->BeginNode("Программирование RM");
+  const LogNodePtr step = FLogger->BeginNode("Программирование RM");
   TResultCode result;
   // The file is checked before "EA" (or anything else) reaches the device.
   std::string error;
-  if (!CheckFirmware(error)) {
+  std::size_t size = 0;
+  if (!CheckFirmware(error, &size)) {
     ShowMessage(error);
     FinishStep({1, error}, "");
     return false;
   }
+  // The entry (and the line an unattended run writes for it) names the
+  // file sent.
+  if (step) step->SetText1(FControls.FirmwareFile + ", " + std::to_string(size) + " байт");
   ApplyPortSettings();
   FPortController->Open(result);
   bool opened = result.Code == rcOK.Code;

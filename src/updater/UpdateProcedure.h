@@ -182,8 +182,11 @@ class TUpdateProcedure {
   bool DoDetectSpeed(int AMinimum, int AMaximum);
   bool DoAutoProgram(int AMinimum, int AMaximum);
   // The firmware file is checked before any request; false (after ending
-  // nothing) with the message in AError when it cannot be used.
-  bool CheckFirmware(std::string& AError);
+  // nothing) with the message in AError when it cannot be used. The file
+  // is named by its absolute path from here on (the controls show and keep
+  // that one), so that the file sent is the file remembered; AFileSize gets
+  // its size in bytes.
+  bool CheckFirmware(std::string& AError, std::size_t* AFileSize = nullptr);
   void ShowMessage(const std::string& AText);
   void Pause() const;
   void ControlsChanged();

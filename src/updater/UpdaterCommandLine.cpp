@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 #include "updater/jx_CommandLineParser.h"
 
@@ -32,12 +33,63 @@ std::optional<int> ParseCommandLineInteger(const std::string& text) {
   return value;
 }
 
+std::string AbsoluteFilePath(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  return absolute.lexically_normal().string();
+}
+
+namespace {
+
+std::optional<TUpdaterRunMode> RunModeOf(const std::string& value) {
+  if (EqualsIgnoringCase(value, "Auto")) return TUpdaterRunMode::Auto;
+  if (EqualsIgnoringCase(value, "Upload") || EqualsIgnoringCase(value, "UploadOnly")) return TUpdaterRunMode::Upload;
+  return std::nullopt;
+}
+
+// What a switch's value means, for telling whether a repeated switch asks
+// for something else: "-BR=auto" and "-BR=Auto", "-Mode=Upload" and
+// "-Action=UploadOnly", "a.fw" and "./a.fw" ask for the same thing. A value
+// the switch does not take stands for itself.
+std::string Meaning(int id, const std::vector<std::string>& values) {
+  if (values.size() != 1) {
+    std::string all;
+    for (const auto& v : values) all += v + '\0';
+    return all;
+  }
+  const std::string& v = values[0];
+  switch (id) {
+    case ukBaudRate:
+      if (EqualsIgnoringCase(v, "Auto")) return "auto";
+      if (auto n = ParseCommandLineInteger(v)) return std::to_string(*n);
+      return v;
+    case ukFirmware:
+      return AbsoluteFilePath(v);
+    case ukMode:
+      if (auto mode = RunModeOf(v)) return std::to_string(static_cast<int>(*mode));
+      return v;
+    case ukTimeOut:
+      if (auto n = ParseCommandLineInteger(v)) return std::to_string(*n);
+      return v;
+    case ukForceHighSpeed:
+      if (auto n = ParseCommandLineInteger(v)) return *n != 0 ? "on" : "off";
+      return v;
+    default:
+      return v;
+  }
+}
+
+}  // namespace
+
 TUpdaterCommandLine ReadUpdaterCommandLine(const std::vector<std::string>& arguments) {
   auto parser = CreateCommandLineParser(arguments);
   parser->AddKey(ukPort, "Port", 1, 1, false);
   parser->AddKey(ukBaudRate, "BR", 1, 1, false);
   parser->AddKey(ukFirmware, "Firmware", 1, 1, false);
   parser->AddKey(ukMode, "Mode", 1, 1, false);
+  parser->AddKey(ukMode, "Action", 1, 1, false);
   parser->AddKey(ukCloseIfOK, "CloseIfOK", 0, 0, false);
   parser->AddKey(ukTimeOut, "TimeOut", 1, 1, false);
   parser->AddKey(ukForceHighSpeed, "ForceHighSpeed", 1, 1, false);
@@ -58,12 +110,34 @@ TUpdaterCommandLine ReadUpdaterCommandLine(const std::vector<std::string>& argum
     for (int i = 0; values && i < values->Count(); ++i) text += (i == 0 ? "=" : ",") + values->Get(i);
     return text;
   };
+  // Names a command once.
+  auto name = [&](const std::shared_ptr<ICLParsedCommand>& c) {
+    const std::string text = written(c);
+    if (std::find(cl.Rejected.begin(), cl.Rejected.end(), text) == cl.Rejected.end()) cl.Rejected.push_back(text);
+  };
   auto reject = [&](int id) {
-    if (auto c = parsed->CommandByID(id)) cl.Rejected.push_back(written(c));
+    if (auto c = parsed->CommandByID(id)) name(c);
+  };
+  auto valuesOf = [](const std::shared_ptr<ICLParsedCommand>& c) {
+    std::vector<std::string> values;
+    for (int i = 0; i < c->Values()->Count(); ++i) values.push_back(c->Values()->Get(i));
+    return values;
   };
   for (int i = 0; i < parsed->Count(); ++i) {
     auto c = parsed->Item(i);
-    if (!c->IsKnown() || c->HasError()) cl.Rejected.push_back(written(c));
+    cl.Given.push_back(written(c));
+    if (!c->IsKnown() || c->HasError()) {
+      cl.Rejected.push_back(written(c));
+      continue;
+    }
+    // A later command of a key that asks for something else than the first
+    // one: both are named, unless the first is named already for an error
+    // of its own.
+    const auto first = parsed->CommandByID(c->ID());
+    if (first == c || first->HasError()) continue;
+    if (Meaning(c->ID(), valuesOf(c)) == Meaning(first->ID(), valuesOf(first))) continue;
+    name(first);
+    name(c);
   }
 
   cl.Port = value(ukPort);
@@ -77,15 +151,11 @@ TUpdaterCommandLine ReadUpdaterCommandLine(const std::vector<std::string>& argum
       reject(ukBaudRate);
     }
   }
-  cl.Firmware = value(ukFirmware);
+  if (auto fw = value(ukFirmware)) cl.Firmware = AbsoluteFilePath(*fw);
   cl.RunRequested = parsed->IndexOfID(ukMode) >= 0;
   if (auto mode = value(ukMode)) {
-    if (EqualsIgnoringCase(*mode, "Auto"))
-      cl.Mode = TUpdaterRunMode::Auto;
-    else if (EqualsIgnoringCase(*mode, "Upload"))
-      cl.Mode = TUpdaterRunMode::Upload;
-    else
-      reject(ukMode);
+    if (auto m = RunModeOf(*mode)) cl.Mode = *m;
+    else reject(ukMode);
   }
   cl.CloseIfOK = value(ukCloseIfOK).has_value();
   if (auto t = value(ukTimeOut)) {
@@ -99,6 +169,17 @@ TUpdaterCommandLine ReadUpdaterCommandLine(const std::vector<std::string>& argum
     else reject(ukForceHighSpeed);
   }
   return cl;
+}
+
+std::string NoWindowNoRunMessage(const TUpdaterCommandLine& commandLine) {
+  std::string text =
+      "Нет дисплея, на котором можно показать окно, а командная строка не задаёт работы "
+      "(-Mode=Auto или -Mode=Upload): программа завершена.";
+  if (!commandLine.Given.empty()) {
+    text += " Не использованы:";
+    for (std::size_t i = 0; i < commandLine.Given.size(); ++i) text += (i ? ", " : " ") + commandLine.Given[i];
+  }
+  return text;
 }
 
 const std::array<const char*, 23> kCommandLineHelpLines = {
@@ -124,7 +205,7 @@ const std::array<const char*, 23> kCommandLineHelpLines = {
     "<b>-TimeOut</b>=xxx, где xxx - время в миллисекундах",
     "",
     "<b>-ForceHighSpeed</b>=xx - разрешить/запретить перевод загрузчика на выскокую ",
-    "скорость (115200)",
+    "скорость (57600)",
 };
 
 std::string CommandLineHelpText() {

@@ -4,6 +4,9 @@
 // that the window and the unattended run apply, and the text of the help
 // dialog. Example:
 //   pendrel -Port=/dev/ttyUSB0 /BR=Auto "-Firmware=/srv/fw/new fw.fw" -Mode=Upload -CloseIfOK
+// Switch names are read in any letter case. "Action" is another name for
+// "Mode" and "UploadOnly" another value for "Upload": the help dialog has
+// always told users to write them so.
 
 #include <array>
 #include <optional>
@@ -35,20 +38,29 @@ struct TUpdaterCommandLine {
   std::optional<std::string> Port;            // "Port"
   bool AutoSpeed = false;                     // "BR=Auto" (any letter case)
   std::optional<int> BaudRate;                // "BR=<speed>", always one of kUpdaterBaudRates
-  std::optional<std::string> Firmware;        // "Firmware"
-  TUpdaterRunMode Mode = TUpdaterRunMode::None;  // "Mode=Auto" / "Mode=Upload"
+  // "Firmware", made absolute against the working folder the program was
+  // started in: the file named is the one remembered and sent, wherever
+  // the next run starts.
+  std::optional<std::string> Firmware;
+  TUpdaterRunMode Mode = TUpdaterRunMode::None;  // "Mode" / "Action" = Auto, Upload or UploadOnly
   bool CloseIfOK = false;                     // "CloseIfOK"
   std::optional<int> TimeOut;                 // "TimeOut", milliseconds, above 0
   std::optional<bool> ForceHighSpeed;         // "ForceHighSpeed=<integer>", not 0 = on
-  // A "Mode" switch was given, whatever its value: the line asks for a run.
+  // A "Mode" (or "Action") switch was given, whatever its value: the line
+  // asks for a run.
   bool RunRequested = false;
   // Switches that cannot be used, as written without their prefix: unknown
-  // names, bare words, a wrong number of values, and values the switch does
-  // not take (a speed not offered, a time-out or high-speed switch that is
-  // not an integer, a mode other than Auto or Upload). Without a run they
-  // are ignored; a run is refused for any of them, so that a mistyped switch
-  // never lets a run go on with what the last session left behind.
+  // names, bare words, a wrong number of values, values the switch does not
+  // take (a speed not offered, a time-out or high-speed switch that is not
+  // an integer, a mode other than Auto or Upload), and a switch given again
+  // with a value that means something else (each of them, the first too).
+  // Without a run they are ignored and the first of a repeated switch
+  // counts; a run is refused for any of them, so that a mistyped or doubled
+  // switch never lets a run guess, or go on with what the last session left
+  // behind.
   std::vector<std::string> Rejected;
+  // Every switch and word given, as written without its prefix.
+  std::vector<std::string> Given;
 };
 
 // Reads the program's arguments (1 to the last, each whole as the system
@@ -58,6 +70,17 @@ TUpdaterCommandLine ReadUpdaterCommandLine(const std::vector<std::string>& argum
 // A decimal integer (optional sign) that fills the whole text and fits in
 // 32 bits.
 std::optional<int> ParseCommandLineInteger(const std::string& text);
+
+// A firmware file's path made absolute against the present working folder
+// and cleaned of "." and ".." parts; empty stays empty, and a path the
+// system cannot resolve stays as given.
+std::string AbsoluteFilePath(const std::string& path);
+
+// What the program says on standard error, before it ends with status 1,
+// when no display can show its window and the command line asks for no
+// run: the window would wait, unseen, for ever. Names the switches that
+// are therefore ignored.
+std::string NoWindowNoRunMessage(const TUpdaterCommandLine& commandLine);
 
 // The help dialog's text: 23 lines with simple markup (<b>, <u>).
 extern const std::array<const char*, 23> kCommandLineHelpLines;

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "updater/UpdaterCommandLine.h"
+#include "updater/ZOLVUpdaterUnit.h"
 #include "updater/jx_CommandLineParser.h"
 
 namespace zem {
@@ -125,16 +129,26 @@ TEST(UpdaterCommandLine, ArgumentsToSettings) {
     std::string expected;
   };
   const std::string none = Describe(TUpdaterCommandLine{});
+  const std::string here = std::filesystem::current_path().string();
   const Case cases[] = {
       {{}, none},
-      {{"-Port=COM2", "/BR=Auto", "-Firmware=C:\\fw\\new.fw", "-Mode=Upload", "-CloseIfOK"},
+      {{"-Port=COM2", "/BR=Auto", "-Firmware=/srv/fw/new.fw", "-Mode=Upload", "-CloseIfOK"},
        expect([](auto& c) {
          c.Port = "COM2";
          c.AutoSpeed = true;
-         c.Firmware = "C:\\fw\\new.fw";
+         c.Firmware = "/srv/fw/new.fw";
          c.Mode = TUpdaterRunMode::Upload;
          c.CloseIfOK = true;
        })},
+      // A relative name is remembered as the file it names here and now.
+      {{"-Firmware=fw.fw"}, expect([&](auto& c) { c.Firmware = here + "/fw.fw"; })},
+      {{"-Firmware=./old/../new/fw.fw"}, expect([&](auto& c) { c.Firmware = here + "/new/fw.fw"; })},
+      {{"-Firmware=/srv//fw/./new.fw"}, expect([](auto& c) { c.Firmware = "/srv/fw/new.fw"; })},
+      // The names the help dialog gives, in any letter case.
+      {{"-Action=Auto", "-CloseIFOK"}, expect([](auto& c) { c.Mode = TUpdaterRunMode::Auto; c.CloseIfOK = true; })},
+      {{"/ACTION=uploadonly"}, expect([](auto& c) { c.Mode = TUpdaterRunMode::Upload; })},
+      {{"-Mode=UploadOnly", "-FORCEHIGHSPEED=0", "-timeout=500"},
+       expect([](auto& c) { c.Mode = TUpdaterRunMode::Upload; c.ForceHighSpeed = false; c.TimeOut = 500; })},
       {{"-port=com3"}, expect([](auto& c) { c.Port = "com3"; })},
       {{"/Mode=upload"}, expect([](auto& c) { c.Mode = TUpdaterRunMode::Upload; })},
       {{"-Mode=Auto", "-BR=9600"}, expect([](auto& c) { c.Mode = TUpdaterRunMode::Auto; c.BaudRate = 9600; })},
@@ -154,12 +168,14 @@ TEST(UpdaterCommandLine, ArgumentsToSettings) {
       {{"-Firmware=/home/user/my firmware/new fw.fw"},
        expect([](auto& c) { c.Firmware = "/home/user/my firmware/new fw.fw"; })},
       {{"-Port=COM1", "-Port=COM2"}, expect([](auto& c) { c.Port = "COM1"; })},
+      {{"-Firmware=/a.fw", "-Firmware=/b.fw"}, expect([](auto& c) { c.Firmware = "/a.fw"; })},
+      {{"-Mode=Upload", "-Action=Auto"}, expect([](auto& c) { c.Mode = TUpdaterRunMode::Upload; })},
       {{"-Port", "-Port=COM2"}, none},  // the first one counts, and it has no value
       {{"-ForceHighSpeed=0"}, expect([](auto& c) { c.ForceHighSpeed = false; })},
       {{"-ForceHighSpeed=2"}, expect([](auto& c) { c.ForceHighSpeed = true; })},
       {{"-ForceHighSpeed=yes"}, none},
       {{"-CloseIfOK=1"}, none},
-      {{"-x=1,2,3", "stray", "/Action=Auto"}, none},
+      {{"-x=1,2,3", "stray", "/Actions=Auto"}, none},
   };
   for (const auto& c : cases) {
     std::string label;
@@ -189,6 +205,24 @@ TEST(UpdaterCommandLine, SwitchesThatCannotBeUsedAreNamed) {
       {{"-Mode=Auto", "-Port", "-Port=COM2", "-Port=a,b"}, true, {"Port", "Port=a,b"}},
       {{"-Firmwre=new.fw", "-BR=14400"}, false, {"Firmwre=new.fw", "BR=14400"}},
       {{}, false, {}},
+      {{"-Action=UploadOnly"}, true, {}},
+      {{"-Action"}, true, {"Action"}},
+      // A switch given again with another meaning: each of them is named.
+      {{"-Mode=Auto", "-Firmware=/a.fw", "-Firmware=/b.fw"}, true, {"Firmware=/a.fw", "Firmware=/b.fw"}},
+      {{"-Port=COM1", "-Mode=Auto", "-Port=COM2", "-Port=COM1", "-Port=COM3"},
+       true,
+       {"Port=COM1", "Port=COM2", "Port=COM3"}},
+      {{"-Mode=Upload", "-Action=Auto"}, true, {"Mode=Upload", "Action=Auto"}},
+      {{"-Mode=Auto", "-BR=14400", "-BR=9600"}, true, {"BR=14400", "BR=9600"}},
+      {{"-Mode=Auto", "-TimeOut=500", "-TimeOut=600"}, true, {"TimeOut=500", "TimeOut=600"}},
+      // The same thing asked twice is no conflict.
+      {{"-Mode=Upload", "-Action=UploadOnly", "-Firmware=/a.fw", "-firmware=/x/../a.fw", "-BR=auto", "-BR=Auto",
+        "-ForceHighSpeed=1", "-ForceHighSpeed=2", "-TimeOut=500", "-TimeOut=+500", "-CloseIfOK", "-CloseIfOK"},
+       true,
+       {}},
+      // Without a run the first one counts, as always; the others are only
+      // named (for a message that lists what was not used).
+      {{"-Port=COM1", "-Port=COM2"}, false, {"Port=COM1", "Port=COM2"}},
   };
   for (const auto& c : cases) {
     std::string label;
@@ -211,8 +245,56 @@ TEST(UpdaterCommandLine, HelpTextHasItsTwentyThreeLines) {
   EXPECT_EQ(lines[2], "");
   EXPECT_EQ(lines[7],
             "<b>-Firmware</b>=<u>\"filename.fw\"</u> - файл прошивки. Если параметр не задан, будет взята ");
-  EXPECT_EQ(lines[22], "скорость (115200)");
+  // The speed the loader is moved to.
+  EXPECT_EQ(lines[22], "скорость (" + std::to_string(kLoaderHighSpeed) + ")");
   EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);  // no bare line feeds
+}
+
+// A command written from the help runs: every switch the help names is
+// read, with the values it offers.
+TEST(UpdaterCommandLine, EverySwitchTheHelpNamesIsRead) {
+  const std::string text = CommandLineHelpText();
+  const std::map<std::string, std::vector<std::string>> offered = {
+      {"Port", {"COM1"}},
+      {"BR", {"115200", "57600", "38400", "19200", "9600", "4800", "2400", "1200", "Auto"}},
+      {"Firmware", {"filename.fw"}},
+      {"Action", {"Auto", "UploadOnly"}},
+      {"CloseIFOK", {}},
+      {"TimeOut", {"300"}},
+      {"ForceHighSpeed", {"0", "1"}},
+  };
+  std::vector<std::string> named;
+  const std::regex bold("<b>-([A-Za-z]+)=?</b>");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), bold); it != std::sregex_iterator(); ++it)
+    named.push_back((*it)[1]);
+  ASSERT_EQ(named.size(), offered.size());
+  for (const std::string& name : named) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(offered.count(name));
+    const auto& values = offered.at(name);
+    for (std::size_t i = 0; i < std::max<std::size_t>(values.size(), 1); ++i) {
+      std::vector<std::string> args{"-Action=Auto"};
+      if (name != "Action") args.push_back(values.empty() ? "-" + name : "-" + name + "=" + values[i]);
+      else args = {"-Action=" + values[i]};
+      const TUpdaterCommandLine cl = ReadUpdaterCommandLine(args);
+      EXPECT_TRUE(cl.Rejected.empty()) << args.back();
+      EXPECT_NE(cl.Mode, TUpdaterRunMode::None) << args.back();
+    }
+  }
+  // The run the help describes, as one line.
+  const TUpdaterCommandLine run =
+      ReadUpdaterCommandLine({"-Port=COM1", "-BR=Auto", "-Firmware=filename.fw", "-Action=Auto", "-CloseIFOK"});
+  EXPECT_TRUE(run.Rejected.empty());
+  EXPECT_EQ(run.Mode, TUpdaterRunMode::Auto);
+  EXPECT_TRUE(run.CloseIfOK);
+}
+
+TEST(UpdaterCommandLine, WithoutAWindowOrARunTheIgnoredSwitchesAreNamed) {
+  const std::string none = NoWindowNoRunMessage(ReadUpdaterCommandLine({}));
+  EXPECT_NE(none.find("-Mode=Auto"), std::string::npos) << none;
+  EXPECT_EQ(none.find("Не использованы"), std::string::npos) << none;
+  const std::string some = NoWindowNoRunMessage(ReadUpdaterCommandLine({"-Port=/dev/ttyS1", "-Firmwre=a.fw", "word"}));
+  EXPECT_NE(some.find("Не использованы: Port=/dev/ttyS1, Firmwre=a.fw, word"), std::string::npos) << some;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "common/WaitUntil.h"
@@ -455,10 +456,79 @@ TEST_F(ProcedureRun, UnattendedRunLogsFileErrorsInsteadOfAskingAndFailsTheExitSt
   EXPECT_EQ(DumpLog(proc.Logger(), true), uploadLog);
 }
 
+// Runs the rest of a scope in another working folder.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& folder) : FOld(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~WorkingFolder() { std::filesystem::current_path(FOld); }
+
+ private:
+  std::filesystem::path FOld;
+};
+
+// A relative file name is remembered as the file it named where it was
+// given; a later run started elsewhere, beside another file of that name,
+// sends the remembered one, and the upload's entry names the file and its
+// size.
+TEST_F(ProcedureRun, TheFileSentIsTheFileRememberedAndTheLogNamesIt) {
+  TempDir first, second;
+  const std::string wanted = WriteFirmware(first, 32772, 3, "fw.fw");
+  const std::string stranger = WriteFirmware(second, 32769, 4, "fw.fw");
+  ZolvLine sim{57600, true};
+  Attach(sim.Path());
+  {
+    const WorkingFolder in(first.Path());
+    const TCommandLineRun run = proc.ProcessCommandLine(
+        ReadUpdaterCommandLine({"-Mode=Upload", "-BR=57600", "-ForceHighSpeed=0", "-Port=" + sim.Path(),
+                                "-Firmware=fw.fw"}));
+    EXPECT_TRUE(run.Ok);
+    EXPECT_EQ(proc.Controls().FirmwareFile, (std::filesystem::current_path() / "fw.fw").string());
+  }
+  EXPECT_TRUE(sim.device.ImageMatchesFile(wanted));
+  const LogNodePtr upload = FindLog(proc.Logger()->Children(), "Программирование RM");
+  ASSERT_TRUE(upload);
+  EXPECT_EQ(upload->Text1(), proc.Controls().FirmwareFile + ", 32772 байт");
+  EXPECT_EQ(LogEntryLine(upload), "Программирование RM (" + proc.Controls().FirmwareFile + ", 32772 байт): OK");
+
+  // The next run, without -Firmware, from the other folder.
+  ZolvLine next{57600, true};
+  proc.Logger()->Clear();
+  {
+    const WorkingFolder in(second.Path());
+    const TCommandLineRun run = proc.ProcessCommandLine(
+        ReadUpdaterCommandLine({"-Mode=Upload", "-BR=57600", "-ForceHighSpeed=0", "-Port=" + next.Path()}));
+    EXPECT_TRUE(run.Ok);
+  }
+  EXPECT_TRUE(next.device.ImageMatchesFile(wanted));
+  EXPECT_FALSE(next.device.ImageMatchesFile(stranger));
+
+  // A name typed into the window by hand is made whole when it is used.
+  ZolvLine typed{57600, true};
+  proc.Logger()->Clear();
+  TUpdateControls c = proc.Controls();
+  c.PortName = typed.Path();
+  c.FirmwareFile = "fw.fw";
+  proc.SetControls(c);
+  selectedSpeeds.clear();
+  {
+    const WorkingFolder in(second.Path());
+    EXPECT_TRUE(proc.UploadStep());
+    EXPECT_EQ(proc.Controls().FirmwareFile, (std::filesystem::current_path() / "fw.fw").string());
+  }
+  EXPECT_TRUE(typed.device.ImageMatchesFile(stranger));
+  EXPECT_FALSE(selectedSpeeds.empty());  // the window heard of the change
+  EXPECT_NE(FindLog(proc.Logger()->Children(), "Программирование RM")->Text1().find(", 32769 байт"),
+            std::string::npos);
+}
+
 TEST_F(ProcedureRun, ARunWithASwitchThatCannotBeUsedIsRefused) {
   ZolvLine sim{57600, true};
   Attach(sim.Path());
   const std::string good = "-Firmware=" + firmware;
+  TempDir elsewhere;
+  const std::string other = WriteFirmware(elsewhere, 32771, 5);
   struct Case {
     std::vector<std::string> args;
     std::string named;
@@ -468,6 +538,9 @@ TEST_F(ProcedureRun, ARunWithASwitchThatCannotBeUsedIsRefused) {
       {{"-Firmware=new,v2.fw", "-Mode=Upload"}, "Firmware=new,v2.fw"},
       {{good, "-Mode=Uplod"}, "Mode=Uplod"},
       {{good, "-Mode=Upload", "-BR=14400", "stray"}, "stray, BR=14400"},
+      // Two files that could both be sent: neither is.
+      {{good, "-Mode=Upload", "-Firmware=" + other}, good.substr(1) + ", Firmware=" + other},
+      {{good, "-Mode=Upload", "-Action=Auto"}, "Mode=Upload, Action=Auto"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named);
@@ -488,10 +561,13 @@ TEST_F(ProcedureRun, ARunWithASwitchThatCannotBeUsedIsRefused) {
     EXPECT_EQ(proc.Controls().PortName, sim.Path());
     EXPECT_EQ(proc.Controls().FirmwareFile, firmware);
   }
-  // Without a run the same switches are only ignored.
-  const TCommandLineRun none = proc.ProcessCommandLine(ReadUpdaterCommandLine({"-Firmwre=x.fw", "-BR=14400"}));
+  // Without a run the same switches are only ignored, and the first of a
+  // repeated one counts.
+  const TCommandLineRun none = proc.ProcessCommandLine(
+      ReadUpdaterCommandLine({"-Firmwre=x.fw", "-BR=14400", "-Firmware=" + other, good}));
   EXPECT_FALSE(none.Ran);
   EXPECT_EQ(none.ExitStatus(), 0);
+  EXPECT_EQ(proc.Controls().FirmwareFile, other);
   // The exit status follows the last run: a step done by hand after the
   // refused run succeeds, and so does the program.
   EXPECT_TRUE(proc.DetectSpeed(57600, 57600));

@@ -118,23 +118,90 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 void TLogTreeWidget::resizeEvent(QResizeEvent* event) {
   QTreeWidget::resizeEvent(event);
   if (event->oldSize().width() == event->size().width()) return;
-  QHeaderView* h = header();
-  int text = h->sectionSize(1);
-  int caption = h->sectionSize(0);
-  int spare = viewport()->width() - caption - text;
-  if (spare == 0) return;
-  // Narrower: each column gives back down to a floor (or its width when
-  // already below it), the text column first.
-  constexpr int kFloor = 120;
-  if (text > 0) {
-    const int newText = std::max(std::min(text, kFloor), text + spare);
-    spare -= newText - text;
-    text = newText;
+  FUserHeld = false;
+  Fit();
+}
+
+void TLogTreeWidget::SetKeptWidth(int column, int width) {
+  if (column < 0 || column >= kLogColumnCount) return;
+  FKept[column] = width;
+  FUserHeld = false;
+  Fit();
+}
+
+void TLogTreeWidget::UserResized(int column, int width) {
+  if (column < 0 || column >= kLogColumnCount) return;
+  FKept[column] = width;
+  FUserHeld = true;
+}
+
+void TLogTreeWidget::FitLater() {
+  if (FFitQueued || FUserHeld) return;
+  FFitQueued = true;
+  QTimer::singleShot(0, this, [this] {
+    FFitQueued = false;
+    if (!FUserHeld) Fit();
+  });
+}
+
+void TLogTreeWidget::FitLaterIfCut(const QTreeWidgetItem* item) {
+  if (!item || FFitQueued || FUserHeld) return;
+  int depth = 0;
+  for (const QTreeWidgetItem* p = item->parent(); p; p = p->parent()) {
+    if (!p->isExpanded()) return;  // not shown
+    ++depth;
   }
-  if (spare != 0) caption = std::max(std::min(caption, kFloor), caption + spare);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  for (int column = 0; column < kLogColumnCount; ++column) {
+    const QModelIndex index = indexFromItem(item, column);
+    int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+    if (column == 0) needed += indentation() * (depth + (rootIsDecorated() ? 1 : 0));
+    if (needed > header()->sectionSize(column)) {
+      FitLater();
+      return;
+    }
+  }
+}
+
+void TLogTreeWidget::Fit() {
+  // Below this a column gives nothing more to a narrow view.
+  constexpr int kFloor = 120;
+  int width[2] = {FKept[0], FKept[1]};
+  int need[2];
+  for (int i = 0; i < 2; ++i) need[i] = width[i] > 0 ? std::max(0, sizeHintForColumn(i)) : 0;
+  int spare = viewport()->width() - width[0] - width[1];
+  if (spare > 0) {
+    const int lack[2] = {std::max(0, need[0] - width[0]), std::max(0, need[1] - width[1])};
+    const int lacking = lack[0] + lack[1];
+    if (lacking >= spare) {
+      const int toCaption = static_cast<int>(static_cast<long long>(spare) * lack[0] / lacking);
+      width[0] += toCaption;
+      width[1] += spare - toCaption;
+    } else {
+      width[0] += lack[0];
+      width[1] += lack[1];
+      spare -= lacking;
+      // The rest goes to the caption column, as it always has; to the text
+      // column when the caption column is kept at nothing.
+      width[FKept[0] > 0 || FKept[1] == 0 ? 0 : 1] += spare;
+    }
+  } else if (spare < 0) {
+    // First what the texts do not use, then down to the floor.
+    for (int stage = 0; stage < 2 && spare < 0; ++stage) {
+      for (int i : {1, 0}) {
+        const int floor = std::min(FKept[i], kFloor);
+        const int lowest = stage == 0 ? std::max(need[i], floor) : floor;
+        const int give = std::clamp(width[i] - lowest, 0, -spare);
+        width[i] -= give;
+        spare += give;
+      }
+    }
+  }
+  QHeaderView* h = header();
   FFitting = true;
-  if (caption != h->sectionSize(0)) h->resizeSection(0, caption);
-  if (text != h->sectionSize(1)) h->resizeSection(1, text);
+  for (int i = 0; i < 2; ++i)
+    if (width[i] != h->sectionSize(i)) h->resizeSection(i, width[i]);
   FFitting = false;
 }
 
@@ -183,7 +250,7 @@ TActionLog_Frame::TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* par
   header->setSectionsMovable(false);
   header->setMinimumSectionSize(0);
   header->setSectionResizeMode(QHeaderView::Interactive);
-  for (int i = 0; i < kLogColumnCount; ++i) header->resizeSection(i, FLogger->ColumnWidth(i));
+  for (int i = 0; i < kLogColumnCount; ++i) FTree->SetKeptWidth(i, FLogger->ColumnWidth(i));
   connect(header, &QHeaderView::sectionResized, this, &TActionLog_Frame::ColumnResized);
   // A double click on a column's edge fits it to its contents.
   connect(header, &QHeaderView::sectionHandleDoubleClicked, this,
@@ -198,8 +265,15 @@ TActionLog_Frame::TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* par
         break;
       }
   };
-  connect(FTree, &QTreeWidget::itemExpanded, this, [expanded](QTreeWidgetItem* i) { expanded(i, true); });
-  connect(FTree, &QTreeWidget::itemCollapsed, this, [expanded](QTreeWidgetItem* i) { expanded(i, false); });
+  // Entries shown or hidden: their texts count for the widths, or no more.
+  connect(FTree, &QTreeWidget::itemExpanded, this, [this, expanded](QTreeWidgetItem* i) {
+    expanded(i, true);
+    FTree->FitLater();
+  });
+  connect(FTree, &QTreeWidget::itemCollapsed, this, [this, expanded](QTreeWidgetItem* i) {
+    expanded(i, false);
+    FTree->FitLater();
+  });
 
   FBlinkTimer.setInterval(250);
   connect(&FBlinkTimer, &QTimer::timeout, this, [this] { FLogger->BlinkTick(); });
@@ -212,10 +286,10 @@ TActionLog_Frame::TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* par
     if (on) FBlinkTimer.start();
     else FBlinkTimer.stop();
   };
+  // A width the log is given (stored settings) becomes the kept one; the
+  // user's own drags are kept by the tree already.
   FLogger->OnColumnWidthChanged = [this](int column, int width) {
-    FApplyingWidth = true;
-    FTree->header()->resizeSection(column, width);
-    FApplyingWidth = false;
+    if (!FApplyingWidth) FTree->SetKeptWidth(column, width);
   };
   // Entries the model already holds (a log shown anew).
   std::function<void(const std::shared_ptr<ISimpleIntfList>&)> addAll = [&](const std::shared_ptr<ISimpleIntfList>& list) {
@@ -267,6 +341,7 @@ void TActionLog_Frame::NodeAdded(const LogNodePtr& node) {
   FItems[node.get()] = {node, item};
   // A note keeps the status it was made with, so no change will paint it.
   ShowNode(node);
+  FTree->FitLaterIfCut(item);
 }
 
 void TActionLog_Frame::NodeChanged(const LogNodePtr& node) {
@@ -281,7 +356,11 @@ void TActionLog_Frame::ShowChanges() const {
   if (FChanged.empty()) return;
   const std::vector<LogNodePtr> changed = std::move(FChanged);
   FChanged.clear();
-  for (const LogNodePtr& node : changed) ShowNode(node);
+  for (const LogNodePtr& node : changed) {
+    ShowNode(node);
+    const auto found = FItems.find(node.get());
+    if (found != FItems.end()) FTree->FitLaterIfCut(found->second.second);
+  }
 }
 
 void TActionLog_Frame::ShowNode(const LogNodePtr& node) const {
@@ -321,7 +400,10 @@ void TActionLog_Frame::Cleared() {
 
 void TActionLog_Frame::ColumnResized(int column, int, int newSize) {
   if (FApplyingWidth || FTree->Fitting()) return;
+  FTree->UserResized(column, newSize);
+  FApplyingWidth = true;
   FLogger->SetColumnWidth(column, newSize);
+  FApplyingWidth = false;
 }
 
 TActionLog_Frame* CreateActionLogger(QWidget* parent, std::shared_ptr<ILogger> logger) {

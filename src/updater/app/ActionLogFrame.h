@@ -19,10 +19,17 @@
 
 namespace zem {
 
-// The tree itself. As it resizes, the text column (1, status word and
-// note) takes the spare width, or gives it back down to a floor; a column
-// the user narrowed to nothing stays so, and column 0 takes the change.
-// A cell whose text does not fit shows the whole text as its tool tip.
+// The tree itself. The log keeps a width per column (the stored one, or
+// what the user dragged it to); the tree shows the columns fitted to the
+// view from those widths: spare width goes first to the column whose text
+// is cut (shared by how much each lacks when both are), and what is left to
+// the caption column; a view narrower than the widths takes first from the
+// width a column's text does not use, then from each column down to a
+// floor, the text column first. A column the log keeps at nothing stays so.
+// After the user drags a column, the columns are fitted anew only when the
+// view changes its width, so that the texts of later entries do not undo
+// the drag. A cell whose text does not fit shows the whole text as its tool
+// tip.
 class TLogTreeWidget : public QTreeWidget {
   Q_OBJECT
  public:
@@ -33,6 +40,20 @@ class TLogTreeWidget : public QTreeWidget {
   // The columns are being fitted to the view: the widths the log keeps (the
   // user's and the stored ones) do not follow.
   bool Fitting() const { return FFitting; }
+  // The width the log keeps for a column; the columns are fitted anew.
+  void SetKeptWidth(int column, int width);
+  // The user resized a column to this width (kept from now on).
+  void UserResized(int column, int width);
+  // The texts changed: the columns are fitted anew once the window
+  // processes its events, unless the user has dragged a column since the
+  // view last changed its width.
+  void FitLater();
+  // The item's texts changed: FitLater when the item shows one of them cut
+  // (an upload retitles its entry per block, and a title that fits must
+  // cost nothing more).
+  void FitLaterIfCut(const QTreeWidgetItem* item);
+  // Fits the columns to the view now.
+  void Fit();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -40,6 +61,9 @@ class TLogTreeWidget : public QTreeWidget {
 
  private:
   bool FFitting = false;
+  bool FFitQueued = false;
+  bool FUserHeld = false;
+  int FKept[2] = {0, 0};
 };
 
 class TActionLog_Frame : public QFrame {

@@ -363,7 +363,8 @@ void TForm1::LEDblClick() {
   else r.InitialDir.clear();
   OpenDialog1.InitialDir = r.InitialDir;
   std::string path;
-  if (FChooser->ChooseOpen(r, path)) LE->setText(Q(path));
+  // Kept whole: a relative name would mean another file in another folder.
+  if (FChooser->ChooseOpen(r, path)) LE->setText(Q(AbsoluteFilePath(path)));
 }
 
 void TForm1::ProcessCommandLine() {

@@ -1,20 +1,51 @@
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "platform/IniFile.h"
 #include "platform/UserInterface.h"
+#include "updater/UpdaterCommandLine.h"
 #include "updater/app/MainFrm.h"
 #include "gui/QtUserInterface.h"
 
+namespace {
+
+bool EnvironmentHas(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Without any display a window cannot be shown: an unattended run goes on
+  // on the offscreen platform (Qt would end the program otherwise), and a
+  // line that asks for no run is told so and ends, instead of waiting for
+  // ever for a window nobody sees.
+  const zem::TUpdaterCommandLine commandLine =
+      zem::ReadUpdaterCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  auto noWindow = [&] {
+    std::fprintf(stderr, "%s\n", zem::NoWindowNoRunMessage(commandLine).c_str());
+    return 1;
+  };
+  if (!EnvironmentHas("QT_QPA_PLATFORM") && !EnvironmentHas("DISPLAY") && !EnvironmentHas("WAYLAND_DISPLAY")) {
+    if (!commandLine.RunRequested) return noWindow();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
   QApplication app(argc, argv);
+  const QString platform = QGuiApplication::platformName();
+  const bool headless = platform == "offscreen" || platform.startsWith("minimal");
+  if (headless && !commandLine.RunRequested) return noWindow();
   zem::InstallQtTranslations();
   zem::InstallQtWaitHook();
   zem::TForm1Options options;
   options.Arguments = QCoreApplication::arguments();
   options.SettingsFile = zem::IniFile::SettingsFilePath(".settings");
   options.ProgramDir = QCoreApplication::applicationDirPath().toStdString();
-  const QString platform = QGuiApplication::platformName();
-  options.Headless = platform == "offscreen" || platform.startsWith("minimal");
+  options.Headless = headless;
   zem::TForm1 form(options);
   zem::SetDefaultUserNotifier(std::make_shared<zem::QtUserNotifier>(&form));
   form.show();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
 #include <set>
 
 #include "updater/UpdaterCommandLine.h"
@@ -100,13 +101,13 @@ TEST(PendrelLogView, TheRunningEntryBlinksUntilARunningEntryEnds) {
 TEST(PendrelLogView, ColumnWidthsGoBothWays) {
   LogView v;
   QHeaderView* header = v.frame->VST()->header();
-  // Column 0 keeps its width; the text column has at least its own and
+  // Nothing is cut: the text column keeps its width and the caption column
   // takes what is left of the view.
-  EXPECT_EQ(header->sectionSize(0), 344);
-  EXPECT_GE(header->sectionSize(1), 200);
-  EXPECT_EQ(header->sectionSize(1), v.frame->VST()->viewport()->width() - 344);
+  EXPECT_EQ(header->sectionSize(1), 200);
+  EXPECT_GE(header->sectionSize(0), 344);
+  EXPECT_EQ(header->sectionSize(0), v.frame->VST()->viewport()->width() - 200);
   // The log keeps the widths it was given, not the fitted ones.
-  EXPECT_EQ(v.log->ColumnWidth(1), 200);
+  EXPECT_EQ(v.log->ColumnWidth(0), 344);
   header->resizeSection(1, 150);
   EXPECT_EQ(v.log->ColumnWidth(1), 150);
   auto root = NewBinaryRoot();
@@ -115,48 +116,87 @@ TEST(PendrelLogView, ColumnWidthsGoBothWays) {
   EXPECT_EQ(header->sectionSize(1), 90);
   v.log->LoadSettings(BinaryRootFromHex(root->SaveToHex()));
   EXPECT_EQ(header->sectionSize(1), 150);
+  // A stored width of nothing hides the column, whatever its texts.
+  v.log->BeginNode("entry");
+  v.log->EndError("нет ответа от устройства");
+  v.log->SetColumnWidth(1, 0);
+  ASSERT_TRUE(PumpUntil([&] { return header->sectionSize(0) == v.frame->VST()->viewport()->width(); }, 3000));
+  EXPECT_EQ(header->sectionSize(1), 0);
 }
 
-TEST(PendrelLogView, TheTextColumnTakesTheSpareWidthAndCutTextsShowWhole) {
+TEST(PendrelLogView, TheSpareWidthGoesWhereTextIsCutAndCutTextsShowWhole) {
   LogView v;
   QTreeWidget* tree = v.frame->VST();
   QHeaderView* header = tree->header();
-  v.log->BeginNode("Trying 115200");
-  auto failed = v.log->EndError("нет ответа от устройства");
-  auto ok = v.log->AddNode("Work port настроен");
-  ok->SetText1("/dev/ttyS0, 57600, 8N1");
-  const QString whole = QString::fromUtf8("Ошибка (нет ответа от устройства)");
+  // The run's entries as a failed automatic run leaves them.
+  v.log->BeginNode("Автоматическое программирование");
+  v.log->BeginNode("Определение рабочей скорости");
+  v.log->BeginNode("Trying 57600");
+  auto open = v.log->BeginNode("Открытие Work port");
+  open->SetText1("/dev/pts/14, 57600, 8N1");
+  auto failed = v.log->EndError("ошибка инициализации канала связи: устройство занято другой программой");
+  const QString openWhole = QString::fromUtf8("Открытие Work port (/dev/pts/14, 57600, 8N1)");
+  const QString failedWhole =
+      QString::fromUtf8("Ошибка (ошибка инициализации канала связи: устройство занято другой программой)");
+  auto fits = [&](int column) { return v.frame->CutCellText(v.Item(failed), column).isEmpty(); };
+  auto showAt = [&](int width) {
+    v.host.resize(width, 300);
+    return PumpUntil([&] {
+      return std::abs(tree->viewport()->width() + 2 - width) < 30 &&
+             header->sectionSize(0) + header->sectionSize(1) == tree->viewport()->width();
+    }, 3000);
+  };
 
   struct Case {
     int hostWidth;
-    int captionWidth;  // column 0 set by the user
-    bool textCut;      // column 1 of the failed entry
-    bool captionCut;   // column 0 of the note
+    bool captionFits, textFits;
   };
-  for (const Case& c : {Case{1000, 344, false, false}, Case{470, 344, true, false}, Case{1000, 60, false, true}}) {
+  // Wide: both whole, the rest to the caption column. Narrow: both cut, the
+  // text column gives first, down to a floor.
+  v.Item(failed);  // the texts as they are shown
+  for (const Case& c : {Case{1000, true, true}, Case{470, false, false}, Case{1000, true, true}}) {
     SCOPED_TRACE(c.hostWidth);
-    header->resizeSection(0, c.captionWidth);
-    v.host.resize(c.hostWidth, 300);
-    ASSERT_TRUE(PumpUntil([&] { return tree->viewport()->width() + 30 > c.hostWidth; }, 3000));
-    EXPECT_EQ(header->sectionSize(0), c.captionWidth);
-    if (c.hostWidth > 800) {
-      EXPECT_EQ(header->sectionSize(1), tree->viewport()->width() - c.captionWidth);
-    }
-    EXPECT_EQ(v.frame->CutCellText(v.Item(failed), 1), c.textCut ? whole : QString());
-    EXPECT_EQ(v.frame->CutCellText(v.Item(ok), 0),
-              c.captionCut ? QString::fromUtf8("Work port настроен (/dev/ttyS0, 57600, 8N1)") : QString());
-    EXPECT_EQ(v.frame->CutCellText(v.Item(failed), 0).isEmpty(), !c.captionCut);
+    ASSERT_TRUE(showAt(c.hostWidth));
+    EXPECT_EQ(fits(0), c.captionFits);
+    EXPECT_EQ(fits(1), c.textFits);
+    EXPECT_EQ(v.frame->CutCellText(v.Item(failed), 0), c.captionFits ? QString() : openWhole);
+    EXPECT_EQ(v.frame->CutCellText(v.Item(failed), 1), c.textFits ? QString() : failedWhole);
+    EXPECT_GE(header->sectionSize(0), 120);
+    EXPECT_GE(header->sectionSize(1), 120);
+    // The log keeps its own widths.
+    EXPECT_EQ(v.log->ColumnWidth(0), 344);
+    EXPECT_EQ(v.log->ColumnWidth(1), 200);
   }
-  // The tool tip a user gets over the cut cell.
-  header->resizeSection(0, 344);
-  v.host.resize(470, 300);
-  ASSERT_TRUE(PumpUntil([&] { return tree->viewport()->width() < 470; }, 3000));
+
+  // A longer text later takes what the caption column does not use.
+  const int caption = header->sectionSize(0);
+  v.log->BeginNode("Программирование RM");
+  auto longer = v.log->EndError(
+      "ошибка инициализации канала связи: устройство занято другой программой (2)");
+  ASSERT_TRUE(PumpUntil([&] { return v.frame->CutCellText(v.Item(longer), 1).isEmpty(); }, 3000));
+  EXPECT_LT(header->sectionSize(0), caption);
+  EXPECT_TRUE(fits(0));
+
+  // The user's drag holds while entries come; a new width of the view fits
+  // anew from the dragged width.
+  header->resizeSection(0, 200);
+  EXPECT_EQ(v.log->ColumnWidth(0), 200);
+  v.log->BeginNode("Открытие Work port");
+  v.log->EndOK("");
+  QApplication::processEvents();
+  EXPECT_EQ(header->sectionSize(0), 200);
+  ASSERT_TRUE(showAt(1100));
+  EXPECT_TRUE(fits(0));
+  EXPECT_TRUE(fits(1));
+
+  // The tool tip a user gets over a cut cell.
+  ASSERT_TRUE(showAt(470));
   const QRect cell = tree->visualItemRect(v.Item(failed)).intersected(
       QRect(header->sectionViewportPosition(1), 0, header->sectionSize(1), tree->viewport()->height()));
   ASSERT_FALSE(cell.isEmpty());
   QHelpEvent help(QEvent::ToolTip, cell.center(), tree->viewport()->mapToGlobal(cell.center()));
   QApplication::sendEvent(tree->viewport(), &help);
-  EXPECT_EQ(QToolTip::text(), whole);
+  EXPECT_EQ(QToolTip::text(), failedWhole);
   QToolTip::hideText();
 }
 
@@ -171,7 +211,7 @@ TEST(PendrelHelp, ShowsTheSwitchesAndClosesWithOne) {
   EXPECT_EQ(html.count("<br>"), 22);
   EXPECT_TRUE(html.contains("<b>-Port=</b><u>COM1</u>"));
   EXPECT_TRUE(html.contains("<u>&quot;filename.fw&quot;</u>"));
-  EXPECT_TRUE(html.contains(QString::fromUtf8("скорость (115200)")));
+  EXPECT_TRUE(html.contains(QString::fromUtf8("скорость (57600)")));
   QTimer::singleShot(0, &form, [&] { form.RzDialogButtons1->button(QDialogButtonBox::Ok)->click(); });
   EXPECT_EQ(form.exec(), 1);
 }
@@ -197,7 +237,7 @@ TEST(PendrelHelp, EveryLineIsVisibleAtTheDesktopsFont) {
   const int lineHeight = QFontMetrics(label->font()).lineSpacing();
   EXPECT_GE(laidOut.height(), 23 * lineHeight - 23);
   EXPECT_LT(laidOut.height(), 25 * lineHeight);
-  for (const char* line : {"-CloseIFOK", "-TimeOut", "-ForceHighSpeed", "скорость (115200)"})
+  for (const char* line : {"-CloseIFOK", "-TimeOut", "-ForceHighSpeed", "скорость (57600)"})
     EXPECT_TRUE(label->text().contains(QString::fromUtf8(line))) << line;
   form.close();
 }

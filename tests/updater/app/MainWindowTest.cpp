@@ -192,6 +192,12 @@ TEST(PendrelWindow, FileDialogStartsInTheFilesFolderAndFillsTheField) {
   w->OpenDialog1.InitialDir = "/nonexistent/dir";
   w->RzButton1->click();
   EXPECT_EQ(w.chooser->last.InitialDir, dir.Path());
+
+  // A relative answer is kept as the file it names now, wherever the next
+  // run starts.
+  *w.chooser = FixedFileChooser("sub/../fw.fw");
+  w->RzButton1->click();
+  EXPECT_EQ(w->LE->text().toStdString(), (std::filesystem::current_path() / "fw.fw").string());
 }
 
 TEST(PendrelWindow, AnExceptionLeavingAButtonIsToldAndTheWindowStays) {

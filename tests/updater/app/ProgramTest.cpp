@@ -37,11 +37,14 @@ struct Ended {
 };
 
 // Runs the program (a copy in dir, so that its settings file lands there)
-// on the given platform until it ends or the time is up. Started with
-// posix_spawn: a fork of this threaded test process could deadlock in the
-// child before exec.
+// on the given platform until it ends or the time is up, started in the
+// folder cwd (this process's own when empty). The platform "" is a machine
+// without any display: no platform is forced and no display is named.
+// Started with posix_spawn: a fork of this threaded test process could
+// deadlock in the child before exec.
 Ended RunProgram(const TempDir& dir, const std::vector<std::string>& arguments, int timeoutMs,
-                 const char* platform = "offscreen", const std::function<bool()>& settled = {}) {
+                 const char* platform = "offscreen", const std::function<bool()>& settled = {},
+                 const std::string& cwd = "") {
   const std::string program = dir.Path() + "/pendrel";
   const std::string errFile = dir.Path() + "/stderr.txt";
   fs::copy_file(ProgramPath(), program, fs::copy_options::overwrite_existing);
@@ -51,16 +54,22 @@ Ended RunProgram(const TempDir& dir, const std::vector<std::string>& arguments, 
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   // "xcb" means the real display the environment names: no platform is forced.
+  const std::string_view chosen(platform);
   std::vector<std::string> env;
-  if (std::string(platform) != "xcb") env.push_back(std::string("QT_QPA_PLATFORM=") + platform);
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).substr(0, 16) != "QT_QPA_PLATFORM=") env.emplace_back(*e);
+  if (chosen != "xcb" && !chosen.empty()) env.push_back(std::string("QT_QPA_PLATFORM=") + platform);
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v(*e);
+    if (v.substr(0, 16) == "QT_QPA_PLATFORM=") continue;
+    if (chosen.empty() && (v.substr(0, 8) == "DISPLAY=" || v.substr(0, 16) == "WAYLAND_DISPLAY=")) continue;
+    env.emplace_back(*e);
+  }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -164,6 +173,51 @@ TEST(PendrelProgram, HeadlessRunsEndAndSayWhy) {
 
 namespace zem::testing {
 namespace {
+
+// Nobody can see a window without a display: a line that asks for no run
+// is told so and ends at once; a run goes on without a window even where no
+// platform is named.
+TEST(PendrelProgram, WithoutADisplayOnlyARunIsDone) {
+  ASSERT_TRUE(fs::exists(ProgramPath()));
+  for (const char* platform : {"offscreen", ""}) {
+    SCOPED_TRACE(platform);
+    TempDir dir;
+    const Ended run = RunProgram(dir, {"-Port=/dev/ttyS1", "-Firmwre=x.fw", "-CloseIfOK"}, 20000, platform);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("не задаёт работы"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Не использованы: Port=/dev/ttyS1, Firmwre=x.fw, CloseIfOK"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir.Path() + "/pendrel.settings"));
+  }
+}
+
+// The fault a technician met: a relative -Firmware given in one folder, a
+// later run without it started in another folder that holds another file
+// of that name. The file sent is the one named first, and the run's log on
+// standard error names it with its size. Both runs on a machine without
+// any display, as the help writes them.
+TEST(PendrelProgram, TheRememberedFileIsSentFromAnyFolderAndNamed) {
+  ASSERT_TRUE(fs::exists(ProgramPath()));
+  TempDir dir, first, second;
+  const std::string wanted = WriteFirmware(first, 32773, 21, "fw.fw");
+  const std::string stranger = WriteFirmware(second, 32770, 22, "fw.fw");
+  {
+    ZolvLine device(57600, false);
+    const Ended run = RunProgram(dir, {"-Port=" + device.Path(), "-BR=Auto", "-Firmware=fw.fw", "-Action=Auto",
+                                       "-CloseIFOK"},
+                                 90000, "", {}, first.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(device.device.ImageMatchesFile(wanted));
+    EXPECT_NE(run.err.find("Программирование RM (" + wanted + ", 32773 байт): OK"), std::string::npos) << run.err;
+  }
+  ZolvLine device(57600, false);
+  const Ended run =
+      RunProgram(dir, {"-Port=" + device.Path(), "-BR=Auto", "-Action=Auto", "-CloseIFOK"}, 90000, "", {},
+                 second.Path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(device.device.ImageMatchesFile(wanted));
+  EXPECT_FALSE(device.device.ImageMatchesFile(stranger));
+  EXPECT_NE(run.err.find("Программирование RM (" + wanted + ", 32773 байт): OK"), std::string::npos) << run.err;
+}
 
 // An X server of our own for the time of a test; none when Xvfb is missing.
 class XServer {
