@@ -47,11 +47,9 @@ enum : int {
   rowType = 13, rowAddress = 14, rowChannel = 15, rowSpeed = 16, rowTimeout = 17, rowAttempts = 18,
 };
 
-// 255 minus the sum of bytes AFirst to ALast.
-uint8_t ImageCheckByte(const std::string& ABytes, size_t AFirst, size_t ALast) {
-  unsigned sum = 0;
-  for (size_t i = AFirst; i <= ALast; ++i) sum += static_cast<uint8_t>(ABytes[i]);
-  return image_sections::CheckByte(sum);
+// The check byte over bytes AFirst to ALast of a hex image.
+uint8_t ImageCheckByte(std::string_view AHex, size_t AFirst, size_t ALast) {
+  return image_sections::CheckByte(image_sections::HexByteSum(AHex, AFirst, ALast - AFirst + 1));
 }
 
 uint8_t ByteAt(const std::string& ABytes, size_t AAt) { return static_cast<uint8_t>(ABytes[AAt]); }
@@ -69,7 +67,7 @@ void TZem73002::DecodeImage(const std::string& AImage) {
   auto field = [&](int row, uint32_t entry = 0) { return GetImageField(AImage, entry, row); };
   auto byteField = [&](int row, uint32_t entry = 0) { return static_cast<uint8_t>(field(row, entry)); };
 
-  if (ByteAt(bytes, kCheck1At) != ImageCheckByte(bytes, 0, kCheck1At - 1)) {
+  if (ByteAt(bytes, kCheck1At) != ImageCheckByte(AImage, 0, kCheck1At - 1)) {
     SetResult(rcError.Code, "Неверная контрольная сумма конфигурации");
     return;
   }
@@ -110,7 +108,7 @@ void TZem73002::DecodeImage(const std::string& AImage) {
   d.WinterTime = image_sections::ReadClockChange(AImage, kClockChangeAt + image_sections::kClockChangeBytes);
   d.AdapterCount = count;
 
-  if (ByteAt(bytes, kCheck2At) != ImageCheckByte(bytes, kEntriesAt, kCheck2LastByte))
+  if (ByteAt(bytes, kCheck2At) != ImageCheckByte(AImage, kEntriesAt, kCheck2LastByte))
     SetResult(rcError.Code, "Неверная контрольная сумма конфигурации!");
 
   d.PollTimeCount = 0;
@@ -216,8 +214,7 @@ void TZem73002::EncodeImage(std::string& AImage) {
     putByte(kPollTimesAt + 2 * i, ToBcd(t.Hour) | (e->PollTimeFlags[i] ? 0x80 : 0));
     putByte(kPollTimesAt + 2 * i + 1, ToBcd(t.Minute));
   }
-  std::string bytes = HexToBytesLoose(image);
-  putByte(kCheck1At, ImageCheckByte(bytes, 0, kCheck1At - 1));
+  putByte(kCheck1At, ImageCheckByte(image, 0, kCheck1At - 1));
 
   for (size_t n = 0; n < e->Adapters.size(); ++n) {
     TCustomAdapter* a = e->Adapters[n].get();
@@ -252,8 +249,7 @@ void TZem73002::EncodeImage(std::string& AImage) {
   const std::string password = TZem73002Eprom::EncodeAccessPassword(e->Password);
   for (size_t k = 0; k < kPasswordBytes; ++k) putByte(kPasswordAt + k, static_cast<uint8_t>(password[k]));
   WriteValueAt(image, kCorrectionAt, 0, 2, e->ClockCorrection < 0 ? e->ClockCorrection + 10000 : e->ClockCorrection);
-  bytes = HexToBytesLoose(image);
-  putByte(kCheck2At, ImageCheckByte(bytes, kEntriesAt, kCheck2LastByte));
+  putByte(kCheck2At, ImageCheckByte(image, kEntriesAt, kCheck2LastByte));
   AImage = std::move(image);
 }
 
