@@ -158,8 +158,10 @@ class TZem73002 : public TZem {
   // nothing.
   void ReadConfiguration() override;
   void WriteConfiguration() override;
-  // The image bytes as they stand; a file shorter than the image fills its
-  // first bytes and the rest reads as zero.
+  // The image bytes as they stand. Loading reads a plain file only (a FIFO
+  // or a device is "Ошибка чтения файла!", never waited on), at most the
+  // image's size: a longer file gives its start, a shorter one fills the
+  // image's first bytes and the rest reads as zero.
   void SaveImageToFile(const std::string& AFileName) override;
   void LoadImageFromFile(const std::string& AFileName) override;
   // Hex text of the whole image (8960 digits) into the image object. A text
