@@ -829,6 +829,13 @@ TEST(RCImageController, ReadConfigurationReadsTheHeaderAndTheSectionsItNames) {
   w.zem.WriteConfiguration();
   EXPECT_EQ(w.zem.LastResult().Code, 1);
   EXPECT_TRUE(w.sim.Requests().empty());
+
+  // So does one of more adapters than the controller holds.
+  w.zem.Eprom()->Sender.BlockPosition = 2000;
+  while (w.zem.Eprom()->Adapters.size() <= w.zem.MaxAdapters()) AddAdapter(*w.zem.Eprom(), 3, 9);
+  w.zem.WriteConfiguration();
+  EXPECT_EQ(w.zem.LastResult().Text, "Недопустимое количество адаптеров в конфигурации");
+  EXPECT_TRUE(w.sim.Requests().empty());
 }
 
 TEST(RCImageController, SectionsOutsideTheImageOrTheEpromAreNotRead) {
