@@ -1,16 +1,86 @@
 #pragma once
 
-// What the route and modem start-up sections of a configuration image write
-// alike: frames that end in a send text and an answer text counted at bytes
-// 8 and 9, and a closing check byte over the whole section.
+// The byte primitives of the controllers' images, records and replies, in
+// one place for both controller generations and the device simulator:
+// packed BCD bytes, the check byte "255 minus the sum", the two-digit year,
+// the clock-change moment; and what the route and modem start-up sections
+// write alike: frames that end in a send text and an answer text counted at
+// bytes 8 and 9, and a closing check byte over the whole section.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/DateTime.h"
+#include "core/HexText.h"
 #include "core/ImageHex.h"
+#include "core/Mathem.h"
 
 namespace zem::image_sections {
+
+// The packed BCD byte of a number 0 to 99 (tens in the high nibble).
+constexpr uint8_t ToBcd(int v) { return static_cast<uint8_t>(((v / 10) % 10) * 16 + v % 10); }
+
+// The number of a packed BCD byte; -1 when b is no byte or a nibble is not
+// a digit. For replies and records, where such a byte makes the whole
+// moment invalid; image fields read as value format 0 instead.
+constexpr int FromBcd(int b) {
+  if (b < 0 || b > 0xFF || (b >> 4) > 9 || (b & 0x0F) > 9) return -1;
+  return (b >> 4) * 10 + (b & 0x0F);
+}
+
+// A check byte: 255 minus the sum of the bytes it covers, modulo 256, so
+// that they and it add up to 255.
+constexpr uint8_t CheckByte(unsigned sum) { return static_cast<uint8_t>(255 - sum % 256); }
+
+// The sum of count bytes of a hex text from byte `from`; a pair that is not
+// hex, or lies past the text, counts 0.
+inline unsigned HexByteSum(std::string_view hex, size_t from, size_t count) {
+  unsigned sum = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const int v = HexPairValue(hex, 2 * (from + i));
+    if (v > 0) sum += static_cast<unsigned>(v);
+  }
+  return sum;
+}
+
+// The byte at `at` of a hex image read as value format 0, as image fields of
+// BCD digits are read: a digit A-F makes the value 0. -1 past the text.
+inline int BcdValueAt(std::string_view hex, size_t at) {
+  if (at > hex.size() / 2 || 2 * at + 2 > hex.size()) return -1;
+  return static_cast<int>(HexToValue(hex.substr(2 * at, 2), 0, 1).AsExtended());
+}
+
+// The year of a two-digit year byte: below 90 the 2000s, else the 1900s.
+constexpr int FullYear(int yy) { return yy < 90 ? 2000 + yy : 1900 + yy; }
+
+// A clock-change moment is three bytes (month, day, hour), each read as
+// value format 0 (a digit A-F makes that value 0); 13, 13, 13 marks none.
+inline constexpr uint8_t kNoClockChange = 0x13;
+inline constexpr size_t kClockChangeBytes = 3;
+
+// The moment at byte `at` of a hex image: that day of the year 1999 at that
+// hour, 0 when month, day and hour form no valid moment (the "none" marker
+// among them).
+inline TDateTime ReadClockChange(std::string_view hex, size_t at) {
+  TDateTime moment = 0;
+  if (!TryEncodeDateTime(1999, BcdValueAt(hex, at), BcdValueAt(hex, at + 1), BcdValueAt(hex, at + 2), 0, 0, 0, moment))
+    return 0;
+  return moment;
+}
+
+// Writes a moment's month, day and hour as BCD at byte `at`; 0 as none.
+inline void WriteClockChange(std::string& hex, size_t at, TDateTime moment) {
+  if (moment == 0) {
+    for (size_t k = 0; k < kClockChangeBytes; ++k) WriteImageByte(hex, at + k, kNoClockChange);
+    return;
+  }
+  const TDateParts d = DecodeDate(moment);
+  WriteImageByte(hex, at, ToBcd(d.Month));
+  WriteImageByte(hex, at + 1, ToBcd(d.Day));
+  WriteImageByte(hex, at + 2, ToBcd(DecodeTime(moment).Hour));
+}
 
 // Writes hex text over the image from byte byteAt on.
 inline void WriteText(std::string& image, size_t byteAt, const std::string& hex) {
@@ -49,9 +119,7 @@ inline void WriteFrameTexts(std::string& image, int f, const std::string& ASend,
 // The last byte of a section of ASize bytes at APosition: 255 less the sum
 // of the others, modulo 256.
 inline void WriteClosingCheck(std::string& image, int APosition, int ASize) {
-  unsigned sum = 0;
-  for (int i = 0; i < ASize - 1; ++i) sum += ReadImageByte(image, APosition + i);
-  WriteImageByte(image, APosition + ASize - 1, 255 - (sum % 256));
+  WriteImageByte(image, APosition + ASize - 1, CheckByte(HexByteSum(image, APosition, ASize - 1)));
 }
 
 }  // namespace zem::image_sections

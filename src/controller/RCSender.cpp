@@ -20,15 +20,18 @@ int HeaderByte(std::string_view image, size_t n) {
 }
 int HeaderWord(std::string_view image, size_t n) { return HeaderByte(image, n) + 256 * HeaderByte(image, n + 1); }
 
-// A packed BCD byte, -1 when a nibble is not a digit.
-int FromBcd(int b) {
-  if ((b >> 4) > 9 || (b & 0x0F) > 9) return -1;
-  return (b >> 4) * 10 + (b & 0x0F);
-}
-int ToBcd(int v) { return ((v / 10) % 10) * 16 + v % 10; }
+using image_sections::ToBcd;
 
-TDateTime TimeOfDay(int hourByte, int minuteByte) {
-  const int h = FromBcd(hourByte), m = FromBcd(minuteByte);
+// The time of day of the hour and minute bytes at hourAt and minuteAt, each
+// read as value format 0 (a digit A-F makes that value 0); the zero time
+// when they form no time of day.
+TDateTime TimeOfDay(std::string_view image, int hourAt, int minuteAt) {
+  // A byte past the text, or one that is no hex pair, is a block that does
+  // not decode.
+  (void)ReadImageByte(image, static_cast<size_t>(hourAt));
+  (void)ReadImageByte(image, static_cast<size_t>(minuteAt));
+  const int h = image_sections::BcdValueAt(image, static_cast<size_t>(hourAt));
+  const int m = image_sections::BcdValueAt(image, static_cast<size_t>(minuteAt));
   if (h < 0 || m < 0 || h >= 24 || m >= 60) return 0;
   return EncodeTime(h, m, 0, 0);
 }
@@ -142,8 +145,8 @@ bool DecodeSenderBlock(std::string_view AImage, TZemSender& ASender) {
       const int at = s + 8 * i;
       entry.Value1 = ReadImageWord(AImage, at);
       entry.Value2 = ReadImageWord(AImage, at + 2);
-      entry.Time1 = TimeOfDay(ReadImageByte(AImage, at + 5), ReadImageByte(AImage, at + 4));
-      entry.Time2 = TimeOfDay(ReadImageByte(AImage, at + 7), ReadImageByte(AImage, at + 6));
+      entry.Time1 = TimeOfDay(AImage, at + 5, at + 4);
+      entry.Time2 = TimeOfDay(AImage, at + 7, at + 6);
     }
     for (int k = 0; k < 4; ++k) {
       const int table = ReadImageWord(AImage, s + 68 + 2 * k);

@@ -68,6 +68,13 @@ Extended ReadImageField(std::string_view AImage, uint32_t AEntryOffset, const TI
 // nothing, for a field that is no number or does not lie in the text.
 bool WriteImageField(std::string& AImage, uint32_t AEntryOffset, const TImageFieldRow& ARow, Extended AValue);
 
+// The names of the controller's line speeds, and of its character frames
+// (FrameFormat 0 to 2). Which speed a speed code stands for is the
+// controller's: nothing here maps codes to speed names.
+inline constexpr const char* kSpeedNames[] = {"57600", "28800", "19200", "9600", "4800", "2400", "1200",
+                                             "600",   "300",   "150",   "110",  "100",  "75",   "50"};
+inline constexpr const char* kFrameNames[] = {"8N1", "8O1", "8E1"};
+
 // Images the 7300.2 controller cannot hold: refused whole, nothing decoded
 // or written.
 inline const TResultCode rcImageSize{1, "Неверный размер конфигурации"};
@@ -151,8 +158,10 @@ class TZem73002 : public TZem {
   // nothing.
   void ReadConfiguration() override;
   void WriteConfiguration() override;
-  // The image bytes as they stand; a file shorter than the image fills its
-  // first bytes and the rest reads as zero.
+  // The image bytes as they stand. Loading reads a plain file only (a FIFO
+  // or a device is "Ошибка чтения файла!", never waited on), at most the
+  // image's size: a longer file gives its start, a shorter one fills the
+  // image's first bytes and the rest reads as zero.
   void SaveImageToFile(const std::string& AFileName) override;
   void LoadImageFromFile(const std::string& AFileName) override;
   // Hex text of the whole image (8960 digits) into the image object. A text
@@ -196,6 +205,24 @@ class TZem73002 : public TZem {
   // The little-endian word in the payload's bytes 1 and 2 (a record number
   // or count); none when the reply is shorter.
   std::optional<int> ReplyWord() const;
+  // The record commands of both generations. The two differ by design in
+  // two answers: a record search whose reply is too short for a record
+  // number is -1 on the 7300.2 (no operation of it raises for a bad reply)
+  // and a range error to the caller on the RC; an archive that reports a
+  // record count of 0 gives -1 on the 7300.2 (the count minus one) and is
+  // refused as an unreadable count on the RC.
+  enum class TShortReply { kMinusOne, kThrows };
+  enum class TEmptyArchive { kMinusOne, kRefused };
+  // Sends a record search and answers the number of reply bytes 1-2; -1 when
+  // the request failed.
+  int SearchRecord(const std::string& ARequest, TShortReply AShort);
+  // The record number of reply bytes 1-2; 0 when the request failed, and
+  // rcError "некорректный номер текущей записи" for a reply too short.
+  int ReadRecordNumberReply(const std::string& ARequest);
+  // The record count of reply bytes 1-2, minus one; 0 when the request
+  // failed, and rcError "некорректное количество записей" for a count that
+  // cannot be read.
+  int ReadRecordCountReply(const std::string& ARequest, TEmptyArchive AEmpty);
   // ReadBlock's passes over one command: up to 3 until the echo matches and
   // the reply holds the block (exactly the count of bytes, or, with
   // ALongerReply, at least that many, the rest ignored). A reply that never

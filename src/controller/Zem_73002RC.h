@@ -186,11 +186,13 @@ class TZem73002RC : public TZem73002 {
   void SaveImageToFile(const std::string& AFileName) override;
   void LoadImageFromFile(const std::string& AFileName) override;
   // Decodes into a copy of the image object, which replaces it only when the
-  // decoding did not stop; a failure leaves the image object as it was.
+  // decoding did not stop; a failure (among them more adapters than
+  // MaxAdapters) leaves the image object as it was.
   void DecodeImage(const std::string& AImage) override;
   // An empty AImage and a result other than 0 when the image object cannot
-  // be written as it stands (sections that overlap or leave the image, a
-  // section that does not fit its format, a base that would be renumbered).
+  // be written as it stands (more adapters than MaxAdapters, a poll time of
+  // more than 99 hours, sections that overlap or leave the image, a section
+  // that does not fit its format, a base that would be renumbered).
   void EncodeImage(std::string& AImage) override;
   void ReadProgramm();
 

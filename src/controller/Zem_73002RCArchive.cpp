@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "controller/ImageSections.h"
 #include "controller/Zem_73002RC.h"
 #include "core/HexText.h"
 #include "core/Mathem.h"
@@ -14,12 +15,8 @@ namespace zem {
 
 namespace {
 
-int ToBcd(int v) { return ((v / 10) % 10) * 16 + v % 10; }
-
-int FromBcd(int b) {
-  if (b < 0 || (b >> 4) > 9 || (b & 0x0F) > 9) return -1;
-  return (b >> 4) * 10 + (b & 0x0F);
-}
+using image_sections::FromBcd;
+using image_sections::ToBcd;
 
 // Byte n of a record's hex text; 0 outside it or for a pair that is not hex.
 int RecordByte(std::string_view data, size_t n) {
@@ -44,52 +41,23 @@ int TZem73002RC::FindRecord(TDateTime ADate) {
   const TDateParts date = DecodeDate(ADate);
   const TTimeParts time = DecodeTime(ADate);
   const int fields[7] = {date.Year % 100, date.Month, date.Day, time.Hour, time.Minute, time.Second, time.MSec};
-  BeginDetail("Поиск записи...");
   std::string request =
       HexByte(ctl::kFindBaseRecord) + HexByte(static_cast<unsigned>(Eprom()->CurrentBase)) + HexByte(d.DateEnd + 1u);
   for (int i = d.DateFirst; i < d.DateEnd; ++i) request += HexByte(static_cast<unsigned>(ToBcd(fields[i])));
   request += "00";  // closes the fields
-  Transact(request, 5, Transactions());
-  int result = -1;
-  if (Succeeded()) {
-    const auto word = ReplyWord();
-    if (!word) {
-      EndDetail();
-      throw std::out_of_range("record search reply");
-    }
-    result = *word;
-  }
-  EndDetail();
-  return result;
+  return SearchRecord(request, TShortReply::kThrows);
 }
 
 int TZem73002RC::ReadCurrentRecordNumber() {
   (void)Eprom()->CurrentBaseDesc();  // a base outside 0-7 is the caller's error
-  const std::string base = HexByte(static_cast<unsigned>(Eprom()->CurrentBase));
-  BeginDetail("Чтение номера текущей записи");
-  Transact(HexByte(ctl::kReadBaseCurrentRecordNumber) + base, 1, Transactions());
-  int n = 0;
-  if (Succeeded()) {
-    if (const auto word = ReplyWord()) n = *word;
-    else SetResult(rcError.Code, "некорректный номер текущей записи");
-  }
-  EndDetail();
-  return n;
+  return ReadRecordNumberReply(HexByte(ctl::kReadBaseCurrentRecordNumber) +
+                               HexByte(static_cast<unsigned>(Eprom()->CurrentBase)));
 }
 
 int TZem73002RC::ReadMaxRecords() {
   (void)Eprom()->CurrentBaseDesc();  // a base outside 0-7 is the caller's error
-  const std::string base = HexByte(static_cast<unsigned>(Eprom()->CurrentBase));
-  BeginDetail("Чтение макс. кол-ва записей");
-  Transact(HexByte(ctl::kReadBaseMaxRecords) + base, 1, Transactions());
-  int n = 0;
-  if (Succeeded()) {
-    const auto word = ReplyWord();
-    if (!word || *word == 0) SetResult(rcError.Code, "некорректное количество записей");
-    else n = *word - 1;
-  }
-  EndDetail();
-  return n;
+  return ReadRecordCountReply(HexByte(ctl::kReadBaseMaxRecords) + HexByte(static_cast<unsigned>(Eprom()->CurrentBase)),
+                              TEmptyArchive::kRefused);
 }
 
 std::unique_ptr<TZemRecord> TZem73002RC::ReadRecord(int ANumber) {
@@ -147,10 +115,8 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
     return nullptr;
   }
   auto rec = TZemRecord::Create();
-  unsigned sum = 0;
-  for (size_t i = 0; i + 1 < length; ++i) sum += static_cast<unsigned>(RecordByte(AData, i));
   rec->StoredCheck = static_cast<uint8_t>(RecordByte(AData, length - 1));
-  rec->ComputedCheck = static_cast<uint8_t>(255 - sum % 256);
+  rec->ComputedCheck = image_sections::CheckByte(image_sections::HexByteSum(AData, 0, length - 1));
   if (rec->StoredCheck != rec->ComputedCheck) {
     SetResult(rcRecordChecksumBad);
     return rec;
@@ -167,7 +133,7 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
     valid = f[i] >= 0;
   }
   TDateTime moment = 0;
-  if (!valid || !TryEncodeDateTime(f[0] < 90 ? 2000 + f[0] : 1900 + f[0], f[1], f[2], f[3], f[4], f[5], 0, moment)) {
+  if (!valid || !TryEncodeDateTime(image_sections::FullYear(f[0]), f[1], f[2], f[3], f[4], f[5], 0, moment)) {
     rec->DateTime = 0;
     SetResult(rcRecordDateBad);
     return rec;

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "controller/ImageSections.h"
 #include "controller/Zem_73002RC.h"
 #include "core/HexText.h"
 #include "core/Mathem.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 namespace zem {
 
@@ -35,6 +36,7 @@ const char* const kBadSize = "Неверный размер конфигурац
 const char* const kBadPlacement = "Разделы конфигурации перекрываются или выходят за пределы образа";
 const char* const kInitTextTooLong = "Слишком длинный текст инициализации модема";
 const char* const kBadBase = "Ошибка в описании базы №";
+const char* const kBadPollTime = "Время опроса не помещается в конфигурацию";
 
 // Byte n of an image text; 0 for a pair that is not hex or lies past the
 // text, so that no read leaves the text.
@@ -44,46 +46,28 @@ int B(std::string_view image, size_t n) {
 }
 int W(std::string_view image, size_t n) { return B(image, n) + 256 * B(image, n + 1); }
 int Sum(std::string_view image, size_t from, size_t count) {
-  unsigned s = 0;
-  for (size_t i = 0; i < count; ++i) s += static_cast<unsigned>(B(image, from + i));
-  return static_cast<int>(s % 256);
+  return static_cast<int>(image_sections::HexByteSum(image, from, count) % 256);
 }
 // Whether the check byte at `at` completes the bytes from..from+count-1 to
 // 255 modulo 256.
 bool CheckByteOk(std::string_view image, size_t from, size_t count, size_t at) {
-  return B(image, at) == 255 - Sum(image, from, count);
+  return B(image, at) == image_sections::CheckByte(image_sections::HexByteSum(image, from, count));
 }
 
-int FromBcd(int b) {
-  if (b < 0 || (b >> 4) > 9 || (b & 0x0F) > 9) return -1;
-  return (b >> 4) * 10 + (b & 0x0F);
-}
-int ToBcd(int v) { return ((v / 10) % 10) * 16 + v % 10; }
+using image_sections::ToBcd;
 
 void Put(std::string& image, size_t n, uint32_t v) { WriteImageByte(image, n, v & 0xFF); }
 void PutWord(std::string& image, size_t n, uint32_t v) { WriteImageWord(image, n, v & 0xFFFF); }
-void PutCheck(std::string& image, size_t from, size_t count, size_t at) { Put(image, at, 255 - Sum(image, from, count)); }
-
-TDateTime DecodeClockChange(std::string_view image, int i) {
-  const int month = FromBcd(B(image, 695 + 3 * i)), day = FromBcd(B(image, 696 + 3 * i));
-  const int hour = FromBcd(B(image, 697 + 3 * i));
-  TDateTime moment = 0;
-  if (month < 0 || day < 0 || hour < 0 || !TryEncodeDateTime(1999, month, day, hour, 0, 0, 0, moment)) return 0;
-  return moment;
+void PutCheck(std::string& image, size_t from, size_t count, size_t at) {
+  Put(image, at, image_sections::CheckByte(image_sections::HexByteSum(image, from, count)));
 }
 
-void EncodeClockChange(std::string& image, int i, TDateTime moment) {
-  if (moment == 0) {
-    for (int j = 0; j < 3; ++j) Put(image, 695 + 3 * i + j, 0x13);
-    return;
-  }
-  const TDateParts d = DecodeDate(moment);
-  const TTimeParts t = DecodeTime(moment);
-  Put(image, 695 + 3 * i, ToBcd(d.Month));
-  Put(image, 696 + 3 * i, ToBcd(d.Day));
-  Put(image, 697 + 3 * i, ToBcd(t.Hour));
-}
+// Clock-change moments 0 and 1: month, day, hour at 695 + 3i.
+constexpr size_t kClockChangeAt = 695;
 
+// Poll times are fractions of a day written as BCD hours and minutes. An
+// entry of valid digits is a time even past a day (25 00 is 25:00), so that
+// writing the image back keeps it; one that is not BCD is none (-1).
 void DecodePollTimes(std::string_view image, TZem73002RCEprom& e) {
   e.PollTimeCount = 0;
   for (int i = 0; i < 120; ++i) {
@@ -92,8 +76,8 @@ void DecodePollTimes(std::string_view image, TZem73002RCEprom& e) {
     if (hb == 0xFF && mb == 0xFF) {
       t = -1;
     } else {
-      const int h = FromBcd(hb), m = FromBcd(mb);
-      if (h < 0 || m < 0 || h > 23 || m > 59) t = -1;
+      const int h = image_sections::FromBcd(hb), m = image_sections::FromBcd(mb);
+      if (h < 0 || m < 0) t = -1;
       else if (h == 0 && m == 0) t = 0.0;
       else t = (h * 60 + m) / 1440.0 + 1E-9;
     }
@@ -101,12 +85,23 @@ void DecodePollTimes(std::string_view image, TZem73002RCEprom& e) {
   }
 }
 
+// The hours and minutes a poll time above 0 is written with: the whole
+// minutes nearest to it (a time set to the minute is never written a minute
+// early), so past a day too. False when the hours take more than two digits.
+bool PollTimeDigits(double t, int& hours, int& minutes) {
+  const double whole = std::round(t * 1440);
+  if (!(whole < 100 * 60)) return false;
+  const int all = static_cast<int>(whole);
+  hours = all / 60;
+  minutes = all % 60;
+  return true;
+}
+
 void EncodePollTimes(std::string& image, const TZem73002RCEprom& e) {
   for (int i = 0; i < 120; ++i) {
     const double t = e.PollTimes[static_cast<size_t>(i)];
-    if (t > 0) {
-      const int hh = static_cast<int>(std::trunc(t * 24));
-      const int mm = static_cast<int>(std::trunc(t * 1440)) % 60;
+    int hh = 0, mm = 0;
+    if (t > 0 && PollTimeDigits(t, hh, mm)) {
       Put(image, 15 + 2 * i, ToBcd(hh));
       Put(image, 16 + 2 * i, ToBcd(mm));
     } else {
@@ -249,13 +244,17 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
   e.RAMSize = TZem73002RCEprom::UpperAddressToKB(W(img, 3));
   e.EPROMSize = TZem73002RCEprom::UpperAddressToKB(W(img, 5));
   e.FlashSize = TZem73002RCEprom::UpperAddressToKB(W(img, 7));
-  e.SummerTime = DecodeClockChange(img, 0);
-  e.WinterTime = DecodeClockChange(img, 1);
+  e.SummerTime = image_sections::ReadClockChange(img, kClockChangeAt);
+  e.WinterTime = image_sections::ReadClockChange(img, kClockChangeAt + image_sections::kClockChangeBytes);
   const int field10 = W(img, 10);
   e.Field10Time = (field10 >> 4) * 800;
   e.Field10Code = field10 & 15;
 
   const int n = B(img, 14);
+  if (n > MaxAdapters()) {
+    SetResult(rcImageAdapterCount);
+    return false;
+  }
   e.AdapterCount = static_cast<uint8_t>(n);
   const size_t listEnd = kRCHeaderSize + kRCEntrySize * static_cast<size_t>(n);
   if (n > 0 && (2 * (listEnd + 1) > img.size() || Sum(img, kRCHeaderSize, listEnd + 1 - kRCHeaderSize) != 255)) {
@@ -333,8 +332,7 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
     return false;
   }
   e.Password = TZem73002Eprom::DecodeAccessPassword(HexToBytesLoose(img.substr(2 * 688, 14)));
-  const int lo = FromBcd(B(img, 701)), hi = FromBcd(B(img, 702));
-  const int correction = lo < 0 || hi < 0 ? 0 : hi * 100 + lo;
+  const int correction = static_cast<int>(ReadValueAt(img, 701, 0, 2));
   e.ClockCorrection = correction > 5000 ? correction - 10000 : correction;
   return true;
 }
@@ -364,7 +362,10 @@ int TZem73002RC::DecodeModemInitSection(std::string_view img, TZem73002RCEprom& 
   if (e.ModemStartup) e.ModemStartup->Clear();
   else e.ModemStartup = std::make_unique<TModemInitialization>(p);
   e.ModemStartup->Position = p;
-  if (!e.ModemStartup->Parse(img)) {
+  // A section of no variants (00 and its check byte) is well formed: Parse
+  // answers false for it, but the section is there. Any other failure is a
+  // section that does not parse.
+  if (!e.ModemStartup->Parse(img) && HexPairValue(img, 2 * static_cast<size_t>(p)) != 0) {
     SetResult(rcError.Code, kBadModem);
     return -1;
   }
@@ -431,8 +432,15 @@ void TZem73002RC::DecodeAdapterEntry(std::string_view img, TZem73002RCEprom& e, 
 std::string TZem73002RC::ImageRefusal(std::string& text) {
   TZem73002RCEprom& e = *Eprom();
   const size_t n = e.Adapters.size();
-  if (n > 255) return kBadPlacement;
+  // More adapters than the controller holds would be written and then
+  // refused when read back.
+  if (n > MaxAdapters()) return rcImageAdapterCount.Text;
   const int listEnd = kRCHeaderSize + kRCEntrySize * static_cast<int>(n) + (n > 0 ? 1 : 0);
+
+  for (double t : e.PollTimes) {
+    int hh = 0, mm = 0;
+    if (t > 0 && !PollTimeDigits(t, hh, mm)) return kBadPollTime;
+  }
 
   // Bases: one that failed its check would renumber the ones after it.
   for (size_t k = 0; k < 8; ++k) {
@@ -459,8 +467,6 @@ std::string TZem73002RC::ImageRefusal(std::string& text) {
   if (e.ModemPresent) {
     if (e.ModemInitPresent) {
       if (!e.ModemStartup) e.ModemStartup = std::make_unique<TModemInitialization>(static_cast<int32_t>(next));
-      // A section without variants would not read back.
-      if (e.ModemStartup->Variants.empty()) return kBadModem;
       const int32_t saved = e.ModemStartup->Position;
       e.ModemStartup->Position = static_cast<int32_t>(next);
       const bool fits = e.ModemStartup->Size() > 0 && AllowedPosition(e, static_cast<int>(n), next);
@@ -530,8 +536,8 @@ void TZem73002RC::EncodeImage(std::string& AImage) {
   PutWord(text, 3, TZem73002RCEprom::KBToUpperAddress(e.RAMSize));
   PutWord(text, 5, TZem73002RCEprom::KBToUpperAddress(e.EPROMSize));
   PutWord(text, 7, TZem73002RCEprom::KBToUpperAddress(e.FlashSize));
-  EncodeClockChange(text, 0, e.SummerTime);
-  EncodeClockChange(text, 1, e.WinterTime);
+  image_sections::WriteClockChange(text, kClockChangeAt, e.SummerTime);
+  image_sections::WriteClockChange(text, kClockChangeAt + image_sections::kClockChangeBytes, e.WinterTime);
   EncodePollTimes(text, e);
   PutWord(text, 672, e.WatchDog);
   Put(text, 674, e.DailyRestart ? 0 : 1);
@@ -739,14 +745,13 @@ void TZem73002RC::SaveImageToFile(const std::string& AFileName) {
 
 void TZem73002RC::LoadImageFromFile(const std::string& AFileName) {
   SetResult(rcOK);
-  std::ifstream f(AFileName, std::ios::binary);
-  if (!f) {
+  // A plain file only (a FIFO or a device would block or never end), read
+  // up to the image's size.
+  std::string bytes;
+  if (!ReadRegularFileStart(AFileName, static_cast<size_t>(kRCImageSize), bytes).Ok()) {
     SetResult(rcError.Code, "Ошибка чтения файла!");
     return;
   }
-  std::string bytes(static_cast<size_t>(kRCImageSize), '\0');
-  f.read(bytes.data(), kRCImageSize);
-  bytes.resize(static_cast<size_t>(f.gcount()));
   if (bytes.size() < static_cast<size_t>(kRCHeaderSize)) {
     SetResult(rcError.Code, kBadSize);
     return;

@@ -26,4 +26,9 @@ struct RegularFileError {
 // empty and the result says why.
 RegularFileError ReadRegularFile(const std::string& path, size_t maxBytes, std::string& data);
 
+// Reads the start of a plain file into data: all of it, or its first
+// maxBytes bytes when it holds more (a longer file is not refused). Opened
+// and checked as ReadRegularFile does; on any failure data is empty.
+RegularFileError ReadRegularFileStart(const std::string& path, size_t maxBytes, std::string& data);
+
 }  // namespace zem

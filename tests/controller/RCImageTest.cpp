@@ -292,12 +292,18 @@ TEST(RCImage, StartUpBytesOfTheHeaderReadOneWayWhateverTheModemFlags) {
 }
 
 TEST(RCImage, PollTimesDecodeOrMarkTheEntry) {
+  // Entries of BCD digits are times, also past a day, and go back as they
+  // came; those that are not BCD are none.
   struct Case {
     int hour, minute;
-    double value;  // -1: did not decode
+    double value;     // -1: did not decode
+    const char* out;  // the entry as written back
   } cases[] = {
-      {0x08, 0x30, (8 * 60 + 30) / 1440.0}, {0xFF, 0xFF, -1}, {0x00, 0x00, 0}, {0x1A, 0x00, -1},
-      {0x24, 0x00, -1},                     {0x23, 0x60, -1}, {0x23, 0x59, (23 * 60 + 59) / 1440.0},
+      {0x08, 0x30, (8 * 60 + 30) / 1440.0, "0830"},   {0xFF, 0xFF, -1, "FFFF"},
+      {0x00, 0x00, 0, "FFFF"},                        {0x1A, 0x00, -1, "FFFF"},
+      {0x24, 0x00, 24 * 60 / 1440.0, "2400"},         {0x25, 0x00, 25 * 60 / 1440.0, "2500"},
+      {0x99, 0x59, (99 * 60 + 59) / 1440.0, "9959"},  {0x23, 0x60, 24 * 60 / 1440.0, "2400"},
+      {0x23, 0x59, (23 * 60 + 59) / 1440.0, "2359"},
   };
   ImageBytes m = Minimal();
   for (size_t i = 0; i < std::size(cases); ++i) m.Set(15 + 2 * i, {cases[i].hour, cases[i].minute});
@@ -305,11 +311,45 @@ TEST(RCImage, PollTimesDecodeOrMarkTheEntry) {
   z.DecodeImage(m.Fix().Hex());
   ASSERT_EQ(z.LastResult().Code, 0);
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_NEAR(z.Eprom()->PollTimes[i], cases[i].value, 1e-6) << i;
-  EXPECT_EQ(z.Eprom()->PollTimeCount, 7);
-  // 08:30 goes back as 08 30; an entry of 0 or less as FF FF after entry 0.
+  EXPECT_EQ(z.Eprom()->PollTimeCount, 9);
+  // Entry 0 of 0 or less goes as 00 00, the others as FF FF.
   const std::string out = Encoded(z);
+  for (size_t i = 1; i < std::size(cases); ++i) EXPECT_EQ(out.substr(30 + 4 * i, 4), cases[i].out) << i;
   EXPECT_EQ(out.substr(30, 4), "0830");
-  EXPECT_EQ(out.substr(30 + 4 * 2, 4), "FFFF");
+
+  // Hours of more than two digits cannot be written.
+  z.Eprom()->PollTimes[3] = 100 / 24.0;
+  z.EncodeImage(m.b);
+  EXPECT_TRUE(m.b.empty());
+  EXPECT_EQ(z.LastResult().Text, "Время опроса не помещается в конфигурацию");
+}
+
+TEST(RCImage, StartUpSectionOfNoVariantsIsReadAndWrittenAsItStands) {
+  // The modem flagged with a start-up section of no variants at 768: 00 FF.
+  ImageBytes m = Minimal();
+  m.b.resize(770, '\0');
+  m.Set(704, {0x2D});
+  m.Set(710, {0x00, 0x03, 0x02, 0x00, 0x71});
+  m.Set(768, {0x00, 0xFF});
+  TZem73002RC z;
+  z.DecodeImage(m.Fix().Hex());
+  ASSERT_EQ(z.LastResult().Code, 0) << z.LastResult().Text;
+  const TZem73002RCEprom& e = *z.Eprom();
+  EXPECT_TRUE(e.ModemPresent);
+  EXPECT_TRUE(e.ModemInitPresent);
+  ASSERT_TRUE(e.ModemStartup);
+  EXPECT_TRUE(e.ModemStartup->Variants.empty());
+  EXPECT_EQ(e.ModemParam714, 0x71);
+  EXPECT_EQ(Encoded(z), m.Hex());
+
+  // The start-up flag on and nothing to play writes the same section.
+  TZem73002RC y;
+  y.Eprom()->ModemPresent = true;
+  y.Eprom()->ModemInitPresent = true;
+  const std::string out = Encoded(y);
+  EXPECT_EQ(out.substr(2 * 704, 2), "2D");
+  EXPECT_EQ(out.substr(2 * 710, 8), "00030200");
+  EXPECT_EQ(out.substr(2 * 768), "00FF");
 }
 
 TEST(RCImage, AdapterEntriesDecodeTheirChannelAndRoute) {
@@ -429,11 +469,28 @@ TEST(RCImage, ChecksThatStopLeaveTheImageObjectAsItWas) {
          ImageBytes m;
          m.b = good;
          const int p = m.At(710) + 256 * m.At(711), l = m.At(712) + 256 * m.At(713);
-         m.b[p] = 0;  // no variants
+         m.Set(p + 3, {0xFF, 0xFF});  // the frame reference points past the image
          m.Check(p, l - 1, p + l - 1);
          return m.Hex();
        },
        "Ошибка в описании инициализации модема"},
+      {"more adapters than the controller holds",
+       [&] {
+         ImageBytes m;
+         m.b = good;
+         m.b[14] = 20;
+         m.Check(0, 255, 255);
+         return m.Hex();
+       },
+       "Недопустимое количество адаптеров в конфигурации"},
+      {"an adapter count of 255",
+       [&] {
+         ImageBytes m(768 + 32 * 255 + 1);
+         m.b.replace(0, 768, good.substr(0, 768));
+         m.b[14] = static_cast<char>(255);
+         return m.Fix().Hex();
+       },
+       "Недопустимое количество адаптеров в конфигурации"},
       {"sender block past the text", [&] { return BytesToHexUpper(good.substr(0, 1500 + 40)); },
        "Ошибка в описании рассылки"},
   };
@@ -590,12 +647,11 @@ TEST(RCImage, EncodeRefusesImagesThatWouldBeCorrupt) {
          e.InitText = std::string(57, 'A');
        },
        "Слишком длинный текст инициализации модема"},
-      {"start-up section without variants",
+      {"20 adapters",
        [](TZem73002RCEprom& e) {
-         AddModemStartup(e);
-         e.ModemStartup->Variants.clear();
+         for (int i = 0; i < 19; ++i) AddAdapter(e, 2, static_cast<uint8_t>(i + 2));
        },
-       "Ошибка в описании инициализации модема"},
+       "Недопустимое количество адаптеров в конфигурации"},
       {"sender beyond the EPROM", [](TZem73002RCEprom& e) { e.EPROMSize = 2; },
        "Разделы конфигурации перекрываются или выходят за пределы образа"},
       {"routes beyond the EPROM", [](TZem73002RCEprom& e) { e.EPROMSize = 0; },
@@ -772,6 +828,13 @@ TEST(RCImageController, ReadConfigurationReadsTheHeaderAndTheSectionsItNames) {
   w.zem.Eprom()->Sender.BlockPosition = 0;
   w.zem.WriteConfiguration();
   EXPECT_EQ(w.zem.LastResult().Code, 1);
+  EXPECT_TRUE(w.sim.Requests().empty());
+
+  // So does one of more adapters than the controller holds.
+  w.zem.Eprom()->Sender.BlockPosition = 2000;
+  while (w.zem.Eprom()->Adapters.size() <= w.zem.MaxAdapters()) AddAdapter(*w.zem.Eprom(), 3, 9);
+  w.zem.WriteConfiguration();
+  EXPECT_EQ(w.zem.LastResult().Text, "Недопустимое количество адаптеров в конфигурации");
   EXPECT_TRUE(w.sim.Requests().empty());
 }
 

@@ -158,6 +158,29 @@ TEST(RCSender, FieldEdgesAsWrittenAndRead) {
   EXPECT_EQ(off.Enabled, 0);
 }
 
+TEST(RCSender, TimeBytesReadAsBcdValuesWhereADigitAToFMakesThatValue0) {
+  struct Case {
+    int hour, minute;  // the bytes at entry offsets 5 and 4
+    int h, m;          // the time of day read; -1: none (the zero time)
+  } cases[] = {
+      {0x12, 0x30, 12, 30}, {0x1A, 0x30, 0, 30}, {0x08, 0x5F, 8, 0}, {0xAB, 0xCD, 0, 0},
+      {0x24, 0x00, -1, -1}, {0x23, 0x60, -1, -1}, {0x23, 0x59, 23, 59},
+  };
+  for (const Case& c : cases) {
+    std::string image = HeaderImage();
+    WriteImageByte(image, kBlock + 5, c.hour);
+    WriteImageByte(image, kBlock + 4, c.minute);
+    WriteImageByte(image, kBlock + 8 * 7 + 7, c.hour);  // Time2 of entry 8
+    WriteImageByte(image, kBlock + 8 * 7 + 6, c.minute);
+    TZemSender s;
+    DecodeSender(image, s);
+    ASSERT_TRUE(DecodeSenderBlock(image, s));
+    const TDateTime want = c.h < 0 ? 0 : EncodeTime(c.h, c.m, 0);
+    EXPECT_DOUBLE_EQ(s.TimeEntries[0].Time1, want) << std::hex << c.hour << " " << c.minute;
+    EXPECT_DOUBLE_EQ(s.TimeEntries[7].Time2, want) << std::hex << c.hour << " " << c.minute;
+  }
+}
+
 TEST(RCSender, AlarmSelectorsAndATableThatHoldsOnlyWhatTheImageSays) {
   TZemSender s = FullSender();
   std::string image(2 * 4000, '0');

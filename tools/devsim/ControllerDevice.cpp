@@ -1,5 +1,8 @@
 #include "devsim/ControllerDevice.h"
 
+#include <algorithm>
+
+#include "controller/ImageSections.h"
 #include "core/DeviceCodes.h"
 #include "core/HexText.h"
 #include "core/PacketFrame.h"
@@ -8,9 +11,8 @@ namespace zem::devsim {
 
 namespace {
 
-
-uint8_t Bcd(int v) { return static_cast<uint8_t>(((v / 10) % 10) * 16 + v % 10); }
-int FromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
+using image_sections::FromBcd;
+using image_sections::ToBcd;
 
 uint32_t Le(const std::string& s, size_t at, size_t n) {
   uint32_t v = 0;
@@ -140,13 +142,20 @@ std::string ControllerDevice::Answer(const Request& r, bool& answer) {
   switch (r.command) {
     case ctl::kReadClock: {
       std::string d;
-      for (int v : clock_) d.push_back(static_cast<char>(Bcd(v)));
+      for (int v : clock_) d.push_back(static_cast<char>(ToBcd(v)));
       return ok(d);
     }
     case ctl::kSetClock:
+    {
       if (p.size() != 6) return badParams;
-      for (int i = 0; i < 6; ++i) clock_[i] = FromBcd(static_cast<uint8_t>(p[i]));
+      int clock[6];
+      for (int i = 0; i < 6; ++i) {
+        clock[i] = FromBcd(static_cast<uint8_t>(p[i]));
+        if (clock[i] < 0) return badParams;
+      }
+      std::copy(clock, clock + 6, clock_);
       return ok();
+    }
     case ctl::kReadCurrentRecordNumber: return ok(LeBytes(currentRecord_, 2));
     case ctl::kReadMaxRecords: return ok(LeBytes(maxRecords_, 2));
     case ctl::kReadRecord: {
