@@ -63,9 +63,10 @@ TMainFields ConfigToFields(IRMConfig& config);
 // restarts per day. Values outside a field's range are clamped to it.
 void FieldsToConfig(const TMainFields& fields, IRMConfig& config);
 
-// Parses an image into a new configuration. Items the reader skips and
-// damaged sub-sections leave the rest of the tree read: whole (when given)
-// then tells False. False, with the reason (UTF-8), when the image is empty
+// Parses an image into a new configuration. Items of types this program
+// cannot interpret are kept as they are (a save or a write gives them back
+// unchanged); damaged sub-sections and entries leave the rest of the tree
+// read: whole (when given) then tells False. False, with the reason (UTF-8), when the image is empty
 // or nothing of it can be read; config is then left as it was.
 bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config, std::string& error,
                      bool* whole = nullptr);
