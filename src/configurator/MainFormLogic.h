@@ -97,6 +97,11 @@ extern const char* const kConfigNotWholeText;
 // The question asked before such a configuration is written to a module.
 extern const char* const kWritePartialQuestion;
 
+// Asked when the window is closed while a configuration is being written:
+// "Да" stops the write, "Нет" (the default) lets it end before the window
+// closes.
+extern const char* const kCloseDuringWriteQuestion;
+
 // "Запись в устройство": writes the configuration; once that succeeded, the
 // restarts per day as the raw EEPROM byte (its outcome only noted) and the
 // restart. False, with the reason, when the configuration was not written.

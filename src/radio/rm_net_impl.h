@@ -90,7 +90,8 @@ class TRM6150 : public TDevice {
   bool WriteConfiguration(const std::shared_ptr<IRMConfig>& AConfig);
 
   bool ReadConfigurationImage(std::string& AImage);
-  // Service mode, then the size and the bytes. Refuses (sending nothing) a
+  // Service mode, then the size and the bytes. A failed service mode does
+  // not stop the write, but a Stop during it does (nothing written). Refuses (sending nothing) a
   // size of 0 or a buffer shorter than the size: a size of 0 would empty the
   // module's configuration.
   bool WriteConfigurationImage(std::string_view ABuffer, uint16_t ASize);

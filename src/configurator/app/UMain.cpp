@@ -75,6 +75,7 @@ class TForm1::BusyScope {
     if (!active_) return;
     SetEnabled(true);
     form_.busy_ = false;
+    form_.stoppedForClose_ = false;
     // A close asked for while the operation ran happens now that it has
     // stopped, once the stack below has unwound.
     if (form_.closePending_) {
@@ -285,6 +286,9 @@ void TForm1::SetForms(TModemInitVarsForm* vars, TPortConfigForm* portConfig, TDi
 int TForm1::Exec(QDialog* dialog) { return ExecDialog ? ExecDialog(dialog) : dialog->exec(); }
 
 int TForm1::Message(const std::string& text, const std::string& caption, unsigned flags) {
+  // The operation failed because the user closed the window and so stopped
+  // it: the log has the reason, a box about it would only hold the close up.
+  if (stoppedForClose_ && (flags & 0x0F) == MB_OK) return IDOK;
   return notifier_ ? notifier_->MessageBox(text, caption, flags) : IDCANCEL;
 }
 
@@ -317,10 +321,22 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // An operation waits further down the stack: end its wait and let it
   // finish before the window goes.
   if (busy_) {
+    event->ignore();
+    if (askingClose_) return;
+    if (writing_) {
+      // Stopped now, the module would hold new and old bytes mixed: the
+      // write goes on unless the user says otherwise, and the window closes
+      // when it ends.
+      askingClose_ = true;
+      const int answer = Message(kCloseDuringWriteQuestion, kCaption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+      askingClose_ = false;
+      closePending_ = true;
+      if (answer != IDYES) return;
+    }
     closePending_ = true;
+    stoppedForClose_ = true;
     Device.Stop();
     Modem1.Abort();
-    event->ignore();
     return;
   }
   // The program ends with its main window.
@@ -439,9 +455,13 @@ void TForm1::Button5Click() {
   if (!ConfigWhole &&
       Message(kWritePartialQuestion, kCaption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
     return;
+  if (closePending_) return;  // closed while the question was shown
   FormToConfig();
   std::string error, note;
-  if (!WriteModuleConfiguration(Device, Config, error, note)) {
+  writing_ = true;
+  const bool written = WriteModuleConfiguration(Device, Config, error, note);
+  writing_ = false;
+  if (!written) {
     Log(error);
     Message(error, kCaption, MB_OK | MB_ICONERROR);
     return;

@@ -126,6 +126,9 @@ class TForm1 : public QWidget {
  private:
   class BusyScope;
   bool closePending_ = false;  // closed while busy: close once the operation stops
+  bool stoppedForClose_ = false;  // the running operation was stopped by that close
+  bool writing_ = false;          // "Запись в устройство" runs
+  bool askingClose_ = false;      // the question about closing during a write is shown
   void LogDetail(TCustomDevice* ADevice, TDeviceDetailMode AMode, const std::string& AStr, int32_t ATryNumber);
   void ShowWaitProgress(TCustomDevice* ADevice, TExtWaitProcParams& AParams);
   void Log(const std::string& line);

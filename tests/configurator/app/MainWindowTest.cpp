@@ -494,8 +494,51 @@ TEST_F(MainWindowTest, ClosingDuringAReadClosesOnceTheReadHasStopped) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
   EXPECT_TRUE(busyAtClose);
   EXPECT_FALSE(f.Busy());
+  // The user stopped the read: no box says it was interrupted.
+  EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
   // One close was asked for, and it comes without a second one.
   EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
+}
+
+// Closed while the configuration is being written, the window asks first:
+// "Нет" (the default) lets the write end and then closes, "Да" stops it.
+TEST_F(MainWindowTest, ClosingDuringAWriteAsksAndClosesWhenTheAnswerAllows) {
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "Да" : "Нет");
+    const std::string before = ImageOf(*ModuleConfig());
+    module.SetConfigImage(before);
+    TForm1& f = OpenOnPty(module);
+    f.show();
+    f.GetSchemeButton->click();
+    ASSERT_NE(f.Config, nullptr);
+    f.SE_CUNetAddr->setValue(77);
+    notifier->Clear();
+    notifier->Answer = [answer](const std::string&, unsigned) { return answer; };
+    // The close comes from the write's wait, as a click on the window's
+    // close box would.
+    bool closed = false;
+    QObject::connect(f.Memo3, &QPlainTextEdit::textChanged, &f, [&] {
+      if (!closed && f.Busy()) {
+        closed = true;
+        f.close();
+      }
+    });
+    f.SetSchemeButton->click();
+    ASSERT_TRUE(closed);
+    ASSERT_EQ(notifier->Texts(), std::vector<std::string>{kCloseDuringWriteQuestion});
+    EXPECT_EQ(notifier->Flags()[0] & (MB_YESNO | MB_DEFBUTTON2), MB_YESNO | MB_DEFBUTTON2);
+    if (answer == IDNO) {
+      EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 77);
+    } else {
+      EXPECT_EQ(test::Hex(module.ConfigImage()), test::Hex(before))  // stopped before any byte went in
+          << f.Memo1->toPlainText().toStdString();
+    }
+    EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
+    EXPECT_EQ(notifier->Texts().size(), 1u) << ::testing::PrintToString(notifier->Texts());
+    notifier->Answer = nullptr;
+    forms.reset();
+    line.Stop();
+  }
 }
 
 TEST_F(MainWindowTest, ClosingDuringADialAbortsItAndClosesWithoutAQuestion) {
