@@ -267,9 +267,13 @@ TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {
   EXPECT_FALSE(SaveMapFile(dir + "/no/such/dir.map", *before, error));
   EXPECT_FALSE(error.empty());
   if (::geteuid() != 0) {
+    // Neither the folder nor the file takes the new image (a writable file
+    // in a read-only folder is written in place).
+    ::chmod(kept.c_str(), 0444);
     ::chmod(dir.c_str(), 0555);
     EXPECT_FALSE(SaveMapFile(kept, *big, error));
     ::chmod(dir.c_str(), 0755);
+    ::chmod(kept.c_str(), 0644);
   }
   std::shared_ptr<IRMConfig> back;
   ASSERT_TRUE(LoadMapFile(kept, back, error)) << error;
