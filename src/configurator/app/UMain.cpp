@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "configurator/DialogLogic.h"
 #include "configurator/ModemInitVarsLogic.h"
 #include "configurator/app/DialForm.h"
@@ -252,6 +254,13 @@ TForm1::TForm1(std::string settingsFile, std::shared_ptr<UserNotifier> notifier,
 
   // ---- FormCreate ----
   LoadSettings();
+  if (settingsUnreadable_) {
+    // Said once, in the log and for whoever started the program from a
+    // terminal; no window saves over the file when the program ends.
+    const std::string text = "Файл настроек не прочитан и не будет перезаписан: " + settingsFile_;
+    Log(text);
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
   Device.SetPort(&Port);
   Device.SetDeviceId(255);
   Device.SetTransactions(1);
@@ -348,7 +357,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::LoadSettings() {
   IniFile ini(settingsFile_);
-  ini.Load();
+  settingsUnreadable_ = !ini.Load();
   TPortSettings& ps = Port.Settings();
   ps.SetPortName(ini.ReadString(kPortSection, "PORT", "COM1"));
   ps.SetBaudRate(ini.ReadInteger(kPortSection, "BAUDRATE", 19200));
@@ -361,8 +370,11 @@ void TForm1::LoadSettings() {
 }
 
 void TForm1::SaveSettings() {
+  // Never replace a file we could not read, even when it reads by now: its
+  // settings were never taken.
+  if (settingsUnreadable_) return;
   IniFile ini(settingsFile_);
-  if (!ini.Load()) return;  // never replace a file we could not read
+  if (!ini.Load()) return;
   const TPortSettings& ps = Port.Settings();
   ini.WriteString(kPortSection, "PORT", ps.PortName());
   ini.WriteInteger(kPortSection, "BAUDRATE", ps.BaudRate());
@@ -607,13 +619,16 @@ std::unique_ptr<TTelmontForms> CreateTelmontForms(const std::string& settingsFil
                                                   std::shared_ptr<UserNotifier> notifier) {
   auto forms = std::make_unique<TTelmontForms>();
   forms->Form1 = std::make_unique<TForm1>(settingsFile, notifier);
-  forms->ModemInitVarsForm = std::make_unique<TModemInitVarsForm>(settingsFile);
+  // A settings file the main window could not read is neither read nor
+  // written by the other windows.
+  const std::string windowSettings = forms->Form1->SettingsUnreadable() ? std::string() : settingsFile;
+  forms->ModemInitVarsForm = std::make_unique<TModemInitVarsForm>(windowSettings);
   forms->PortConfigForm = std::make_unique<TPortConfigForm>();
   forms->DialForm1 = std::make_unique<TDialForm1>();
   forms->ModemForm = std::make_unique<TModemForm>();
   TForm1* main = forms->Form1.get();
   forms->TermForm = std::make_unique<TTermForm>(
-      &main->Port, [main] { main->Guarded([main] { main->Button7Click(); }); }, settingsFile);
+      &main->Port, [main] { main->Guarded([main] { main->Button7Click(); }); }, windowSettings);
   forms->NetNumForm = EnsureNetNumForm();
   if (notifier) {
     forms->ModemInitVarsForm->SetNotifier(notifier);

@@ -84,6 +84,9 @@ class TForm1 : public QWidget {
 
   bool Busy() const { return busy_; }
   const std::string& SettingsFile() const { return settingsFile_; }
+  // The settings file exists but could not be read at start: it is told
+  // once and never saved over.
+  bool SettingsUnreadable() const { return settingsUnreadable_; }
 
   // The pause between closing and reopening the port after the port dialog.
   int PortReopenDelayMs = 1500;
@@ -146,6 +149,7 @@ class TForm1 : public QWidget {
   TModemForm* modemForm_ = nullptr;
   TTermForm* termForm_ = nullptr;
   bool busy_ = false;
+  bool settingsUnreadable_ = false;
 };
 
 // The program's windows, created in the program's order: the main window,

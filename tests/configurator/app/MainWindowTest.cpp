@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/WaitUntil.h"
@@ -404,6 +405,28 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   EXPECT_FALSE(f.ConfigWhole);
   EXPECT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
   std::remove(path.c_str());
+}
+
+// A settings file that cannot be read (here a FIFO under its name) is told
+// once, in the log, and no window saves over it, even once it reads.
+TEST_F(MainWindowTest, AnUnreadableSettingsFileIsToldOnceAndNotSavedOver) {
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+  TForm1& f = Open();
+  EXPECT_TRUE(f.SettingsUnreadable());
+  const QString text = f.Memo1->toPlainText();
+  const QString told = QString::fromUtf8("Файл настроек не прочитан и не будет перезаписан: ");
+  EXPECT_EQ(text.count(told), 1) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(ini)));
+  // The file becomes readable while the program runs; its settings were
+  // never taken, so they are not replaced by the program's defaults.
+  std::remove(ini.c_str());
+  const std::string kept = "[PORT_SETTINGS]\nPORT=/dev/kept\n";
+  std::ofstream(ini) << kept;
+  forms->TermForm->show();
+  forms->TermForm->close();
+  forms.reset();
+  std::ifstream in(ini);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kept);
 }
 
 TEST_F(MainWindowTest, WindowPlacesFromTheSettingsFileFitTheScreen) {
