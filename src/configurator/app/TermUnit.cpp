@@ -328,6 +328,17 @@ void TTermForm::ShowBeside(const QWidget& owner) {
       left = main.left() - kGap - width();
       r = FitToScreen(*this, left, main.top(), width(), height());
     }
+    // Neither side has room: below the main window, or above it, where the
+    // screen has room for the whole terminal there.
+    if (r.intersects(main)) {
+      for (const int top : {main.bottom() + 1 + kGap, main.top() - kGap - height()}) {
+        const QRect under = FitToScreen(*this, main.left(), top, width(), height());
+        if (!under.intersects(main)) {
+          r = under;
+          break;
+        }
+      }
+    }
     move(r.topLeft());
     positioned_ = true;
   }
