@@ -132,6 +132,11 @@ const char* const kWritePartialQuestion =
     "Конфигурация была прочитана не полностью. Запись в устройство сотрёт в нём всё, что не было "
     "прочитано. Записать?";
 
+const char* const kCloseDuringWriteQuestion =
+    "Идёт запись в устройство. Если прервать её сейчас, в модуле останется частично записанная "
+    "конфигурация. Прервать запись и закрыть программу?\n\n"
+    "«Нет» — дождаться конца записи, после чего программа закроется.";
+
 bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
                              std::string& note, bool* whole) {
   note.clear();

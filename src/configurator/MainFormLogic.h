@@ -63,9 +63,10 @@ TMainFields ConfigToFields(IRMConfig& config);
 // restarts per day. Values outside a field's range are clamped to it.
 void FieldsToConfig(const TMainFields& fields, IRMConfig& config);
 
-// Parses an image into a new configuration. Items the reader skips and
-// damaged sub-sections leave the rest of the tree read: whole (when given)
-// then tells False. False, with the reason (UTF-8), when the image is empty
+// Parses an image into a new configuration. Items of types this program
+// cannot interpret are kept as they are (a save or a write gives them back
+// unchanged); damaged sub-sections and entries leave the rest of the tree
+// read: whole (when given) then tells False. False, with the reason (UTF-8), when the image is empty
 // or nothing of it can be read; config is then left as it was.
 bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config, std::string& error,
                      bool* whole = nullptr);
@@ -95,6 +96,11 @@ bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config
 extern const char* const kConfigNotWholeText;
 // The question asked before such a configuration is written to a module.
 extern const char* const kWritePartialQuestion;
+
+// Asked when the window is closed while a configuration is being written:
+// "Да" stops the write, "Нет" (the default) lets it end before the window
+// closes.
+extern const char* const kCloseDuringWriteQuestion;
 
 // "Запись в устройство": writes the configuration; once that succeeded, the
 // restarts per day as the raw EEPROM byte (its outcome only noted) and the

@@ -295,9 +295,16 @@ void TSocketPort::ReaderLoop(std::shared_ptr<TTcpClient> AClient, std::string AS
       break;
     }
   } catch (...) {
-    // The reader itself failed and ends; the port stays as it is until the
-    // owner closes it, and the request that waits hears it at once.
-    Shielded([this] { NotifyChannelError(); });
+    // The reader itself failed and ends: nothing more can arrive on this
+    // connection, so the port closes as on the peer's close. The request
+    // that waits hears it at once, and the next one is told the channel is
+    // closed instead of waiting out its time-out.
+    Shielded([this] {
+      if (!FSocketClosing && CloseSocketMode())
+        ReceiveData(std::string());
+      else
+        NotifyChannelError();
+    });
   }
 }
 

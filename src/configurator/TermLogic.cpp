@@ -1,5 +1,7 @@
 #include "configurator/TermLogic.h"
 
+#include <iterator>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,6 +205,47 @@ void TTermView::Append(std::string_view data, bool sent) {
   if (bytes_.size() > kLimit) Clear();
   bytes_.append(data);
   sent_.insert(sent_.end(), data.size(), sent);
+}
+
+bool TTermInbox::Put(std::string_view data, bool sent) {
+  if (data.empty()) return false;
+  std::lock_guard lk(mu_);
+  // Small blocks join the last one, so that a peer sending byte by byte
+  // does not cost a block's overhead per byte.
+  constexpr size_t kJoinBelow = 4096;
+  if (!blocks_.empty() && blocks_.back().Sent == sent && blocks_.back().Data.size() < kJoinBelow)
+    blocks_.back().Data.append(data);
+  else
+    blocks_.push_back({std::string(data), sent});
+  bytes_ += data.size();
+  while (bytes_ > kLimit) {
+    const size_t excess = bytes_ - kLimit;
+    std::string& oldest = blocks_.front().Data;
+    if (oldest.size() <= excess) {
+      bytes_ -= oldest.size();
+      blocks_.pop_front();
+    } else {
+      oldest.erase(0, excess);
+      bytes_ -= excess;
+    }
+  }
+  if (asked_) return false;
+  asked_ = true;
+  return true;
+}
+
+std::vector<TTermInbox::Block> TTermInbox::Take() {
+  std::lock_guard lk(mu_);
+  std::vector<Block> out(std::make_move_iterator(blocks_.begin()), std::make_move_iterator(blocks_.end()));
+  blocks_.clear();
+  bytes_ = 0;
+  asked_ = false;
+  return out;
+}
+
+size_t TTermInbox::Size() const {
+  std::lock_guard lk(mu_);
+  return bytes_;
 }
 
 void TTermView::Clear() {

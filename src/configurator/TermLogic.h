@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,6 +120,34 @@ class TTermView {
  private:
   std::string bytes_;
   std::vector<bool> sent_;
+};
+
+// Blocks on their way from the port's worker (or the sending thread) to the
+// terminal's window. A peer may stream faster than the window can show: what
+// waits is bounded by kLimit bytes (the view's own size; the oldest bytes go
+// first), and only the first block after a Take asks for a delivery, so the
+// window's event queue holds at most one delivery whatever arrives.
+// Put and Take may be called from any thread.
+class TTermInbox {
+ public:
+  static constexpr size_t kLimit = TTermView::kLimit;
+  struct Block {
+    std::string Data;
+    bool Sent = false;
+  };
+  // True when the caller must ask the window to Take (nothing was waiting
+  // for a delivery before this block).
+  bool Put(std::string_view data, bool sent);
+  // Everything waiting, oldest first; the inbox is empty after it.
+  std::vector<Block> Take();
+  // Bytes waiting.
+  size_t Size() const;
+
+ private:
+  mutable std::mutex mu_;
+  std::deque<Block> blocks_;
+  size_t bytes_ = 0;
+  bool asked_ = false;
 };
 
 // "Копировать для отправки": the selection as raw characters (ASCII) or as hex (BIN).

@@ -11,6 +11,43 @@
 
 namespace zem {
 
+namespace {
+
+// Writes all of data to fd; false with errno set when it cannot.
+bool WriteAll(int fd, std::string_view data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Overwrites the existing file itself: its owner, group and mode stay as
+// they are, but a failure part way leaves it part written. Used only when
+// the replacement cannot be made beside it. False (errno set) when the file
+// cannot be opened for writing; otherwise error tells how the write went.
+bool WriteInPlace(const std::string& path, const std::string& target, std::string_view data,
+                  std::string& error) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  error.clear();
+  if (!WriteAll(fd, data) || ftruncate(fd, static_cast<off_t>(data.size())) != 0 || fsync(fd) != 0) {
+    error = "Ошибка записи файла " + path + ": " + std::strerror(errno);
+    close(fd);
+  } else if (close(fd) != 0) {
+    error = "Ошибка записи файла " + path + ": " + std::strerror(errno);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string SaveFileAtomically(const std::string& path, std::string_view data) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -19,9 +56,28 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
     const fs::path resolved = fs::weakly_canonical(target, ec);
     if (!ec) target = resolved.string();
   }
+  const fs::path dir = fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+
   std::string temp = target + ".XXXXXX";
   const int fd = mkstemp(temp.data());
-  if (fd < 0) return "Не удалось создать файл " + path + ": " + std::strerror(errno);
+  if (fd < 0) {
+    const int folderError = errno;
+    // The folder takes no new file, but the file itself may be writable.
+    // (Only for a folder that refuses us: on a full disk the file would be
+    // left part written.)
+    const bool refused = folderError == EACCES || folderError == EPERM;
+    std::string error;
+    if (exists && refused) {
+      if (WriteInPlace(path, target, data, error)) return error;
+      return "Не удалось записать файл " + path + ": ни папка " + dir.string() + " (" + std::strerror(folderError) +
+             "), ни сам файл (" + std::strerror(errno) + ") недоступны для записи";
+    }
+    if (!refused) return "Не удалось создать файл " + path + ": " + std::strerror(folderError);
+    return "Не удалось создать файл " + path + ": папка " + dir.string() + " недоступна для записи (" +
+           std::strerror(folderError) + ")";
+  }
   auto fail = [&](const char* what) {
     const std::string reason = std::string(what) + " " + path + ": " + std::strerror(errno);
     close(fd);
@@ -29,22 +85,28 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
     return reason;
   };
   mode_t mode;
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (exists) {
     mode = st.st_mode & 07777;
+    // The replacement belongs to whoever owned the file (root saving over a
+    // user's file must not take it from the user). Where it cannot be given
+    // to them, the file itself is written, if it can be.
+    if ((st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd, st.st_uid, st.st_gid) != 0) {
+      const int chownError = errno;
+      close(fd);
+      unlink(temp.c_str());
+      std::string error;
+      if (WriteInPlace(path, target, data, error)) return error;
+      return "Не удалось записать файл " + path + ": файл принадлежит другому пользователю (" +
+             std::strerror(chownError) + ") и недоступен для записи (" + std::strerror(errno) + ")";
+    }
   } else {
     const mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
+  // After the owner: a change of owner clears the set-id bits.
   if (fchmod(fd, mode) != 0) return fail("Не удалось создать файл");
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail("Ошибка записи файла");
-    done += static_cast<size_t>(n);
-  }
+  if (!WriteAll(fd, data)) return fail("Ошибка записи файла");
   if (fsync(fd) != 0) return fail("Ошибка записи файла");
   if (close(fd) != 0) {
     const std::string reason = "Ошибка записи файла " + path + ": " + std::strerror(errno);
@@ -57,7 +119,6 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
     return reason;
   }
   // The rename itself reaches the disk with the folder.
-  const fs::path dir = fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
   if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
     (void)fsync(dfd);
     close(dfd);

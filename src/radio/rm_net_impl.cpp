@@ -249,7 +249,9 @@ bool TRM6150::WriteConfigurationImage(std::string_view ABuffer, uint16_t ASize) 
     SetResult(rcBadParameters);
     return false;
   }
-  EnterServiceMode();
+  // A module that does not take the service mode is written all the same;
+  // a stop the caller asked for ends the write before its first byte.
+  if (!EnterServiceMode() && LastResult().Code == rcInterrupted.Code) return false;
   OpenAction(0, "Запись конфигурации", ASize, 1);
   bool ok = WriteConfigSize(ASize);
   if (ok) ok = WriteConfigData(0, ASize, ABuffer.substr(0, ASize));

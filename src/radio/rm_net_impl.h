@@ -77,10 +77,11 @@ class TRM6150 : public TDevice {
   bool ReadEEPROM(uint16_t AAddress, uint16_t ACount, std::string& AData);
   bool WriteEEPROM(uint16_t AAddress, uint16_t ACount, std::string_view ABuffer);
 
-  // Reads the image and builds a configuration over it. Items the reader
-  // skips and damaged sub-sections leave the rest read: AWhole (when given)
-  // then tells False, and writing such a configuration back would erase in
-  // the module what was skipped. Fails (and Config is null) when the image
+  // Reads the image and builds a configuration over it. Items of types this
+  // program cannot interpret are kept as they are and written back
+  // unchanged. Damaged sub-sections and entries leave the rest read: AWhole
+  // (when given) then tells False, and writing such a configuration back
+  // would erase in the module what was skipped. Fails (and Config is null) when the image
   // cannot be read or not even its root section reads.
   bool ReadConfiguration(std::shared_ptr<IRMConfig>& AConfig, bool* AWhole = nullptr);
   // Serialises the configuration and writes it. A configuration that does
@@ -89,7 +90,8 @@ class TRM6150 : public TDevice {
   bool WriteConfiguration(const std::shared_ptr<IRMConfig>& AConfig);
 
   bool ReadConfigurationImage(std::string& AImage);
-  // Service mode, then the size and the bytes. Refuses (sending nothing) a
+  // Service mode, then the size and the bytes. A failed service mode does
+  // not stop the write, but a Stop during it does (nothing written). Refuses (sending nothing) a
   // size of 0 or a buffer shorter than the size: a size of 0 would empty the
   // module's configuration.
   bool WriteConfigurationImage(std::string_view ABuffer, uint16_t ASize);

@@ -147,6 +147,14 @@ class TFEParameter final : public TFEItem, public IFEParam, public IValueBufWrit
     type_ = feUnset;
   }
 
+  // An item of a type this program cannot interpret, kept as the bytes its
+  // entry pointed at so that it goes back into an image unchanged.
+  void SetRaw(uint8_t itemType, std::string bytes) {
+    data_ = std::move(bytes);
+    type_ = itemType;
+  }
+  bool IsRaw() const { return !FEIsValidType(type_); }
+
   bool IsArray() const override { return FEIsArrayType(type_); }
   bool IsEmpty() const override { return data_.empty() || type_ == feUnset; }
 
@@ -249,13 +257,19 @@ class TFEParameter final : public TFEItem, public IFEParam, public IValueBufWrit
     isInline = type_ == feByte || type_ == feWord || type_ == feUnset;
     size = 0;
     if (isInline) return;
-    if (type_ == feLongWord) {
+    if (IsRaw()) {
+      size = static_cast<uint32_t>(data_.size());
+    } else if (type_ == feLongWord) {
       size = 4;
     } else {
       size = static_cast<uint32_t>(data_.size()) + ((type_ & 0x10) ? 2 : 1);
     }
   }
   void WriteTo(uint8_t* buffer) const override {
+    if (IsRaw()) {
+      if (!data_.empty()) std::memcpy(buffer, data_.data(), data_.size());
+      return;
+    }
     if (type_ == feLongWord) {
       std::memset(buffer, 0, 4);
       std::memcpy(buffer, data_.data(), std::min<size_t>(4, data_.size()));
@@ -579,6 +593,9 @@ class TFESection : public TFEItem, public virtual IFESection, public ISectionBuf
   uint32_t Write(uint8_t* buf, uint16_t parentPos, uint32_t pos, int depth);
   uint64_t Load(FEStream& stream, uint16_t expectedParentPos, uint64_t base, int depth,
                 ReadState& state);
+  void KeepUnknownItems(const std::vector<uint8_t>& header, uint32_t S, uint32_t valueArea,
+                        uint32_t checkPos, uint32_t processed, const std::vector<uint32_t>& unknown,
+                        std::vector<bool>& taken, ReadState& state);
 
  private:
   std::vector<std::shared_ptr<TFEItem>> items_;
@@ -689,14 +706,17 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
     return S;
   }
   const uint32_t valueArea = S + 3 + 4 * count;
+  const uint32_t checkPos = S + L - 1;
   std::vector<bool> taken(L, false);  // value bytes already claimed by an entry
+  std::vector<uint32_t> unknown;      // entries of types this program cannot interpret
   uint64_t extent = headerEnd;
-  for (uint32_t k = 0; k < count; ++k) {
+  uint32_t k = 0;
+  for (; k < count; ++k) {
     const uint8_t* e = header.data() + 3 + 4 * k;
     const uint8_t id = e[0], type = e[1];
     const uint32_t field = e[2] | (e[3] << 8);
     if (!FEIsValidType(type)) {
-      state.whole = false;
+      unknown.push_back(k);
       continue;
     }
     if (type == feSection) {
@@ -734,7 +754,54 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
     }
     if (!ok) state.whole = false;
   }
+  KeepUnknownItems(header, S, valueArea, checkPos, k, unknown, taken, state);
   return extent;
+}
+
+// An entry of a type this program cannot interpret is kept as a raw item
+// when its Field points into the value area: its bytes run from there to the
+// next value (or the check byte), which is how the writer lays values out, so
+// a module's image goes back unchanged and a written image reads back the
+// same. One whose Field points elsewhere, or at bytes another value holds,
+// cannot be told apart from damage and is dropped. Entries from index
+// `processed` on were not read and are ignored, as is one whose id a later
+// entry takes again.
+void TFESection::KeepUnknownItems(const std::vector<uint8_t>& header, uint32_t S, uint32_t valueArea,
+                                  uint32_t checkPos, uint32_t processed,
+                                  const std::vector<uint32_t>& unknown, std::vector<bool>& taken,
+                                  ReadState& state) {
+  if (unknown.empty()) return;
+  auto field = [&](uint32_t k) {
+    return static_cast<uint32_t>(header[3 + 4 * k + 2] | (header[3 + 4 * k + 3] << 8));
+  };
+  auto inValueArea = [&](uint32_t f) { return f >= valueArea && f < checkPos; };
+  // Where values start: every entry whose Field is a position in the value area.
+  std::vector<uint32_t> starts;
+  for (uint32_t k = 0; k < processed; ++k) {
+    const uint8_t type = header[3 + 4 * k + 1];
+    const bool positional = !FEIsValidType(type) ||
+                            (type != feSection && type != feByte && type != feWord && type != feUnset);
+    if (positional && inValueArea(field(k))) starts.push_back(field(k));
+  }
+  for (uint32_t k : unknown) {
+    if (k >= processed) break;
+    const uint8_t id = header[3 + 4 * k];
+    bool replaced = false;
+    for (uint32_t later = k + 1; later < processed && !replaced; ++later) replaced = header[3 + 4 * later] == id;
+    if (replaced) continue;
+    const uint32_t first = field(k);
+    if (!inValueArea(first) || taken[first - S]) {
+      state.whole = false;
+      continue;
+    }
+    uint32_t last = checkPos;
+    for (uint32_t f : starts)
+      if (f > first && f < last) last = f;
+    for (uint32_t i = first; i < last; ++i) taken[i - S] = true;
+    FindParameterObj(id, true, feUnset)
+        ->SetRaw(header[3 + 4 * k + 1],
+                 std::string(reinterpret_cast<const char*>(header.data()) + (first - S), last - first));
+  }
 }
 
 class TFERootSection final : public TFESection, public IFERootSection {

@@ -319,6 +319,13 @@ class IValueBufWrite {
 // A new, empty root section (id 0, no parent, no stream).
 std::shared_ptr<IFERootSection> NewFERootSection();
 
+// Items of a type this program cannot interpret (the module may know more
+// types than the ones above) are kept as raw items when their entry points
+// into the section's value area: the item keeps the entry's type, Data() is
+// the bytes from that point to the next value, and the writer puts them back
+// in their place, so an image goes through read and write unchanged. Such an
+// entry that points elsewhere is dropped, as damage is.
+//
 // Builds a root from the image at the stream's position. Always gives a root:
 // an unreadable image gives an empty or partial tree (see LoadFERootSectionChecked).
 // With keepStream the root stays bound to the stream and writes itself back
@@ -328,7 +335,7 @@ std::shared_ptr<IFERootSection> LoadFERootSection(FEStream* stream, bool keepStr
 std::shared_ptr<IFERootSection> LoadFERootSection(std::string_view image);
 
 // As LoadFERootSection over a string, and tells whether the image read whole:
-// every section, entry and value was accepted (bytes after the root's end are
+// every section, entry and value was accepted (raw items included) (bytes after the root's end are
 // not looked at). A tree read from an image that fails this check misses
 // something the image meant to hold.
 bool LoadFERootSectionChecked(std::string_view image, std::shared_ptr<IFERootSection>& root);

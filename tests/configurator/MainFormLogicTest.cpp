@@ -267,9 +267,13 @@ TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {
   EXPECT_FALSE(SaveMapFile(dir + "/no/such/dir.map", *before, error));
   EXPECT_FALSE(error.empty());
   if (::geteuid() != 0) {
+    // Neither the folder nor the file takes the new image (a writable file
+    // in a read-only folder is written in place).
+    ::chmod(kept.c_str(), 0444);
     ::chmod(dir.c_str(), 0555);
     EXPECT_FALSE(SaveMapFile(kept, *big, error));
     ::chmod(dir.c_str(), 0755);
+    ::chmod(kept.c_str(), 0644);
   }
   std::shared_ptr<IRMConfig> back;
   ASSERT_TRUE(LoadMapFile(kept, back, error)) << error;
@@ -338,6 +342,40 @@ TEST(ModuleLogic, ReadTakesTheRestartsByteAndWriteStoresItWithARestart) {
   EXPECT_EQ(stored->GetModemSettings()->GetRestartsPerDay(), 7);
   EXPECT_EQ(stored->GetUser()->GetUserText(), "object 7");
   EXPECT_EQ(stored->GetGPRS()->GetParams().substr(5), "\x77\x88");
+}
+
+// A module that knows item types this program does not: read, saved,
+// loaded and written back, its image comes back byte for byte.
+TEST(ModuleLogic, ItemsOfUnknownTypesSurviveReadSaveLoadAndWrite) {
+  auto config = CreateRMConfig(LoadFERootSection(test::ImageWithUnknownTypes()));
+  TMainFields fields = ConfigToFields(*RichConfig());
+  FieldsToConfig(fields, *config);
+  const std::string image = ImageOf(*config);
+  ASSERT_NE(image.find(test::Bytes("01 02 03 04 05 06 07 08 02 01 02")), std::string::npos);
+
+  ModuleRig rig;
+  rig.module.SetConfigImage(image);
+  rig.module.WriteEEPROM(kRestartsPerDayAddress, std::string(1, static_cast<char>(fields.RestartCount)));
+  std::shared_ptr<IRMConfig> read;
+  std::string error, note;
+  bool whole = false;
+  ASSERT_TRUE(ReadModuleConfiguration(rig.rm, read, error, note, &whole)) << error;
+  EXPECT_TRUE(whole);
+
+  const std::string path = TempPath("unknown.map");
+  ASSERT_TRUE(SaveMapFile(path, *read, error)) << error;
+  std::ifstream in(path, std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(test::Hex(saved), test::Hex(image));
+
+  std::shared_ptr<IRMConfig> loaded;
+  whole = false;
+  ASSERT_TRUE(LoadMapFile(path, loaded, error, &whole)) << error;
+  EXPECT_TRUE(whole);
+  rig.module.SetConfigImage(ImageOf(*RichConfig()));
+  ASSERT_TRUE(WriteModuleConfiguration(rig.rm, loaded, error, note)) << error;
+  EXPECT_EQ(test::Hex(rig.module.ConfigImage()), test::Hex(image));
+  std::remove(path.c_str());
 }
 
 TEST(ModuleLogic, AFailedRestartsByteKeepsTheImageValue) {

@@ -169,6 +169,27 @@ TEST_F(SocketPortTest, AThrowingHandlerOnTheReaderIsTheChannelError) {
   EXPECT_TRUE(port_.Close());
 }
 
+// The reader itself fails (here the client's own receive event throws, as
+// an allocation that fails would): the port closes as on the peer's close,
+// the waiting request ends at once, and the next one is told the socket is
+// closed instead of waiting for an answer that cannot come.
+TEST_F(SocketPortTest, AFailedReaderClosesThePort) {
+  test::EchoDevice echo;
+  devsim::TcpTransport server(echo);
+  ASSERT_TRUE(OpenAt("tcp:\\\\127.0.0.1:" + std::to_string(server.Port())));
+  port_.Client()->OnReceive = [](TBaseSocket*, const char*, int) { throw std::bad_alloc(); };
+  device_.SetTimeOutMs(60000);  // only the fix ends the requests early
+  const auto t0 = Clock::now();
+  device_.Transact("PING", 1, 1);
+  EXPECT_EQ(device_.LastResult(), rcChannelError);
+  EXPECT_TRUE(testing::WaitUntil([&] { return !port_.Active(); }));
+  EXPECT_EQ(log_.Closed(), 1);
+  device_.Transact("PONG", 1, 1);
+  EXPECT_EQ(device_.LastResult().Code, rcChannelError.Code);
+  EXPECT_EQ(device_.LastResult().Text, "Сокет закрыт");
+  EXPECT_LT(Clock::now() - t0, 30s);
+}
+
 TEST_F(SocketPortTest, RequestAndAnswerOverUdpGoToTheNamedPeer) {
   test::EchoDevice echo;
   devsim::UdpTransport server(echo);

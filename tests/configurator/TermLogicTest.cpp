@@ -151,6 +151,45 @@ TEST(TermView, MarksSentBytesAndStaysBounded) {
   EXPECT_EQ(view.CaretPosition(), 1u);
 }
 
+// A peer streaming at an idle window: one delivery is asked for however
+// many blocks come, what waits stays within the limit (the newest bytes
+// kept), and the order of received and sent blocks holds.
+TEST(TermInbox, AsksOnceKeepsOrderAndStaysBounded) {
+  TTermInbox inbox;
+  EXPECT_FALSE(inbox.Put("", false));  // nothing to show, nothing asked
+  EXPECT_TRUE(inbox.Put("ab", false));
+  EXPECT_FALSE(inbox.Put("cd", false));
+  EXPECT_FALSE(inbox.Put("OK", true));
+  EXPECT_FALSE(inbox.Put("e", false));
+  auto blocks = inbox.Take();
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0].Data, "abcd");
+  EXPECT_FALSE(blocks[0].Sent);
+  EXPECT_EQ(blocks[1].Data, "OK");
+  EXPECT_TRUE(blocks[1].Sent);
+  EXPECT_EQ(blocks[2].Data, "e");
+  EXPECT_EQ(inbox.Size(), 0u);
+  EXPECT_TRUE(inbox.Put("f", false));  // asked again after a take
+
+  // 64 MiB in blocks of 16 KiB (and single bytes) while nothing is taken.
+  inbox.Take();
+  const std::string block(16384, 'x');
+  int asked = 0;
+  for (int i = 0; i < 4096; ++i) {
+    asked += inbox.Put(block, false);
+    asked += inbox.Put(std::string(1, static_cast<char>('0' + i % 10)), i % 2 == 0);
+    ASSERT_LE(inbox.Size(), TTermInbox::kLimit);
+  }
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(inbox.Size(), TTermInbox::kLimit);
+  blocks = inbox.Take();
+  size_t total = 0;
+  for (const auto& b : blocks) total += b.Data.size();
+  EXPECT_EQ(total, TTermInbox::kLimit);
+  EXPECT_EQ(blocks.back().Data, "5");  // the newest byte (i = 4095) is kept
+  EXPECT_TRUE(!blocks.back().Sent);
+}
+
 class TermFiles : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -15,6 +15,7 @@ using test::Bytes;
 using test::Dump;
 using test::Entry;
 using test::Header;
+using test::Hex;
 
 // ---------------------------------------------------------------- the tree
 
@@ -459,6 +460,52 @@ TEST(FEImage, Corrupt) {
     bool whole = LoadFERootSectionChecked(c.image, back);
     EXPECT_EQ(Dump(*back), c.tree);
     EXPECT_EQ(whole, c.what == std::string("unset parameter"));
+  }
+}
+
+// Items of types this program cannot interpret go back where they were.
+TEST(FEImage, UnknownTypesAreKeptAsRawItems) {
+  const std::string image = test::ImageWithUnknownTypes();
+  std::shared_ptr<IFERootSection> root;
+  ASSERT_TRUE(LoadFERootSectionChecked(image, root));
+  EXPECT_EQ(Dump(*root), "0={\n10=s:4142\n11=t4:0102030405060708\n"
+                         "12=t12:020102030405060708F1F2F3F4F5F6F7F8\n13=b:5A\n}\n");
+  std::string again;
+  ASSERT_TRUE(root->SaveToString(again));
+  EXPECT_EQ(Hex(again), Hex(image));
+
+  // Values before them grow: the raw items move with the value area and
+  // read back the same.
+  root->FindSection(0, false)->SetString(10, "ABCDEFGH");
+  ASSERT_TRUE(root->SaveToString(again));
+  std::shared_ptr<IFERootSection> moved;
+  ASSERT_TRUE(LoadFERootSectionChecked(again, moved));
+  EXPECT_EQ(Dump(*moved), "0={\n10=s:4142434445464748\n11=t4:0102030405060708\n"
+                          "12=t12:020102030405060708F1F2F3F4F5F6F7F8\n13=b:5A\n}\n");
+  std::string third;
+  ASSERT_TRUE(moved->SaveToString(third));
+  EXPECT_EQ(third, again);
+
+  // Entries that point nowhere they could own are dropped, as damage is.
+  // (Values start at 13 in these one-section images of two entries.)
+  struct Case {
+    const char* what;
+    std::string image;
+    std::string tree;
+  };
+  const Case cases[] = {
+      {"points into the directory", Header(0, {Entry(1, 4, 5), Entry(2, 1, 7)}, Bytes("AA BB")), "2=b:07\n"},
+      {"points at the check byte", Header(0, {Entry(1, 4, 13), Entry(2, 1, 7)}, ""), "2=b:07\n"},
+      {"points at another value's bytes",
+       Header(0, {Entry(1, 9, 13), Entry(2, 12, 14)}, Bytes("02 41 42")), "1=s:4142\n"},
+      {"two at one place: the first keeps it",
+       Header(0, {Entry(1, 4, 13), Entry(2, 12, 13)}, Bytes("AA BB")), "1=t4:AABB\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<IFERootSection> back;
+    EXPECT_FALSE(LoadFERootSectionChecked(c.image, back));
+    EXPECT_EQ(Dump(*back), c.tree);
   }
 }
 

@@ -62,6 +62,20 @@ inline std::string ImageWithSkippedItem() {
          Header(0, {Entry(10, feArray8Of1, 23), Entry(11, 4, 0)}, std::string("\x02" "AB"));
 }
 
+// A root whose section 0 holds, as a module that knows more types would
+// write it, the byte string "AB" (item 10), an item of type 4 with 8 value
+// bytes (item 11), one of type 12 with a count of 2 and 16 bytes (item 12)
+// and the byte 0x5A (item 13). Values lie in entry order, as the writer puts
+// them.
+inline std::string ImageWithUnknownTypes() {
+  std::string eight = Bytes("01 02 03 04 05 06 07 08");
+  std::string sixteen = Bytes("02") + eight + Bytes("F1 F2 F3 F4 F5 F6 F7 F8");
+  // Section 0 at 10: header byte 0 at 12, four entries, values from 31.
+  return Header(0, {Entry(0, feSection, 10)}, "") +
+         Header(0, {Entry(10, feArray8Of1, 31), Entry(11, 4, 34), Entry(12, 12, 42), Entry(13, feByte, 0x5A)},
+                std::string("\x02" "AB") + eight + sixteen);
+}
+
 // One line per item in id order: "id=b:HEX", "w:", "l:", "s:" (type 9),
 // "tNN:" (other arrays), "unset", or "id={" ... "}" for a section.
 inline std::string Dump(const IFESection& s) {

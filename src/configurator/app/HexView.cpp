@@ -90,9 +90,13 @@ long long THexView::ByteAt(const QPoint& p) const {
 void THexView::mousePressEvent(QMouseEvent* event) {
   const long long i = ByteAt(event->position().toPoint());
   if (event->button() != Qt::LeftButton) {
-    // The context menu works on the selection: a click inside it or on
-    // empty space keeps it; one on another byte selects that byte.
-    if (i >= 0 && (static_cast<size_t>(i) < selFrom_ || static_cast<size_t>(i) >= selTo_)) {
+    // The context menu works on the selection: a click inside it keeps it,
+    // one on another byte selects that byte, and one on empty space (where
+    // the menu's actions on the selection are off) leaves nothing looking
+    // selected.
+    if (i < 0) {
+      SetSelection(0, 0);
+    } else if (static_cast<size_t>(i) < selFrom_ || static_cast<size_t>(i) >= selTo_) {
       anchor_ = static_cast<size_t>(i);
       SetSelection(anchor_, anchor_ + 1);
     }

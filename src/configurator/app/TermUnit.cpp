@@ -151,16 +151,17 @@ TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::s
   EnsureNetNumForm();
   RestoreStorage();
   BuildMacroMenus();
-  // Worker thread: copy the block and hand it to the GUI thread. An empty
-  // received block is not posted.
+  // Worker thread: the block goes into the inbox, and the GUI thread is
+  // asked to take what waits there (once, however many blocks come before
+  // it does: a fast peer must not fill the event queue). An empty received
+  // block is not passed on.
   PortLink1.OnReceiveData = [this](const std::string& data) {
-    if (data.empty()) return;
-    QMetaObject::invokeMethod(this, [this, data] { AppendToView(data, false); }, Qt::QueuedConnection);
+    if (inbox_.Put(data, false)) QMetaObject::invokeMethod(this, [this] { TakeInbox(); }, Qt::QueuedConnection);
   };
-  // The sending thread (here the GUI thread): posted too, so the block shows
-  // when the event loop runs again.
+  // The sending thread (here the GUI thread): the same way, so the block
+  // shows in order when the event loop runs again.
   PortLink1.OnSendData = [this](const std::string& data) {
-    QMetaObject::invokeMethod(this, [this, data] { AppendToView(data, true); }, Qt::QueuedConnection);
+    if (inbox_.Put(data, true)) QMetaObject::invokeMethod(this, [this] { TakeInbox(); }, Qt::QueuedConnection);
   };
   PortLink1.SetPort(port_);
 }
@@ -192,6 +193,10 @@ void TTermForm::SetBinaryBuffer(const std::string& bytes) {
 
 std::string TTermForm::GetViewSelection() const {
   return ViewSelectionForBuffer(MPHexEditorEx1->SelectedBytes(), Format());
+}
+
+void TTermForm::TakeInbox() {
+  for (const TTermInbox::Block& b : inbox_.Take()) AppendToView(b.Data, b.Sent);
 }
 
 void TTermForm::AppendToView(const std::string& data, bool sent) {
@@ -322,6 +327,17 @@ void TTermForm::ShowBeside(const QWidget& owner) {
     if (r.left() < left && main.left() - kGap - width() >= 0) {
       left = main.left() - kGap - width();
       r = FitToScreen(*this, left, main.top(), width(), height());
+    }
+    // Neither side has room: below the main window, or above it, where the
+    // screen has room for the whole terminal there.
+    if (r.intersects(main)) {
+      for (const int top : {main.bottom() + 1 + kGap, main.top() - kGap - height()}) {
+        const QRect under = FitToScreen(*this, main.left(), top, width(), height());
+        if (!under.intersects(main)) {
+          r = under;
+          break;
+        }
+      }
     }
     move(r.topLeft());
     positioned_ = true;

@@ -53,6 +53,10 @@ class TTermForm : public QWidget {
   // The view's selection as raw characters (ASCII) or hex (BIN).
   std::string GetViewSelection() const;
   void AppendToView(const std::string& data, bool sent);
+  // Shows what the port's blocks left in the inbox (GUI thread).
+  void TakeInbox();
+  // Port blocks on their way to the view.
+  const TTermInbox& Inbox() const { return inbox_; }
 
   const TTermMacros& Macros() const { return macros_; }
 
@@ -109,6 +113,7 @@ class TTermForm : public QWidget {
   std::shared_ptr<UserNotifier> notifier_;
   std::shared_ptr<FileChooser> chooser_;
   TTermMacros macros_;
+  TTermInbox inbox_;
 };
 
 }  // namespace zem

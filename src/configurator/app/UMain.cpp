@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "configurator/DialogLogic.h"
 #include "configurator/ModemInitVarsLogic.h"
 #include "configurator/app/DialForm.h"
@@ -75,6 +77,7 @@ class TForm1::BusyScope {
     if (!active_) return;
     SetEnabled(true);
     form_.busy_ = false;
+    form_.stoppedForClose_ = false;
     // A close asked for while the operation ran happens now that it has
     // stopped, once the stack below has unwound.
     if (form_.closePending_) {
@@ -251,6 +254,13 @@ TForm1::TForm1(std::string settingsFile, std::shared_ptr<UserNotifier> notifier,
 
   // ---- FormCreate ----
   LoadSettings();
+  if (settingsUnreadable_) {
+    // Said once, in the log and for whoever started the program from a
+    // terminal; no window saves over the file when the program ends.
+    const std::string text = "Файл настроек не прочитан и не будет перезаписан: " + settingsFile_;
+    Log(text);
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
   Device.SetPort(&Port);
   Device.SetDeviceId(255);
   Device.SetTransactions(1);
@@ -285,6 +295,9 @@ void TForm1::SetForms(TModemInitVarsForm* vars, TPortConfigForm* portConfig, TDi
 int TForm1::Exec(QDialog* dialog) { return ExecDialog ? ExecDialog(dialog) : dialog->exec(); }
 
 int TForm1::Message(const std::string& text, const std::string& caption, unsigned flags) {
+  // The operation failed because the user closed the window and so stopped
+  // it: the log has the reason, a box about it would only hold the close up.
+  if (stoppedForClose_ && (flags & 0x0F) == MB_OK) return IDOK;
   return notifier_ ? notifier_->MessageBox(text, caption, flags) : IDCANCEL;
 }
 
@@ -317,10 +330,22 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // An operation waits further down the stack: end its wait and let it
   // finish before the window goes.
   if (busy_) {
+    event->ignore();
+    if (askingClose_) return;
+    if (writing_) {
+      // Stopped now, the module would hold new and old bytes mixed: the
+      // write goes on unless the user says otherwise, and the window closes
+      // when it ends.
+      askingClose_ = true;
+      const int answer = Message(kCloseDuringWriteQuestion, kCaption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+      askingClose_ = false;
+      closePending_ = true;
+      if (answer != IDYES) return;
+    }
     closePending_ = true;
+    stoppedForClose_ = true;
     Device.Stop();
     Modem1.Abort();
-    event->ignore();
     return;
   }
   // The program ends with its main window.
@@ -332,7 +357,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::LoadSettings() {
   IniFile ini(settingsFile_);
-  ini.Load();
+  settingsUnreadable_ = !ini.Load();
   TPortSettings& ps = Port.Settings();
   ps.SetPortName(ini.ReadString(kPortSection, "PORT", "COM1"));
   ps.SetBaudRate(ini.ReadInteger(kPortSection, "BAUDRATE", 19200));
@@ -345,8 +370,11 @@ void TForm1::LoadSettings() {
 }
 
 void TForm1::SaveSettings() {
+  // Never replace a file we could not read, even when it reads by now: its
+  // settings were never taken.
+  if (settingsUnreadable_) return;
   IniFile ini(settingsFile_);
-  if (!ini.Load()) return;  // never replace a file we could not read
+  if (!ini.Load()) return;
   const TPortSettings& ps = Port.Settings();
   ini.WriteString(kPortSection, "PORT", ps.PortName());
   ini.WriteInteger(kPortSection, "BAUDRATE", ps.BaudRate());
@@ -439,9 +467,13 @@ void TForm1::Button5Click() {
   if (!ConfigWhole &&
       Message(kWritePartialQuestion, kCaption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
     return;
+  if (closePending_) return;  // closed while the question was shown
   FormToConfig();
   std::string error, note;
-  if (!WriteModuleConfiguration(Device, Config, error, note)) {
+  writing_ = true;
+  const bool written = WriteModuleConfiguration(Device, Config, error, note);
+  writing_ = false;
+  if (!written) {
     Log(error);
     Message(error, kCaption, MB_OK | MB_ICONERROR);
     return;
@@ -587,13 +619,16 @@ std::unique_ptr<TTelmontForms> CreateTelmontForms(const std::string& settingsFil
                                                   std::shared_ptr<UserNotifier> notifier) {
   auto forms = std::make_unique<TTelmontForms>();
   forms->Form1 = std::make_unique<TForm1>(settingsFile, notifier);
-  forms->ModemInitVarsForm = std::make_unique<TModemInitVarsForm>(settingsFile);
+  // A settings file the main window could not read is neither read nor
+  // written by the other windows.
+  const std::string windowSettings = forms->Form1->SettingsUnreadable() ? std::string() : settingsFile;
+  forms->ModemInitVarsForm = std::make_unique<TModemInitVarsForm>(windowSettings);
   forms->PortConfigForm = std::make_unique<TPortConfigForm>();
   forms->DialForm1 = std::make_unique<TDialForm1>();
   forms->ModemForm = std::make_unique<TModemForm>();
   TForm1* main = forms->Form1.get();
   forms->TermForm = std::make_unique<TTermForm>(
-      &main->Port, [main] { main->Guarded([main] { main->Button7Click(); }); }, settingsFile);
+      &main->Port, [main] { main->Guarded([main] { main->Button7Click(); }); }, windowSettings);
   forms->NetNumForm = EnsureNetNumForm();
   if (notifier) {
     forms->ModemInitVarsForm->SetNotifier(notifier);

@@ -84,6 +84,9 @@ class TForm1 : public QWidget {
 
   bool Busy() const { return busy_; }
   const std::string& SettingsFile() const { return settingsFile_; }
+  // The settings file exists but could not be read at start: it is told
+  // once and never saved over.
+  bool SettingsUnreadable() const { return settingsUnreadable_; }
 
   // The pause between closing and reopening the port after the port dialog.
   int PortReopenDelayMs = 1500;
@@ -126,6 +129,9 @@ class TForm1 : public QWidget {
  private:
   class BusyScope;
   bool closePending_ = false;  // closed while busy: close once the operation stops
+  bool stoppedForClose_ = false;  // the running operation was stopped by that close
+  bool writing_ = false;          // "Запись в устройство" runs
+  bool askingClose_ = false;      // the question about closing during a write is shown
   void LogDetail(TCustomDevice* ADevice, TDeviceDetailMode AMode, const std::string& AStr, int32_t ATryNumber);
   void ShowWaitProgress(TCustomDevice* ADevice, TExtWaitProcParams& AParams);
   void Log(const std::string& line);
@@ -143,6 +149,7 @@ class TForm1 : public QWidget {
   TModemForm* modemForm_ = nullptr;
   TTermForm* termForm_ = nullptr;
   bool busy_ = false;
+  bool settingsUnreadable_ = false;
 };
 
 // The program's windows, created in the program's order: the main window,

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/WaitUntil.h"
@@ -406,6 +407,28 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   std::remove(path.c_str());
 }
 
+// A settings file that cannot be read (here a FIFO under its name) is told
+// once, in the log, and no window saves over it, even once it reads.
+TEST_F(MainWindowTest, AnUnreadableSettingsFileIsToldOnceAndNotSavedOver) {
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+  TForm1& f = Open();
+  EXPECT_TRUE(f.SettingsUnreadable());
+  const QString text = f.Memo1->toPlainText();
+  const QString told = QString::fromUtf8("Файл настроек не прочитан и не будет перезаписан: ");
+  EXPECT_EQ(text.count(told), 1) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(ini)));
+  // The file becomes readable while the program runs; its settings were
+  // never taken, so they are not replaced by the program's defaults.
+  std::remove(ini.c_str());
+  const std::string kept = "[PORT_SETTINGS]\nPORT=/dev/kept\n";
+  std::ofstream(ini) << kept;
+  forms->TermForm->show();
+  forms->TermForm->close();
+  forms.reset();
+  std::ifstream in(ini);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kept);
+}
+
 TEST_F(MainWindowTest, WindowPlacesFromTheSettingsFileFitTheScreen) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   for (const char* number : {"2147483647", "-2147483648", "0"}) {
@@ -494,8 +517,51 @@ TEST_F(MainWindowTest, ClosingDuringAReadClosesOnceTheReadHasStopped) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
   EXPECT_TRUE(busyAtClose);
   EXPECT_FALSE(f.Busy());
+  // The user stopped the read: no box says it was interrupted.
+  EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
   // One close was asked for, and it comes without a second one.
   EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
+}
+
+// Closed while the configuration is being written, the window asks first:
+// "Нет" (the default) lets the write end and then closes, "Да" stops it.
+TEST_F(MainWindowTest, ClosingDuringAWriteAsksAndClosesWhenTheAnswerAllows) {
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "Да" : "Нет");
+    const std::string before = ImageOf(*ModuleConfig());
+    module.SetConfigImage(before);
+    TForm1& f = OpenOnPty(module);
+    f.show();
+    f.GetSchemeButton->click();
+    ASSERT_NE(f.Config, nullptr);
+    f.SE_CUNetAddr->setValue(77);
+    notifier->Clear();
+    notifier->Answer = [answer](const std::string&, unsigned) { return answer; };
+    // The close comes from the write's wait, as a click on the window's
+    // close box would.
+    bool closed = false;
+    QObject::connect(f.Memo3, &QPlainTextEdit::textChanged, &f, [&] {
+      if (!closed && f.Busy()) {
+        closed = true;
+        f.close();
+      }
+    });
+    f.SetSchemeButton->click();
+    ASSERT_TRUE(closed);
+    ASSERT_EQ(notifier->Texts(), std::vector<std::string>{kCloseDuringWriteQuestion});
+    EXPECT_EQ(notifier->Flags()[0] & (MB_YESNO | MB_DEFBUTTON2), MB_YESNO | MB_DEFBUTTON2);
+    if (answer == IDNO) {
+      EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 77);
+    } else {
+      EXPECT_EQ(test::Hex(module.ConfigImage()), test::Hex(before))  // stopped before any byte went in
+          << f.Memo1->toPlainText().toStdString();
+    }
+    EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
+    EXPECT_EQ(notifier->Texts().size(), 1u) << ::testing::PrintToString(notifier->Texts());
+    notifier->Answer = nullptr;
+    forms.reset();
+    line.Stop();
+  }
 }
 
 TEST_F(MainWindowTest, ClosingDuringADialAbortsItAndClosesWithoutAQuestion) {

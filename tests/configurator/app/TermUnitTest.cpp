@@ -234,7 +234,7 @@ TEST_F(TermFormTest, TheViewMenuActsOnTheSelection) {
   };
   const Case cases[] = {
       {"inside the selection", on4, "2345", true},
-      {"empty space", empty, "2345", false},
+      {"empty space: nothing stays selected", empty, "", false},
       {"another byte", on9, "9", true},
   };
   for (const Case& c : cases) {
