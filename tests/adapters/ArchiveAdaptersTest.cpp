@@ -89,6 +89,7 @@ TEST(ArchiveAdapters, EveryClassHasItsLayoutCaptionAndTypeCode) {
     int ReplyBytes;
     int SelectedBytes;
   };
+  // clang-format off
   const Record records[] = {
       {&AdapterFactory<TPSC3_4Arch30mAdapter>, 10, 0},
       {&AdapterFactory<TPSC3_4ArchMonthAdapter>, 30, 0},
@@ -103,6 +104,7 @@ TEST(ArchiveAdapters, EveryClassHasItsLayoutCaptionAndTypeCode) {
       {&AdapterFactory<TMercury230ARTDayArch>, 86, 0},
       {&AdapterFactory<TMercury230M220DayArch>, 12, 0},
   };
+  // clang-format on
   for (const Record& r : records) {
     auto a = ExpectTable({r.Class, r.ReplyBytes});
     ASSERT_NE(a, nullptr);

@@ -15,7 +15,7 @@ namespace {
 using namespace adapter_spots;
 
 // Access level 1 at byte 4, the default password at bytes 5-10.
-constexpr std::string_view kDefaultSettings = "0000000001472638950427" "00000000000000000000";
+constexpr std::string_view kDefaultSettings = "000000000147263895042700000000000000000000";
 
 TEST(Mercury230RCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   ExpectSpots<TReplyTable>({{&AdapterFactory<TMercury230AR>, 123},
