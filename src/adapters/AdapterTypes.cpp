@@ -270,7 +270,9 @@ TAdapterClassRef ClassByType(std::span<const TAdapterTypeRow> rows, uint8_t ACod
 }  // namespace
 
 std::span<const TAdapterTypeRow> Zem73002AdapterTypeTable() { return kZem73002Rows; }
-std::span<const TAdapterTypeRow> AdapterTypeTable() { return std::span<const TAdapterTypeRow>(kRCRowsAll, kRCRowCount); }
+std::span<const TAdapterTypeRow> AdapterTypeTable() {
+  return std::span<const TAdapterTypeRow>(kRCRowsAll, kRCRowCount);
+}
 
 TAdapterClassRef AdapterClassByType(uint8_t ACode) { return ClassByType(Zem73002AdapterTypeTable(), ACode); }
 TAdapterClassRef RCAdapterClassByType(uint8_t ACode) { return ClassByType(AdapterTypeTable(), ACode); }

@@ -155,7 +155,8 @@ constexpr uint8_t kSET4TMArch30mGroups[] = {1, 1, 1, 1, S, S, S, S, S, S, S};
 constexpr uint8_t kMercury230ARTArch30mGroups[] = {1, 1, 1, 1, S, S, S, S, S, S, S, S};
 constexpr uint8_t kSET4TMJournalGroups[] = {1, 1, 1, 1, 1, 1, 1, S, S, S, S, S, S};
 constexpr uint8_t kMercury230ARTJournalGroups[] = {1, 1, 1, 1, 1, 1, S, S, S, S, S, S};
-constexpr uint8_t kPSC4TMArchDayGroups[] = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, S, S, S, S, S, S};
+constexpr uint8_t kPSC4TMArchDayGroups[] = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, S, S, S, S, S,
+                                            S};
 constexpr uint8_t kMercury230ARTDayGroups[] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3,
                                                3, 3, 3, 4, 4, 4, 4, S, S, S, S, S, S};
 constexpr uint8_t kMercury230M220DayArchGroups[] = {1, 1, 1, S, S, S, S, S, S};

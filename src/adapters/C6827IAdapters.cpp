@@ -4,6 +4,9 @@ namespace zem {
 
 namespace {
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 // Rows 0-6 take the place of the ЦЭ6823's first seven; the ЦЭ6823's later
 // rows stay behind the count, unused.
 constexpr TParameterRow kCE6827IRows[] = {

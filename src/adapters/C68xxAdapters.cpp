@@ -15,8 +15,8 @@ namespace zem {
 namespace {
 
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
-//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range};
-// the comment gives the parameter index.
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+// A row's comment gives its parameter index.
 
 // ЦЭ6823, reply data 79 bytes.
 constexpr TParameterRow kC6823Rows[] = {

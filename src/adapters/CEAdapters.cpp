@@ -12,6 +12,9 @@ constexpr uint16_t kCE102AddressByte = 0;
 constexpr uint8_t kCE102AddressSize = 2;
 constexpr int32_t kCE102MaxAddress = 65535;
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 // The sum and eight tariff registers are 4-byte binary values shown as
 // fixed point; the time, weekday and date come with one request.
 constexpr TParameterRow kCE102Rows[] = {

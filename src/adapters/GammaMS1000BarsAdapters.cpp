@@ -7,6 +7,9 @@ namespace zem {
 
 namespace {
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 // Time, weekday and date in packed BCD; model and versions; 24 energy
 // registers in hundredths (active import and export per tariff, reactive
 // per tariff and quadrant); phase voltages and frequency in hundredths,

@@ -10,6 +10,9 @@ constexpr size_t kFlagByte = 0;
 constexpr size_t kPasswordByte = 1;
 constexpr size_t kPasswordDigits = 16;  // 8 bytes given as hex digits
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 // Serial number, transformer ratios and the weight of the lowest digit,
 // then the sum and tariffs A to H of the active and reactive energy, each
 // forward and reverse, as 4-byte binary counters.

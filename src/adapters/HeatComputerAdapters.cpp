@@ -6,6 +6,9 @@ namespace zem {
 
 namespace {
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 constexpr TParameterRow kVTERows[] = {
     {"Вес импульса первого расходомера", "", 3, 1, 0, 2, 1, false, 0, 0, 0, 3, 1, 0},
     {"Вес импульса второго расходомера", "", 3, 1, 2, 2, 1, false, 0, 0, 0, 3, 1, 0},
@@ -67,7 +70,8 @@ constexpr TParameterRow kVTE_1PRows[] = {
     {"Код ошибки системы 2", "", 3, 0, 154, 1, 1, false, 0, 0, 0, 3, 1, 0},
     {"Код ошибки аппаратуры", "", 3, 0, 155, 1, 1, false, 0, 0, 0, 3, 1, 0},
 };
-constexpr uint8_t kVTE_1PGroups[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+constexpr uint8_t kVTE_1PGroups[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 constexpr TParameterRow kVTE_1PMRows[] = {
     {"Тепловая энергия 1", "", 1, 2, 0, 5, 0, false, 2, 7, 7, 5, 1, 0},
@@ -104,7 +108,8 @@ constexpr TParameterRow kVTE_1PMRows[] = {
     {"Код ошибки системы 2", "", 3, 0, 151, 1, 1, false, 0, 0, 0, 3, 1, 0},
     {"Код ошибки аппаратуры", "", 3, 0, 152, 1, 1, false, 0, 0, 0, 3, 1, 0},
 };
-constexpr uint8_t kVTE_1PMGroups[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr uint8_t kVTE_1PMGroups[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 0, 0, 0, 0};
 
 constexpr TParameterRow kVtdRows[] = {
     {"Серийный номер", "SN", 3, 1, 0, 4, 1, false, 0, 0, 0, 3, 1, 0},
@@ -147,7 +152,8 @@ constexpr TParameterRow kVtdRows[] = {
     {"Масса т.5", "", 1, 2, 157, 5, 0, false, 4, 1, 1, 5, 1, 0},
     {"НС5", "", 0, 1, 162, 2, 0, false, 0, 0, 0, 3, 1, 0},
 };
-constexpr uint8_t kVtdGroups[] = {0, 0, 3, 3, 0, 3, 1, 3, 3, 3, 3, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
+constexpr uint8_t kVtdGroups[] = {0, 0, 3, 3, 0, 3, 1, 3, 3, 3, 3, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
+                                  3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
 
 }  // namespace
 

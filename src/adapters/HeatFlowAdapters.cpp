@@ -6,6 +6,9 @@ namespace zem {
 
 namespace {
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 constexpr TParameterRow kTERM02AdapterRows[] = {
     {"Код ошибки", "", 3, 1, 0, 2, 1, false, 0, 0, 0, 3, 1, 0},
     {"FM1", "", 1, 2, 2, 5, 1, false, 6, 5, 0, 5, 1, 0},
@@ -96,7 +99,8 @@ constexpr TParameterRow kPulsar24MRows[] = {
     {"Объем 24", "", 2, 2, 122, 5, 1, false, 3, 0, 0, 5, 1, 0},
     {"Качество линий связи", "", 3, 1, 127, 4, 1, false, 0, 0, 0, 3, 1, 0},
 };
-constexpr uint8_t kPulsar24MGroups[] = {0, 0, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3};
+constexpr uint8_t kPulsar24MGroups[] = {0, 0, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+                                        2, 3};
 
 }  // namespace
 

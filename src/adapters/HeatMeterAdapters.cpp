@@ -4,8 +4,9 @@ namespace zem {
 
 namespace {
 
-// Rows: caption, code, kind, format, offset, size, setting flag, selected,
-// quantity group, unit, display unit, display format, scale, range.
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 // Several codes end in a blank ("C ", "E "); the blank belongs to the code.
 
 constexpr TParameterRow kMultical3BRows[] = {

@@ -10,6 +10,9 @@ namespace zem {
 
 namespace {
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 constexpr TParameterRow kISKRAEMECO_ME163Rows[] = {
     {"Время", "Tm", 3, 0, 0, 3, 0, false, 0, 0, 0, 3, 1, 0},
     {"Дата", "Dt", 3, 0, 3, 3, 0, false, 0, 0, 0, 3, 1, 0},

@@ -6,6 +6,9 @@ namespace zem {
 
 namespace {
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 constexpr TParameterRow kMagikaD2Rows[] = {
     {"Наработка 1", "", 3, 1, 0, 3, 0, false, 14, 1, 1, 3, 1, 0},
     {"Наработка 2", "", 3, 1, 3, 3, 0, false, 14, 1, 1, 3, 1, 0},
@@ -76,7 +79,8 @@ constexpr TParameterRow kMagika232Rows[] = {
     {"Давление 5", "", 3, 2, 194, 6, 0, false, 7, 3, 3, 5, 1, 0},
     {"Масса 5", "", 1, 2, 200, 8, 0, false, 4, 1, 1, 5, 1, 0},
 };
-constexpr uint8_t kMagika232Groups[] = {0, 1, 1, 2, 2, 2, 2, 3, 4, 5, 6, 7, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+constexpr uint8_t kMagika232Groups[] = {0, 1, 1, 2, 2, 2, 2, 3, 4, 5, 6, 7, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                        18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
 }  // namespace
 

@@ -4,6 +4,9 @@ namespace zem {
 
 namespace {
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 // Blocks: no tariff, then tariffs 1 to 4.
 constexpr TParameterRow kMercury225DayRows[] = {
     {"Срез (без тарифов)", "", 1, 1, 0, 2, 0, false, 2, 9, 9, 3, 1, 0},

@@ -12,8 +12,8 @@ namespace zem {
 namespace {
 
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
-//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range};
-// the comment gives the parameter index.
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+// A row's comment gives its parameter index.
 
 // Меркурий 200, reply data 27 bytes.
 constexpr TParameterRow kMercuryRows[] = {

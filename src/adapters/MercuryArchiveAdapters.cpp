@@ -4,6 +4,9 @@ namespace zem {
 
 namespace {
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 // Four tariff energies and their sum in hundredths, then the stamp.
 constexpr TParameterRow kMercury20xMonthRows[] = {
     {"Тариф №1", "T1", 1, 0, 0, 4, 0, false, 2, 9, 9, 5, 0.01, 0},

@@ -9,6 +9,9 @@ namespace zem {
 
 namespace {
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 constexpr TParameterRow kMirC03_1Rows[] = {
     {"Заводской номер", "", 3, 1, 0, 3, 1, false, 0, 0, 0, 3, 1, 0},
     {"Время/Дата", "Tm", 3, 0, 3, 6, 0, false, 0, 0, 0, 5, 1, 0},
@@ -49,7 +52,8 @@ constexpr TParameterRow kMirC03_1Rows[] = {
     {"R+", "", 1, 1, 145, 4, 1, false, 2, 13, 13, 5, 1, 0},
     {"R-", "", 1, 1, 149, 4, 1, false, 2, 13, 13, 5, 1, 0},
 };
-constexpr uint8_t kMirC03_1Groups[] = {1, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11};
+constexpr uint8_t kMirC03_1Groups[] = {1, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 9,
+                                       9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11};
 
 constexpr TParameterRow kMirC03_2Rows[] = {
     {"Заводской номер", "", 3, 1, 0, 3, 1, false, 0, 0, 0, 3, 1, 0},
@@ -81,7 +85,8 @@ constexpr TParameterRow kMirC03_2Rows[] = {
     {"Текущий тариф", "", 3, 1, 129, 1, 1, false, 0, 0, 0, 3, 1, 0},
     {"Состояние счетчика", "", 3, 1, 130, 4, 1, false, 0, 0, 0, 3, 1, 0},
 };
-constexpr uint8_t kMirC03_2Groups[] = {1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
+constexpr uint8_t kMirC03_2Groups[] = {1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
+                                       3};
 
 constexpr size_t kPasswordDigits = 16;
 constexpr size_t kPasswordPosition = 2;  // settings byte 1

@@ -6,6 +6,7 @@ namespace {
 
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 constexpr TParameterRow kPSC3_4_07Arch30mRows[] = {
     {"Срез", "", 2, 1, 0, 3, 1, false, 0, 0, 0, 5, 1, 0},
     {"Мощность", "", 0, 1, 3, 2, 1, false, 0, 0, 0, 5, 1, 0},

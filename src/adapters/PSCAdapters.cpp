@@ -10,8 +10,9 @@ namespace zem {
 
 namespace {
 
-// Rows: caption, code, kind, format, offset, size, setting flag, selected,
-// quantity group, unit, display unit, display format, scale, range.
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 // The second meter table appends the 30-minute value to the first.
 constexpr TParameterRow kPSCRows[] = {
     {"Дата", "", 3, 0, 0, 3, 1, false, 0, 0, 0, 3, 1, 0},

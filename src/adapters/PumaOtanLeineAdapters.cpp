@@ -7,6 +7,9 @@ namespace zem {
 
 namespace {
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 constexpr TParameterRow kPuma103Rows[] = {
     {"Время", "Tm", 3, 0, 0, 3, 0, false, 0, 0, 0, 3, 1, 0},
     {"Дата", "Dt", 3, 0, 3, 3, 0, false, 0, 0, 0, 3, 1, 0},
@@ -60,7 +63,8 @@ constexpr TParameterRow kOtanRows[] = {
     {"Kоэф. мощности ф.C", "COSc", 0, 0, 122, 2, 1, false, 1, 1, 1, 5, 0.0001, 0},
 };
 // Rows 32-35 lie past the groups: the device's request plan has none for them.
-constexpr uint8_t kOtanGroups[] = {1, 2, 2, 3, 3, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+constexpr uint8_t kOtanGroups[] = {1, 2, 2, 3, 3, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6,
+                                   6, 6, 6, 6};
 
 constexpr TParameterRow kLeineElRows[] = {
     {"Время", "Tm", 3, 0, 0, 3, 0, false, 0, 0, 0, 3, 1, 0},

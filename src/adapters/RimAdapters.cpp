@@ -6,6 +6,9 @@ namespace zem {
 
 namespace {
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 constexpr TParameterRow kRimRCRows[] = {
     {"Серийный номер", "SN", 3, 1, 0, 3, 1, false, 0, 0, 0, 3, 1, 0},
     {"Дата", "Dt", 3, 0, 3, 3, 0, false, 0, 0, 0, 3, 1, 0},
@@ -38,7 +41,8 @@ constexpr TParameterRow kRimRCRows[] = {
     {"Полная энергия тариф 7", "", 1, 2, 125, 5, 0, false, 0, 0, 0, 5, 1, 0},
     {"Полная энергия тариф 8", "", 1, 2, 130, 5, 0, false, 0, 0, 0, 5, 1, 0},
 };
-constexpr uint8_t kRimRCGroups[] = {0, 1, 1, 2, 3, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
+constexpr uint8_t kRimRCGroups[] = {0, 1, 1, 2, 3, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                    22, 23, 24, 25, 26, 27};
 
 constexpr TParameterRow kRIM_MKSRows[] = {
     {"Время МКС", "Tm", 3, 0, 0, 3, 0, false, 0, 0, 0, 3, 1, 0},

@@ -7,8 +7,9 @@ namespace zem {
 
 namespace {
 
-// Rows: caption, code, kind, format, offset, size, setting flag, selected,
-// quantity group, unit, display unit, display format, scale, range.
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 constexpr TParameterRow kSEB2BRows[] = {
     {"Дата", "", 3, 0, 0, 3, 1, false, 0, 0, 0, 3, 1, 0},
     {"Время", "", 3, 0, 3, 3, 1, false, 0, 0, 0, 3, 1, 0},

@@ -8,8 +8,9 @@ namespace zem {
 
 namespace {
 
-// Rows: caption, code, kind, format, offset, size, setting flag, selected,
-// quantity group, unit, display unit, display format, scale, range.
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 // The current tariff and the status follow the four readings, as in the
 // archive record, which packs the same fields by their sizes.
 constexpr TParameterRow kSEORows[] = {

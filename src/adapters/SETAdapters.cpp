@@ -11,8 +11,8 @@ namespace zem {
 
 namespace {
 
-// Rows: caption, code, kind, format, offset, size, setting flag, selected,
-// quantity group, unit, display unit, display format, scale, range.
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
 
 // СЭТ-4ТМ: identity, clock and status, then the 36 energies (totals, then
 // tariffs 1 to 8, each A+, A-, R+, R-).

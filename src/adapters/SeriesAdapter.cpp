@@ -121,7 +121,8 @@ uint32_t TZem73002SeriesAdapter::PollTimeEstimate(uint64_t ASelection) const {
   for (size_t i = 0; i < 64 && i < groups.size(); ++i) {
     if ((ASelection >> i) & 1) seen.set(static_cast<uint8_t>(groups[i]));
   }
-  const uint64_t ms = static_cast<uint64_t>(seen.count()) * static_cast<uint64_t>(PollTimeout) * PollAttempts * 50 + 200;
+  const uint64_t ms =
+      static_cast<uint64_t>(seen.count()) * static_cast<uint64_t>(PollTimeout) * PollAttempts * 50 + 200;
   return ms > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(ms);
 }
 

@@ -6,6 +6,9 @@ namespace zem {
 
 namespace {
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 constexpr TParameterRow kVitotronic100Rows[] = {
     {"Температура котла (датчик 3)", "", 3, 2, 0, 4, 1, false, 5, 0, 0, 5, 1, 0},
     {"Температура накопителя", "", 3, 2, 4, 4, 1, false, 5, 0, 0, 5, 1, 0},
@@ -35,7 +38,8 @@ constexpr TParameterRow kVitotronic100Rows[] = {
     {"Разрешение горячей воды", "", 3, 1, 75, 1, 1, false, 0, 0, 0, 3, 1, 0},
     {"Флаги запросов", "", 3, 1, 76, 4, 1, false, 0, 0, 0, 3, 1, 0},
 };
-constexpr uint8_t kVitotronic100Groups[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 21, 22, 22, 23, 24, 39};
+constexpr uint8_t kVitotronic100Groups[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                            21, 22, 22, 23, 24, 39};
 
 constexpr TParameterRow kVitotronic333Rows[] = {
     {"Наружняя температура", "", 3, 2, 0, 4, 1, false, 5, 0, 0, 5, 1, 0},
@@ -78,7 +82,8 @@ constexpr TParameterRow kVitotronic333Rows[] = {
     {"Состояние насосов", "", 3, 1, 120, 1, 1, false, 0, 0, 0, 3, 1, 0},
     {"Флаги передаваемых запросов", "", 3, 1, 121, 5, 1, false, 0, 0, 0, 20, 1, 0},
 };
-constexpr uint8_t kVitotronic333Groups[] = {1, 1, 1, 1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 39};
+constexpr uint8_t kVitotronic333Groups[] = {1, 1, 1, 1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                            19, 20, 21, 22, 23, 24, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 39};
 
 constexpr TParameterRow kVitotronic100KC4Rows[] = {
     {"Температура котла", "", 3, 2, 0, 4, 1, false, 5, 0, 0, 5, 1, 0},

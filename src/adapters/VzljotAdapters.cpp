@@ -4,6 +4,9 @@ namespace zem {
 
 namespace {
 
+// {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
+//  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
+
 constexpr TParameterRow kTSRV024Rows[] = {
     {"Серийный номер", "", 3, 1, 0, 4, 1, false, 0, 0, 0, 3, 1, 0},
     {"Температура наружнего воздуха", "", 0, 2, 4, 5, 0, false, 5, 0, 0, 5, 1, 0},
@@ -45,7 +48,8 @@ constexpr TParameterRow kTSRV024Rows[] = {
     {"Массовый расход, усредненный за минуту 4", "", 4, 2, 217, 5, 0, false, 6, 3, 3, 5, 1, 0},
     {"Флаги нештатных ситуаций", "", 3, 1, 222, 4, 1, false, 0, 0, 0, 3, 1, 0},
 };
-constexpr uint8_t kTSRV024Groups[] = {0, 1, 2, 2, 3, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 11, 11, 11, 11, 12, 12, 12, 13, 13, 13, 13, 14};
+constexpr uint8_t kTSRV024Groups[] = {0, 1, 2, 2, 3, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 9, 9, 9, 9, 10, 10,
+                                      10, 11, 11, 11, 11, 12, 12, 12, 13, 13, 13, 13, 14};
 
 constexpr TParameterRow kVzljotEMProfiRows[] = {
     {"Время работы", "", 1, 2, 0, 6, 0, false, 14, 2, 2, 5, 1, 0},

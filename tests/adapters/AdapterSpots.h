@@ -11,7 +11,10 @@
 //   TRowSpot     one row of its table, cell by cell, with its request group;
 //   TChoiceSpot  the request mask and poll time of a choice of rows;
 //   TMaskSpot    the request mask of a choice of rows;
+//   TPasswordSpot  a password setter writes its field and nothing else;
 //   TDecodeSpot  a hand-built poll reply decodes to these values.
+// Rows count from 0 everywhere: a row's index in the table, its bit in a
+// choice of rows and its place in the request-group string.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,10 @@ inline constexpr uint8_t kCountingGroup = 1;    // "Счетный"
 // Attempts of a class that keeps the series base's: the configurator's
 // build makes 3, the updater's 4.
 inline constexpr int kBaseAttempts = kConfiguratorBuild ? 3 : 4;
+
+// The Address field of the ЦЭ6823 line and the meters built on it: the
+// configurator's build sets it to 0, the updater's keeps the base's 1.
+inline constexpr int kC6823AddressByte = kConfiguratorBuild ? 0 : 1;
 
 // The settings block of a class that leaves all 21 bytes at 0.
 inline constexpr std::string_view kZeroSettings = "000000000000000000000000000000000000000000";
@@ -113,7 +120,8 @@ inline void ExpectSound(const TZem73002SeriesAdapter& a) {
     // nothing, whatever unit number its device's table gives it.
     if (p.MeasureGroup != kNoQuantityGroup && p.MeasureGroup != kCountingGroup) {
       EXPECT_FALSE(MeasureGroupTable[p.MeasureGroup].Units[p.MeasureUnit].Name.empty()) << "unit not in the table";
-      EXPECT_FALSE(MeasureGroupTable[p.MeasureGroup].Units[p.MeasureUnit2].Name.empty()) << "display unit not in the table";
+      EXPECT_FALSE(MeasureGroupTable[p.MeasureGroup].Units[p.MeasureUnit2].Name.empty())
+          << "display unit not in the table";
     }
   }
   std::unique_ptr<TCustomAdapter> clone = a.NewInstance(nullptr);
@@ -183,6 +191,7 @@ struct TClassSpot {
   int FrameFormat;
   std::string_view Settings;  // all 42 digits
   int32_t Address;            // GetAddress
+  int AddressByte = 1;        // the Address field, which the RC image carries
   bool Archive = false;       // its records come from the controller's archive
 };
 
@@ -201,6 +210,7 @@ inline void Expect(const TClassSpot& s) {
   EXPECT_EQ(a->FrameFormat, s.FrameFormat);
   EXPECT_EQ(a->SettingsText, s.Settings);
   EXPECT_EQ(a->GetAddress(), s.Address);
+  EXPECT_EQ(static_cast<int>(a->Address), s.AddressByte);
   EXPECT_EQ(a->IsArchive(), s.Archive);
   // The type table's row of the code makes this class, in the build whose
   // table reaches the code; past the table the code makes no class.
@@ -215,8 +225,7 @@ inline void Expect(const TClassSpot& s) {
   }
 }
 
-// One row as the description gives it (Row counts from 0), with its
-// request group.
+// One row as the description gives it, with its request group.
 struct TRowSpot {
   TAdapterClassRef Class;
   int Row;
@@ -298,6 +307,36 @@ inline void Expect(const TMaskSpot& c) {
   EXPECT_EQ(a->BuildRequestMask(c.Selection), c.Mask);
 }
 
+// A class's setter of a text kept in the settings block as character
+// codes (a meter password), called on a series adapter of the class T.
+using TTextWriter = void (*)(TZem73002SeriesAdapter&, std::string_view);
+template <class T, void (T::*Setter)(std::string_view)>
+void WriteWith(TZem73002SeriesAdapter& AAdapter, std::string_view AText) {
+  (dynamic_cast<T&>(AAdapter).*Setter)(AText);
+}
+
+// Writing Password through the class's setter leaves Bytes (hex digits, the
+// whole field) from settings byte First on, and changes no other byte.
+struct TPasswordSpot {
+  TAdapterClassRef Class;
+  TTextWriter Write;
+  size_t First;
+  std::string_view Password;
+  std::string_view Bytes;
+};
+
+inline void Expect(const TPasswordSpot& s) {
+  auto a = Make(s.Class);
+  ASSERT_NE(a, nullptr);
+  SCOPED_TRACE(a->Attributes.Name + " \"" + std::string(s.Password) + "\"");
+  ASSERT_LE(2 * s.First + s.Bytes.size(), kSettingsTextLength);
+  // Every other byte FF, so that a byte written outside the field shows.
+  a->SettingsText = std::string(kSettingsTextLength, 'F');
+  s.Write(*a, s.Password);
+  EXPECT_EQ(a->SettingsText, std::string(2 * s.First, 'F') + std::string(s.Bytes) +
+                                 std::string(kSettingsTextLength - 2 * s.First - s.Bytes.size(), 'F'));
+}
+
 // Poll replies and archive record parts written out by hand: a record of
 // zero bytes with some fields filled in, then the status byte.
 struct Field {
@@ -319,12 +358,12 @@ inline std::string ReplyWith(size_t ABytes, const std::vector<Field>& AFields) {
 }
 
 // A poll reply of Bytes record bytes with the given fields decodes to the
-// given values (rows counted from 1).
+// given values, each given with its row (counted from 0, as in TRowSpot).
 struct TDecodeSpot {
   TAdapterClassRef Class;
   size_t Bytes;
   std::vector<Field> Fields;
-  std::vector<std::pair<int, double>> Values;
+  std::vector<std::pair<int, double>> Values;  // row, value
 };
 
 inline void Expect(const TDecodeSpot& c) {
@@ -335,9 +374,9 @@ inline void Expect(const TDecodeSpot& c) {
   auto b = a->DecodeReply(ReplyWith(c.Bytes, c.Fields), r);
   ASSERT_TRUE(b);
   for (const auto& [row, value] : c.Values) {
-    ASSERT_GE(row, 1);
-    ASSERT_LE(static_cast<size_t>(row), b->Values.size()) << "row " << row;
-    EXPECT_DOUBLE_EQ(b->Values[static_cast<size_t>(row - 1)].Value.AsDouble(), value) << "row " << row;
+    ASSERT_GE(row, 0);
+    ASSERT_LT(static_cast<size_t>(row), b->Values.size()) << "row " << row;
+    EXPECT_DOUBLE_EQ(b->Values[static_cast<size_t>(row)].Value.AsDouble(), value) << "row " << row;
   }
 }
 

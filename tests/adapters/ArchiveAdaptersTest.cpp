@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 
@@ -14,46 +15,105 @@ namespace {
 
 using namespace adapter_spots;
 
+// The settings blocks of new archive adapters. ПСЧ-3/4: meter address "001"
+// and the text "83571"; СЭТ: variant flag and password "736184", the
+// journal's byte 10; Меркурий 230: access level and password, then the
+// archive's bytes from 11 on.
+constexpr std::string_view kPSCSettings = "303031383335373100000000000000000000000000";
+constexpr std::string_view kSETSettings = "010000003733363138340000000000000000000000";
+constexpr std::string_view kSETJournalSettings = "010000003733363138340100000000000000000000";
+constexpr std::string_view kM230ArchSettings = "000000000147263895042701000000000000000000";
+constexpr std::string_view kM230DaySettings = "00000000014726389504271106A600000000000000";
+
 TEST(ArchiveAdapters, EveryClassHasItsLayoutCaptionAndTypeCode) {
-  struct Case {
-    uint8_t Code;
-    const std::type_info& Class;
-    const char* Caption;
-    int Count, ReplyBytes;
-    std::set<int> Skips;  // rows after which the record does not run on
-    int SelectedBytes;
-    int SpeedCode;
-  };
   const char* day = kConfiguratorBuild ? "Эл. сч. ПСЧ-4ТМ сутки" : "Эл. сч. СЭТ-4ТМ сутки";
   const char* month = kConfiguratorBuild ? "Эл. сч. ПСЧ-4ТМ месяцы" : "Эл. сч. СЭТ-4ТМ месяцы";
-  const Case cases[] = {
-      {52, typeid(TPSC3_4Arch30mAdapter), "Эл. сч. ПСЧ-3/4ТА архив 30 мин", 7, 10, {}, 0, 7},
-      {54, typeid(TPSC3_4ArchMonthAdapter), "Эл. сч. ПСЧ-3/4ТА мес. архив", 10, 30, {}, 0, 7},
-      {64, typeid(TPSC3_4ArchMonthPAdapter), "Эл. сч. ПСЧ-3/4ТА/СЭБ мес. архив +", 11, 36, {}, 0, 7},
-      {66, typeid(TSEB2A100AMonthAdapter), "Эл. сч. ПСЧ-3ТА.07 5/100A мес. архив", 11, 31, {}, 0, 7},
-      {55, typeid(TSET4TMArch30mAdapter), "Эл. сч. СЭТ-4ТМ срезы", 11, 16, {}, 2, 5},
-      {56, typeid(TSET4TMJournalArchAdapter), "Эл. сч. СЭТ-4ТМ журналы", 13, 13, {}, 0, 5},
-      {62, typeid(TPSC4TMArchDayAdapter), day, 26, 86, {}, 0, 5},
-      {63, typeid(TPSC4TMArchMonthAdapter), month, 26, 86, {}, 0, 5},
-      {57, typeid(TMercury230ARTArch30m), "Эл. сч. Меркурий 230ART срезы", 12, 17, {}, 2, 5},
-      {58, typeid(TMercury230ARTJournalArch), "Эл. сч. Меркурий 230ART журналы", 12, 12, {}, 0, 5},
-      {60, typeid(TMercury230ARTDayArch), "Эл. сч. Меркурий 230ART сут.", 26, 86, {}, 0, 5},
-      {65, typeid(TMercury230M220DayArch), "Эл. сч. Меркурий 230 M220 сут.", 9, 12, {}, 0, 5},
+  // clang-format off
+  const TClassSpot classes[] = {
+      // The ПСЧ-3/4's keep the meter address in the settings, the Address
+      // field 0.
+      {.Class = &AdapterFactory<TPSC3_4Arch30mAdapter>, .TypeCode = 52, .Name = "Эл. сч. ПСЧ-3/4ТА архив 30 мин",
+       .Rows = 7,
+       .SpeedCode = 7, .PollTimeout = 40, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kPSCSettings, .Address = 1, .AddressByte = 0, .Archive = kArchive},
+      {.Class = &AdapterFactory<TPSC3_4ArchMonthAdapter>, .TypeCode = 54, .Name = "Эл. сч. ПСЧ-3/4ТА мес. архив",
+       .Rows = 10,
+       .SpeedCode = 7, .PollTimeout = 40, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kPSCSettings, .Address = 1, .AddressByte = 0, .Archive = kArchive},
+      {.Class = &AdapterFactory<TPSC3_4ArchMonthPAdapter>, .TypeCode = 64,
+       .Name = "Эл. сч. ПСЧ-3/4ТА/СЭБ мес. архив +", .Rows = 11,
+       .SpeedCode = 7, .PollTimeout = 40, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kPSCSettings, .Address = 1, .AddressByte = 0, .Archive = kArchive},
+      {.Class = &AdapterFactory<TSEB2A100AMonthAdapter>, .TypeCode = 66,
+       .Name = "Эл. сч. ПСЧ-3ТА.07 5/100A мес. архив", .Rows = 11,
+       .SpeedCode = 7, .PollTimeout = 40, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kPSCSettings, .Address = 1, .AddressByte = 0, .Archive = kArchive},
+      {.Class = &AdapterFactory<TSET4TMArch30mAdapter>, .TypeCode = 55, .Name = "Эл. сч. СЭТ-4ТМ срезы", .Rows = 11,
+       .SpeedCode = 5, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 1,
+       .Settings = kSETSettings, .Address = 1, .Archive = kArchive},
+      {.Class = &AdapterFactory<TSET4TMJournalArchAdapter>, .TypeCode = 56, .Name = "Эл. сч. СЭТ-4ТМ журналы",
+       .Rows = 13,
+       .SpeedCode = 5, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 1,
+       .Settings = kSETJournalSettings, .Address = 1, .Archive = kArchive},
+      {.Class = &AdapterFactory<TPSC4TMArchDayAdapter>, .TypeCode = 62, .Name = day, .Rows = 26,
+       .SpeedCode = 5, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 1,
+       .Settings = kSETSettings, .Address = 1, .Archive = kArchive},
+      {.Class = &AdapterFactory<TPSC4TMArchMonthAdapter>, .TypeCode = 63, .Name = month, .Rows = 26,
+       .SpeedCode = 5, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 1,
+       .Settings = kSETSettings, .Address = 1, .Archive = kArchive},
+      {.Class = &AdapterFactory<TMercury230ARTArch30m>, .TypeCode = 57, .Name = "Эл. сч. Меркурий 230ART срезы",
+       .Rows = 12,
+       .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kM230ArchSettings, .Address = 1, .Archive = kArchive},
+      {.Class = &AdapterFactory<TMercury230ARTJournalArch>, .TypeCode = 58, .Name = "Эл. сч. Меркурий 230ART журналы",
+       .Rows = 12,
+       .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kM230ArchSettings, .Address = 1, .Archive = kArchive},
+      {.Class = &AdapterFactory<TMercury230ARTDayArch>, .TypeCode = 60, .Name = "Эл. сч. Меркурий 230ART сут.",
+       .Rows = 26,
+       .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kM230DaySettings, .Address = 1, .Archive = kArchive},
+      // No password and no access level; three attempts in both builds.
+      {.Class = &AdapterFactory<TMercury230M220DayArch>, .TypeCode = 65, .Name = "Эл. сч. Меркурий 230 M220 сут.",
+       .Rows = 9,
+       .SpeedCode = 5, .PollTimeout = 160, .PollAttempts = 3, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1, .Archive = kArchive},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.Code));
-    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes, -1, c.Skips});
+  // clang-format on
+  ExpectSpots(classes);
+
+  // The size of each record, and the bytes that a record of the rows chosen
+  // by default takes (the 30-minute slices choose their memory address).
+  struct Record {
+    TAdapterClassRef Class;
+    int ReplyBytes;
+    int SelectedBytes;
+  };
+  // clang-format off
+  const Record records[] = {
+      {&AdapterFactory<TPSC3_4Arch30mAdapter>, 10, 0},
+      {&AdapterFactory<TPSC3_4ArchMonthAdapter>, 30, 0},
+      {&AdapterFactory<TPSC3_4ArchMonthPAdapter>, 36, 0},
+      {&AdapterFactory<TSEB2A100AMonthAdapter>, 31, 0},
+      {&AdapterFactory<TSET4TMArch30mAdapter>, 16, 2},
+      {&AdapterFactory<TSET4TMJournalArchAdapter>, 13, 0},
+      {&AdapterFactory<TPSC4TMArchDayAdapter>, 86, 0},
+      {&AdapterFactory<TPSC4TMArchMonthAdapter>, 86, 0},
+      {&AdapterFactory<TMercury230ARTArch30m>, 17, 2},
+      {&AdapterFactory<TMercury230ARTJournalArch>, 12, 0},
+      {&AdapterFactory<TMercury230ARTDayArch>, 86, 0},
+      {&AdapterFactory<TMercury230M220DayArch>, 12, 0},
+  };
+  // clang-format on
+  for (const Record& r : records) {
+    auto a = ExpectTable({r.Class, r.ReplyBytes});
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(DynamicType(*a), c.Class);
-    EXPECT_EQ(a->Attributes.Name, c.Caption);
-    EXPECT_EQ(a->ParameterCount, c.Count);
-    EXPECT_TRUE(a->IsArchive());
-    EXPECT_EQ(a->TotalSize(true), c.SelectedBytes);
-    EXPECT_EQ(a->SpeedCode, c.SpeedCode);
+    SCOPED_TRACE(a->Attributes.Name);
+    EXPECT_EQ(a->TotalSize(true), r.SelectedBytes);
     // Every record stamp is fetched as group 37, which takes the whole mask.
     EXPECT_EQ(static_cast<uint8_t>(a->RequestGroups().back()), kStampGroup);
     a->StoreRequestMask();
-    EXPECT_EQ(SettingsBytes(*a, 16, 5), c.SelectedBytes > 0 ? "0000000020" : "0000000000");
+    EXPECT_EQ(SettingsBytes(*a, 16, 5), r.SelectedBytes > 0 ? "0000000020" : "0000000000");
   }
 }
 
@@ -118,32 +178,82 @@ TEST(ArchiveAdapters, SettingsBytesOfTheFamilies) {
 }
 
 TEST(ArchiveAdapters, SpotValuesOfTheRowTables) {
+  // clang-format off
   const TRowSpot cases[] = {
-      {&AdapterFactory<TPSC3_4Arch30mAdapter>, 0, "30мин срез", "", 1, 2, 0, 4, 1, 2, 9, 9, 5, 1, 0},
-      {&AdapterFactory<TPSC3_4Arch30mAdapter>, 6, "Секунда", "", 3, 0, 9, 1, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TPSC3_4ArchMonthAdapter>, 3, "Тариф 4", "", 1, 2, 18, 6, 1, 2, 9, 9, 5, 1, 3},
-      {&AdapterFactory<TPSC3_4ArchMonthAdapter>, 4, "Год", "", 3, 0, 24, 1, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TPSC3_4ArchMonthPAdapter>, 3, "Тариф 4", "", 1, 2, 18, 6, 1, 2, 9, 9, 5, 1, 3},
-      {&AdapterFactory<TPSC3_4ArchMonthPAdapter>, 4, "Сумма по тарифам", "", 1, 2, 24, 6, 1, 2, 9, 9, 5, 1, 0},
-      {&AdapterFactory<TPSC3_4ArchMonthPAdapter>, 5, "Год", "", 3, 0, 30, 1, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TPSC3_4ArchMonthPAdapter>, 10, "Секунда", "", 3, 0, 35, 1, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TSEB2A100AMonthAdapter>, 4, "Сумма по тарифам", "", 1, 0, 20, 5, 1, 0, 0, 0, 5, 1, 0},
-      {&AdapterFactory<TSEB2A100AMonthAdapter>, 5, "Год", "", 3, 0, 25, 1, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TSET4TMArch30mAdapter>, 3, "Реактивная -", "", 2, 1, 6, 2, 1, 2, 13, 13, 5, 1, 1},
-      {&AdapterFactory<TSET4TMArch30mAdapter>, 10, "Адрес памяти", "", 3, 1, 14, 2, 1, 0, 0, 0, 3, 1, 37, true},
-      {&AdapterFactory<TMercury230ARTArch30m>, 4, "Статус", "", 3, 1, 8, 1, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TMercury230ARTArch30m>, 11, "Адрес памяти", "", 3, 1, 15, 2, 1, 0, 0, 0, 3, 1, 37, true},
-      {&AdapterFactory<TSET4TMJournalArchAdapter>, 6, "Байт 7", "", 0, 0, 6, 1, 1, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TSET4TMJournalArchAdapter>, 7, "Год", "", 3, 0, 7, 1, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TMercury230ARTJournalArch>, 6, "Год", "", 3, 0, 6, 1, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TPSC4TMArchDayAdapter>, 4, "Активная 1 +", "", 1, 1, 16, 4, 1, 2, 9, 9, 5, 1, 2},
-      {&AdapterFactory<TPSC4TMArchDayAdapter>, 7, "Реактивная 1 -", "", 1, 1, 28, 4, 1, 2, 13, 13, 5, 1, 2},
-      {&AdapterFactory<TPSC4TMArchMonthAdapter>, 8, "Активная 2 +", "", 1, 1, 32, 4, 1, 2, 9, 9, 5, 1, 3},
-      {&AdapterFactory<TMercury230ARTDayArch>, 19, "Реактивная 4 -", "", 1, 1, 76, 4, 1, 2, 13, 13, 5, 1, 4},
-      {&AdapterFactory<TMercury230ARTDayArch>, 20, "Год", "", 3, 0, 80, 1, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TMercury230M220DayArch>, 0, "Активная +", "", 1, 1, 0, 4, 1, 2, 9, 9, 5, 0.001, 1},
-      {&AdapterFactory<TMercury230M220DayArch>, 2, "Флаг приёма", "", 3, 1, 5, 1, 1, 0, 0, 0, 3, 1, 1},
+      {.Class = &AdapterFactory<TPSC3_4Arch30mAdapter>, .Row = 0, .Caption = "30мин срез", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TPSC3_4Arch30mAdapter>, .Row = 6, .Caption = "Секунда", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 9, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TPSC3_4ArchMonthAdapter>, .Row = 3, .Caption = "Тариф 4", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 18, .Size = 6, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TPSC3_4ArchMonthAdapter>, .Row = 4, .Caption = "Год", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 24, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TPSC3_4ArchMonthPAdapter>, .Row = 3, .Caption = "Тариф 4", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 18, .Size = 6, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TPSC3_4ArchMonthPAdapter>, .Row = 4, .Caption = "Сумма по тарифам", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 24, .Size = 6, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TPSC3_4ArchMonthPAdapter>, .Row = 5, .Caption = "Год", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 30, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TPSC3_4ArchMonthPAdapter>, .Row = 10, .Caption = "Секунда", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 35, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TSEB2A100AMonthAdapter>, .Row = 4, .Caption = "Сумма по тарифам", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 20, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSEB2A100AMonthAdapter>, .Row = 5, .Caption = "Год", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 25, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TSET4TMArch30mAdapter>, .Row = 3, .Caption = "Реактивная -", .Code = "",
+       .Kind = 2, .Format = 1, .Offset = 6, .Size = 2, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TSET4TMArch30mAdapter>, .Row = 10, .Caption = "Адрес памяти", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 14, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37, .Selected = true},
+      {.Class = &AdapterFactory<TMercury230ARTArch30m>, .Row = 4, .Caption = "Статус", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 8, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TMercury230ARTArch30m>, .Row = 11, .Caption = "Адрес памяти", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 15, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37, .Selected = true},
+      {.Class = &AdapterFactory<TSET4TMJournalArchAdapter>, .Row = 6, .Caption = "Байт 7", .Code = "",
+       .Kind = 0, .Format = 0, .Offset = 6, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TSET4TMJournalArchAdapter>, .Row = 7, .Caption = "Год", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 7, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TMercury230ARTJournalArch>, .Row = 6, .Caption = "Год", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 6, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TPSC4TMArchDayAdapter>, .Row = 4, .Caption = "Активная 1 +", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 16, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TPSC4TMArchDayAdapter>, .Row = 7, .Caption = "Реактивная 1 -", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 28, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TPSC4TMArchMonthAdapter>, .Row = 8, .Caption = "Активная 2 +", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 32, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TMercury230ARTDayArch>, .Row = 19, .Caption = "Реактивная 4 -", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 76, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TMercury230ARTDayArch>, .Row = 20, .Caption = "Год", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 80, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TMercury230M220DayArch>, .Row = 0, .Caption = "Активная +", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.001, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMercury230M220DayArch>, .Row = 2, .Caption = "Флаг приёма", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 5, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
   };
+  // clang-format on
   ExpectSpots(cases);
 }
 

@@ -22,14 +22,31 @@ TEST(C6827IAdapters, TableRunsOnWithOneGroupPerRow) {
 }
 
 TEST(C6827IAdapters, DefaultsRowsAndChoicesAreTheMeters) {
-  Expect(TClassSpot{&AdapterFactory<TCE6827I>, 160, "Эл. сч. ЦЭ6827И", 7, 10, 100, kBaseAttempts, 2, 0, kSettings, 0});
-
-  const TRowSpot rows[] = {
-      {&AdapterFactory<TCE6827I>, 0, "Дата", "Dt", 3, 0, 0, 4, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TCE6827I>, 2, "Код сост.", "КС", 3, 1, 7, 1, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TCE6827I>, 5, "Энергия 2", "", 1, 2, 20, 6, 0, 2, 9, 9, 5, 1, 0},
-      {&AdapterFactory<TCE6827I>, 6, "Мощность", "", 0, 2, 26, 4, 0, 8, 1, 1, 5, 1, 0},
+  // clang-format off
+  const TClassSpot classes[] = {
+      {.Class = &AdapterFactory<TCE6827I>, .TypeCode = 160, .Name = "Эл. сч. ЦЭ6827И", .Rows = 7,
+       .SpeedCode = 10, .PollTimeout = 100, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kSettings, .Address = 0, .AddressByte = kC6823AddressByte},
   };
+  // clang-format on
+  ExpectSpots(classes);
+
+  // clang-format off
+  const TRowSpot rows[] = {
+      {.Class = &AdapterFactory<TCE6827I>, .Row = 0, .Caption = "Дата", .Code = "Dt",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 4, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TCE6827I>, .Row = 2, .Caption = "Код сост.", .Code = "КС",
+       .Kind = 3, .Format = 1, .Offset = 7, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TCE6827I>, .Row = 5, .Caption = "Энергия 2", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 20, .Size = 6, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TCE6827I>, .Row = 6, .Caption = "Мощность", .Code = "",
+       .Kind = 0, .Format = 2, .Offset = 26, .Size = 4, .Setting = 0,
+       .Group = 8, .Unit = 1, .Unit2 = 1, .Display = 5, .Scale = 1, .RequestGroup = 0},
+  };
+  // clang-format on
   ExpectSpots(rows);
 
   // The ЦЭ6823's poll time: every attempt of a request costs 550 ms more.

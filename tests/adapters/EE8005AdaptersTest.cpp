@@ -27,21 +27,52 @@ TEST(EE8005Adapters, TablesRunOnWithOneGroupPerRow) {
 }
 
 TEST(EE8005Adapters, DefaultsRowsAndChoicesAreTheMeters) {
-  Expect(TClassSpot{&AdapterFactory<TEE8005>, 73, "Эл. сч. ЭЭ-8005", 30, 4, 4, 3, 2, 0, kFresh, 0});
-
-  const TRowSpot rows[] = {
-      {&AdapterFactory<TEE8005>, 0, "Время", "Tm", 3, 0, 0, 3, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TEE8005>, 5, "Коэффициент трансформации", "", 0, 1, 10, 2, 0, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TEE8005>, 6, "P", "", 0, 0, 12, 2, 1, 8, 1, 0, 5, kPScale, 2},
-      {&AdapterFactory<TEE8005>, 9, "Pmax пр.м", "", 0, 0, 18, 2, 1, 8, 1, 0, 5, 0.01, 2},
-      {&AdapterFactory<TEE8005>, 13, "T4 мес", "", 1, 0, 32, 4, 1, 2, 9, 0, 5, 0.01, 4},
-      {&AdapterFactory<TEE8005>, 25, "T4 отп", "", 1, 0, 80, 4, 1, 2, 9, 0, 5, 0.01, 10},
-      {&AdapterFactory<TEE8005>, 28, "T", "", 1, 0, 92, 4, 1, 2, 9, 0, 5, 0.01, 7},
-      {&AdapterFactory<TEE8005>, 29, "T отп", "", 1, 0, 96, 4, 1, 2, 9, 0, 5, 0.01, 9},
-      {&AdapterFactory<TEE8005Month>, 2, "T3", "", 1, 0, 8, 4, 1, 2, 9, 0, 5, 0.01, 2},
-      {&AdapterFactory<TEE8005Month>, 4, "Tсум", "", 1, 0, 16, 4, 1, 2, 9, 0, 5, 0.01, 0},
-      {&AdapterFactory<TEE8005Month>, 10, "Секунды", "", 3, 0, 25, 1, 0, 0, 0, 0, 3, 1, 37},
+  // clang-format off
+  const TClassSpot classes[] = {
+      {.Class = &AdapterFactory<TEE8005>, .TypeCode = 73, .Name = "Эл. сч. ЭЭ-8005", .Rows = 30,
+       .SpeedCode = 4, .PollTimeout = 4, .PollAttempts = 3, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kFresh, .Address = 0},
   };
+  // clang-format on
+  ExpectSpots(classes);
+
+  // clang-format off
+  const TRowSpot rows[] = {
+      {.Class = &AdapterFactory<TEE8005>, .Row = 0, .Caption = "Время", .Code = "Tm",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TEE8005>, .Row = 5, .Caption = "Коэффициент трансформации", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 10, .Size = 2, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TEE8005>, .Row = 6, .Caption = "P", .Code = "",
+       .Kind = 0, .Format = 0, .Offset = 12, .Size = 2, .Setting = 1,
+       .Group = 8, .Unit = 1, .Unit2 = 0, .Display = 5, .Scale = kPScale, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TEE8005>, .Row = 9, .Caption = "Pmax пр.м", .Code = "",
+       .Kind = 0, .Format = 0, .Offset = 18, .Size = 2, .Setting = 1,
+       .Group = 8, .Unit = 1, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TEE8005>, .Row = 13, .Caption = "T4 мес", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 32, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TEE8005>, .Row = 25, .Caption = "T4 отп", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 80, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 10},
+      {.Class = &AdapterFactory<TEE8005>, .Row = 28, .Caption = "T", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 92, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 7},
+      {.Class = &AdapterFactory<TEE8005>, .Row = 29, .Caption = "T отп", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 96, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 9},
+      {.Class = &AdapterFactory<TEE8005Month>, .Row = 2, .Caption = "T3", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 8, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TEE8005Month>, .Row = 4, .Caption = "Tсум", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 16, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TEE8005Month>, .Row = 10, .Caption = "Секунды", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 25, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+  };
+  // clang-format on
   ExpectSpots(rows);
 
   // A chosen total also asks for its four tariffs; the poll time counts

@@ -33,16 +33,34 @@ TEST(EMPSAdapters, TableGroupsAndDefaults) {
 
   // Cells read by hand off the meter's record table (row indexes count from
   // 0; the table numbers from 1).
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TEMPSD210S4Adapter>, 0, "Серийный номер", "", 3, 0, 0, 4, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TEMPSD210S4Adapter>, 1, "Сетевой номер", "", 3, 0, 4, 4, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TEMPSD210S4Adapter>, 2, "Время", "Tm", 3, 0, 8, 3, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TEMPSD210S4Adapter>, 3, "Дата", "Dt", 3, 0, 11, 3, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TEMPSD210S4Adapter>, 4, "Код состояния", "", 3, 0, 14, 1, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TEMPSD210S4Adapter>, 5, "Активная +", "", 1, 0, 15, 4, 1, 0, 0, 0, 5, 0.1, 0},
-      {&AdapterFactory<TEMPSD210S4Adapter>, 8, "Активная 3 +", "", 1, 0, 27, 4, 1, 0, 0, 0, 5, 0.1, 0},
-      {&AdapterFactory<TEMPSD210S4Adapter>, 10, "Активная -", "", 1, 0, 35, 4, 1, 0, 0, 0, 5, 0.1, -1},
+      {.Class = &AdapterFactory<TEMPSD210S4Adapter>, .Row = 0, .Caption = "Серийный номер", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TEMPSD210S4Adapter>, .Row = 1, .Caption = "Сетевой номер", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 4, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TEMPSD210S4Adapter>, .Row = 2, .Caption = "Время", .Code = "Tm",
+       .Kind = 3, .Format = 0, .Offset = 8, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TEMPSD210S4Adapter>, .Row = 3, .Caption = "Дата", .Code = "Dt",
+       .Kind = 3, .Format = 0, .Offset = 11, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TEMPSD210S4Adapter>, .Row = 4, .Caption = "Код состояния", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 14, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TEMPSD210S4Adapter>, .Row = 5, .Caption = "Активная +", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 15, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TEMPSD210S4Adapter>, .Row = 8, .Caption = "Активная 3 +", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 27, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TEMPSD210S4Adapter>, .Row = 10, .Caption = "Активная -", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 35, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.1, .RequestGroup = -1},
   };
+  // clang-format on
   ExpectSpots(rows);
 }
 
@@ -74,38 +92,30 @@ TEST(EMPSAdapters, NetworkNumberIsADigitCountAndThatManyDigits) {
 }
 
 TEST(EMPSAdapters, PasswordKeepsToBytesEightToFifteen) {
-  struct Case {
-    const char* Password;
-    const char* Bytes;  // settings bytes 8-15
-  } cases[] = {
-      {"12345", "3132333435000000"},
-      {"12345678", "3132333435363738"},
-      {"1234567890", "3132333435363738"},  // cut: bytes 16-20 hold the request mask
-      {"", "0000000000000000"},
-      {"пароль", "EFE0F0EEEBFC0000"},
-      {"парольпароль", "EFE0F0EEEBFCEFE0"},
+  constexpr TTextWriter kSetPassword = &WriteWith<TEMPSD210S4Adapter, &TEMPSD210S4Adapter::SetPassword>;
+  const TPasswordSpot passwords[] = {
+      {&AdapterFactory<TEMPSD210S4Adapter>, kSetPassword, 8, "52847396", "3532383437333936"},
+      {&AdapterFactory<TEMPSD210S4Adapter>, kSetPassword, 8, "12345", "3132333435000000"},
+      {&AdapterFactory<TEMPSD210S4Adapter>, kSetPassword, 8, "12345678", "3132333435363738"},
+      // Cut: bytes 16-20 hold the request mask.
+      {&AdapterFactory<TEMPSD210S4Adapter>, kSetPassword, 8, "1234567890", "3132333435363738"},
+      {&AdapterFactory<TEMPSD210S4Adapter>, kSetPassword, 8, "", "0000000000000000"},
+      {&AdapterFactory<TEMPSD210S4Adapter>, kSetPassword, 8, "пароль", "EFE0F0EEEBFC0000"},
+      {&AdapterFactory<TEMPSD210S4Adapter>, kSetPassword, 8, "парольпароль", "EFE0F0EEEBFCEFE0"},
+      // The RC controller's meter keeps the field.
+      {&AdapterFactory<TEMPS_D210S4Adapter>, kSetPassword, 8, "123", "3132330000000000"},
   };
-  for (const Case& c : cases) {
-    auto a = TEMPSD210S4Adapter::Create(nullptr);
-    a->SettingsText = std::string(42, 'F');
-    a->SetPassword(c.Password);
-    EXPECT_EQ(a->SettingsText, std::string(16, 'F') + c.Bytes + std::string(10, 'F')) << c.Password;
-  }
+  ExpectSpots(passwords);
 }
 
 TEST(EMPSAdapters, PollReplyAndMask) {
   auto a = TEMPSD210S4Adapter::Create(nullptr);
-  const std::string reply = ReplyWith(39, {{0, "78563412"}, {8, "302010"}, {14, "42"}, {15, "00100000"},
-                                           {35, "99999999"}});
-  TResultCode r = rcOK;
-  auto b = a->DecodeReply(reply, r);
-  ASSERT_TRUE(b);
-  struct Expected {
-    int Row;
-    double Value;
-  } expected[] = {{1, 12345678}, {3, 102030}, {5, 42}, {6, 1000}, {10, 0}, {11, 99999999}};
-  for (const Expected& e : expected) EXPECT_DOUBLE_EQ(b->Values[e.Row - 1].Value.AsDouble(), e.Value) << e.Row;
-  // Rows 10 and 11 lie past the group string and ask for nothing.
+  Expect(TDecodeSpot{.Class = &AdapterFactory<TEMPSD210S4Adapter>,
+                     .Bytes = 39,
+                     .Fields = {{0, "78563412"}, {8, "302010"}, {14, "42"}, {15, "00100000"}, {35, "99999999"}},
+                     .Values = {{0, 12345678}, {2, 102030}, {4, 42}, {5, 1000}, {9, 0}, {10, 99999999}}});
+  // The last two rows (9 and 10) lie past the group string and ask for
+  // nothing.
   EXPECT_EQ(a->BuildRequestMask(0b11ull << 9), "0000000000");
   EXPECT_EQ(a->BuildRequestMask(0b11ull << 9 | 1), "0100000000");
 }
@@ -118,28 +128,64 @@ TEST(EMPSAdapters, RCClassesTablesDefaultsAndChoices) {
       {{&AdapterFactory<TEMPS_X_4XXX1Adapter>, 141}, {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 111}});
   ExpectSound(*Make(&AdapterFactory<TEMPS_D210S4Adapter>));
 
+  // clang-format off
   const TClassSpot classes[] = {
-      {&AdapterFactory<TEMPS_D210S4Adapter>, 67, "Эл. сч. EMPS D210S4", 11, 5, 24, 3, 2, 0, kFreshSettings, 0},
-      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 69, "Эл. сч. EMPS X 4XXX", 36, 5, 10, 3, 2, 0, kXSettings, 1},
-      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 70, "Эл. сч. EMPS X 4XXX 2", 37, 5, 10, 3, 2, 0, kXSettings, 1},
+      {.Class = &AdapterFactory<TEMPS_D210S4Adapter>, .TypeCode = 67, .Name = "Эл. сч. EMPS D210S4", .Rows = 11,
+       .SpeedCode = 5, .PollTimeout = 24, .PollAttempts = 3, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kFreshSettings, .Address = 0},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX1Adapter>, .TypeCode = 69, .Name = "Эл. сч. EMPS X 4XXX", .Rows = 36,
+       .SpeedCode = 5, .PollTimeout = 10, .PollAttempts = 3, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kXSettings, .Address = 1},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX2Adapter>, .TypeCode = 70, .Name = "Эл. сч. EMPS X 4XXX 2", .Rows = 37,
+       .SpeedCode = 5, .PollTimeout = 10, .PollAttempts = 3, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kXSettings, .Address = 1},
   };
+  // clang-format on
   ExpectSpots(classes);
 
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 2, "Дата", "Dt", 3, 0, 7, 4, 0, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 4, "T1", "", 1, 1, 13, 4, 1, 0, 0, 0, 5, 0.0001, 3},
-      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 11, "T8", "", 1, 1, 41, 4, 1, 0, 0, 0, 5, 0.0001, 3},
-      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 12, "E1", "", 1, 1, 45, 4, 1, 0, 0, 0, 5, 1e8, 4},
-      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 27, "E16", "", 1, 1, 105, 4, 1, 0, 0, 0, 5, 1e8, 5},
-      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, 35, "E24", "", 1, 1, 137, 4, 1, 0, 0, 0, 5, 1e8, 6},
-      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 3, "Код состояния", "", 3, 0, 11, 2, 1, 0, 0, 0, 3, 1, 2},
-      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 8, "E1", "", 1, 1, 29, 4, 1, 0, 0, 0, 5, 0.0001, 4},
-      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 19, "E12", "", 1, 1, 73, 4, 1, 0, 0, 0, 5, 0.0001, 4},
-      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 20, "I1", "", 1, 1, 77, 2, 1, 0, 0, 0, 5, 0.01, 5},
-      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 26, "P1", "", 1, 1, 89, 2, 1, 0, 0, 0, 5, 0.0001, 5},
-      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 35, "PF", "", 1, 1, 107, 2, 1, 0, 0, 0, 5, 0.01, 6},
-      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, 36, "Частота", "", 1, 1, 109, 2, 1, 0, 0, 0, 5, 0.1, 5},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX1Adapter>, .Row = 2, .Caption = "Дата", .Code = "Dt",
+       .Kind = 3, .Format = 0, .Offset = 7, .Size = 4, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX1Adapter>, .Row = 4, .Caption = "T1", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 13, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.0001, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX1Adapter>, .Row = 11, .Caption = "T8", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 41, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.0001, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX1Adapter>, .Row = 12, .Caption = "E1", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 45, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1e8, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX1Adapter>, .Row = 27, .Caption = "E16", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 105, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1e8, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX1Adapter>, .Row = 35, .Caption = "E24", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 137, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1e8, .RequestGroup = 6},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX2Adapter>, .Row = 3, .Caption = "Код состояния", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 11, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX2Adapter>, .Row = 8, .Caption = "E1", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 29, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.0001, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX2Adapter>, .Row = 19, .Caption = "E12", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 73, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.0001, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX2Adapter>, .Row = 20, .Caption = "I1", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 77, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX2Adapter>, .Row = 26, .Caption = "P1", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 89, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.0001, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX2Adapter>, .Row = 35, .Caption = "PF", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 107, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 6},
+      {.Class = &AdapterFactory<TEMPS_X_4XXX2Adapter>, .Row = 36, .Caption = "Частота", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 109, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.1, .RequestGroup = 5},
   };
+  // clang-format on
   ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
@@ -170,23 +216,17 @@ TEST(EMPSAdapters, RCD210S4DiffersFromItsParentInSpeedAndByteFive) {
 }
 
 TEST(EMPSAdapters, XPasswordKeepsToBytesZeroToSeven) {
-  struct Case {
-    const char* Password;
-    const char* Bytes;  // settings bytes 0-7
-  } cases[] = {
-      {"123", "3132330000000000"},
-      {"12345678", "3132333435363738"},
-      {"1234567890", "3132333435363738"},  // cut to the field
-      {"", "0000000000000000"},
+  constexpr TTextWriter kSetPassword = &WriteWith<TEMPS_X_4XXX1Adapter, &TEMPS_X_4XXX1Adapter::SetPassword>;
+  const TPasswordSpot passwords[] = {
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, kSetPassword, 0, "123", "3132330000000000"},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, kSetPassword, 0, "12345678", "3132333435363738"},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, kSetPassword, 0, "1234567890", "3132333435363738"},  // cut to the field
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, kSetPassword, 0, "", "0000000000000000"},
       // Counted after conversion: eight Cyrillic letters are eight bytes.
-      {"парольпароль", "EFE0F0EEEBFCEFE0"},
+      {&AdapterFactory<TEMPS_X_4XXX2Adapter>, kSetPassword, 0, "парольпароль", "EFE0F0EEEBFCEFE0"},
+      {&AdapterFactory<TEMPS_X_4XXX1Adapter>, kSetPassword, 0, "52847396", "3532383437333936"},
   };
-  for (const Case& c : cases) {
-    TEMPS_X_4XXX2Adapter a(nullptr);
-    a.SettingsText = std::string(42, 'F');
-    a.SetPassword(c.Password);
-    EXPECT_EQ(a.SettingsText, c.Bytes + std::string(26, 'F')) << c.Password;
-  }
+  ExpectSpots(passwords);
 }
 
 }  // namespace

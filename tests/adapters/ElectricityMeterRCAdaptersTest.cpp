@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 #include "AdapterSpots.h"
@@ -13,40 +14,59 @@ namespace {
 
 using namespace adapter_spots;
 
+// ПСЧ-3/4: meter address "001" and the text "83571".
+constexpr std::string_view kPSCSettings = "303031383335373100000000000000000000000000";
+// The variant flag and the СЭТ password "736184".
+constexpr std::string_view kSETSettings = "010000003733363138340000000000000000000000";
+
 TEST(ElectricityMeterRCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
-  struct Case {
-    uint8_t Code;
-    const std::type_info& Class;
-    const char* Caption;
-    int Count, ReplyBytes;
-    std::set<int> Skips;
-    int SpeedCode, Timeout;
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TSEB2AAdapter>, -1},
+                            {&AdapterFactory<TPSC3Adapter>, -1},
+                            {&AdapterFactory<TPSC4Adapter>, -1},
+                            {&AdapterFactory<TMercury200M_RC>, 43},
+                            {&AdapterFactory<TSOET_MAdapter>, 27},
+                            {&AdapterFactory<TPSC_4TM>, 135},
+                            {&AdapterFactory<TSETAM_MAdapter>, 27},
+                            {&AdapterFactory<TEuroAlphaAdapter>, 169},
+                            {&AdapterFactory<TC6822Adapter>, 38},
+                            {&AdapterFactory<TSEB2A07Adapter>, 31}});
+  // clang-format off
+  const TClassSpot classes[] = {
+      // The ПСЧ-3/4's: the meter address in the settings, the Address field 0.
+      {.Class = &AdapterFactory<TSEB2AAdapter>, .TypeCode = 2, .Name = "Эл. сч. СЭБ-2А", .Rows = 7,
+       .SpeedCode = 5, .PollTimeout = 40, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kPSCSettings, .Address = 1, .AddressByte = 0},
+      {.Class = &AdapterFactory<TPSC3Adapter>, .TypeCode = 3, .Name = "Эл. сч. ПСЧ-3", .Rows = 8,
+       .SpeedCode = 5, .PollTimeout = 40, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kPSCSettings, .Address = 1, .AddressByte = 0},
+      {.Class = &AdapterFactory<TPSC4Adapter>, .TypeCode = 4, .Name = "Эл. сч. ПСЧ-4", .Rows = 8,
+       .SpeedCode = 7, .PollTimeout = 40, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kPSCSettings, .Address = 1, .AddressByte = 0},
+      // The Меркурий 200.02's address is settings bytes 0-7, all 0.
+      {.Class = &AdapterFactory<TMercury200M_RC>, .TypeCode = 13, .Name = "Эл. сч. Меркурий 200.02", .Rows = 16,
+       .SpeedCode = 5, .PollTimeout = 10, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0, .AddressByte = 0},
+      {.Class = &AdapterFactory<TSOET_MAdapter>, .TypeCode = 37, .Name = "Эл. сч. СОЭТ.М-3/1", .Rows = 9,
+       .SpeedCode = 6, .PollTimeout = 12, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TPSC_4TM>, .TypeCode = 42, .Name = "Эл. сч. ПСЧ-4ТМ", .Rows = 39,
+       .SpeedCode = 5, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 1,
+       .Settings = kSETSettings, .Address = 1},
+      {.Class = &AdapterFactory<TSETAM_MAdapter>, .TypeCode = 48, .Name = "Эл. сч. СЭТАМ-М3", .Rows = 9,
+       .SpeedCode = 6, .PollTimeout = 12, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TEuroAlphaAdapter>, .TypeCode = 49, .Name = "Эл. сч. ЕвроАльфа", .Rows = 32,
+       .SpeedCode = 5, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TC6822Adapter>, .TypeCode = 51, .Name = "Эл. сч. ЦЭ6822", .Rows = 15,
+       .SpeedCode = 7, .PollTimeout = 16, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TSEB2A07Adapter>, .TypeCode = 59, .Name = "Эл. сч. ПСЧ-3ТА.07.XXX.1/2", .Rows = 7,
+       .SpeedCode = 7, .PollTimeout = 40, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kPSCSettings, .Address = 1, .AddressByte = 0},
   };
-  const int psc = TPSC3_4Adapter::Create(nullptr)->SpeedCode;
-  const Case cases[] = {
-      {2, typeid(TSEB2AAdapter), "Эл. сч. СЭБ-2А", 7, -1, {}, psc, 40},
-      {3, typeid(TPSC3Adapter), "Эл. сч. ПСЧ-3", 8, -1, {}, psc, 40},
-      {4, typeid(TPSC4Adapter), "Эл. сч. ПСЧ-4", 8, -1, {}, 7, 40},
-      {13, typeid(TMercury200M_RC), "Эл. сч. Меркурий 200.02", 16, 43, {}, 5, 10},
-      {37, typeid(TSOET_MAdapter), "Эл. сч. СОЭТ.М-3/1", 9, 27, {}, 6, 12},
-      {42, typeid(TPSC_4TM), "Эл. сч. ПСЧ-4ТМ", 39, 135, {}, 5, 4},
-      {48, typeid(TSETAM_MAdapter), "Эл. сч. СЭТАМ-М3", 9, 27, {}, 6, 12},
-      {49, typeid(TEuroAlphaAdapter), "Эл. сч. ЕвроАльфа", 32, 169, {}, 5, 20},
-      {51, typeid(TC6822Adapter), "Эл. сч. ЦЭ6822", 15, 38, {}, 7, 16},
-      {59, typeid(TSEB2A07Adapter), "Эл. сч. ПСЧ-3ТА.07.XXX.1/2", 7, 31, {}, 7, 40},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.Code));
-    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes, -1, c.Skips});
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(DynamicType(*a), c.Class);
-    EXPECT_EQ(a->Attributes.Name, c.Caption);
-    EXPECT_EQ(a->ParameterCount, c.Count);
-    EXPECT_EQ(a->SpeedCode, c.SpeedCode);
-    EXPECT_EQ(static_cast<int>(a->PollTimeout), c.Timeout);
-    EXPECT_EQ(a->PollAttempts, kBaseAttempts);
-    EXPECT_FALSE(a->IsArchive());
-  }
+  // clang-format on
+  ExpectSpots(classes);
 }
 
 TEST(ElectricityMeterRCAdapters, ThinSubclassesKeepTheirParentsTablesAndRules) {
@@ -82,30 +102,76 @@ TEST(ElectricityMeterRCAdapters, ThinSubclassesKeepTheirParentsTablesAndRules) {
 }
 
 TEST(ElectricityMeterRCAdapters, SpotValuesOfTheRowTables) {
+  // clang-format off
   const TRowSpot cases[] = {
-      {&AdapterFactory<TSEB2A07Adapter>, 0, "Дата", "", 3, 0, 0, 3, 1, 0, 0, 0, 3, 1, 4},
-      {&AdapterFactory<TSEB2A07Adapter>, 2, "Тариф 1", "", 1, 0, 6, 5, 1, 0, 0, 0, 5, 1, 0},
-      {&AdapterFactory<TSEB2A07Adapter>, 6, "Сумма по тарифам", "", 1, 0, 26, 5, 1, 0, 0, 0, 5, 1, 0},
-      {&AdapterFactory<TSOET_MAdapter>, 0, "Серийный номер", "", 3, 1, 0, 3, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TSOET_MAdapter>, 3, "Дата", "", 0, 0, 7, 3, 0, 14, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TSETAM_MAdapter>, 8, "Тариф 4", "", 1, 0, 23, 4, 0, 2, 9, 9, 5, 0.01, 5},
-      {&AdapterFactory<TEuroAlphaAdapter>, 0, "Серийный номер", "Sn", 3, 0, 0, 5, 0, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TEuroAlphaAdapter>, 3, "Положение дес. точки (DPLOCE)", "", 3, 1, 8, 1, 0, 0, 0, 0, 3, 1, 2},
-      {&AdapterFactory<TEuroAlphaAdapter>, 11, "Дата/Время", "DT", 3, 0, 23, 6, 0, 0, 0, 0, 20, 1, 4},
-      {&AdapterFactory<TEuroAlphaAdapter>, 16, "AKWH2", "", 1, 0, 57, 7, 0, 2, 9, 9, 20, 1, 5},
-      {&AdapterFactory<TEuroAlphaAdapter>, 27, "DKWH4", "", 1, 0, 134, 7, 0, 2, 9, 9, 20, 1, 5},
-      {&AdapterFactory<TEuroAlphaAdapter>, 31, "EKVARH4", "", 1, 0, 162, 7, 0, 2, 13, 13, 20, 1, 5},
-      {&AdapterFactory<TPSC_4TM>, 3, "Код состояния", "", 3, 1, 11, 5, 1, 0, 0, 0, 20, 1, 3},
-      {&AdapterFactory<TPSC_4TM>, 4, "A+", "", 1, 1, 16, 4, 1, 0, 0, 0, 3, 1, 4},
-      {&AdapterFactory<TPSC_4TM>, 13, "A2-", "", 1, 1, 52, 4, 1, 0, 0, 0, 3, 1, 6},
-      {&AdapterFactory<TPSC_4TM>, 23, "R4-", "", 1, 1, 92, 4, 1, 0, 0, 0, 3, 1, 8},
-      {&AdapterFactory<TPSC_4TM>, 24, "Ki", "", 3, 1, 96, 2, 1, 0, 0, 0, 3, 1, 9},
-      {&AdapterFactory<TPSC_4TM>, 27, "P", "", 0, 3, 101, 3, 1, 0, 0, 0, 5, 1, 12},
-      {&AdapterFactory<TPSC_4TM>, 30, "Квадрант полной энергии", "", 0, 1, 110, 1, 1, 0, 0, 0, 3, 1, 14},
-      {&AdapterFactory<TPSC_4TM>, 31, "U1", "", 0, 1, 111, 3, 1, 11, 0, 0, 5, 0.01, 15},
-      {&AdapterFactory<TPSC_4TM>, 34, "I1", "", 0, 1, 120, 3, 1, 0, 0, 0, 5, 0.0001, 18},
-      {&AdapterFactory<TPSC_4TM>, 38, "Частота (Гц)", "", 0, 1, 132, 3, 1, 13, 0, 0, 5, 0.01, 22},
+      {.Class = &AdapterFactory<TSEB2A07Adapter>, .Row = 0, .Caption = "Дата", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TSEB2A07Adapter>, .Row = 2, .Caption = "Тариф 1", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 6, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSEB2A07Adapter>, .Row = 6, .Caption = "Сумма по тарифам", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 26, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSOET_MAdapter>, .Row = 0, .Caption = "Серийный номер", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 0, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSOET_MAdapter>, .Row = 3, .Caption = "Дата", .Code = "",
+       .Kind = 0, .Format = 0, .Offset = 7, .Size = 3, .Setting = 0,
+       .Group = 14, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TSETAM_MAdapter>, .Row = 8, .Caption = "Тариф 4", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 23, .Size = 4, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.01, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TEuroAlphaAdapter>, .Row = 0, .Caption = "Серийный номер", .Code = "Sn",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 5, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TEuroAlphaAdapter>, .Row = 3, .Caption = "Положение дес. точки (DPLOCE)", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 8, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TEuroAlphaAdapter>, .Row = 11, .Caption = "Дата/Время", .Code = "DT",
+       .Kind = 3, .Format = 0, .Offset = 23, .Size = 6, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 20, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TEuroAlphaAdapter>, .Row = 16, .Caption = "AKWH2", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 57, .Size = 7, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 20, .Scale = 1, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TEuroAlphaAdapter>, .Row = 27, .Caption = "DKWH4", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 134, .Size = 7, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 20, .Scale = 1, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TEuroAlphaAdapter>, .Row = 31, .Caption = "EKVARH4", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 162, .Size = 7, .Setting = 0,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 20, .Scale = 1, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TPSC_4TM>, .Row = 3, .Caption = "Код состояния", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 11, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 20, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TPSC_4TM>, .Row = 4, .Caption = "A+", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 16, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TPSC_4TM>, .Row = 13, .Caption = "A2-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 52, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 6},
+      {.Class = &AdapterFactory<TPSC_4TM>, .Row = 23, .Caption = "R4-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 92, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 8},
+      {.Class = &AdapterFactory<TPSC_4TM>, .Row = 24, .Caption = "Ki", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 96, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 9},
+      {.Class = &AdapterFactory<TPSC_4TM>, .Row = 27, .Caption = "P", .Code = "",
+       .Kind = 0, .Format = 3, .Offset = 101, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 12},
+      {.Class = &AdapterFactory<TPSC_4TM>, .Row = 30, .Caption = "Квадрант полной энергии", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 110, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 14},
+      {.Class = &AdapterFactory<TPSC_4TM>, .Row = 31, .Caption = "U1", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 111, .Size = 3, .Setting = 1,
+       .Group = 11, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 15},
+      {.Class = &AdapterFactory<TPSC_4TM>, .Row = 34, .Caption = "I1", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 120, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.0001, .RequestGroup = 18},
+      {.Class = &AdapterFactory<TPSC_4TM>, .Row = 38, .Caption = "Частота (Гц)", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 132, .Size = 3, .Setting = 1,
+       .Group = 13, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 22},
   };
+  // clang-format on
   ExpectSpots(cases);
 }
 
@@ -134,10 +200,18 @@ TEST(ElectricityMeterRCAdapters, PSC4TMSettingsHoldTheVariantFlagAndTheSETPasswo
 }
 
 TEST(ElectricityMeterRCAdapters, RepliesDecode) {
-  Expect(TDecodeSpot{&AdapterFactory<TEuroAlphaAdapter>, 169, {{57, "56341290780000"}, {0, "0000000000"}},
-                 {{17, 7890123456.0}}});
-  Expect(TDecodeSpot{&AdapterFactory<TSEB2A07Adapter>, 31, {{26, "9078563412"}}, {{7, 1234567890.0}}});
-  Expect(TDecodeSpot{&AdapterFactory<TPSC_4TM>, 135, {{16, "10270000"}, {101, "FFFFFF"}}, {{5, 10000}, {28, -1}}});
+  Expect(TDecodeSpot{.Class = &AdapterFactory<TEuroAlphaAdapter>,
+                     .Bytes = 169,
+                     .Fields = {{57, "56341290780000"}, {0, "0000000000"}},
+                     .Values = {{16, 7890123456.0}}});
+  Expect(TDecodeSpot{.Class = &AdapterFactory<TSEB2A07Adapter>,
+                     .Bytes = 31,
+                     .Fields = {{26, "9078563412"}},
+                     .Values = {{6, 1234567890.0}}});
+  Expect(TDecodeSpot{.Class = &AdapterFactory<TPSC_4TM>,
+                     .Bytes = 135,
+                     .Fields = {{16, "10270000"}, {101, "FFFFFF"}},
+                     .Values = {{4, 10000}, {27, -1}}});
 }
 
 TEST(ElectricityMeterRCAdapters, C6822SerialNumberReadsNonDigitsAsZeroInTheConfiguratorsBuild) {

@@ -20,29 +20,67 @@ TEST(GammaMS1000BarsAdapters, TablesRunOnWithOneGroupPerRow) {
 }
 
 TEST(GammaMS1000BarsAdapters, DefaultsRowsAndChoicesAreTheMeters) {
+  // clang-format off
   const TClassSpot classes[] = {
-      {&AdapterFactory<TGamma3>, 105, "Эл. сч. Гамма-3", 40, 5, 2, kBaseAttempts, 2, 2, kZeroSettings, 0},
-      {&AdapterFactory<TMS1000>, 106, "Эл. сч. МС1000", 23, 5, 2, kBaseAttempts, 2, 0, kZeroSettings, 0},
-      {&AdapterFactory<TBars>, 107, "Эл. сч. Барс", 17, 5, 5, kBaseAttempts, 2, 1, kZeroSettings, 0},
-      {&AdapterFactory<TGamma1>, 119, "Эл. сч. Гамма-1", 40, 5, 2, kBaseAttempts, 2, 2, kZeroSettings, 0},
-      {&AdapterFactory<TBars3>, 126, "Эл. сч. Барс 3", 36, 8, 10, kBaseAttempts, 2, 0, kZeroSettings, 0},
+      {.Class = &AdapterFactory<TGamma3>, .TypeCode = 105, .Name = "Эл. сч. Гамма-3", .Rows = 40,
+       .SpeedCode = 5, .PollTimeout = 2, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 2,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TMS1000>, .TypeCode = 106, .Name = "Эл. сч. МС1000", .Rows = 23,
+       .SpeedCode = 5, .PollTimeout = 2, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TBars>, .TypeCode = 107, .Name = "Эл. сч. Барс", .Rows = 17,
+       .SpeedCode = 5, .PollTimeout = 5, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 1,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TGamma1>, .TypeCode = 119, .Name = "Эл. сч. Гамма-1", .Rows = 40,
+       .SpeedCode = 5, .PollTimeout = 2, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 2,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TBars3>, .TypeCode = 126, .Name = "Эл. сч. Барс 3", .Rows = 36,
+       .SpeedCode = 8, .PollTimeout = 10, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
   };
+  // clang-format on
   ExpectSpots(classes);
 
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TGamma3>, 5, "Версия платы", "", 3, 1, 11, 2, 0, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TGamma3>, 21, "Реактивная энергия 4 квд 2", "", 1, 1, 73, 4, 0, 2, 13, 13, 5, 0.01, 5},
-      {&AdapterFactory<TGamma3>, 34, "Ток фазы A", "Ia", 0, 1, 117, 3, 1, 10, 0, 0, 5, 0.001, 8},
-      {&AdapterFactory<TGamma1>, 39, "Полная мощность по фазе C", "Sc", 0, 1, 132, 3, 1, 8, 8, 8, 5, 0.01, 8},
-      {&AdapterFactory<TMS1000>, 0, "Серийный номер", "SN", 3, 0, 0, 4, 1, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TMS1000>, 20, "Обратная энергия", "", 1, 2, 105, 6, 0, 2, 9, 9, 5, 1, 21},
-      {&AdapterFactory<TMS1000>, 22, "Текущая мощность", "", 0, 2, 115, 4, 1, 8, 1, 1, 5, 1, 23},
-      {&AdapterFactory<TBars>, 11, "Адрес счетчика", "", 3, 0, 21, 2, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TBars>, 16, "Энергия тариф 4", "", 0, 2, 55, 8, 1, 2, 9, 9, 5, 1, 1},
-      {&AdapterFactory<TBars3>, 11, "R+", "", 1, 1, 32, 4, 1, 2, 12, 12, 5, 1, 2},
-      {&AdapterFactory<TBars3>, 27, "Q", "", 4, 1, 96, 4, 1, 8, 4, 4, 5, 1, 8},
-      {&AdapterFactory<TBars3>, 34, "Интервал записи графика", "", 3, 1, 109, 1, 0, 14, 1, 1, 3, 1, 9},
+      {.Class = &AdapterFactory<TGamma3>, .Row = 5, .Caption = "Версия платы", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 11, .Size = 2, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TGamma3>, .Row = 21, .Caption = "Реактивная энергия 4 квд 2", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 73, .Size = 4, .Setting = 0,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 0.01, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TGamma3>, .Row = 34, .Caption = "Ток фазы A", .Code = "Ia",
+       .Kind = 0, .Format = 1, .Offset = 117, .Size = 3, .Setting = 1,
+       .Group = 10, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.001, .RequestGroup = 8},
+      {.Class = &AdapterFactory<TGamma1>, .Row = 39, .Caption = "Полная мощность по фазе C", .Code = "Sc",
+       .Kind = 0, .Format = 1, .Offset = 132, .Size = 3, .Setting = 1,
+       .Group = 8, .Unit = 8, .Unit2 = 8, .Display = 5, .Scale = 0.01, .RequestGroup = 8},
+      {.Class = &AdapterFactory<TMS1000>, .Row = 0, .Caption = "Серийный номер", .Code = "SN",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMS1000>, .Row = 20, .Caption = "Обратная энергия", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 105, .Size = 6, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 21},
+      {.Class = &AdapterFactory<TMS1000>, .Row = 22, .Caption = "Текущая мощность", .Code = "",
+       .Kind = 0, .Format = 2, .Offset = 115, .Size = 4, .Setting = 1,
+       .Group = 8, .Unit = 1, .Unit2 = 1, .Display = 5, .Scale = 1, .RequestGroup = 23},
+      {.Class = &AdapterFactory<TBars>, .Row = 11, .Caption = "Адрес счетчика", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 21, .Size = 2, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TBars>, .Row = 16, .Caption = "Энергия тариф 4", .Code = "",
+       .Kind = 0, .Format = 2, .Offset = 55, .Size = 8, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TBars3>, .Row = 11, .Caption = "R+", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 32, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 12, .Unit2 = 12, .Display = 5, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TBars3>, .Row = 27, .Caption = "Q", .Code = "",
+       .Kind = 4, .Format = 1, .Offset = 96, .Size = 4, .Setting = 1,
+       .Group = 8, .Unit = 4, .Unit2 = 4, .Display = 5, .Scale = 1, .RequestGroup = 8},
+      {.Class = &AdapterFactory<TBars3>, .Row = 34, .Caption = "Интервал записи графика", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 109, .Size = 1, .Setting = 0,
+       .Group = 14, .Unit = 1, .Unit2 = 1, .Display = 3, .Scale = 1, .RequestGroup = 9},
   };
+  // clang-format on
   ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {

@@ -22,30 +22,69 @@ TEST(GranElectroAdapters, TablesRunOnWithOneGroupPerRow) {
 }
 
 TEST(GranElectroAdapters, DefaultsRowsAndChoicesAreTheMeters) {
-  Expect(TClassSpot{&AdapterFactory<TGranElectro>, 89, "Эл. сч. Гран-Электро СС301", 40, 4, 4, kBaseAttempts, 2, 0,
-                    kSettings, 1});
-  Expect(TClassSpot{&AdapterFactory<TGranElectro2>, 90, "Эл. сч. Гран-Электро СС301 II", 39, 4, 4, kBaseAttempts, 2, 0,
-                    kSettings, 1});
-  Expect(TClassSpot{&AdapterFactory<TGranElectroMonth>, 91, "Эл. сч. Гран-Электро СС301 мес.", 38, 4, 4, kBaseAttempts,
-                    2, 0, kSettings, 1, kArchive});
-  Expect(TClassSpot{&AdapterFactory<TGranElectroHH>, 118, "Эл. сч. Гран-Электро СС301 срезы", 10, 4, 4, kBaseAttempts,
-                    2, 0, kSettings, 1, kArchive});
-
-  const TRowSpot rows[] = {
-      {&AdapterFactory<TGranElectro>, 0, "Серийный номер", "", 3, 0, 0, 5, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TGranElectro>, 4, "E+", "", 1, 1, 15, 4, 1, 0, 0, 0, 3, 1, 4},
-      {&AdapterFactory<TGranElectro>, 21, "ED-", "", 1, 1, 83, 4, 1, 0, 0, 0, 3, 1, 8},
-      {&AdapterFactory<TGranElectro>, 39, "RH-", "", 1, 1, 155, 4, 1, 0, 0, 0, 3, 1, 12},
-      {&AdapterFactory<TGranElectro2>, 2, "Дата", "", 3, 0, 8, 3, 1, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TGranElectro2>, 13, "q-", "", 4, 2, 52, 5, 1, 0, 0, 0, 5, 1, 6},
-      {&AdapterFactory<TGranElectro2>, 31, "Частота", "", 0, 2, 142, 5, 1, 13, 0, 0, 5, 1, 12},
-      {&AdapterFactory<TGranElectro2>, 38, "Доп.направ.", "", 0, 1, 154, 1, 1, 0, 0, 0, 3, 1, 14},
-      {&AdapterFactory<TGranElectroMonth>, 13, "EC-", "", 1, 1, 52, 4, 1, 0, 0, 0, 3, 1, 3},
-      {&AdapterFactory<TGranElectroMonth>, 35, "RH-", "", 1, 1, 140, 4, 1, 0, 0, 0, 3, 1, 8},
-      {&AdapterFactory<TGranElectroMonth>, 37, "Дата", "", 3, 0, 147, 3, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TGranElectroHH>, 3, "R-", "", 2, 1, 6, 2, 1, 0, 0, 0, 5, 1, 0},
-      {&AdapterFactory<TGranElectroHH>, 9, "Секунды", "", 3, 0, 13, 1, 1, 0, 0, 0, 3, 1, 37},
+  // clang-format off
+  const TClassSpot classes[] = {
+      {.Class = &AdapterFactory<TGranElectro>, .TypeCode = 89, .Name = "Эл. сч. Гран-Электро СС301", .Rows = 40,
+       .SpeedCode = 4, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kSettings, .Address = 1},
+      {.Class = &AdapterFactory<TGranElectro2>, .TypeCode = 90, .Name = "Эл. сч. Гран-Электро СС301 II", .Rows = 39,
+       .SpeedCode = 4, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kSettings, .Address = 1},
+      {.Class = &AdapterFactory<TGranElectroMonth>, .TypeCode = 91, .Name = "Эл. сч. Гран-Электро СС301 мес.",
+       .Rows = 38,
+       .SpeedCode = 4, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kSettings, .Address = 1, .Archive = kArchive},
+      {.Class = &AdapterFactory<TGranElectroHH>, .TypeCode = 118, .Name = "Эл. сч. Гран-Электро СС301 срезы",
+       .Rows = 10,
+       .SpeedCode = 4, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kSettings, .Address = 1, .Archive = kArchive},
   };
+  // clang-format on
+  ExpectSpots(classes);
+
+  // clang-format off
+  const TRowSpot rows[] = {
+      {.Class = &AdapterFactory<TGranElectro>, .Row = 0, .Caption = "Серийный номер", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TGranElectro>, .Row = 4, .Caption = "E+", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 15, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TGranElectro>, .Row = 21, .Caption = "ED-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 83, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 8},
+      {.Class = &AdapterFactory<TGranElectro>, .Row = 39, .Caption = "RH-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 155, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 12},
+      {.Class = &AdapterFactory<TGranElectro2>, .Row = 2, .Caption = "Дата", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 8, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TGranElectro2>, .Row = 13, .Caption = "q-", .Code = "",
+       .Kind = 4, .Format = 2, .Offset = 52, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 6},
+      {.Class = &AdapterFactory<TGranElectro2>, .Row = 31, .Caption = "Частота", .Code = "",
+       .Kind = 0, .Format = 2, .Offset = 142, .Size = 5, .Setting = 1,
+       .Group = 13, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 12},
+      {.Class = &AdapterFactory<TGranElectro2>, .Row = 38, .Caption = "Доп.направ.", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 154, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 14},
+      {.Class = &AdapterFactory<TGranElectroMonth>, .Row = 13, .Caption = "EC-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 52, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TGranElectroMonth>, .Row = 35, .Caption = "RH-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 140, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 8},
+      {.Class = &AdapterFactory<TGranElectroMonth>, .Row = 37, .Caption = "Дата", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 147, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TGranElectroHH>, .Row = 3, .Caption = "R-", .Code = "",
+       .Kind = 2, .Format = 1, .Offset = 6, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TGranElectroHH>, .Row = 9, .Caption = "Секунды", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 13, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+  };
+  // clang-format on
   ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {

@@ -21,29 +21,67 @@ TEST(IskraAdapters, TablesRunOnWithOneGroupPerRow) {
 }
 
 TEST(IskraAdapters, DefaultsRowsAndChoicesAreTheMeters) {
+  // clang-format off
   const TClassSpot classes[] = {
-      {&AdapterFactory<TISKRAEMECO_ME163>, 135, "Эл. сч. ISKRAEMECO ME163", 11, 5, 100, kBaseAttempts, 2, 0, kZeroSettings, 0},
-      {&AdapterFactory<TCEEO>, 137, "Эл. сч. СЭЭО1/СЭЭТx", 17, 10, 200, kBaseAttempts, 2, 0, kZeroSettings, 0},
-      {&AdapterFactory<TCEA_102>, 138, "Эл. сч. СЭА-102", 16, 10, 40, kBaseAttempts, 2, 0, kSerialOne, 1},
-      {&AdapterFactory<TCEA_32>, 139, "Эл. сч. СЭА-32", 16, 10, 40, kBaseAttempts, 2, 0, kSerialOne, 1},
+      {.Class = &AdapterFactory<TISKRAEMECO_ME163>, .TypeCode = 135, .Name = "Эл. сч. ISKRAEMECO ME163", .Rows = 11,
+       .SpeedCode = 5, .PollTimeout = 100, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TCEEO>, .TypeCode = 137, .Name = "Эл. сч. СЭЭО1/СЭЭТx", .Rows = 17,
+       .SpeedCode = 10, .PollTimeout = 200, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TCEA_102>, .TypeCode = 138, .Name = "Эл. сч. СЭА-102", .Rows = 16,
+       .SpeedCode = 10, .PollTimeout = 40, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kSerialOne, .Address = 1},
+      {.Class = &AdapterFactory<TCEA_32>, .TypeCode = 139, .Name = "Эл. сч. СЭА-32", .Rows = 16,
+       .SpeedCode = 10, .PollTimeout = 40, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kSerialOne, .Address = 1},
   };
+  // clang-format on
   ExpectSpots(classes);
 
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TISKRAEMECO_ME163>, 2, "Активная +", "", 1, 2, 6, 8, 1, 0, 0, 0, 5, 1, 0},
-      {&AdapterFactory<TISKRAEMECO_ME163>, 7, "Ток", "", 0, 2, 46, 6, 1, 10, 0, 0, 5, 1, 0},
-      {&AdapterFactory<TISKRAEMECO_ME163>, 9, "Код ошибки", "", 3, 0, 58, 4, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TISKRAEMECO_ME163>, 10, "Флаги непринятых параметров", "", 3, 1, 62, 2, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TCEEO>, 0, "Фабричный номер счетчика", "", 3, 0, 0, 4, 1, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TCEEO>, 7, "Энергия - Тариф A", "", 1, 2, 22, 6, 1, 2, 9, 9, 5, 1, 8},
-      {&AdapterFactory<TCEEO>, 8, "Энергия – Тариф B", "", 1, 2, 28, 6, 1, 2, 9, 9, 5, 1, 9},
-      {&AdapterFactory<TCEEO>, 14, "Кол-во превышений мощности", "", 3, 0, 62, 3, 1, 0, 0, 0, 5, 1, 15},
-      {&AdapterFactory<TCEEO>, 15, "Суммарная мощность", "", 3, 2, 65, 6, 1, 8, 1, 1, 5, 1, 37},
-      {&AdapterFactory<TCEA_102>, 0, "Серийный номер", "", 3, 1, 0, 3, 1, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TCEA_102>, 3, "День недели", "", 3, 0, 7, 1, 1, 0, 0, 0, 3, 1, 2},
-      {&AdapterFactory<TCEA_32>, 14, "Энергия тариф 8", "", 1, 2, 49, 5, 1, 2, 9, 9, 5, 1, 4},
-      {&AdapterFactory<TCEA_32>, 15, "Текущая мощность", "", 3, 2, 54, 4, 1, 8, 0, 0, 5, 1, 5},
+      {.Class = &AdapterFactory<TISKRAEMECO_ME163>, .Row = 2, .Caption = "Активная +", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 6, .Size = 8, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TISKRAEMECO_ME163>, .Row = 7, .Caption = "Ток", .Code = "",
+       .Kind = 0, .Format = 2, .Offset = 46, .Size = 6, .Setting = 1,
+       .Group = 10, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TISKRAEMECO_ME163>, .Row = 9, .Caption = "Код ошибки", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 58, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TISKRAEMECO_ME163>, .Row = 10, .Caption = "Флаги непринятых параметров", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 62, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TCEEO>, .Row = 0, .Caption = "Фабричный номер счетчика", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TCEEO>, .Row = 7, .Caption = "Энергия - Тариф A", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 22, .Size = 6, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 8},
+      {.Class = &AdapterFactory<TCEEO>, .Row = 8, .Caption = "Энергия – Тариф B", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 28, .Size = 6, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 9},
+      {.Class = &AdapterFactory<TCEEO>, .Row = 14, .Caption = "Кол-во превышений мощности", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 62, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 15},
+      {.Class = &AdapterFactory<TCEEO>, .Row = 15, .Caption = "Суммарная мощность", .Code = "",
+       .Kind = 3, .Format = 2, .Offset = 65, .Size = 6, .Setting = 1,
+       .Group = 8, .Unit = 1, .Unit2 = 1, .Display = 5, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TCEA_102>, .Row = 0, .Caption = "Серийный номер", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 0, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TCEA_102>, .Row = 3, .Caption = "День недели", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 7, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TCEA_32>, .Row = 14, .Caption = "Энергия тариф 8", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 49, .Size = 5, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TCEA_32>, .Row = 15, .Caption = "Текущая мощность", .Code = "",
+       .Kind = 3, .Format = 2, .Offset = 54, .Size = 4, .Setting = 1,
+       .Group = 8, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 5},
   };
+  // clang-format on
   ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {

@@ -18,26 +18,55 @@ TEST(MagikaAdapters, TablesRunOnWithOneGroupPerRow) {
 }
 
 TEST(MagikaAdapters, DefaultsRowsAndChoicesAreTheComputers) {
+  // clang-format off
   const TClassSpot classes[] = {
-      {&AdapterFactory<TMagikaD2>, 153, "Тепловычислитель Магика D2", 24, 4, 20, kBaseAttempts, 1, 0, kZeroSettings, 1},
-      {&AdapterFactory<TMagika232>, 154, "Тепловычислитель Магика (шлюз)", 38, 4, 20, kBaseAttempts, 1, 0, kDeviceOne,
-       1},
+      {.Class = &AdapterFactory<TMagikaD2>, .TypeCode = 153, .Name = "Тепловычислитель Магика D2", .Rows = 24,
+       .SpeedCode = 4, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 1, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TMagika232>, .TypeCode = 154, .Name = "Тепловычислитель Магика (шлюз)", .Rows = 38,
+       .SpeedCode = 4, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 1, .FrameFormat = 0,
+       .Settings = kDeviceOne, .Address = 1},
   };
+  // clang-format on
   ExpectSpots(classes);
 
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TMagikaD2>, 0, "Наработка 1", "", 3, 1, 0, 3, 0, 14, 1, 1, 3, 1, 1},
-      {&AdapterFactory<TMagikaD2>, 8, "Масса 3", "", 1, 2, 49, 8, 0, 4, 1, 1, 5, 1, 1},
-      {&AdapterFactory<TMagikaD2>, 9, "Масса 4", "", 1, 2, 57, 8, 0, 4, 1, 1, 5, 1, 2},
-      {&AdapterFactory<TMagikaD2>, 14, "Давление 1", "", 3, 2, 89, 6, 0, 7, 3, 3, 5, 1, 2},
-      {&AdapterFactory<TMagikaD2>, 23, "Массовый расход 4", "", 3, 2, 143, 6, 0, 6, 3, 3, 5, 1, 2},
-      {&AdapterFactory<TMagika232>, 0, "Номер прибора", "SN", 3, 0, 0, 4, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TMagika232>, 7, "Тип системы", "", 3, 1, 22, 2, 1, 0, 0, 0, 3, 1, 3},
-      {&AdapterFactory<TMagika232>, 10, "Тепловая мощность", "", 1, 2, 38, 6, 0, 6, 7, 7, 5, 1, 6},
-      {&AdapterFactory<TMagika232>, 12, "Время нормальной работы системы", "", 3, 2, 50, 6, 0, 14, 2, 2, 5, 1, 7},
-      {&AdapterFactory<TMagika232>, 36, "Давление 5", "", 3, 2, 194, 6, 0, 7, 3, 3, 5, 1, 31},
-      {&AdapterFactory<TMagika232>, 37, "Масса 5", "", 1, 2, 200, 8, 0, 4, 1, 1, 5, 1, 32},
+      {.Class = &AdapterFactory<TMagikaD2>, .Row = 0, .Caption = "Наработка 1", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 0, .Size = 3, .Setting = 0,
+       .Group = 14, .Unit = 1, .Unit2 = 1, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMagikaD2>, .Row = 8, .Caption = "Масса 3", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 49, .Size = 8, .Setting = 0,
+       .Group = 4, .Unit = 1, .Unit2 = 1, .Display = 5, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMagikaD2>, .Row = 9, .Caption = "Масса 4", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 57, .Size = 8, .Setting = 0,
+       .Group = 4, .Unit = 1, .Unit2 = 1, .Display = 5, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TMagikaD2>, .Row = 14, .Caption = "Давление 1", .Code = "",
+       .Kind = 3, .Format = 2, .Offset = 89, .Size = 6, .Setting = 0,
+       .Group = 7, .Unit = 3, .Unit2 = 3, .Display = 5, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TMagikaD2>, .Row = 23, .Caption = "Массовый расход 4", .Code = "",
+       .Kind = 3, .Format = 2, .Offset = 143, .Size = 6, .Setting = 0,
+       .Group = 6, .Unit = 3, .Unit2 = 3, .Display = 5, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TMagika232>, .Row = 0, .Caption = "Номер прибора", .Code = "SN",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMagika232>, .Row = 7, .Caption = "Тип системы", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 22, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TMagika232>, .Row = 10, .Caption = "Тепловая мощность", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 38, .Size = 6, .Setting = 0,
+       .Group = 6, .Unit = 7, .Unit2 = 7, .Display = 5, .Scale = 1, .RequestGroup = 6},
+      {.Class = &AdapterFactory<TMagika232>, .Row = 12, .Caption = "Время нормальной работы системы", .Code = "",
+       .Kind = 3, .Format = 2, .Offset = 50, .Size = 6, .Setting = 0,
+       .Group = 14, .Unit = 2, .Unit2 = 2, .Display = 5, .Scale = 1, .RequestGroup = 7},
+      {.Class = &AdapterFactory<TMagika232>, .Row = 36, .Caption = "Давление 5", .Code = "",
+       .Kind = 3, .Format = 2, .Offset = 194, .Size = 6, .Setting = 0,
+       .Group = 7, .Unit = 3, .Unit2 = 3, .Display = 5, .Scale = 1, .RequestGroup = 31},
+      {.Class = &AdapterFactory<TMagika232>, .Row = 37, .Caption = "Масса 5", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 200, .Size = 8, .Setting = 0,
+       .Group = 4, .Unit = 1, .Unit2 = 1, .Display = 5, .Scale = 1, .RequestGroup = 32},
   };
+  // clang-format on
   ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {

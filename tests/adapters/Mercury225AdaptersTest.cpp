@@ -43,19 +43,43 @@ TEST(Mercury225Adapters, DefaultsRowsAndChoices) {
     ASSERT_NE(RCAdapterClassByType(code), nullptr);
     EXPECT_EQ(RCAdapterClassByType(code)(nullptr)->Attributes.Name.rfind("Эл. сч. Меркурий PLC сут.", 0), 0u);
   }
-  Expect(TClassSpot{&AdapterFactory<TMercury225>, 149, "Концентратор Меркурий-225", 4, 2, 4, kBaseAttempts, 2, 0,
-                    kZeroSettings, 1});
-
-  const TRowSpot rows[] = {
-      {&AdapterFactory<TMercury225Day>, 3, "Срез (тариф 1)", "", 1, 1, 5, 2, 0, 2, 9, 9, 3, 1, 1},
-      {&AdapterFactory<TMercury225Day>, 13, "Уровень (тариф 4)", "", 0, 1, 22, 1, 0, 0, 0, 0, 3, 1, 4},
-      {&AdapterFactory<TMercury225Day>, 20, "Секунда", "", 3, 0, 30, 1, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TMercury225Day2>, 3, "Энергия (тариф 1)", "", 1, 0, 7, 4, 0, 2, 9, 9, 5, 0.01, 1},
-      {&AdapterFactory<TMercury225Day2>, 6, "Энергия (тариф 2)", "", 1, 1, 14, 4, 0, 2, 9, 9, 5, 0.01, 2},
-      {&AdapterFactory<TMercury225Day2>, 14, "Время (тариф 4)", "Tm", 3, 0, 33, 2, 0, 0, 0, 0, 3, 1, 4},
-      {&AdapterFactory<TMercury225Day2>, 19, "Минуты", "", 3, 0, 39, 1, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TMercury225>, 3, "Флаг перехода на сезонное время", "", 3, 1, 7, 1, 0, 0, 0, 0, 3, 1, 1},
+  // clang-format off
+  const TClassSpot classes[] = {
+      {.Class = &AdapterFactory<TMercury225>, .TypeCode = 149, .Name = "Концентратор Меркурий-225", .Rows = 4,
+       .SpeedCode = 2, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
   };
+  // clang-format on
+  ExpectSpots(classes);
+
+  // clang-format off
+  const TRowSpot rows[] = {
+      {.Class = &AdapterFactory<TMercury225Day>, .Row = 3, .Caption = "Срез (тариф 1)", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 5, .Size = 2, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMercury225Day>, .Row = 13, .Caption = "Уровень (тариф 4)", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 22, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TMercury225Day>, .Row = 20, .Caption = "Секунда", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 30, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TMercury225Day2>, .Row = 3, .Caption = "Энергия (тариф 1)", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 7, .Size = 4, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.01, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMercury225Day2>, .Row = 6, .Caption = "Энергия (тариф 2)", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 14, .Size = 4, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.01, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TMercury225Day2>, .Row = 14, .Caption = "Время (тариф 4)", .Code = "Tm",
+       .Kind = 3, .Format = 0, .Offset = 33, .Size = 2, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TMercury225Day2>, .Row = 19, .Caption = "Минуты", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 39, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TMercury225>, .Row = 3, .Caption = "Флаг перехода на сезонное время", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 7, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+  };
+  // clang-format on
   ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {

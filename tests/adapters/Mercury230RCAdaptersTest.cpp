@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 #include "AdapterSpots.h"
@@ -14,35 +15,31 @@ namespace {
 using namespace adapter_spots;
 
 // Access level 1 at byte 4, the default password at bytes 5-10.
-const std::string kDefaultSettings = "0000000001472638950427" + std::string(20, '0');
+constexpr std::string_view kDefaultSettings = "000000000147263895042700000000000000000000";
 
 TEST(Mercury230RCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
-  struct Case {
-    uint8_t Code;
-    const std::type_info& Class;
-    const char* Caption;
-    int Count, ReplyBytes;
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TMercury230AR>, 123},
+                            {&AdapterFactory<TMercury230ART_RC>, 130},
+                            {&AdapterFactory<TMercury230ART2_RC>, 134},
+                            {&AdapterFactory<TMercury230M220>, 126}});
+  // The meter address is the Address field.
+  // clang-format off
+  const TClassSpot classes[] = {
+      {.Class = &AdapterFactory<TMercury230AR>, .TypeCode = 24, .Name = "Эл. сч. Меркурий 230AR", .Rows = 38,
+       .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kDefaultSettings, .Address = 1},
+      {.Class = &AdapterFactory<TMercury230ART_RC>, .TypeCode = 25, .Name = "Эл. сч. Меркурий 230ART", .Rows = 40,
+       .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kDefaultSettings, .Address = 1},
+      {.Class = &AdapterFactory<TMercury230ART2_RC>, .TypeCode = 40, .Name = "Эл. сч. Меркурий 230ART2", .Rows = 38,
+       .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kDefaultSettings, .Address = 1},
+      {.Class = &AdapterFactory<TMercury230M220>, .TypeCode = 17, .Name = "Эл. сч. Меркурий 230 M220", .Rows = 39,
+       .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kDefaultSettings, .Address = 1},
   };
-  const Case cases[] = {
-      {24, typeid(TMercury230AR), "Эл. сч. Меркурий 230AR", 38, 123},
-      {25, typeid(TMercury230ART_RC), "Эл. сч. Меркурий 230ART", 40, 130},
-      {40, typeid(TMercury230ART2_RC), "Эл. сч. Меркурий 230ART2", 38, 134},
-      {17, typeid(TMercury230M220), "Эл. сч. Меркурий 230 M220", 39, 126},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.Code));
-    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(DynamicType(*a), c.Class);
-    EXPECT_EQ(a->Attributes.Name, c.Caption);
-    EXPECT_EQ(a->ParameterCount, c.Count);
-    EXPECT_EQ(a->SpeedCode, 5);
-    EXPECT_EQ(static_cast<int>(a->PollTimeout), 6);
-    EXPECT_EQ(a->LineFormat, 2);
-    EXPECT_EQ(a->PollAttempts, kBaseAttempts);
-    EXPECT_EQ(a->SettingsText, kDefaultSettings);
-    EXPECT_EQ(a->GetAddress(), a->Address);
-  }
+  // clang-format on
+  ExpectSpots(classes);
   auto base = TMercury230BaseRC::Create(nullptr);
   ExpectSound(*base);
   EXPECT_EQ(base->Attributes.Name, "Неизвестный адаптер");
@@ -53,31 +50,68 @@ TEST(Mercury230RCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
 }
 
 TEST(Mercury230RCAdapters, SpotValuesOfTheRowTables) {
+  // clang-format off
   const TRowSpot cases[] = {
-      {&AdapterFactory<TMercury230AR>, 0, "Серийный номер", "SN", 3, 0, 0, 4, 1, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TMercury230AR>, 2, "Код состояния", "KC", 3, 1, 5, 5, 1, 0, 0, 0, 20, 1, 3},
-      {&AdapterFactory<TMercury230AR>, 4, "Реактивная энергия", "R", 1, 1, 14, 4, 1, 2, 13, 13, 5, 0.001, 4},
-      {&AdapterFactory<TMercury230AR>, 14, "Код состояния тарификатора", "", 0, 1, 53, 1, 1, 0, 0, 0, 3, 1, 10},
-      {&AdapterFactory<TMercury230AR>, 20, "Реактивная мощность по фазе 1", "Q1", 0, 3, 69, 3, 1, 8, 4, 4, 5, 0.01,
-       12},
-      {&AdapterFactory<TMercury230AR>, 26, "Полная мощность по фазе 3", "S3", 0, 1, 87, 3, 1, 8, 8, 8, 5, 0.01, 13},
-      {&AdapterFactory<TMercury230AR>, 32, "Ток фазы 3", "I3", 0, 1, 105, 3, 1, 10, 0, 0, 5, 0.001, 15},
-      {&AdapterFactory<TMercury230AR>, 36, "Kоэффициент мощности 3", "K3", 0, 1, 117, 3, 1, 1, 1, 1, 5, 0.001, 16},
-      {&AdapterFactory<TMercury230AR>, 37, "Частота сети", "f", 0, 1, 120, 3, 1, 13, 0, 0, 5, 0.01, 17},
-      {&AdapterFactory<TMercury230M220>, 38, "Флаги приема", "", 3, 1, 123, 3, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TMercury230ART_RC>, 1, "Дата", "Dt", 3, 0, 3, 4, 1, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TMercury230ART_RC>, 2, "Серийный номер", "SN", 3, 0, 7, 4, 1, 0, 0, 0, 3, 1, 2},
-      {&AdapterFactory<TMercury230ART_RC>, 5, "Активная энергия", "A", 1, 1, 17, 4, 1, 2, 9, 9, 5, 0.001, 5},
-      {&AdapterFactory<TMercury230ART_RC>, 39, "Частота сети", "f", 0, 1, 127, 3, 1, 13, 0, 0, 5, 0.01, 18},
-      {&AdapterFactory<TMercury230ART2_RC>, 9, "Активная энергия +, тариф 1", "A+", 1, 1, 33, 4, 1, 2, 9, 9, 5, 0.001,
-       6},
-      {&AdapterFactory<TMercury230ART2_RC>, 20, "Реактивная энергия - , тариф 3", "R-", 1, 1, 77, 4, 1, 2, 13, 13, 5,
-       0.001, 8},
-      {&AdapterFactory<TMercury230ART2_RC>, 21, "Активная энергия +, тариф 4", "A+", 1, 1, 81, 4, 1, 2, 9, 9, 5, 0.001,
-       9},
-      {&AdapterFactory<TMercury230ART2_RC>, 25, "Вариант исполнения", "V", 0, 1, 97, 3, 1, 0, 0, 0, 3, 1, 10},
-      {&AdapterFactory<TMercury230ART2_RC>, 36, "Kоэффициент мощности", "K", 0, 1, 128, 3, 1, 1, 1, 1, 5, 0.001, 17},
+      {.Class = &AdapterFactory<TMercury230AR>, .Row = 0, .Caption = "Серийный номер", .Code = "SN",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMercury230AR>, .Row = 2, .Caption = "Код состояния", .Code = "KC",
+       .Kind = 3, .Format = 1, .Offset = 5, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 20, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TMercury230AR>, .Row = 4, .Caption = "Реактивная энергия", .Code = "R",
+       .Kind = 1, .Format = 1, .Offset = 14, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 0.001, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TMercury230AR>, .Row = 14, .Caption = "Код состояния тарификатора", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 53, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 10},
+      {.Class = &AdapterFactory<TMercury230AR>, .Row = 20, .Caption = "Реактивная мощность по фазе 1", .Code = "Q1",
+       .Kind = 0, .Format = 3, .Offset = 69, .Size = 3, .Setting = 1,
+       .Group = 8, .Unit = 4, .Unit2 = 4, .Display = 5, .Scale = 0.01, .RequestGroup = 12},
+      {.Class = &AdapterFactory<TMercury230AR>, .Row = 26, .Caption = "Полная мощность по фазе 3", .Code = "S3",
+       .Kind = 0, .Format = 1, .Offset = 87, .Size = 3, .Setting = 1,
+       .Group = 8, .Unit = 8, .Unit2 = 8, .Display = 5, .Scale = 0.01, .RequestGroup = 13},
+      {.Class = &AdapterFactory<TMercury230AR>, .Row = 32, .Caption = "Ток фазы 3", .Code = "I3",
+       .Kind = 0, .Format = 1, .Offset = 105, .Size = 3, .Setting = 1,
+       .Group = 10, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.001, .RequestGroup = 15},
+      {.Class = &AdapterFactory<TMercury230AR>, .Row = 36, .Caption = "Kоэффициент мощности 3", .Code = "K3",
+       .Kind = 0, .Format = 1, .Offset = 117, .Size = 3, .Setting = 1,
+       .Group = 1, .Unit = 1, .Unit2 = 1, .Display = 5, .Scale = 0.001, .RequestGroup = 16},
+      {.Class = &AdapterFactory<TMercury230AR>, .Row = 37, .Caption = "Частота сети", .Code = "f",
+       .Kind = 0, .Format = 1, .Offset = 120, .Size = 3, .Setting = 1,
+       .Group = 13, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 17},
+      {.Class = &AdapterFactory<TMercury230M220>, .Row = 38, .Caption = "Флаги приема", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 123, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMercury230ART_RC>, .Row = 1, .Caption = "Дата", .Code = "Dt",
+       .Kind = 3, .Format = 0, .Offset = 3, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMercury230ART_RC>, .Row = 2, .Caption = "Серийный номер", .Code = "SN",
+       .Kind = 3, .Format = 0, .Offset = 7, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TMercury230ART_RC>, .Row = 5, .Caption = "Активная энергия", .Code = "A",
+       .Kind = 1, .Format = 1, .Offset = 17, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.001, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TMercury230ART_RC>, .Row = 39, .Caption = "Частота сети", .Code = "f",
+       .Kind = 0, .Format = 1, .Offset = 127, .Size = 3, .Setting = 1,
+       .Group = 13, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 18},
+      {.Class = &AdapterFactory<TMercury230ART2_RC>, .Row = 9, .Caption = "Активная энергия +, тариф 1", .Code = "A+",
+       .Kind = 1, .Format = 1, .Offset = 33, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.001, .RequestGroup = 6},
+      {.Class = &AdapterFactory<TMercury230ART2_RC>, .Row = 20, .Caption = "Реактивная энергия - , тариф 3",
+       .Code = "R-",
+       .Kind = 1, .Format = 1, .Offset = 77, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 0.001, .RequestGroup = 8},
+      {.Class = &AdapterFactory<TMercury230ART2_RC>, .Row = 21, .Caption = "Активная энергия +, тариф 4", .Code = "A+",
+       .Kind = 1, .Format = 1, .Offset = 81, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.001, .RequestGroup = 9},
+      {.Class = &AdapterFactory<TMercury230ART2_RC>, .Row = 25, .Caption = "Вариант исполнения", .Code = "V",
+       .Kind = 0, .Format = 1, .Offset = 97, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 10},
+      {.Class = &AdapterFactory<TMercury230ART2_RC>, .Row = 36, .Caption = "Kоэффициент мощности", .Code = "K",
+       .Kind = 0, .Format = 1, .Offset = 128, .Size = 3, .Setting = 1,
+       .Group = 1, .Unit = 1, .Unit2 = 1, .Display = 5, .Scale = 0.001, .RequestGroup = 17},
   };
+  // clang-format on
   ExpectSpots(cases);
   // The energy rows of one tariff travel in blocks of four, four bytes apart.
   auto art2 = TMercury230ART2_RC::Create(nullptr);
@@ -137,9 +171,10 @@ TEST(Mercury230RCAdapters, MasksAndPollEstimatesWithTheSessionAllowance) {
 }
 
 TEST(Mercury230RCAdapters, ARTRecordDecodesSevenBytesOn) {
-  Expect(TDecodeSpot{&AdapterFactory<TMercury230ART_RC>, 130,
-                 {{0, "563412"}, {7, "78563412"}, {17, "40E20100"}, {127, "881300"}},
-                 {{1, 123456}, {3, 12345678}, {6, 123456}, {40, 5000}}});
+  Expect(TDecodeSpot{.Class = &AdapterFactory<TMercury230ART_RC>,
+                     .Bytes = 130,
+                     .Fields = {{0, "563412"}, {7, "78563412"}, {17, "40E20100"}, {127, "881300"}},
+                     .Values = {{0, 123456}, {2, 12345678}, {5, 123456}, {39, 5000}}});
 }
 
 }  // namespace

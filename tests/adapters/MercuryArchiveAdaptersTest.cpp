@@ -60,11 +60,19 @@ TEST(MercuryArchiveAdapters, ClassesCaptionsAndParents) {
 }
 
 TEST(MercuryArchiveAdapters, RowsAndChoices) {
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TMercury20x_Month>, 3, "Тариф №4", "T4", 1, 0, 12, 4, 0, 2, 9, 9, 5, 0.01, 0},
-      {&AdapterFactory<TMercury20x_Month>, 4, "Тариф суммарный", "TS", 1, 0, 16, 4, 0, 2, 9, 9, 5, 0.01, 0},
-      {&AdapterFactory<TMercury20x_Month>, 10, "Секунды", "", 3, 0, 25, 1, 1, 0, 0, 0, 3, 1, 37},
+      {.Class = &AdapterFactory<TMercury20x_Month>, .Row = 3, .Caption = "Тариф №4", .Code = "T4",
+       .Kind = 1, .Format = 0, .Offset = 12, .Size = 4, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.01, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMercury20x_Month>, .Row = 4, .Caption = "Тариф суммарный", .Code = "TS",
+       .Kind = 1, .Format = 0, .Offset = 16, .Size = 4, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.01, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMercury20x_Month>, .Row = 10, .Caption = "Секунды", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 25, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
   };
+  // clang-format on
   ExpectSpots(rows);
 
   // The month archive of the 230ART has the day archive's rows, each value

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 #include "AdapterSpots.h"
@@ -17,71 +18,108 @@ using namespace adapter_spots;
 constexpr int kSingleTimeout = kConfiguratorBuild ? 6 : 20;
 constexpr int kSingleLineFormat = kConfiguratorBuild ? 2 : 1;
 
+// A single meter: the settings word 2001 (hex) and the meter address 1.
+constexpr std::string_view kSingleSettings = "012001000000000000000000000000000000000000";
+// The timer: address 0, then a 48-bit field of all ones.
+constexpr std::string_view kTimerSettings = "0000FFFFFFFFFFFF00000000000000000000000000";
+
 TEST(MercuryPLCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
-  struct Case {
-    uint8_t Code;
-    const std::type_info& Class;
-    const char* Caption;
-    int Count, ReplyBytes, Timeout, LineFormat;
-    const char* Settings;
-    int Address;
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TMercury201PLC>, 11},
+                            {&AdapterFactory<TMercury200PLC>, 44},
+                            {&AdapterFactory<TMercury230PLC>, 44},
+                            {&AdapterFactory<TMercury201PLCGroup>, 44},
+                            {&AdapterFactory<TMercury200PLCGroup>, 88},
+                            {&AdapterFactory<TMercury230PLCGroup>, 88},
+                            {&AdapterFactory<TPLCComutatorAdapter>, 1},
+                            {&AdapterFactory<TPLCTimerAdapter>, 1}});
+  // A new adapter carries the bare caption; GetAddress reads the settings,
+  // while the Address field keeps the base's 1.
+  // clang-format off
+  const TClassSpot classes[] = {
+      {.Class = &AdapterFactory<TMercury201PLC>, .TypeCode = 27, .Name = "Эл. сч. Меркурий 201+PLC", .Rows = 6,
+       .SpeedCode = 2, .PollTimeout = kSingleTimeout, .PollAttempts = kBaseAttempts, .LineFormat = kSingleLineFormat,
+       .FrameFormat = 0,
+       .Settings = kSingleSettings, .Address = 1},
+      {.Class = &AdapterFactory<TMercury200PLC>, .TypeCode = 29, .Name = "Эл. сч. Меркурий 200+PLC", .Rows = 24,
+       .SpeedCode = 2, .PollTimeout = kSingleTimeout, .PollAttempts = kBaseAttempts, .LineFormat = kSingleLineFormat,
+       .FrameFormat = 0,
+       .Settings = kSingleSettings, .Address = 1},
+      {.Class = &AdapterFactory<TMercury230PLC>, .TypeCode = 30, .Name = "Эл. сч. Меркурий 230+PLC", .Rows = 24,
+       .SpeedCode = 2, .PollTimeout = kSingleTimeout, .PollAttempts = kBaseAttempts, .LineFormat = kSingleLineFormat,
+       .FrameFormat = 0,
+       .Settings = kSingleSettings, .Address = 1},
+      {.Class = &AdapterFactory<TMercury201PLCGroup>, .TypeCode = 43, .Name = "Группа Меркурий 201+PLC", .Rows = 20,
+       .SpeedCode = 2, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 1, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TMercury200PLCGroup>, .TypeCode = 44, .Name = "Группа Меркурий 200+PLC", .Rows = 40,
+       .SpeedCode = 2, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 1, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TMercury230PLCGroup>, .TypeCode = 45, .Name = "Группа Меркурий 230+PLC", .Rows = 40,
+       .SpeedCode = 2, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 1, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TPLCComutatorAdapter>, .TypeCode = 46, .Name = "Коммутатор PLC", .Rows = 1,
+       .SpeedCode = 2, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 1, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TPLCTimerAdapter>, .TypeCode = 47, .Name = "Таймер PLC", .Rows = 1,
+       .SpeedCode = 2, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 1, .FrameFormat = 0,
+       .Settings = kTimerSettings, .Address = 0},
   };
-  const std::string single = "01200100" + std::string(34, '0');
-  const std::string zero(42, '0');
-  const std::string timer = "0000FFFFFFFFFFFF" + std::string(26, '0');
-  const Case cases[] = {
-      {27, typeid(TMercury201PLC), "Эл. сч. Меркурий 201+PLC", 6, 11, kSingleTimeout, kSingleLineFormat,
-       single.c_str(), 1},
-      {29, typeid(TMercury200PLC), "Эл. сч. Меркурий 200+PLC", 24, 44, kSingleTimeout, kSingleLineFormat,
-       single.c_str(), 1},
-      {30, typeid(TMercury230PLC), "Эл. сч. Меркурий 230+PLC", 24, 44, kSingleTimeout, kSingleLineFormat,
-       single.c_str(), 1},
-      {43, typeid(TMercury201PLCGroup), "Группа Меркурий 201+PLC", 20, 44, 20, 1, zero.c_str(), 0},
-      {44, typeid(TMercury200PLCGroup), "Группа Меркурий 200+PLC", 40, 88, 20, 1, zero.c_str(), 0},
-      {45, typeid(TMercury230PLCGroup), "Группа Меркурий 230+PLC", 40, 88, 20, 1, zero.c_str(), 0},
-      {46, typeid(TPLCComutatorAdapter), "Коммутатор PLC", 1, 1, 20, 1, zero.c_str(), 0},
-      {47, typeid(TPLCTimerAdapter), "Таймер PLC", 1, 1, 20, 1, timer.c_str(), 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.Code));
-    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(DynamicType(*a), c.Class);
-    EXPECT_EQ(a->Attributes.Name, c.Caption) << "a new adapter carries the bare caption";
-    EXPECT_EQ(a->ParameterCount, c.Count);
-    EXPECT_EQ(a->SpeedCode, 2);
-    EXPECT_EQ(static_cast<int>(a->PollTimeout), c.Timeout);
-    EXPECT_EQ(a->LineFormat, c.LineFormat);
-    EXPECT_EQ(a->PollAttempts, kBaseAttempts);
-    EXPECT_EQ(a->SettingsText, c.Settings);
-    EXPECT_EQ(a->GetAddress(), c.Address);
-    EXPECT_EQ(a->Address, 1);
-    EXPECT_FALSE(a->IsArchive());
-  }
+  // clang-format on
+  ExpectSpots(classes);
 }
 
 TEST(MercuryPLCAdapters, SpotValuesOfTheRowTables) {
+  // clang-format off
   const TRowSpot cases[] = {
-      {&AdapterFactory<TMercury201PLC>, 0, "Срез", "", 1, 1, 0, 2, 0, 2, 9, 9, 3, 1, 0},
-      {&AdapterFactory<TMercury201PLC>, 1, "Приращение", "", 2, 1, 2, 1, 0, 2, 9, 9, 3, 1, 0},
-      {&AdapterFactory<TMercury201PLC>, 3, "Уровень", "", 0, 1, 5, 1, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TMercury201PLC>, 5, "Дата", "Dt", 3, 0, 8, 3, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TMercury200PLC>, 6, "Срез 2", "", 1, 1, 11, 2, 0, 2, 9, 9, 3, 1, 0},
-      {&AdapterFactory<TMercury230PLC>, 22, "Время 4", "Tm", 3, 0, 39, 2, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TMercury230PLC>, 23, "Дата 4", "Dt", 3, 0, 41, 3, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TMercury201PLCGroup>, 4, "Дата/время", "Tm", 3, 0, 6, 5, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TMercury201PLCGroup>, 12, "Показания", "", 1, 1, 25, 2, 0, 2, 9, 9, 3, 1, 2},
-      {&AdapterFactory<TMercury200PLCGroup>, 5, "1 Срез 2", "", 1, 1, 11, 2, 0, 2, 9, 9, 3, 1, 0},
-      {&AdapterFactory<TMercury200PLCGroup>, 10, "2 Срез 1", "", 1, 1, 22, 2, 0, 2, 9, 9, 3, 1, 1},
-      {&AdapterFactory<TMercury230PLCGroup>, 39, "4 Дата/время 2", "Tm", 3, 0, 83, 5, 0, 0, 0, 0, 3, 1, 3},
-      {&AdapterFactory<TPLCTimerAdapter>, 0, "Регистр", "", 0, 1, 0, 1, 0, 0, 0, 0, 3, 1, 0},
+      {.Class = &AdapterFactory<TMercury201PLC>, .Row = 0, .Caption = "Срез", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 0, .Size = 2, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMercury201PLC>, .Row = 1, .Caption = "Приращение", .Code = "",
+       .Kind = 2, .Format = 1, .Offset = 2, .Size = 1, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMercury201PLC>, .Row = 3, .Caption = "Уровень", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 5, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMercury201PLC>, .Row = 5, .Caption = "Дата", .Code = "Dt",
+       .Kind = 3, .Format = 0, .Offset = 8, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMercury200PLC>, .Row = 6, .Caption = "Срез 2", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 11, .Size = 2, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMercury230PLC>, .Row = 22, .Caption = "Время 4", .Code = "Tm",
+       .Kind = 3, .Format = 0, .Offset = 39, .Size = 2, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMercury230PLC>, .Row = 23, .Caption = "Дата 4", .Code = "Dt",
+       .Kind = 3, .Format = 0, .Offset = 41, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMercury201PLCGroup>, .Row = 4, .Caption = "Дата/время", .Code = "Tm",
+       .Kind = 3, .Format = 0, .Offset = 6, .Size = 5, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMercury201PLCGroup>, .Row = 12, .Caption = "Показания", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 25, .Size = 2, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 3, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TMercury200PLCGroup>, .Row = 5, .Caption = "1 Срез 2", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 11, .Size = 2, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMercury200PLCGroup>, .Row = 10, .Caption = "2 Срез 1", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 22, .Size = 2, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMercury230PLCGroup>, .Row = 39, .Caption = "4 Дата/время 2", .Code = "Tm",
+       .Kind = 3, .Format = 0, .Offset = 83, .Size = 5, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TPLCTimerAdapter>, .Row = 0, .Caption = "Регистр", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 0, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
   };
+  // clang-format on
   ExpectSpots(cases);
 }
 
 TEST(MercuryPLCAdapters, AReadingBlockDecodes) {
-  Expect(TDecodeSpot{&AdapterFactory<TMercury201PLC>, 11, {{0, "102705204E643012150624"}},
-                 {{1, 10000}, {2, 5}, {3, 20000}, {4, 100}, {5, 1230}, {6, 240615}}});
+  Expect(TDecodeSpot{.Class = &AdapterFactory<TMercury201PLC>,
+                     .Bytes = 11,
+                     .Fields = {{0, "102705204E643012150624"}},
+                     .Values = {{0, 10000}, {1, 5}, {2, 20000}, {3, 100}, {4, 1230}, {5, 240615}}});
 }
 
 TEST(MercuryPLCAdapters, TheCaptionShowsTheMeterAddressOfTheSettingsNotTheAddressByte) {

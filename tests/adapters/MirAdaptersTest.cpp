@@ -19,25 +19,55 @@ TEST(MirAdapters, TablesRunOnWithOneGroupPerRow) {
 }
 
 TEST(MirAdapters, DefaultsRowsAndChoicesAreTheMeters) {
+  // clang-format off
   const TClassSpot classes[] = {
-      {&AdapterFactory<TMirC03_1>, 140, "Эл. сч. МИР С-03 энергия", 38, 5, 6, kBaseAttempts, 2, 0, kDefaultSettings, 1},
-      {&AdapterFactory<TMirC03_2>, 141, "Эл. сч. МИР С-03 мощность", 28, 5, 6, kBaseAttempts, 2, 0, kDefaultSettings, 1},
+      {.Class = &AdapterFactory<TMirC03_1>, .TypeCode = 140, .Name = "Эл. сч. МИР С-03 энергия", .Rows = 38,
+       .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kDefaultSettings, .Address = 1},
+      {.Class = &AdapterFactory<TMirC03_2>, .TypeCode = 141, .Name = "Эл. сч. МИР С-03 мощность", .Rows = 28,
+       .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kDefaultSettings, .Address = 1},
   };
+  // clang-format on
   ExpectSpots(classes);
 
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TMirC03_1>, 0, "Заводской номер", "", 3, 1, 0, 3, 1, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TMirC03_1>, 1, "Время/Дата", "Tm", 3, 0, 3, 6, 0, 0, 0, 0, 5, 1, 2},
-      {&AdapterFactory<TMirC03_1>, 5, "R1-", "", 1, 1, 21, 4, 1, 2, 13, 13, 5, 1, 3},
-      {&AdapterFactory<TMirC03_1>, 30, "A8+", "", 1, 1, 121, 4, 1, 2, 9, 9, 5, 1, 10},
-      {&AdapterFactory<TMirC03_1>, 37, "R-", "", 1, 1, 149, 4, 1, 2, 13, 13, 5, 1, 11},
-      {&AdapterFactory<TMirC03_2>, 2, "Активная мощность ф.A", "Pa", 0, 2, 9, 5, 1, 8, 0, 0, 5, 1, 3},
-      {&AdapterFactory<TMirC03_2>, 13, "Полная мощность", "S", 0, 2, 64, 5, 1, 8, 8, 8, 5, 1, 3},
-      {&AdapterFactory<TMirC03_2>, 14, "Частота сети", "f", 0, 2, 69, 5, 1, 13, 0, 0, 5, 1, 3},
-      {&AdapterFactory<TMirC03_2>, 21, "Температура внутри счетчика", "", 0, 2, 104, 5, 0, 5, 0, 0, 5, 1, 3},
-      {&AdapterFactory<TMirC03_2>, 25, "Kоэффициент мощности", "K", 0, 2, 124, 5, 1, 1, 1, 1, 5, 1, 3},
-      {&AdapterFactory<TMirC03_2>, 26, "Текущий тариф", "", 3, 1, 129, 1, 1, 0, 0, 0, 3, 1, 3},
+      {.Class = &AdapterFactory<TMirC03_1>, .Row = 0, .Caption = "Заводской номер", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 0, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMirC03_1>, .Row = 1, .Caption = "Время/Дата", .Code = "Tm",
+       .Kind = 3, .Format = 0, .Offset = 3, .Size = 6, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TMirC03_1>, .Row = 5, .Caption = "R1-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 21, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TMirC03_1>, .Row = 30, .Caption = "A8+", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 121, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 10},
+      {.Class = &AdapterFactory<TMirC03_1>, .Row = 37, .Caption = "R-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 149, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 1, .RequestGroup = 11},
+      {.Class = &AdapterFactory<TMirC03_2>, .Row = 2, .Caption = "Активная мощность ф.A", .Code = "Pa",
+       .Kind = 0, .Format = 2, .Offset = 9, .Size = 5, .Setting = 1,
+       .Group = 8, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TMirC03_2>, .Row = 13, .Caption = "Полная мощность", .Code = "S",
+       .Kind = 0, .Format = 2, .Offset = 64, .Size = 5, .Setting = 1,
+       .Group = 8, .Unit = 8, .Unit2 = 8, .Display = 5, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TMirC03_2>, .Row = 14, .Caption = "Частота сети", .Code = "f",
+       .Kind = 0, .Format = 2, .Offset = 69, .Size = 5, .Setting = 1,
+       .Group = 13, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TMirC03_2>, .Row = 21, .Caption = "Температура внутри счетчика", .Code = "",
+       .Kind = 0, .Format = 2, .Offset = 104, .Size = 5, .Setting = 0,
+       .Group = 5, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TMirC03_2>, .Row = 25, .Caption = "Kоэффициент мощности", .Code = "K",
+       .Kind = 0, .Format = 2, .Offset = 124, .Size = 5, .Setting = 1,
+       .Group = 1, .Unit = 1, .Unit2 = 1, .Display = 5, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TMirC03_2>, .Row = 26, .Caption = "Текущий тариф", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 129, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 3},
   };
+  // clang-format on
   ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {

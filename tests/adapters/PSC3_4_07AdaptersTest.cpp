@@ -30,12 +30,22 @@ TEST(PSC3_4_07Adapters, ArchiveTableDefaultsAndGroups) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c(nullptr)->Attributes.Name, a.Attributes.Name);
 
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TPSC3_4_07Arch30mAdapter>, 0, "Срез", "", 2, 1, 0, 3, 1, 0, 0, 0, 5, 1, 0},
-      {&AdapterFactory<TPSC3_4_07Arch30mAdapter>, 1, "Мощность", "", 0, 1, 3, 2, 1, 0, 0, 0, 5, 1, 37},
-      {&AdapterFactory<TPSC3_4_07Arch30mAdapter>, 2, "Год", "", 3, 0, 5, 1, 1, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TPSC3_4_07Arch30mAdapter>, 7, "Секунда", "", 3, 0, 10, 1, 1, 0, 0, 0, 3, 1, -1},
+      {.Class = &AdapterFactory<TPSC3_4_07Arch30mAdapter>, .Row = 0, .Caption = "Срез", .Code = "",
+       .Kind = 2, .Format = 1, .Offset = 0, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TPSC3_4_07Arch30mAdapter>, .Row = 1, .Caption = "Мощность", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 3, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TPSC3_4_07Arch30mAdapter>, .Row = 2, .Caption = "Год", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 5, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TPSC3_4_07Arch30mAdapter>, .Row = 7, .Caption = "Секунда", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 10, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = -1},
   };
+  // clang-format on
   ExpectSpots(rows);
 
   // The series rule over the seven groups; the last stamp value asks for

@@ -46,14 +46,28 @@ TEST(PSCAdapters, BothTablesHaveTheirRowsGroupsAndDefaults) {
 TEST(PSCAdapters, SpotValuesOfTheTable) {
   // Row indexes count from 0 (the record table numbers from 1); every row
   // is a setting shown in its own unit.
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TPSC3_4Adapter1>, 0, "Дата", "", 3, 0, 0, 3, 1, 0, 0, 0, 3, 1, 4},
-      {&AdapterFactory<TPSC3_4Adapter1>, 1, "Время", "", 3, 0, 3, 3, 1, 0, 0, 0, 3, 1, 4},
-      {&AdapterFactory<TPSC3_4Adapter1>, 2, "Тариф 1", "", 1, 2, 6, 6, 1, 2, 9, 9, 5, 1, 0},
-      {&AdapterFactory<TPSC3_4Adapter1>, 5, "Тариф 4", "", 1, 2, 24, 6, 1, 2, 9, 9, 5, 1, 3},
-      {&AdapterFactory<TPSC3_4Adapter1>, 6, "Сумма по тарифам", "", 1, 2, 30, 6, 1, 2, 9, 9, 5, 1, 0},
-      {&AdapterFactory<TPSC3_4Adapter1>, 7, "30-м. срез", "", 1, 2, 36, 5, 1, 2, 9, 9, 5, 1, 5},
+      {.Class = &AdapterFactory<TPSC3_4Adapter1>, .Row = 0, .Caption = "Дата", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TPSC3_4Adapter1>, .Row = 1, .Caption = "Время", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 3, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TPSC3_4Adapter1>, .Row = 2, .Caption = "Тариф 1", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 6, .Size = 6, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TPSC3_4Adapter1>, .Row = 5, .Caption = "Тариф 4", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 24, .Size = 6, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TPSC3_4Adapter1>, .Row = 6, .Caption = "Сумма по тарифам", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 30, .Size = 6, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TPSC3_4Adapter1>, .Row = 7, .Caption = "30-м. срез", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 36, .Size = 5, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 5},
   };
+  // clang-format on
   auto a = TPSC3_4Adapter1::Create(nullptr);
   ExpectSpots(rows);
   // The first table is the second without its last row.
@@ -93,20 +107,18 @@ TEST(PSCAdapters, AddressIsThreeDigitCharactersInTheSettings) {
 }
 
 TEST(PSCAdapters, SettingsTextKeepsToItsFiveBytes) {
-  struct Case {
-    const char* Text;
-    const char* Bytes;  // settings bytes 3-7
-  } cases[] = {
-      {"12", "3132000000"},
-      {"1234567", "3132333435"},
-      {"тест", "F2E5F1F200"},
-      {"привет", "EFF0E8E2E5"},
+  constexpr TTextWriter kWriteText = &WriteWith<TPSC3_4Adapter, &TPSC3_4Adapter::WriteSettingsText>;
+  const TPasswordSpot texts[] = {
+      {&AdapterFactory<TPSC3_4Adapter>, kWriteText, 3, "83571", "3833353731"},
+      {&AdapterFactory<TPSC3_4Adapter>, kWriteText, 3, "12", "3132000000"},
+      {&AdapterFactory<TPSC3_4Adapter>, kWriteText, 3, "1234567", "3132333435"},
+      {&AdapterFactory<TPSC3_4Adapter>, kWriteText, 3, "тест", "F2E5F1F200"},
+      {&AdapterFactory<TPSC3_4Adapter>, kWriteText, 3, "привет", "EFF0E8E2E5"},
+      {&AdapterFactory<TPSC3_4Adapter1>, kWriteText, 3, "1", "3100000000"},
   };
-  for (const Case& c : cases) {
-    auto a = TPSC3_4Adapter::Create(nullptr);
-    a->WriteSettingsText(c.Text);
-    EXPECT_EQ(a->SettingsText, "303031" + std::string(c.Bytes) + std::string(26, '0')) << c.Text;
-  }
+  ExpectSpots(texts);
+  // A new adapter: the address "001", then the text.
+  EXPECT_EQ(TPSC3_4Adapter::Create(nullptr)->SettingsText, "3030313833353731" + std::string(26, '0'));
 }
 
 TEST(PSCAdapters, AskingForTheSumAlsoAsksForTheFourTariffs) {
@@ -128,21 +140,13 @@ TEST(PSCAdapters, AskingForTheSumAlsoAsksForTheFourTariffs) {
 }
 
 TEST(PSCAdapters, PollReplyDecodesAtTheMetersOffsets) {
-  auto a = TPSC3_4Adapter1::Create(nullptr);
-  const std::string reply = ReplyWith(41, {
-                                              {0, "240615"},        // date, BCD
-                                              {6, "452301000087"},  // tariff 1: 123.45
-                                              {24, "250000000088"}, // tariff 4: 2.5
-                                              {36, "0100000087"},   // 30-minute value: 1
-                                          });
-  TResultCode r = rcOK;
-  auto b = a->DecodeReply(reply, r);
-  ASSERT_TRUE(b);
-  struct Expected {
-    int Row;
-    double Value;
-  } expected[] = {{1, 150624}, {2, 0}, {3, 123.45}, {4, 0}, {6, 2.5}, {7, 0}, {8, 1}};
-  for (const Expected& e : expected) EXPECT_DOUBLE_EQ(b->Values[e.Row - 1].Value.AsDouble(), e.Value) << e.Row;
+  Expect(TDecodeSpot{.Class = &AdapterFactory<TPSC3_4Adapter1>,
+                     .Bytes = 41,
+                     .Fields = {{0, "240615"},         // date, BCD
+                                {6, "452301000087"},   // tariff 1: 123.45
+                                {24, "250000000088"},  // tariff 4: 2.5
+                                {36, "0100000087"}},   // 30-minute value: 1
+                     .Values = {{0, 150624}, {1, 0}, {2, 123.45}, {3, 0}, {5, 2.5}, {6, 0}, {7, 1}}});
 }
 
 TEST(PSCAdapters, MeterWithoutSlicesDiffersOnlyInItsCaption) {

@@ -21,30 +21,68 @@ TEST(PumaOtanLeineAdapters, TablesRunOnAndTheOtanGroupsStopShortOfItsLastRows) {
 }
 
 TEST(PumaOtanLeineAdapters, DefaultsRowsAndChoicesAreTheMeters) {
+  // clang-format off
   const TClassSpot classes[] = {
-      {&AdapterFactory<TPuma103>, 148, "Эл. сч. Пума-103", 10, 8, 10, kBaseAttempts, 2, 0, kZeroSettings, 1},
-      {&AdapterFactory<TOtan>, 151, "Эл. сч. Отан", 36, 5, 4, kBaseAttempts, 2, 0, kOtanSettings, 1},
-      {&AdapterFactory<TLeineEl>, 121, "Эл. сч. Лейне Электро-01М", 12, 6, 4, 3, 2, 0, kZeroSettings, 0},
+      {.Class = &AdapterFactory<TPuma103>, .TypeCode = 148, .Name = "Эл. сч. Пума-103", .Rows = 10,
+       .SpeedCode = 8, .PollTimeout = 10, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TOtan>, .TypeCode = 151, .Name = "Эл. сч. Отан", .Rows = 36,
+       .SpeedCode = 5, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kOtanSettings, .Address = 1},
+      {.Class = &AdapterFactory<TLeineEl>, .TypeCode = 121, .Name = "Эл. сч. Лейне Электро-01М", .Rows = 12,
+       .SpeedCode = 6, .PollTimeout = 4, .PollAttempts = 3, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
   };
+  // clang-format on
   ExpectSpots(classes);
 
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TPuma103>, 3, "Флаги", "", 3, 1, 7, 3, 0, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TPuma103>, 5, "Сумма тарифных регистров", "", 1, 1, 11, 5, 0, 2, 9, 9, 5, 0.01, 2},
-      {&AdapterFactory<TPuma103>, 9, "Тариф 4", "", 1, 1, 28, 4, 0, 2, 9, 9, 5, 0.01, 2},
-      {&AdapterFactory<TOtan>, 0, "Серийный номер", "SN", 3, 0, 0, 5, 1, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TOtan>, 5, "Ki", "", 3, 1, 15, 4, 0, 0, 2, 0, 3, 1, 4},
-      {&AdapterFactory<TOtan>, 22, "R-", "", 1, 0, 83, 4, 1, 2, 13, 13, 5, 0.01, 5},
-      {&AdapterFactory<TOtan>, 23, "R1-", "", 1, 0, 87, 4, 1, 2, 13, 13, 5, 0.01, 6},
-      {&AdapterFactory<TOtan>, 27, "Ua", "", 0, 0, 103, 2, 0, 11, 0, 0, 5, 0.1, 6},
-      {&AdapterFactory<TOtan>, 31, "Ib", "", 0, 0, 112, 3, 0, 10, 0, 0, 5, 0.001, 6},
-      {&AdapterFactory<TOtan>, 32, "Ic", "", 0, 0, 115, 3, 0, 10, 0, 0, 5, 0.001, -1},
+      {.Class = &AdapterFactory<TPuma103>, .Row = 3, .Caption = "Флаги", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 7, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TPuma103>, .Row = 5, .Caption = "Сумма тарифных регистров", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 11, .Size = 5, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.01, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TPuma103>, .Row = 9, .Caption = "Тариф 4", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 28, .Size = 4, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.01, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TOtan>, .Row = 0, .Caption = "Серийный номер", .Code = "SN",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TOtan>, .Row = 5, .Caption = "Ki", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 15, .Size = 4, .Setting = 0,
+       .Group = 0, .Unit = 2, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TOtan>, .Row = 22, .Caption = "R-", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 83, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 0.01, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TOtan>, .Row = 23, .Caption = "R1-", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 87, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 0.01, .RequestGroup = 6},
+      {.Class = &AdapterFactory<TOtan>, .Row = 27, .Caption = "Ua", .Code = "",
+       .Kind = 0, .Format = 0, .Offset = 103, .Size = 2, .Setting = 0,
+       .Group = 11, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.1, .RequestGroup = 6},
+      {.Class = &AdapterFactory<TOtan>, .Row = 31, .Caption = "Ib", .Code = "",
+       .Kind = 0, .Format = 0, .Offset = 112, .Size = 3, .Setting = 0,
+       .Group = 10, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.001, .RequestGroup = 6},
+      {.Class = &AdapterFactory<TOtan>, .Row = 32, .Caption = "Ic", .Code = "",
+       .Kind = 0, .Format = 0, .Offset = 115, .Size = 3, .Setting = 0,
+       .Group = 10, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.001, .RequestGroup = -1},
       // The code "COSc" is kept as its first two characters.
-      {&AdapterFactory<TOtan>, 35, "Kоэф. мощности ф.C", "CO", 0, 0, 122, 2, 1, 1, 1, 1, 5, 0.0001, -1},
-      {&AdapterFactory<TLeineEl>, 2, "День недели", "", 3, 1, 6, 1, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TLeineEl>, 7, "Энергия по 1 тарифу за месяц", "", 2, 0, 23, 4, 1, 2, 9, 9, 5, 0.01, 1},
-      {&AdapterFactory<TLeineEl>, 11, "Текущая средняя мощность", "", 0, 0, 39, 3, 1, 8, 0, 0, 5, 1, 2},
+      {.Class = &AdapterFactory<TOtan>, .Row = 35, .Caption = "Kоэф. мощности ф.C", .Code = "CO",
+       .Kind = 0, .Format = 0, .Offset = 122, .Size = 2, .Setting = 1,
+       .Group = 1, .Unit = 1, .Unit2 = 1, .Display = 5, .Scale = 0.0001, .RequestGroup = -1},
+      {.Class = &AdapterFactory<TLeineEl>, .Row = 2, .Caption = "День недели", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 6, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TLeineEl>, .Row = 7, .Caption = "Энергия по 1 тарифу за месяц", .Code = "",
+       .Kind = 2, .Format = 0, .Offset = 23, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.01, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TLeineEl>, .Row = 11, .Caption = "Текущая средняя мощность", .Code = "",
+       .Kind = 0, .Format = 0, .Offset = 39, .Size = 3, .Setting = 1,
+       .Group = 8, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 2},
   };
+  // clang-format on
   ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
@@ -129,7 +167,14 @@ TEST(PumaOtanLeineAdapters, CE301MIsTheCE102UnderItsOwnCaption) {
   TCE301M a(nullptr);
   TCE102 parent(nullptr);
   ExpectSound(a);
-  Expect(TClassSpot{&AdapterFactory<TCE301M>, 134, "Эл. сч. CE301M", 18, 7, 12, kBaseAttempts, 2, 0, kZeroSettings, 0});
+  // clang-format off
+  const TClassSpot classes[] = {
+      {.Class = &AdapterFactory<TCE301M>, .TypeCode = 134, .Name = "Эл. сч. CE301M", .Rows = 18,
+       .SpeedCode = 7, .PollTimeout = 12, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
+  };
+  // clang-format on
+  ExpectSpots(classes);
   ASSERT_EQ(a.ParameterCount, parent.ParameterCount);
   for (int r = 0; r < a.ParameterCount; ++r) EXPECT_EQ(a.Parameters[r], parent.Parameters[r]) << r;
   EXPECT_EQ(a.RequestGroups(), parent.RequestGroups());

@@ -14,72 +14,142 @@ namespace {
 using namespace adapter_spots;
 
 TEST(RCHeatMeterAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
-  struct Case {
-    uint8_t Code;
-    const std::type_info& Class;
-    const char* Caption;
-    int Count, ReplyBytes, Timeout, Attempts, SpeedCode, LineFormat;
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TMultical3CAdapter>, 75},
+                            {&AdapterFactory<TMultical3DAdapter>, 75},
+                            {&AdapterFactory<TMultical3EAdapter>, 75},
+                            {&AdapterFactory<TECLComfort300>, 30},
+                            {&AdapterFactory<TVzljotTSRV>, 189},
+                            {&AdapterFactory<TMultical401DAdapter>, 46},
+                            {&AdapterFactory<TDymetic4412DAdapter>, 77},
+                            {&AdapterFactory<TMalahitTC8Adapter>, 169}});
+  // clang-format off
+  const TClassSpot classes[] = {
+      {.Class = &AdapterFactory<TMultical3CAdapter>, .TypeCode = 7, .Name = "Multical-III C", .Rows = 23,
+       .SpeedCode = 0, .PollTimeout = 120, .PollAttempts = 5, .LineFormat = 3, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TMultical3DAdapter>, .TypeCode = 8, .Name = "Multical-III D", .Rows = 23,
+       .SpeedCode = 0, .PollTimeout = 120, .PollAttempts = 5, .LineFormat = 3, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TMultical3EAdapter>, .TypeCode = 9, .Name = "Multical-III E", .Rows = 23,
+       .SpeedCode = 0, .PollTimeout = 120, .PollAttempts = 5, .LineFormat = 3, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TECLComfort300>, .TypeCode = 28, .Name = "ECL Comfort 300", .Rows = 16,
+       .SpeedCode = 8, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 1, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TVzljotTSRV>, .TypeCode = 31, .Name = "Взлет ТСРВ-010М", .Rows = 38,
+       .SpeedCode = 4, .PollTimeout = 12, .PollAttempts = kBaseAttempts, .LineFormat = 1, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TMultical401DAdapter>, .TypeCode = 33, .Name = "Multical-401", .Rows = 14,
+       .SpeedCode = 0, .PollTimeout = 120, .PollAttempts = 5, .LineFormat = 3, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      // Its address is settings bytes 0-1, not the Address field.
+      {.Class = &AdapterFactory<TDymetic4412DAdapter>, .TypeCode = 34, .Name = "Dymetic 4412", .Rows = 17,
+       .SpeedCode = 8, .PollTimeout = 44, .PollAttempts = 3, .LineFormat = 1, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TMalahitTC8Adapter>, .TypeCode = 53, .Name = "Малахит ТС8", .Rows = 39,
+       .SpeedCode = 5, .PollTimeout = 12, .PollAttempts = 3, .LineFormat = 1, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
   };
-  const Case cases[] = {
-      {7, typeid(TMultical3CAdapter), "Multical-III C", 23, 75, 120, 5, 0, 3},
-      {8, typeid(TMultical3DAdapter), "Multical-III D", 23, 75, 120, 5, 0, 3},
-      {9, typeid(TMultical3EAdapter), "Multical-III E", 23, 75, 120, 5, 0, 3},
-      {28, typeid(TECLComfort300), "ECL Comfort 300", 16, 30, 4, kBaseAttempts, 8, 1},
-      {31, typeid(TVzljotTSRV), "Взлет ТСРВ-010М", 38, 189, 12, kBaseAttempts, 4, 1},
-      {33, typeid(TMultical401DAdapter), "Multical-401", 14, 46, 120, 5, 0, 3},
-      {34, typeid(TDymetic4412DAdapter), "Dymetic 4412", 17, 77, 44, 3, 8, 1},
-      {53, typeid(TMalahitTC8Adapter), "Малахит ТС8", 39, 169, 12, 3, 5, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.Code));
-    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(DynamicType(*a), c.Class);
-    EXPECT_EQ(a->Attributes.Name, c.Caption);
-    EXPECT_EQ(a->ParameterCount, c.Count);
-    EXPECT_EQ(static_cast<int>(a->PollTimeout), c.Timeout);
-    EXPECT_EQ(a->PollAttempts, c.Attempts);
-    EXPECT_EQ(a->SpeedCode, c.SpeedCode);
-    EXPECT_EQ(a->LineFormat, c.LineFormat);
-    EXPECT_EQ(a->SettingsText, std::string(42, '0'));
-    EXPECT_EQ(a->Address, 1);
-  }
+  // clang-format on
+  ExpectSpots(classes);
 }
 
 TEST(RCHeatMeterAdapters, SpotValuesOfTheRowTables) {
+  // clang-format off
   const TRowSpot cases[] = {
-      {&AdapterFactory<TMultical3CAdapter>, 2, "Код конфигурации FF-GG", "C ", 3, 0, 6, 2, 1, 0, 0, 0, 3, 1, 2},
-      {&AdapterFactory<TMultical3CAdapter>, 5, "Наработка", "H ", 3, 0, 14, 3, 0, 0, 0, 0, 5, 1, 2},
-      {&AdapterFactory<TMultical3CAdapter>, 13, "Расход под.", "F1", 1, 0, 44, 4, 0, 6, 0, 1, 5, 1, 0},
-      {&AdapterFactory<TMultical3EAdapter>, 15, "Давление под.", "p1", 1, 0, 52, 2, 0, 7, 0, 2, 5, 0.01, 1},
-      {&AdapterFactory<TMultical3DAdapter>, 18, "Эл. сч. Б", "Vb", 1, 0, 60, 4, 0, 3, 0, 0, 5, 1, 0},
-      {&AdapterFactory<TMultical3CAdapter>, 20, "Т3", "t3", 0, 0, 67, 3, 0, 5, 0, 0, 5, 0.01, 1},
-      {&AdapterFactory<TMultical3CAdapter>, 22, "Код ошибки MC-3", "Er", 3, 1, 73, 2, 0, 0, 0, 0, 3, 1, 3},
-      {&AdapterFactory<TECLComfort300>, 3, "Датчик 1", "", 0, 3, 4, 2, 0, 0, 0, 0, 5, 0.0078125, 3},
-      {&AdapterFactory<TECLComfort300>, 8, "Датчик 6", "", 0, 3, 14, 2, 0, 0, 0, 0, 5, 0.0078125, 8},
-      {&AdapterFactory<TECLComfort300>, 15, "Тн", "", 0, 3, 28, 2, 0, 5, 0, 0, 5, 0.0078125, 15},
-      {&AdapterFactory<TVzljotTSRV>, 4, "НС", "", 3, 1, 11, 4, 0, 0, 0, 0, 19, 1, 4},
-      {&AdapterFactory<TVzljotTSRV>, 9, "Давление 1", "", 0, 2, 33, 4, 0, 7, 2, 0, 5, 1, 9},
-      {&AdapterFactory<TVzljotTSRV>, 10, "Объем 2", "", 1, 2, 37, 6, 0, 3, 0, 0, 5, 1, 10},
-      {&AdapterFactory<TVzljotTSRV>, 12, "Температура 2", "", 0, 2, 49, 4, 0, 5, 0, 0, 5, 1, 12},
-      {&AdapterFactory<TVzljotTSRV>, 25, "Давление 5", "", 0, 2, 113, 4, 0, 7, 2, 0, 5, 1, 25},
-      {&AdapterFactory<TVzljotTSRV>, 29, "Энергия 4", "", 1, 2, 135, 6, 0, 0, 0, 0, 5, 1, 29},
-      {&AdapterFactory<TVzljotTSRV>, 34, "Работа 1", "", 1, 2, 165, 6, 0, 14, 1, 0, 5, 1, 34},
-      {&AdapterFactory<TVzljotTSRV>, 37, "Простой 2", "", 1, 2, 183, 6, 0, 14, 1, 0, 5, 1, 37},
-      {&AdapterFactory<TMultical401DAdapter>, 4, "Наработка", "H ", 3, 0, 11, 3, 0, 14, 2, 0, 5, 1, 1},
-      {&AdapterFactory<TMultical401DAdapter>, 7, "Мощность", "M1", 0, 0, 22, 4, 0, 8, 0, 1, 5, 1, 1},
-      {&AdapterFactory<TMultical401DAdapter>, 2, "Код конфигурации FF-GG", "C ", 3, 0, 6, 2, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TDymetic4412DAdapter>, 0, "Серийный номер", "SN", 3, 0, 0, 4, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TDymetic4412DAdapter>, 13, "Время наработки в норм. режиме", "Hn", 3, 1, 59, 4, 0, 14, 0, 0, 5,
-       10, 2},
-      {&AdapterFactory<TDymetic4412DAdapter>, 16, "Статус", "St", 3, 1, 73, 4, 0, 0, 0, 0, 3, 1, 2},
-      {&AdapterFactory<TMalahitTC8Adapter>, 3, "Тип 1", "", 3, 1, 7, 1, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TMalahitTC8Adapter>, 11, "Расход 11", "", 0, 2, 43, 5, 0, 6, 3, 3, 5, 1, 1},
-      {&AdapterFactory<TMalahitTC8Adapter>, 15, "Тип 2", "", 3, 1, 61, 1, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TMalahitTC8Adapter>, 17, "Масса 21", "", 1, 2, 67, 5, 0, 4, 0, 1, 5, 1, 0},
-      {&AdapterFactory<TMalahitTC8Adapter>, 27, "Тип 3", "", 3, 1, 115, 1, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TMalahitTC8Adapter>, 38, "Статус 3", "", 3, 1, 165, 4, 0, 0, 0, 0, 3, 1, 1},
+      {.Class = &AdapterFactory<TMultical3CAdapter>, .Row = 2, .Caption = "Код конфигурации FF-GG", .Code = "C ",
+       .Kind = 3, .Format = 0, .Offset = 6, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TMultical3CAdapter>, .Row = 5, .Caption = "Наработка", .Code = "H ",
+       .Kind = 3, .Format = 0, .Offset = 14, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TMultical3CAdapter>, .Row = 13, .Caption = "Расход под.", .Code = "F1",
+       .Kind = 1, .Format = 0, .Offset = 44, .Size = 4, .Setting = 0,
+       .Group = 6, .Unit = 0, .Unit2 = 1, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMultical3EAdapter>, .Row = 15, .Caption = "Давление под.", .Code = "p1",
+       .Kind = 1, .Format = 0, .Offset = 52, .Size = 2, .Setting = 0,
+       .Group = 7, .Unit = 0, .Unit2 = 2, .Display = 5, .Scale = 0.01, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMultical3DAdapter>, .Row = 18, .Caption = "Эл. сч. Б", .Code = "Vb",
+       .Kind = 1, .Format = 0, .Offset = 60, .Size = 4, .Setting = 0,
+       .Group = 3, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMultical3CAdapter>, .Row = 20, .Caption = "Т3", .Code = "t3",
+       .Kind = 0, .Format = 0, .Offset = 67, .Size = 3, .Setting = 0,
+       .Group = 5, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMultical3CAdapter>, .Row = 22, .Caption = "Код ошибки MC-3", .Code = "Er",
+       .Kind = 3, .Format = 1, .Offset = 73, .Size = 2, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TECLComfort300>, .Row = 3, .Caption = "Датчик 1", .Code = "",
+       .Kind = 0, .Format = 3, .Offset = 4, .Size = 2, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.0078125, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TECLComfort300>, .Row = 8, .Caption = "Датчик 6", .Code = "",
+       .Kind = 0, .Format = 3, .Offset = 14, .Size = 2, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.0078125, .RequestGroup = 8},
+      {.Class = &AdapterFactory<TECLComfort300>, .Row = 15, .Caption = "Тн", .Code = "",
+       .Kind = 0, .Format = 3, .Offset = 28, .Size = 2, .Setting = 0,
+       .Group = 5, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.0078125, .RequestGroup = 15},
+      {.Class = &AdapterFactory<TVzljotTSRV>, .Row = 4, .Caption = "НС", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 11, .Size = 4, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 19, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TVzljotTSRV>, .Row = 9, .Caption = "Давление 1", .Code = "",
+       .Kind = 0, .Format = 2, .Offset = 33, .Size = 4, .Setting = 0,
+       .Group = 7, .Unit = 2, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 9},
+      {.Class = &AdapterFactory<TVzljotTSRV>, .Row = 10, .Caption = "Объем 2", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 37, .Size = 6, .Setting = 0,
+       .Group = 3, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 10},
+      {.Class = &AdapterFactory<TVzljotTSRV>, .Row = 12, .Caption = "Температура 2", .Code = "",
+       .Kind = 0, .Format = 2, .Offset = 49, .Size = 4, .Setting = 0,
+       .Group = 5, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 12},
+      {.Class = &AdapterFactory<TVzljotTSRV>, .Row = 25, .Caption = "Давление 5", .Code = "",
+       .Kind = 0, .Format = 2, .Offset = 113, .Size = 4, .Setting = 0,
+       .Group = 7, .Unit = 2, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 25},
+      {.Class = &AdapterFactory<TVzljotTSRV>, .Row = 29, .Caption = "Энергия 4", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 135, .Size = 6, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 29},
+      {.Class = &AdapterFactory<TVzljotTSRV>, .Row = 34, .Caption = "Работа 1", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 165, .Size = 6, .Setting = 0,
+       .Group = 14, .Unit = 1, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 34},
+      {.Class = &AdapterFactory<TVzljotTSRV>, .Row = 37, .Caption = "Простой 2", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 183, .Size = 6, .Setting = 0,
+       .Group = 14, .Unit = 1, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TMultical401DAdapter>, .Row = 4, .Caption = "Наработка", .Code = "H ",
+       .Kind = 3, .Format = 0, .Offset = 11, .Size = 3, .Setting = 0,
+       .Group = 14, .Unit = 2, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMultical401DAdapter>, .Row = 7, .Caption = "Мощность", .Code = "M1",
+       .Kind = 0, .Format = 0, .Offset = 22, .Size = 4, .Setting = 0,
+       .Group = 8, .Unit = 0, .Unit2 = 1, .Display = 5, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMultical401DAdapter>, .Row = 2, .Caption = "Код конфигурации FF-GG", .Code = "C ",
+       .Kind = 3, .Format = 0, .Offset = 6, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TDymetic4412DAdapter>, .Row = 0, .Caption = "Серийный номер", .Code = "SN",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TDymetic4412DAdapter>, .Row = 13, .Caption = "Время наработки в норм. режиме",
+       .Code = "Hn",
+       .Kind = 3, .Format = 1, .Offset = 59, .Size = 4, .Setting = 0,
+       .Group = 14, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 10, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TDymetic4412DAdapter>, .Row = 16, .Caption = "Статус", .Code = "St",
+       .Kind = 3, .Format = 1, .Offset = 73, .Size = 4, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TMalahitTC8Adapter>, .Row = 3, .Caption = "Тип 1", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 7, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMalahitTC8Adapter>, .Row = 11, .Caption = "Расход 11", .Code = "",
+       .Kind = 0, .Format = 2, .Offset = 43, .Size = 5, .Setting = 0,
+       .Group = 6, .Unit = 3, .Unit2 = 3, .Display = 5, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TMalahitTC8Adapter>, .Row = 15, .Caption = "Тип 2", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 61, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMalahitTC8Adapter>, .Row = 17, .Caption = "Масса 21", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 67, .Size = 5, .Setting = 0,
+       .Group = 4, .Unit = 0, .Unit2 = 1, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMalahitTC8Adapter>, .Row = 27, .Caption = "Тип 3", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 115, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TMalahitTC8Adapter>, .Row = 38, .Caption = "Статус 3", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 165, .Size = 4, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
   };
+  // clang-format on
   ExpectSpots(cases);
 }
 
@@ -87,12 +157,19 @@ TEST(RCHeatMeterAdapters, RepliesDecode) {
   // The D and E variants read a reply exactly as the C does.
   for (TAdapterClassRef cls : {&AdapterFactory<TMultical3CAdapter>, &AdapterFactory<TMultical3DAdapter>,
                                &AdapterFactory<TMultical3EAdapter>}) {
-    Expect(TDecodeSpot{cls, 75, {{0, "563412"}, {52, "0003"}, {64, "452301"}, {73, "3412"}},
-                   {{1, 123456}, {16, 300}, {20, 12345}, {23, 0x1234}}});
+    Expect(TDecodeSpot{.Class = cls,
+                       .Bytes = 75,
+                       .Fields = {{0, "563412"}, {52, "0003"}, {64, "452301"}, {73, "3412"}},
+                       .Values = {{0, 123456}, {15, 300}, {19, 12345}, {22, 0x1234}}});
   }
-  Expect(TDecodeSpot{&AdapterFactory<TECLComfort300>, 30, {{4, "800C"}, {6, "00FF"}}, {{4, 3200}, {5, -256}}});
-  Expect(TDecodeSpot{&AdapterFactory<TDymetic4412DAdapter>, 77, {{0, "78563412"}, {55, "10270000"}},
-                 {{1, 12345678}, {13, 10000}}});
+  Expect(TDecodeSpot{.Class = &AdapterFactory<TECLComfort300>,
+                     .Bytes = 30,
+                     .Fields = {{4, "800C"}, {6, "00FF"}},
+                     .Values = {{3, 3200}, {4, -256}}});
+  Expect(TDecodeSpot{.Class = &AdapterFactory<TDymetic4412DAdapter>,
+                     .Bytes = 77,
+                     .Fields = {{0, "78563412"}, {55, "10270000"}},
+                     .Values = {{0, 12345678}, {12, 10000}}});
 }
 
 TEST(RCHeatMeterAdapters, DymeticAddressLivesInTheSettingsBytesItSharesWithTheSerialNumber) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <typeinfo>
 
@@ -14,63 +15,95 @@ namespace {
 using namespace adapter_spots;
 
 TEST(RCModuleAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
-  struct Case {
-    uint8_t Code;
-    const std::type_info& Class;
-    const char* CaptionStart;
-    int Count, ReplyBytes, Timeout, SpeedCode;
-    const char* Settings;  // the first bytes; the rest are 0
+  // Each caption is the module's literal, a blank and a short designation
+  // of its own; no number yet.
+  // clang-format off
+  const TClassSpot classes[] = {
+      {.Class = &AdapterFactory<TInputOutput8ModuleAdapter>, .TypeCode = 19, .Name = "ЗЕМ 7300.5 МВВ-8", .Rows = 1,
+       .SpeedCode = 5, .PollTimeout = 10, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TRelayOutputModuleAdapter>, .TypeCode = 20, .Name = "Релейный выход МРВ", .Rows = 1,
+       .SpeedCode = 5, .PollTimeout = 10, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = "800800000000000000000000000000000000000000", .Address = 1},
+      {.Class = &AdapterFactory<TDiscreteInput8ModuleAdapter>, .TypeCode = 26, .Name = "ЗЕМ 7300.5 МДВ-8", .Rows = 4,
+       .SpeedCode = 7, .PollTimeout = 10, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TTemperatureRCModuleAdapter>, .TypeCode = 35, .Name = "ЗЕМ 7300.2RC МТ", .Rows = 2,
+       .SpeedCode = 5, .PollTimeout = 16, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TDiscreteInputRCModuleAdapter>, .TypeCode = 36, .Name = "ЗЕМ 7300.2RC МДВ", .Rows = 4,
+       .SpeedCode = 5, .PollTimeout = 10, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = "030000000000000000000000000000000000000000", .Address = 1},
+      {.Class = &AdapterFactory<TDiscreteOutputRCModuleAdapter>, .TypeCode = 39, .Name = "ЗЕМ 7300.2RC МДВых",
+       .Rows = 1,
+       .SpeedCode = 5, .PollTimeout = 10, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = "FC8008000000000000000000000000000000000000", .Address = 1},
+      {.Class = &AdapterFactory<TRegisterIdRCModuleAdapter>, .TypeCode = 61, .Name = "ЗЕМ 7300.2RC МРИ", .Rows = 2,
+       .SpeedCode = 5, .PollTimeout = 10, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
   };
-  const Case cases[] = {
-      {19, typeid(TInputOutput8ModuleAdapter), "ЗЕМ 7300.5 ", 1, 1, 10, 5, ""},
-      {20, typeid(TRelayOutputModuleAdapter), "Релейный выход ", 1, 1, 10, 5, "80080000"},
-      {26, typeid(TDiscreteInput8ModuleAdapter), "ЗЕМ 7300.5 ", 4, 7, 10, 7, ""},
-      {35, typeid(TTemperatureRCModuleAdapter), "ЗЕМ 7300.2RC ", 2, 2, 16, 5, ""},
-      {36, typeid(TDiscreteInputRCModuleAdapter), "ЗЕМ 7300.2RC ", 4, 4, 10, 5, "03"},
-      {39, typeid(TDiscreteOutputRCModuleAdapter), "ЗЕМ 7300.2RC ", 1, 1, 10, 5, "FC8008"},
-      {61, typeid(TRegisterIdRCModuleAdapter), "ЗЕМ 7300.2RC ", 2, 2, 10, 5, ""},
-  };
+  // clang-format on
+  ExpectSpots(classes);
+  ExpectSpots<TReplyTable>({{&AdapterFactory<TInputOutput8ModuleAdapter>, 1},
+                            {&AdapterFactory<TRelayOutputModuleAdapter>, 1},
+                            {&AdapterFactory<TDiscreteInput8ModuleAdapter>, 7},
+                            {&AdapterFactory<TTemperatureRCModuleAdapter>, 2},
+                            {&AdapterFactory<TDiscreteInputRCModuleAdapter>, 4},
+                            {&AdapterFactory<TDiscreteOutputRCModuleAdapter>, 1},
+                            {&AdapterFactory<TRegisterIdRCModuleAdapter>, 2}});
   std::set<std::string> captions;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.Code));
-    auto a = ExpectTable({RCAdapterClassByType(c.Code), c.ReplyBytes});
+  for (const TClassSpot& c : classes) {
+    auto a = Make(c.Class);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(DynamicType(*a), c.Class);
-    EXPECT_EQ(a->RequestGroups(), std::string(static_cast<size_t>(c.Count), '\0'));
-    // The literal, a blank and a short designation; no number yet.
-    const std::string& name = a->Attributes.Name;
-    EXPECT_EQ(name.rfind(c.CaptionStart, 0), 0u) << name;
-    EXPECT_GT(name.size(), std::string(c.CaptionStart).size());
-    EXPECT_EQ(name.find("№"), std::string::npos);
-    captions.insert(name);
-    EXPECT_EQ(a->ParameterCount, c.Count);
-    EXPECT_EQ(static_cast<int>(a->PollTimeout), c.Timeout);
-    EXPECT_EQ(a->SpeedCode, c.SpeedCode);
-    EXPECT_EQ(a->LineFormat, 2);
-    EXPECT_EQ(a->PollAttempts, kBaseAttempts);
-    const std::string settings = c.Settings;
-    EXPECT_EQ(a->SettingsText, settings + std::string(42 - settings.size(), '0'));
+    // Every row of a module is fetched in the one request group 0.
+    EXPECT_EQ(a->RequestGroups(), std::string(static_cast<size_t>(c.Rows), '\0')) << c.Name;
+    captions.insert(a->Attributes.Name);
   }
-  EXPECT_EQ(captions.size(), std::size(cases)) << "every module has its own designation";
+  EXPECT_EQ(captions.size(), std::size(classes)) << "every module has its own designation";
 }
 
 TEST(RCModuleAdapters, SpotValuesOfTheRowTables) {
+  // clang-format off
   const TRowSpot cases[] = {
-      {&AdapterFactory<TInputOutput8ModuleAdapter>, 0, "Регистр", "", 0, 1, 0, 1, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TDiscreteInput8ModuleAdapter>, 2, "Триггер 2", "", 0, 1, 4, 2, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TDiscreteInput8ModuleAdapter>, 3, "Транзакция", "", 0, 1, 6, 1, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TTemperatureRCModuleAdapter>, 0, "Температура", "", 0, 3, 0, 1, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TTemperatureRCModuleAdapter>, 1, "Вых.регистр", "", 0, 1, 1, 1, 0, 0, 0, 0, 19, 1, 0},
-      {&AdapterFactory<TDiscreteInputRCModuleAdapter>, 3, "Транзакция", "", 0, 1, 3, 1, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TRegisterIdRCModuleAdapter>, 1, "Код ID", "", 0, 1, 1, 1, 0, 0, 0, 0, 3, 1, 0},
+      {.Class = &AdapterFactory<TInputOutput8ModuleAdapter>, .Row = 0, .Caption = "Регистр", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 0, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TDiscreteInput8ModuleAdapter>, .Row = 2, .Caption = "Триггер 2", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 4, .Size = 2, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TDiscreteInput8ModuleAdapter>, .Row = 3, .Caption = "Транзакция", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 6, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TTemperatureRCModuleAdapter>, .Row = 0, .Caption = "Температура", .Code = "",
+       .Kind = 0, .Format = 3, .Offset = 0, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TTemperatureRCModuleAdapter>, .Row = 1, .Caption = "Вых.регистр", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 1, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 19, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TDiscreteInputRCModuleAdapter>, .Row = 3, .Caption = "Транзакция", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 3, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TRegisterIdRCModuleAdapter>, .Row = 1, .Caption = "Код ID", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 1, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
   };
+  // clang-format on
   ExpectSpots(cases);
 }
 
 TEST(RCModuleAdapters, RepliesDecode) {
-  Expect(TDecodeSpot{&AdapterFactory<TTemperatureRCModuleAdapter>, 2, {{0, "FFFF"}}, {{1, -1}, {2, 255}}});
-  Expect(TDecodeSpot{&AdapterFactory<TTemperatureRCModuleAdapter>, 2, {{0, "7F00"}}, {{1, 127}, {2, 0}}});
-  Expect(TDecodeSpot{&AdapterFactory<TDiscreteInput8ModuleAdapter>, 7, {{0, "3412"}, {6, "05"}}, {{1, 4660}, {4, 5}}});
+  Expect(TDecodeSpot{.Class = &AdapterFactory<TTemperatureRCModuleAdapter>,
+                     .Bytes = 2,
+                     .Fields = {{0, "FFFF"}},
+                     .Values = {{0, -1}, {1, 255}}});
+  Expect(TDecodeSpot{.Class = &AdapterFactory<TTemperatureRCModuleAdapter>,
+                     .Bytes = 2,
+                     .Fields = {{0, "7F00"}},
+                     .Values = {{0, 127}, {1, 0}}});
+  Expect(TDecodeSpot{.Class = &AdapterFactory<TDiscreteInput8ModuleAdapter>,
+                     .Bytes = 7,
+                     .Fields = {{0, "3412"}, {6, "05"}},
+                     .Values = {{0, 4660}, {3, 5}}});
 }
 
 TEST(RCModuleAdapters, SettersWriteTheirBytesOnly) {

@@ -15,25 +15,53 @@ TEST(RimAdapters, TablesRunOnWithOneGroupPerRow) {
 }
 
 TEST(RimAdapters, DefaultsRowsAndChoicesAreTheMeters) {
+  // clang-format off
   const TClassSpot classes[] = {
-      {&AdapterFactory<TRimRC>, 108, "Эл. сч. РиМ (PLC)", 30, 6, 60, kBaseAttempts, 2, 0, kZeroSettings, 1},
-      {&AdapterFactory<TRIM_MKS>, 159, "Эл. сч. РиМ + РиМ 099.02", 17, 5, 20, kBaseAttempts, 1, 0, kZeroSettings, 0},
+      {.Class = &AdapterFactory<TRimRC>, .TypeCode = 108, .Name = "Эл. сч. РиМ (PLC)", .Rows = 30,
+       .SpeedCode = 6, .PollTimeout = 60, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TRIM_MKS>, .TypeCode = 159, .Name = "Эл. сч. РиМ + РиМ 099.02", .Rows = 17,
+       .SpeedCode = 5, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 1, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
   };
+  // clang-format on
   ExpectSpots(classes);
 
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TRimRC>, 0, "Серийный номер", "SN", 3, 1, 0, 3, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TRimRC>, 2, "Время", "Tm", 3, 0, 6, 3, 0, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TRimRC>, 5, "Расчетный день", "", 3, 1, 14, 1, 0, 0, 0, 0, 3, 1, 3},
-      {&AdapterFactory<TRimRC>, 13, "Активная энергия тариф 8", "", 1, 2, 50, 5, 0, 2, 9, 9, 5, 1, 11},
-      {&AdapterFactory<TRimRC>, 14, "Реактивная энергия тариф 1", "", 1, 2, 55, 5, 0, 2, 13, 13, 5, 1, 12},
-      {&AdapterFactory<TRimRC>, 29, "Полная энергия тариф 8", "", 1, 2, 130, 5, 0, 0, 0, 0, 5, 1, 27},
-      {&AdapterFactory<TRIM_MKS>, 0, "Время МКС", "Tm", 3, 0, 0, 3, 0, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TRIM_MKS>, 2, "Текущие показания", "", 1, 2, 6, 5, 0, 2, 7, 7, 5, 1, 1},
-      {&AdapterFactory<TRIM_MKS>, 11, "Текущие реактивные показания", "", 1, 0, 39, 5, 1, 2, 13, 13, 5, 1, 4},
-      {&AdapterFactory<TRIM_MKS>, 16, "Дата реактивных показаний на расчетный день/час", "Dt", 3, 0, 58, 3, 0, 0, 0,
-       0, 3, 1, 5},
+      {.Class = &AdapterFactory<TRimRC>, .Row = 0, .Caption = "Серийный номер", .Code = "SN",
+       .Kind = 3, .Format = 1, .Offset = 0, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TRimRC>, .Row = 2, .Caption = "Время", .Code = "Tm",
+       .Kind = 3, .Format = 0, .Offset = 6, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TRimRC>, .Row = 5, .Caption = "Расчетный день", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 14, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TRimRC>, .Row = 13, .Caption = "Активная энергия тариф 8", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 50, .Size = 5, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 11},
+      {.Class = &AdapterFactory<TRimRC>, .Row = 14, .Caption = "Реактивная энергия тариф 1", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 55, .Size = 5, .Setting = 0,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 1, .RequestGroup = 12},
+      {.Class = &AdapterFactory<TRimRC>, .Row = 29, .Caption = "Полная энергия тариф 8", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 130, .Size = 5, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 27},
+      {.Class = &AdapterFactory<TRIM_MKS>, .Row = 0, .Caption = "Время МКС", .Code = "Tm",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TRIM_MKS>, .Row = 2, .Caption = "Текущие показания", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 6, .Size = 5, .Setting = 0,
+       .Group = 2, .Unit = 7, .Unit2 = 7, .Display = 5, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TRIM_MKS>, .Row = 11, .Caption = "Текущие реактивные показания", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 39, .Size = 5, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TRIM_MKS>, .Row = 16, .Caption = "Дата реактивных показаний на расчетный день/час",
+       .Code = "Dt",
+       .Kind = 3, .Format = 0, .Offset = 58, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 5},
   };
+  // clang-format on
   ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {

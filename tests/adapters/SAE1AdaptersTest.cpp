@@ -17,21 +17,52 @@ TEST(SAE1Adapters, TablesRunOnWithOneGroupPerRow) {
 }
 
 TEST(SAE1Adapters, DefaultsRowsAndChoicesAreTheMeters) {
-  Expect(TClassSpot{&AdapterFactory<TSAE1>, 74, "Эл. сч. САЭ1", 20, 5, 30, kBaseAttempts, 2, 0, kZeroSettings, 0});
-
-  const TRowSpot rows[] = {
-      {&AdapterFactory<TSAE1>, 0, "Серийный номер", "", 3, 1, 0, 4, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TSAE1>, 3, "Время", "Tm", 3, 0, 10, 3, 0, 0, 0, 0, 3, 1, 2},
-      {&AdapterFactory<TSAE1>, 7, "Мощность", "", 0, 0, 18, 4, 1, 8, 0, 0, 5, 1, 3},
-      {&AdapterFactory<TSAE1>, 8, "T", "", 1, 1, 22, 4, 1, 2, 9, 0, 5, 0.001, 4},
-      {&AdapterFactory<TSAE1>, 14, "Год", "", 3, 1, 43, 1, 0, 0, 0, 0, 3, 1, 5},
-      {&AdapterFactory<TSAE1>, 19, "T4мес", "", 1, 1, 60, 4, 1, 2, 9, 0, 5, 0.001, 5},
-      {&AdapterFactory<TSAE1Month>, 0, "T", "", 1, 1, 0, 4, 1, 2, 9, 0, 5, 0.001, 0},
-      {&AdapterFactory<TSAE1Month>, 4, "T4", "", 1, 1, 16, 4, 1, 2, 9, 0, 5, 0.001, 0},
-      {&AdapterFactory<TSAE1Month>, 5, "Год", "", 3, 0, 20, 1, 0, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TSAE1Jour>, 0, "Код", "", 3, 1, 0, 4, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TSAE1Jour>, 6, "Секунды", "", 3, 0, 9, 1, 0, 0, 0, 0, 3, 1, 37},
+  // clang-format off
+  const TClassSpot classes[] = {
+      {.Class = &AdapterFactory<TSAE1>, .TypeCode = 74, .Name = "Эл. сч. САЭ1", .Rows = 20,
+       .SpeedCode = 5, .PollTimeout = 30, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
   };
+  // clang-format on
+  ExpectSpots(classes);
+
+  // clang-format off
+  const TRowSpot rows[] = {
+      {.Class = &AdapterFactory<TSAE1>, .Row = 0, .Caption = "Серийный номер", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSAE1>, .Row = 3, .Caption = "Время", .Code = "Tm",
+       .Kind = 3, .Format = 0, .Offset = 10, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TSAE1>, .Row = 7, .Caption = "Мощность", .Code = "",
+       .Kind = 0, .Format = 0, .Offset = 18, .Size = 4, .Setting = 1,
+       .Group = 8, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TSAE1>, .Row = 8, .Caption = "T", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 22, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 0, .Display = 5, .Scale = 0.001, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TSAE1>, .Row = 14, .Caption = "Год", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 43, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TSAE1>, .Row = 19, .Caption = "T4мес", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 60, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 0, .Display = 5, .Scale = 0.001, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TSAE1Month>, .Row = 0, .Caption = "T", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 0, .Display = 5, .Scale = 0.001, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSAE1Month>, .Row = 4, .Caption = "T4", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 16, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 0, .Display = 5, .Scale = 0.001, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSAE1Month>, .Row = 5, .Caption = "Год", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 20, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TSAE1Jour>, .Row = 0, .Caption = "Код", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSAE1Jour>, .Row = 6, .Caption = "Секунды", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 9, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+  };
+  // clang-format on
   ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {

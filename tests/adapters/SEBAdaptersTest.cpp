@@ -28,13 +28,25 @@ TEST(SEBAdapters, TableGroupsAndDefaults) {
 
   // Cells read by hand off the meter's record table (row indexes count from
   // 0; the table numbers from 1).
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TSEB2BAdapter>, 0, "Дата", "", 3, 0, 0, 3, 1, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TSEB2BAdapter>, 1, "Время", "", 3, 0, 3, 3, 1, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TSEB2BAdapter>, 2, "Тариф №1", "", 1, 2, 6, 6, 1, 2, 9, 9, 5, 1, 0},
-      {&AdapterFactory<TSEB2BAdapter>, 5, "Тариф №4", "", 1, 2, 24, 6, 1, 2, 9, 9, 5, 1, 0},
-      {&AdapterFactory<TSEB2BAdapter>, 6, "Суммарный", "", 1, 2, 30, 6, 1, 2, 9, 9, 5, 1, 0},
+      {.Class = &AdapterFactory<TSEB2BAdapter>, .Row = 0, .Caption = "Дата", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 0, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TSEB2BAdapter>, .Row = 1, .Caption = "Время", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 3, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TSEB2BAdapter>, .Row = 2, .Caption = "Тариф №1", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 6, .Size = 6, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSEB2BAdapter>, .Row = 5, .Caption = "Тариф №4", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 24, .Size = 6, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSEB2BAdapter>, .Row = 6, .Caption = "Суммарный", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 30, .Size = 6, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 0},
   };
+  // clang-format on
   ExpectSpots(rows);
 }
 

@@ -28,12 +28,22 @@ TEST(SEOAdapters, TableGroupsAndDefaults) {
 
   // Cells read by hand off the meter's record table (row indexes count from
   // 0; the table numbers from 1).
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TSEOAdapter>, 0, "Тариф №1", "", 1, 0, 0, 4, 1, 2, 8, 9, 5, 1, 0},
-      {&AdapterFactory<TSEOAdapter>, 3, "Тариф №4", "", 1, 0, 12, 4, 1, 2, 8, 9, 5, 1, 0},
-      {&AdapterFactory<TSEOAdapter>, 4, "Текущий тариф", "", 3, 1, 16, 1, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TSEOAdapter>, 5, "Код состояния", "", 3, 1, 17, 1, 1, 0, 0, 0, 3, 1, 0},
+      {.Class = &AdapterFactory<TSEOAdapter>, .Row = 0, .Caption = "Тариф №1", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 8, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSEOAdapter>, .Row = 3, .Caption = "Тариф №4", .Code = "",
+       .Kind = 1, .Format = 0, .Offset = 12, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 8, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSEOAdapter>, .Row = 4, .Caption = "Текущий тариф", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 16, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSEOAdapter>, .Row = 5, .Caption = "Код состояния", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 17, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
   };
+  // clang-format on
   ExpectSpots(rows);
 }
 
@@ -60,15 +70,33 @@ TEST(SEOAdapters, SEO6605TableDefaultsAndChoices) {
   ExpectSound(*a);
   ExpectOffsetsRunOn(*a, {}, 30);
   ExpectGroupCount(*a);
-  Expect(TClassSpot{&AdapterFactory<TSEO6605>, 83, "Эл. сч. СЭО-6005", 10, 5, 5, kBaseAttempts, 2, 0,
-                    "000000000000000000000000000000000000000000", 0});
-  const TRowSpot rows[] = {
-      {&AdapterFactory<TSEO6605>, 0, "Дата", "", 0, 0, 0, 3, 0, 14, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TSEO6605>, 3, "Статус", "", 3, 1, 7, 1, 1, 0, 0, 0, 3, 1, 0},
-      {&AdapterFactory<TSEO6605>, 7, "Тариф 4", "", 1, 1, 20, 4, 0, 2, 9, 9, 5, 0.001, 0},
-      {&AdapterFactory<TSEO6605>, 8, "Tсум", "", 1, 1, 24, 4, 1, 2, 9, 9, 5, 0.001, 0},
-      {&AdapterFactory<TSEO6605>, 9, "Мощность", "", 0, 1, 28, 2, 0, 8, 0, 0, 5, 1, 0},
+  // clang-format off
+  const TClassSpot classes[] = {
+      {.Class = &AdapterFactory<TSEO6605>, .TypeCode = 83, .Name = "Эл. сч. СЭО-6005", .Rows = 10,
+       .SpeedCode = 5, .PollTimeout = 5, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = "000000000000000000000000000000000000000000", .Address = 0},
   };
+  // clang-format on
+  ExpectSpots(classes);
+  // clang-format off
+  const TRowSpot rows[] = {
+      {.Class = &AdapterFactory<TSEO6605>, .Row = 0, .Caption = "Дата", .Code = "",
+       .Kind = 0, .Format = 0, .Offset = 0, .Size = 3, .Setting = 0,
+       .Group = 14, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSEO6605>, .Row = 3, .Caption = "Статус", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 7, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSEO6605>, .Row = 7, .Caption = "Тариф 4", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 20, .Size = 4, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.001, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSEO6605>, .Row = 8, .Caption = "Tсум", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 24, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.001, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TSEO6605>, .Row = 9, .Caption = "Мощность", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 28, .Size = 2, .Setting = 0,
+       .Group = 8, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 0},
+  };
+  // clang-format on
   ExpectSpots(rows);
   const TChoiceSpot choices[] = {
       {&AdapterFactory<TSEO6605>, Row(9), "0100000000", 950},

@@ -55,35 +55,91 @@ TEST(SETAdapters, EveryClassHasItsTableGroupsAndDefaults) {
 TEST(SETAdapters, SpotValuesOfTheTables) {
   // Row indexes count from 0 (the record tables number from 1); every row is
   // a setting shown in its own unit.
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TSETAdapter>, 0, "Серийный номер", "", 3, 1, 0, 4, 1, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TSETAdapter>, 2, "Дата", "", 3, 0, 7, 4, 1, 0, 0, 0, 3, 1, 2},
-      {&AdapterFactory<TSETAdapter>, 3, "Код состояния", "", 3, 1, 11, 4, 1, 0, 0, 0, 19, 1, 3},
-      {&AdapterFactory<TSETAdapter>, 4, "A+", "", 1, 1, 15, 4, 1, 2, 9, 9, 3, 1, 4},
-      {&AdapterFactory<TSETAdapter>, 10, "R1+", "", 1, 1, 39, 4, 1, 2, 13, 13, 3, 1, 5},
-      {&AdapterFactory<TSETAdapter>, 39, "R8-", "", 1, 1, 155, 4, 1, 2, 13, 13, 3, 1, 12},
-      {&AdapterFactory<TSET2Adapter>, 3, "Код состояния", "", 3, 1, 11, 5, 1, 0, 0, 0, 20, 1, 3},
-      {&AdapterFactory<TSET2Adapter>, 4, "A+", "", 1, 1, 16, 4, 1, 2, 9, 9, 3, 1, 4},
-      {&AdapterFactory<TSET2Adapter>, 37, "A8-", "", 1, 1, 148, 4, 1, 2, 9, 9, 3, 1, 12},
-      {&AdapterFactory<TSET2Adapter>, 39, "R8-", "", 1, 1, 156, 4, 1, 2, 13, 13, 3, 1, 12},
-      {&AdapterFactory<TSETAdapter1>, 5, "Длит. среза", "", 3, 1, 17, 1, 1, 0, 0, 0, 3, 1, 5},
-      {&AdapterFactory<TSETAdapter1>, 10, "Pr+", "", 1, 1, 26, 2, 1, 8, 5, 5, 5, 1, 7},
-      {&AdapterFactory<TSETAdapter1>, 16, "Тек. тариф", "", 3, 1, 46, 1, 1, 0, 0, 0, 3, 1, 9},
-      {&AdapterFactory<TSETAdapter1>, 17, "Частота (Гц)", "", 0, 1, 47, 2, 1, 13, 0, 0, 5, 0.01, 10},
-      {&AdapterFactory<TSETAdapter1>, 18, "P", "", 0, 3, 49, 3, 1, 8, 1, 1, 5, 1, 11},
-      {&AdapterFactory<TSETAdapter1>, 23, "R-", "", 1, 1, 67, 4, 1, 2, 13, 13, 5, 1, 12},
-      {&AdapterFactory<TSET2Adapter1>, 3, "Код состояния", "", 3, 1, 11, 5, 1, 0, 0, 0, 20, 1, 3},
-      {&AdapterFactory<TSET2Adapter1>, 4, "Прогр. флаги", "", 3, 1, 16, 2, 1, 0, 0, 0, 3, 1, 4},
-      {&AdapterFactory<TSET2Adapter1>, 23, "R-", "", 1, 1, 68, 4, 1, 2, 13, 13, 5, 1, 12},
-      {&AdapterFactory<TSet2AdapterQ>, 3, "Код состояния", "K", 3, 1, 11, 5, 1, 0, 0, 0, 20, 1, 3},
-      {&AdapterFactory<TSet2AdapterQ>, 4, "P", "", 0, 3, 16, 3, 1, 8, 1, 1, 5, 1, 5},
-      {&AdapterFactory<TSet2AdapterQ>, 15, "S3", "", 0, 1, 52, 4, 1, 8, 9, 9, 5, 1, 16},
-      {&AdapterFactory<TSet2AdapterQ>, 21, "I3", "", 0, 1, 71, 3, 1, 10, 0, 0, 5, 0.01, 22},
-      {&AdapterFactory<TSet2AdapterQ>, 26, "Частота (Гц/100)", "f", 0, 1, 86, 3, 1, 13, 0, 0, 5, 0.01, 27},
-      {&AdapterFactory<TSet2AdapterQ>, 27, "Ku1", "", 0, 1, 89, 3, 1, 0, 0, 0, 3, 0.01, 28},
-      {&AdapterFactory<TSet2AdapterQ>, 30, "Время фикс.", "", 3, 0, 98, 3, 1, 0, 0, 0, 3, 1, 31},
-      {&AdapterFactory<TSet2AdapterQ>, 34, "R-", "", 1, 1, 113, 4, 1, 2, 13, 13, 5, 1, 32},
+      {.Class = &AdapterFactory<TSETAdapter>, .Row = 0, .Caption = "Серийный номер", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TSETAdapter>, .Row = 2, .Caption = "Дата", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 7, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TSETAdapter>, .Row = 3, .Caption = "Код состояния", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 11, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 19, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TSETAdapter>, .Row = 4, .Caption = "A+", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 15, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 3, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TSETAdapter>, .Row = 10, .Caption = "R1+", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 39, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 3, .Scale = 1, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TSETAdapter>, .Row = 39, .Caption = "R8-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 155, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 3, .Scale = 1, .RequestGroup = 12},
+      {.Class = &AdapterFactory<TSET2Adapter>, .Row = 3, .Caption = "Код состояния", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 11, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 20, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TSET2Adapter>, .Row = 4, .Caption = "A+", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 16, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 3, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TSET2Adapter>, .Row = 37, .Caption = "A8-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 148, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 3, .Scale = 1, .RequestGroup = 12},
+      {.Class = &AdapterFactory<TSET2Adapter>, .Row = 39, .Caption = "R8-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 156, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 3, .Scale = 1, .RequestGroup = 12},
+      {.Class = &AdapterFactory<TSETAdapter1>, .Row = 5, .Caption = "Длит. среза", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 17, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TSETAdapter1>, .Row = 10, .Caption = "Pr+", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 26, .Size = 2, .Setting = 1,
+       .Group = 8, .Unit = 5, .Unit2 = 5, .Display = 5, .Scale = 1, .RequestGroup = 7},
+      {.Class = &AdapterFactory<TSETAdapter1>, .Row = 16, .Caption = "Тек. тариф", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 46, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 9},
+      {.Class = &AdapterFactory<TSETAdapter1>, .Row = 17, .Caption = "Частота (Гц)", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 47, .Size = 2, .Setting = 1,
+       .Group = 13, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 10},
+      {.Class = &AdapterFactory<TSETAdapter1>, .Row = 18, .Caption = "P", .Code = "",
+       .Kind = 0, .Format = 3, .Offset = 49, .Size = 3, .Setting = 1,
+       .Group = 8, .Unit = 1, .Unit2 = 1, .Display = 5, .Scale = 1, .RequestGroup = 11},
+      {.Class = &AdapterFactory<TSETAdapter1>, .Row = 23, .Caption = "R-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 67, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 1, .RequestGroup = 12},
+      {.Class = &AdapterFactory<TSET2Adapter1>, .Row = 3, .Caption = "Код состояния", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 11, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 20, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TSET2Adapter1>, .Row = 4, .Caption = "Прогр. флаги", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 16, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TSET2Adapter1>, .Row = 23, .Caption = "R-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 68, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 1, .RequestGroup = 12},
+      {.Class = &AdapterFactory<TSet2AdapterQ>, .Row = 3, .Caption = "Код состояния", .Code = "K",
+       .Kind = 3, .Format = 1, .Offset = 11, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 20, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TSet2AdapterQ>, .Row = 4, .Caption = "P", .Code = "",
+       .Kind = 0, .Format = 3, .Offset = 16, .Size = 3, .Setting = 1,
+       .Group = 8, .Unit = 1, .Unit2 = 1, .Display = 5, .Scale = 1, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TSet2AdapterQ>, .Row = 15, .Caption = "S3", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 52, .Size = 4, .Setting = 1,
+       .Group = 8, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 16},
+      {.Class = &AdapterFactory<TSet2AdapterQ>, .Row = 21, .Caption = "I3", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 71, .Size = 3, .Setting = 1,
+       .Group = 10, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 22},
+      {.Class = &AdapterFactory<TSet2AdapterQ>, .Row = 26, .Caption = "Частота (Гц/100)", .Code = "f",
+       .Kind = 0, .Format = 1, .Offset = 86, .Size = 3, .Setting = 1,
+       .Group = 13, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 27},
+      {.Class = &AdapterFactory<TSet2AdapterQ>, .Row = 27, .Caption = "Ku1", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 89, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 0.01, .RequestGroup = 28},
+      {.Class = &AdapterFactory<TSet2AdapterQ>, .Row = 30, .Caption = "Время фикс.", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 98, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 31},
+      {.Class = &AdapterFactory<TSet2AdapterQ>, .Row = 34, .Caption = "R-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 113, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 1, .RequestGroup = 32},
   };
+  // clang-format on
   ExpectSpots(rows);
 }
 
@@ -109,23 +165,20 @@ TEST(SETAdapters, TheConfiguratorsQTableAddsTheValidityFlagsInAGroupOfTheirOwn) 
 }
 
 TEST(SETAdapters, SetPasswordFillsExactlyBytesFourToNine) {
-  struct Case {
-    const char* Password;
-    const char* Bytes;  // settings bytes 4-9
-  } cases[] = {
-      {"736184", "373336313834"},
-      {"123456789", "313233343536"},      // cut to six
-      {"12", "313200000000"},             // no byte of the older password stays
-      {"", "000000000000"},
-      {"пароль", "EFE0F0EEEBFC"},         // Windows-1251, six characters of two UTF-8 bytes
-      {"парольный", "EFE0F0EEEBFC"},
+  constexpr TTextWriter kSetPassword = &WriteWith<TSETBaseAdapter, &TSETBaseAdapter::SetPassword>;
+  const TPasswordSpot passwords[] = {
+      {&AdapterFactory<TSETAdapter>, kSetPassword, 4, "736184", "373336313834"},
+      {&AdapterFactory<TSETAdapter>, kSetPassword, 4, "123456789", "313233343536"},  // cut to six
+      {&AdapterFactory<TSETAdapter>, kSetPassword, 4, "12", "313200000000"},  // no byte of the older password stays
+      {&AdapterFactory<TSETAdapter>, kSetPassword, 4, "", "000000000000"},
+      // Windows-1251, six characters of two UTF-8 bytes each.
+      {&AdapterFactory<TSETAdapter>, kSetPassword, 4, "пароль", "EFE0F0EEEBFC"},
+      {&AdapterFactory<TSETAdapter>, kSetPassword, 4, "парольный", "EFE0F0EEEBFC"},
+      // The second line and the Q meter keep the field where the family has it.
+      {&AdapterFactory<TSET2Adapter1>, kSetPassword, 4, "654321", "363534333231"},
+      {&AdapterFactory<TSet2AdapterQ>, kSetPassword, 4, "1", "310000000000"},
   };
-  for (const Case& c : cases) {
-    auto a = TSETAdapter::Create(nullptr);
-    a->SettingsText = std::string(42, 'F');
-    a->SetPassword(c.Password);
-    EXPECT_EQ(a->SettingsText, std::string(8, 'F') + c.Bytes + std::string(22, 'F')) << c.Password;
-  }
+  ExpectSpots(passwords);
 }
 
 TEST(SETAdapters, VariantFlagIsBitZeroInTheConfiguratorsBuildAndTheWholeByteInTheUpdaters) {
@@ -168,10 +221,10 @@ TEST(SETAdapters, SecondTablePollReplyDecodesAtTheMetersOffsets) {
   struct Expected {
     int Row;
     double Value;
-  } expected[] = {{1, 305419896}, {2, 123456}, {4, 16909060}, {6, 30}, {18, 5000}, {19, -2}, {24, 10000}, {23, 0}};
+  } expected[] = {{0, 305419896}, {1, 123456}, {3, 16909060}, {5, 30}, {17, 5000}, {18, -2}, {23, 10000}, {22, 0}};
   for (const Expected& e : expected) {
-    EXPECT_DOUBLE_EQ(b->Values[e.Row - 1].Value.AsDouble(), e.Value) << "row " << e.Row;
-    EXPECT_EQ(b->Values[e.Row - 1].Caption, a->Parameters[e.Row - 1].Caption);
+    EXPECT_DOUBLE_EQ(b->Values[e.Row].Value.AsDouble(), e.Value) << "row " << e.Row;
+    EXPECT_EQ(b->Values[e.Row].Caption, a->Parameters[e.Row].Caption);
   }
 }
 
@@ -196,11 +249,11 @@ TEST(SETAdapters, QReplyReadsApparentPowersFromThreeOfTheirFourBytes) {
   struct Expected {
     int Row;
     double Value;
-  } expected[] = {{1, 305419896}, {5, -2}, {13, 3 * 65536 + 2 * 256 + 1}, {14, 1}, {15, 0}, {16, 16777215},
-                  {17, 10000}, {35, 16909060}};
+  } expected[] = {{0, 305419896}, {4, -2}, {12, 3 * 65536 + 2 * 256 + 1}, {13, 1}, {14, 0}, {15, 16777215},
+                  {16, 10000}, {34, 16909060}};
   for (const Expected& e : expected) {
-    EXPECT_DOUBLE_EQ(b->Values[e.Row - 1].Value.AsDouble(), e.Value) << "row " << e.Row;
-    EXPECT_DOUBLE_EQ(a->Parameters[e.Row - 1].Value.AsDouble(), e.Value) << "row " << e.Row;
+    EXPECT_DOUBLE_EQ(b->Values[e.Row].Value.AsDouble(), e.Value) << "row " << e.Row;
+    EXPECT_DOUBLE_EQ(a->Parameters[e.Row].Value.AsDouble(), e.Value) << "row " << e.Row;
   }
   if constexpr (kConfiguratorBuild) {
     EXPECT_DOUBLE_EQ(b->Values[35].Value.AsDouble(), 1);
@@ -222,13 +275,13 @@ TEST(SETAdapters, QRecordReadsApparentPowersFromThreeBytesAndStillSkipsFour) {
     std::string Data;
     std::vector<std::pair<int, double>> Values;  // rows; all others empty
   } cases[] = {
-      {"serial and S1", {1, 14}, "78563412" "0102037F", {{1, 305419896}, {14, 197121}}},
-      {"S, S1 and A+", {13, 14, 32}, "010000FF" "020000FF" "03000000", {{13, 1}, {14, 2}, {32, 3}}},
-      {"S3 alone", {16}, "FFFFFF01", {{16, 16777215}}},
+      {"serial and S1", {0, 13}, "78563412" "0102037F", {{0, 305419896}, {13, 197121}}},
+      {"S, S1 and A+", {12, 13, 31}, "010000FF" "020000FF" "03000000", {{12, 1}, {13, 2}, {31, 3}}},
+      {"S3 alone", {15}, "FFFFFF01", {{15, 16777215}}},
   };
   for (const Case& c : cases) {
     auto a = TSet2AdapterQ::Create(nullptr);
-    for (int row : c.Selected) a->Parameters[row - 1].Selected = true;
+    for (int row : c.Selected) a->Parameters[row].Selected = true;
     TResultCode r = rcOK;
     auto b = a->DecodeRecordData(c.Data, r);
     ASSERT_TRUE(b) << c.Name;
@@ -237,12 +290,12 @@ TEST(SETAdapters, QRecordReadsApparentPowersFromThreeBytesAndStillSkipsFour) {
       const TDataValue& v = b->Values[i];
       bool expected = false;
       for (const auto& [row, value] : c.Values) {
-        if (row - 1 != i) continue;
+        if (row != i) continue;
         expected = true;
         EXPECT_DOUBLE_EQ(v.Value.AsDouble(), value) << c.Name << " row " << row;
       }
       if (!expected) {
-        EXPECT_TRUE(v.Value.IsEmpty()) << c.Name << " row " << i + 1;
+        EXPECT_TRUE(v.Value.IsEmpty()) << c.Name << " row " << i;
       }
     }
   }

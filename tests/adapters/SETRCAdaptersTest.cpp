@@ -29,32 +29,70 @@ TEST(SETRCAdapters, TablesRunOnWithOneGroupPerRow) {
 }
 
 TEST(SETRCAdapters, DefaultsRowsAndChoicesAreTheMeters) {
+  // clang-format off
   const TClassSpot classes[] = {
-      {&AdapterFactory<TSET1_4A>, 103, "Эл. сч. СЭТ1-4А", 8, 7, 40, kBaseAttempts, 2, 0, kZeroSettings, 0},
-      {&AdapterFactory<TSET3>, 104, "Эл. сч. СЭТ3", 14, 7, 6, kBaseAttempts, 2, 0, kZeroSettings, 0},
-      {&AdapterFactory<TSOE04>, 161, "Эл. сч. СОЭ-04-К", 14, 7, 6, kBaseAttempts, 2, 0, kZeroSettings, 0},
-      {&AdapterFactory<TSEB_1TM>, 122, "Эл. сч. СЭБ-1ТМ", 25, 5, 4, 3, 2, 1, kSETLineHere, 1},
-      {&AdapterFactory<TSET4TMQ2>, 132, "Эл. сч. СЭТ-4ТМ2-Q2", 40, kSETLineSpeed, 4, kBaseAttempts, 2, 1, kSETLineHere,
-       1},
+      {.Class = &AdapterFactory<TSET1_4A>, .TypeCode = 103, .Name = "Эл. сч. СЭТ1-4А", .Rows = 8,
+       .SpeedCode = 7, .PollTimeout = 40, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TSET3>, .TypeCode = 104, .Name = "Эл. сч. СЭТ3", .Rows = 14,
+       .SpeedCode = 7, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TSOE04>, .TypeCode = 161, .Name = "Эл. сч. СОЭ-04-К", .Rows = 14,
+       .SpeedCode = 7, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 0},
+      {.Class = &AdapterFactory<TSEB_1TM>, .TypeCode = 122, .Name = "Эл. сч. СЭБ-1ТМ", .Rows = 25,
+       .SpeedCode = 5, .PollTimeout = 4, .PollAttempts = 3, .LineFormat = 2, .FrameFormat = 1,
+       .Settings = kSETLineHere, .Address = 1},
+      {.Class = &AdapterFactory<TSET4TMQ2>, .TypeCode = 132, .Name = "Эл. сч. СЭТ-4ТМ2-Q2", .Rows = 40,
+       .SpeedCode = kSETLineSpeed, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 1,
+       .Settings = kSETLineHere, .Address = 1},
   };
+  // clang-format on
   ExpectSpots(classes);
 
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TSET1_4A>, 6, "Тарифный регистр 3", "", 1, 1, 16, 3, 0, 2, 9, 9, 5, 0.01, 2},
-      {&AdapterFactory<TSET1_4A>, 7, "Регистр неисправностей", "", 0, 1, 19, 1, 0, 0, 0, 0, 3, 1, 3},
-      {&AdapterFactory<TSET3>, 13, "Реактивная энергия 4", "", 1, 1, 41, 4, 0, 2, 13, 13, 5, 0.01, 3},
-      {&AdapterFactory<TSOE04>, 3, "Модель", "", 3, 1, 7, 2, 0, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TSEB_1TM>, 3, "Код состояния", "", 3, 1, 11, 5, 1, 0, 0, 0, 20, 1, 3},
-      {&AdapterFactory<TSEB_1TM>, 18, "Энергия на начало суток 4", "", 1, 1, 72, 4, 1, 0, 0, 0, 3, 1, 18},
-      {&AdapterFactory<TSEB_1TM>, 19, "Активная мощность", "", 0, 3, 76, 3, 1, 8, 0, 0, 5, 1, 20},
-      {&AdapterFactory<TSEB_1TM>, 24, "Частота сети", "f", 0, 1, 91, 3, 1, 13, 0, 0, 5, 0.01, 25},
-      {&AdapterFactory<TSET4TMQ2>, 0, "Серийный номер", "SN", 3, 1, 0, 4, 1, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TSET4TMQ2>, 4, "Uмф12", "", 0, 1, 16, 3, 1, 11, 0, 0, 5, 0.01, 5},
-      {&AdapterFactory<TSET4TMQ2>, 34, "Время фиксации", "", 3, 0, 106, 3, 1, 0, 0, 0, 3, 1, 35},
-      {&AdapterFactory<TSET4TMQ2>, 38, "R-", "", 1, 1, 121, 4, 1, 2, 13, 13, 5, 1, 36},
-      {&AdapterFactory<TSET4TMQ2>, 39, "Флаги корректности принятых данных", "", 0, 1, 125, 5, 1, 0, 0, 0, 20, 1,
-       37},
+      {.Class = &AdapterFactory<TSET1_4A>, .Row = 6, .Caption = "Тарифный регистр 3", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 16, .Size = 3, .Setting = 0,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 0.01, .RequestGroup = 2},
+      {.Class = &AdapterFactory<TSET1_4A>, .Row = 7, .Caption = "Регистр неисправностей", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 19, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TSET3>, .Row = 13, .Caption = "Реактивная энергия 4", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 41, .Size = 4, .Setting = 0,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 0.01, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TSOE04>, .Row = 3, .Caption = "Модель", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 7, .Size = 2, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TSEB_1TM>, .Row = 3, .Caption = "Код состояния", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 11, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 20, .Scale = 1, .RequestGroup = 3},
+      {.Class = &AdapterFactory<TSEB_1TM>, .Row = 18, .Caption = "Энергия на начало суток 4", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 72, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 18},
+      {.Class = &AdapterFactory<TSEB_1TM>, .Row = 19, .Caption = "Активная мощность", .Code = "",
+       .Kind = 0, .Format = 3, .Offset = 76, .Size = 3, .Setting = 1,
+       .Group = 8, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 20},
+      {.Class = &AdapterFactory<TSEB_1TM>, .Row = 24, .Caption = "Частота сети", .Code = "f",
+       .Kind = 0, .Format = 1, .Offset = 91, .Size = 3, .Setting = 1,
+       .Group = 13, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 25},
+      {.Class = &AdapterFactory<TSET4TMQ2>, .Row = 0, .Caption = "Серийный номер", .Code = "SN",
+       .Kind = 3, .Format = 1, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TSET4TMQ2>, .Row = 4, .Caption = "Uмф12", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 16, .Size = 3, .Setting = 1,
+       .Group = 11, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 0.01, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TSET4TMQ2>, .Row = 34, .Caption = "Время фиксации", .Code = "",
+       .Kind = 3, .Format = 0, .Offset = 106, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 35},
+      {.Class = &AdapterFactory<TSET4TMQ2>, .Row = 38, .Caption = "R-", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 121, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 1, .RequestGroup = 36},
+      {.Class = &AdapterFactory<TSET4TMQ2>, .Row = 39, .Caption = "Флаги корректности принятых данных", .Code = "",
+       .Kind = 0, .Format = 1, .Offset = 125, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 20, .Scale = 1, .RequestGroup = 37},
   };
+  // clang-format on
   ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {
@@ -126,12 +164,22 @@ TEST(SETRCAdapters, SET4TMArchivesExtendTheirParentsToEightTariffs) {
   }
   for (int r = 0; r < 38; ++r) EXPECT_EQ(day.Parameters[r], month.Parameters[r]) << r;
 
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TSET4TMArchDay127Adapter>, 20, "Активная 5 +", "", 1, 1, 80, 4, 1, 2, 9, 9, 5, 1, 6},
-      {&AdapterFactory<TSET4TMArchDay127Adapter>, 35, "Реактивная 8 -", "", 1, 1, 140, 4, 1, 2, 13, 13, 5, 1, 9},
-      {&AdapterFactory<TSET4TMArchDay127Adapter>, 37, "Дата", "Dt", 3, 0, 147, 3, 0, 0, 0, 0, 3, 1, 37},
-      {&AdapterFactory<TSET4TMArchMonth128Adapter>, 36, "Время", "Tm", 3, 0, 144, 3, 0, 0, 0, 0, 3, 1, 37},
+      {.Class = &AdapterFactory<TSET4TMArchDay127Adapter>, .Row = 20, .Caption = "Активная 5 +", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 80, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 9, .Unit2 = 9, .Display = 5, .Scale = 1, .RequestGroup = 6},
+      {.Class = &AdapterFactory<TSET4TMArchDay127Adapter>, .Row = 35, .Caption = "Реактивная 8 -", .Code = "",
+       .Kind = 1, .Format = 1, .Offset = 140, .Size = 4, .Setting = 1,
+       .Group = 2, .Unit = 13, .Unit2 = 13, .Display = 5, .Scale = 1, .RequestGroup = 9},
+      {.Class = &AdapterFactory<TSET4TMArchDay127Adapter>, .Row = 37, .Caption = "Дата", .Code = "Dt",
+       .Kind = 3, .Format = 0, .Offset = 147, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
+      {.Class = &AdapterFactory<TSET4TMArchMonth128Adapter>, .Row = 36, .Caption = "Время", .Code = "Tm",
+       .Kind = 3, .Format = 0, .Offset = 144, .Size = 3, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
   };
+  // clang-format on
   ExpectSpots(rows);
   EXPECT_EQ(day.BuildRequestMask(Row(35)), "0002000000");
   EXPECT_EQ(day.BuildRequestMask(AllRows(38)), "FE03000020");
@@ -140,14 +188,19 @@ TEST(SETRCAdapters, SET4TMArchivesExtendTheirParentsToEightTariffs) {
   // the СЭТ-4ТМ names; the updater's table ends before them.
   EXPECT_EQ((std::is_same_v<TSET4TMArchDayAdapter, TSET4TMArchDay127Adapter>), kConfiguratorBuild);
   EXPECT_EQ((std::is_same_v<TSET4TMArchMonthAdapter, TSET4TMArchMonth128Adapter>), kConfiguratorBuild);
+  // clang-format off
   const TClassSpot archives[] = {
-      {&AdapterFactory<TSET4TMArchDay127Adapter>, 127, "Эл. сч. СЭТ-4ТМ сутки", 38, parent.SpeedCode,
-       parent.PollTimeout, parent.PollAttempts, parent.LineFormat, parent.FrameFormat, parent.SettingsText,
-       parent.GetAddress(), kArchive},
-      {&AdapterFactory<TSET4TMArchMonth128Adapter>, 128, "Эл. сч. СЭТ-4ТМ месяцы", 38, parent.SpeedCode,
-       parent.PollTimeout, parent.PollAttempts, parent.LineFormat, parent.FrameFormat, parent.SettingsText,
-       parent.GetAddress(), kArchive},
+      {.Class = &AdapterFactory<TSET4TMArchDay127Adapter>, .TypeCode = 127, .Name = "Эл. сч. СЭТ-4ТМ сутки", .Rows = 38,
+       .SpeedCode = parent.SpeedCode, .PollTimeout = parent.PollTimeout, .PollAttempts = parent.PollAttempts,
+       .LineFormat = parent.LineFormat, .FrameFormat = parent.FrameFormat,
+       .Settings = parent.SettingsText, .Address = parent.GetAddress(), .Archive = kArchive},
+      {.Class = &AdapterFactory<TSET4TMArchMonth128Adapter>, .TypeCode = 128, .Name = "Эл. сч. СЭТ-4ТМ месяцы",
+       .Rows = 38,
+       .SpeedCode = parent.SpeedCode, .PollTimeout = parent.PollTimeout, .PollAttempts = parent.PollAttempts,
+       .LineFormat = parent.LineFormat, .FrameFormat = parent.FrameFormat,
+       .Settings = parent.SettingsText, .Address = parent.GetAddress(), .Archive = kArchive},
   };
+  // clang-format on
   ExpectSpots(archives);
 }
 

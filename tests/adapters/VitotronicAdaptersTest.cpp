@@ -29,32 +29,63 @@ TEST(VitotronicAdapters, TablesRunOnWithOneGroupPerRow) {
 }
 
 TEST(VitotronicAdapters, DefaultsRowsAndChoicesAreTheControllers) {
+  // clang-format off
   const TClassSpot classes[] = {
-      {&AdapterFactory<TVitotronic100>, 111, "Контроллер Vitotronic-100GC1", 27, 6, 10, 10, 1, 2, kZeroSettings, 1},
-      {&AdapterFactory<TVitotronic333>, 112, "Контроллер Vitotronic-333MW1", 39, 6, 10, 10, 1, 2, kZeroSettings, 1},
-      {&AdapterFactory<TVitotronic100KC4>, 136, "Контроллер Vitotronic-100KC4", 16, 6, 10, 10, 1, 2, kZeroSettings, 1},
+      {.Class = &AdapterFactory<TVitotronic100>, .TypeCode = 111, .Name = "Контроллер Vitotronic-100GC1", .Rows = 27,
+       .SpeedCode = 6, .PollTimeout = 10, .PollAttempts = 10, .LineFormat = 1, .FrameFormat = 2,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TVitotronic333>, .TypeCode = 112, .Name = "Контроллер Vitotronic-333MW1", .Rows = 39,
+       .SpeedCode = 6, .PollTimeout = 10, .PollAttempts = 10, .LineFormat = 1, .FrameFormat = 2,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TVitotronic100KC4>, .TypeCode = 136, .Name = "Контроллер Vitotronic-100KC4", .Rows = 16,
+       .SpeedCode = 6, .PollTimeout = 10, .PollAttempts = 10, .LineFormat = 1, .FrameFormat = 2,
+       .Settings = kZeroSettings, .Address = 1},
   };
+  // clang-format on
   ExpectSpots(classes);
 
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TVitotronic100>, 0, "Температура котла (датчик 3)", "", 3, 2, 0, 4, 1, 5, 0, 0, 5, 1, 1},
-      {&AdapterFactory<TVitotronic100>, 9, "Актуальная ступень (статус горелки)", "", 3, 1, 36, 1, 1, 0, 0, 0, 3, 1,
-       10},
-      {&AdapterFactory<TVitotronic100>, 14, "Расход жидкого топлива", "", 3, 2, 43, 7, 1, 0, 0, 0, 5, 1, 15},
-      {&AdapterFactory<TVitotronic100>, 21, "Флаг производительности установки", "", 3, 1, 69, 1, 1, 0, 0, 0, 3, 1,
-       21},
-      {&AdapterFactory<TVitotronic100>, 26, "Флаги запросов", "", 3, 1, 76, 4, 1, 0, 0, 0, 3, 1, 39},
-      {&AdapterFactory<TVitotronic333>, 11, "Температура в подающем трубопроводе A1M1", "", 3, 2, 44, 4, 1, 5, 0, 0,
-       5, 1, 8},
-      {&AdapterFactory<TVitotronic333>, 28, "Флаг производительности установки", "", 3, 1, 105, 1, 1, 0, 0, 0, 3, 1,
-       24},
-      {&AdapterFactory<TVitotronic333>, 29, "Режим работы/экономии/вечеринки A1M1", "", 3, 1, 106, 3, 1, 0, 0, 0, 3,
-       1, 25},
-      {&AdapterFactory<TVitotronic333>, 37, "Состояние насосов", "", 3, 1, 120, 1, 1, 0, 0, 0, 3, 1, 33},
-      {&AdapterFactory<TVitotronic333>, 38, "Флаги передаваемых запросов", "", 3, 1, 121, 5, 1, 0, 0, 0, 20, 1, 39},
-      {&AdapterFactory<TVitotronic100KC4>, 4, "Максимальная температура котла", "", 3, 1, 16, 1, 1, 5, 0, 0, 5, 1, 5},
-      {&AdapterFactory<TVitotronic100KC4>, 15, "Флаги запросов", "", 3, 1, 36, 2, 1, 0, 0, 0, 3, 1, 37},
+      {.Class = &AdapterFactory<TVitotronic100>, .Row = 0, .Caption = "Температура котла (датчик 3)", .Code = "",
+       .Kind = 3, .Format = 2, .Offset = 0, .Size = 4, .Setting = 1,
+       .Group = 5, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TVitotronic100>, .Row = 9, .Caption = "Актуальная ступень (статус горелки)", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 36, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 10},
+      {.Class = &AdapterFactory<TVitotronic100>, .Row = 14, .Caption = "Расход жидкого топлива", .Code = "",
+       .Kind = 3, .Format = 2, .Offset = 43, .Size = 7, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 15},
+      {.Class = &AdapterFactory<TVitotronic100>, .Row = 21, .Caption = "Флаг производительности установки", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 69, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 21},
+      {.Class = &AdapterFactory<TVitotronic100>, .Row = 26, .Caption = "Флаги запросов", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 76, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 39},
+      {.Class = &AdapterFactory<TVitotronic333>, .Row = 11, .Caption = "Температура в подающем трубопроводе A1M1",
+       .Code = "",
+       .Kind = 3, .Format = 2, .Offset = 44, .Size = 4, .Setting = 1,
+       .Group = 5, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 8},
+      {.Class = &AdapterFactory<TVitotronic333>, .Row = 28, .Caption = "Флаг производительности установки", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 105, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 24},
+      {.Class = &AdapterFactory<TVitotronic333>, .Row = 29, .Caption = "Режим работы/экономии/вечеринки A1M1",
+       .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 106, .Size = 3, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 25},
+      {.Class = &AdapterFactory<TVitotronic333>, .Row = 37, .Caption = "Состояние насосов", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 120, .Size = 1, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 33},
+      {.Class = &AdapterFactory<TVitotronic333>, .Row = 38, .Caption = "Флаги передаваемых запросов", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 121, .Size = 5, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 20, .Scale = 1, .RequestGroup = 39},
+      {.Class = &AdapterFactory<TVitotronic100KC4>, .Row = 4, .Caption = "Максимальная температура котла", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 16, .Size = 1, .Setting = 1,
+       .Group = 5, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TVitotronic100KC4>, .Row = 15, .Caption = "Флаги запросов", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 36, .Size = 2, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 37},
   };
+  // clang-format on
   ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {

@@ -17,29 +17,64 @@ TEST(VzljotAdapters, TablesRunOnWithOneGroupPerRow) {
 }
 
 TEST(VzljotAdapters, DefaultsRowsAndChoicesAreTheDevices) {
+  // clang-format off
   const TClassSpot classes[] = {
-      {&AdapterFactory<TTSRV024>, 124, "Взлет ТСРВ-024", 39, 4, 10, 3, 2, 0, kZeroSettings, 1},
-      {&AdapterFactory<TVzljotEMProfi>, 130, "Расходомер Взлет ЭМ Профи", 12, 4, 4, 3, 2, 0, kZeroSettings, 1},
-      {&AdapterFactory<TVzljotERSV410>, 131, "Расходомер Взлет ЭРСВ-410", 7, 4, 4, 3, 2, 0, kZeroSettings, 1},
+      {.Class = &AdapterFactory<TTSRV024>, .TypeCode = 124, .Name = "Взлет ТСРВ-024", .Rows = 39,
+       .SpeedCode = 4, .PollTimeout = 10, .PollAttempts = 3, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TVzljotEMProfi>, .TypeCode = 130, .Name = "Расходомер Взлет ЭМ Профи", .Rows = 12,
+       .SpeedCode = 4, .PollTimeout = 4, .PollAttempts = 3, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
+      {.Class = &AdapterFactory<TVzljotERSV410>, .TypeCode = 131, .Name = "Расходомер Взлет ЭРСВ-410", .Rows = 7,
+       .SpeedCode = 4, .PollTimeout = 4, .PollAttempts = 3, .LineFormat = 2, .FrameFormat = 0,
+       .Settings = kZeroSettings, .Address = 1},
   };
+  // clang-format on
   ExpectSpots(classes);
 
+  // clang-format off
   const TRowSpot rows[] = {
-      {&AdapterFactory<TTSRV024>, 1, "Температура наружнего воздуха", "", 0, 2, 4, 5, 0, 5, 0, 0, 5, 1, 1},
-      {&AdapterFactory<TTSRV024>, 6, "Общее время простоя", "", 1, 2, 17, 5, 1, 14, 2, 2, 5, 1, 4},
-      {&AdapterFactory<TTSRV024>, 9, "Отобранная масса в рабочем режиме", "", 1, 2, 38, 8, 0, 4, 1, 1, 5, 1, 5},
-      {&AdapterFactory<TTSRV024>, 13, "Температура, усредненная за минуту 1", "", 4, 2, 70, 5, 0, 5, 0, 0, 5, 1, 7},
-      {&AdapterFactory<TTSRV024>, 31, "Тепло в рабочем режиме 4", "", 1, 2, 178, 8, 0, 2, 7, 7, 5, 1, 12},
-      {&AdapterFactory<TTSRV024>, 37, "Массовый расход, усредненный за минуту 4", "", 4, 2, 217, 5, 0, 6, 3, 3, 5, 1,
-       13},
-      {&AdapterFactory<TTSRV024>, 38, "Флаги нештатных ситуаций", "", 3, 1, 222, 4, 1, 0, 0, 0, 3, 1, 14},
-      {&AdapterFactory<TVzljotEMProfi>, 0, "Время работы", "", 1, 2, 0, 6, 0, 14, 2, 2, 5, 1, 0},
-      {&AdapterFactory<TVzljotEMProfi>, 5, "Измеренное значение дозы", "", 2, 2, 34, 6, 0, 3, 0, 0, 5, 1, 5},
-      {&AdapterFactory<TVzljotEMProfi>, 8, "Направление потока", "", 3, 1, 42, 1, 0, 0, 0, 0, 3, 1, 6},
-      {&AdapterFactory<TVzljotEMProfi>, 9, "Слово состояния", "", 3, 1, 43, 1, 0, 0, 0, 0, 3, 1, 7},
-      {&AdapterFactory<TVzljotERSV410>, 1, "Ошибки", "", 3, 1, 4, 1, 0, 0, 0, 0, 3, 1, 1},
-      {&AdapterFactory<TVzljotERSV410>, 6, "Объем обратного направления", "", 1, 2, 31, 8, 0, 3, 0, 0, 5, 1, 6},
+      {.Class = &AdapterFactory<TTSRV024>, .Row = 1, .Caption = "Температура наружнего воздуха", .Code = "",
+       .Kind = 0, .Format = 2, .Offset = 4, .Size = 5, .Setting = 0,
+       .Group = 5, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TTSRV024>, .Row = 6, .Caption = "Общее время простоя", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 17, .Size = 5, .Setting = 1,
+       .Group = 14, .Unit = 2, .Unit2 = 2, .Display = 5, .Scale = 1, .RequestGroup = 4},
+      {.Class = &AdapterFactory<TTSRV024>, .Row = 9, .Caption = "Отобранная масса в рабочем режиме", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 38, .Size = 8, .Setting = 0,
+       .Group = 4, .Unit = 1, .Unit2 = 1, .Display = 5, .Scale = 1, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TTSRV024>, .Row = 13, .Caption = "Температура, усредненная за минуту 1", .Code = "",
+       .Kind = 4, .Format = 2, .Offset = 70, .Size = 5, .Setting = 0,
+       .Group = 5, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 7},
+      {.Class = &AdapterFactory<TTSRV024>, .Row = 31, .Caption = "Тепло в рабочем режиме 4", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 178, .Size = 8, .Setting = 0,
+       .Group = 2, .Unit = 7, .Unit2 = 7, .Display = 5, .Scale = 1, .RequestGroup = 12},
+      {.Class = &AdapterFactory<TTSRV024>, .Row = 37, .Caption = "Массовый расход, усредненный за минуту 4", .Code = "",
+       .Kind = 4, .Format = 2, .Offset = 217, .Size = 5, .Setting = 0,
+       .Group = 6, .Unit = 3, .Unit2 = 3, .Display = 5, .Scale = 1, .RequestGroup = 13},
+      {.Class = &AdapterFactory<TTSRV024>, .Row = 38, .Caption = "Флаги нештатных ситуаций", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 222, .Size = 4, .Setting = 1,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 14},
+      {.Class = &AdapterFactory<TVzljotEMProfi>, .Row = 0, .Caption = "Время работы", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 0, .Size = 6, .Setting = 0,
+       .Group = 14, .Unit = 2, .Unit2 = 2, .Display = 5, .Scale = 1, .RequestGroup = 0},
+      {.Class = &AdapterFactory<TVzljotEMProfi>, .Row = 5, .Caption = "Измеренное значение дозы", .Code = "",
+       .Kind = 2, .Format = 2, .Offset = 34, .Size = 6, .Setting = 0,
+       .Group = 3, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 5},
+      {.Class = &AdapterFactory<TVzljotEMProfi>, .Row = 8, .Caption = "Направление потока", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 42, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 6},
+      {.Class = &AdapterFactory<TVzljotEMProfi>, .Row = 9, .Caption = "Слово состояния", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 43, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 7},
+      {.Class = &AdapterFactory<TVzljotERSV410>, .Row = 1, .Caption = "Ошибки", .Code = "",
+       .Kind = 3, .Format = 1, .Offset = 4, .Size = 1, .Setting = 0,
+       .Group = 0, .Unit = 0, .Unit2 = 0, .Display = 3, .Scale = 1, .RequestGroup = 1},
+      {.Class = &AdapterFactory<TVzljotERSV410>, .Row = 6, .Caption = "Объем обратного направления", .Code = "",
+       .Kind = 1, .Format = 2, .Offset = 31, .Size = 8, .Setting = 0,
+       .Group = 3, .Unit = 0, .Unit2 = 0, .Display = 5, .Scale = 1, .RequestGroup = 6},
   };
+  // clang-format on
   ExpectSpots(rows);
 
   const TChoiceSpot choices[] = {

@@ -328,7 +328,9 @@ TEST(DataRecord, OwnsItsBlocks) {
   {
     auto record = TZemRecord::Create();
     EXPECT_EQ(record->Number, 0);
-    for (uint16_t i = 0; i < 5; ++i) EXPECT_EQ(record->SetDataBlock(i, std::make_unique<CountedBlock>(&freed)), nullptr);
+    for (uint16_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(record->SetDataBlock(i, std::make_unique<CountedBlock>(&freed)), nullptr);
+    }
     record->Clear(3);
     EXPECT_EQ(freed, 5);
     EXPECT_EQ(record->BlockCount(), 3u);

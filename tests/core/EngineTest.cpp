@@ -73,7 +73,7 @@ struct EngineCase {
   std::function<void(ScriptedPeer&)> script;
   int timeoutMs;
   int attempts;
-  int code;
+  TResultCode result;
   int frames;                // frames the peer heard
   std::vector<int> repeats;  // attempt numbers of the dmRepeat reports
   int receivedPackets;
@@ -93,51 +93,89 @@ void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Garbage(size_t n) { return std::string(n, '.'); }
 
+// clang-format off
 const std::vector<EngineCase> kCases = {
     // Time-outs are short where the case waits for silence and generous
     // where it waits for an answer, so that load never decides a case.
-    {"AnswerAtOnce", [](ScriptedPeer& p) { p.Expect(kQ).Answer("[R42]"); }, 2000, 3, 0, 1, {}, 1, "42", false, false,
-     0, true},
-    {"SilenceRetriesThenNoAnswer", [](ScriptedPeer&) {}, 40, 3, 2, 3, {1, 2}, 0, ""},
-    {"SilenceThenAnswer", [](ScriptedPeer& p) { p.Expect(kQ); p.Expect(kQ).Answer("[R7]"); }, 400, 3, 0, 2, {1}, 1,
-     "7"},
-    {"DeviceErrorIsNotRetried", [](ScriptedPeer& p) { p.Expect(kQ).Answer("[E]"); p.Expect(kQ).Answer("[R]"); },
-     2000, 3, 17, 1, {}, 1, ""},
-    {"ReplySplitIntoManyBlocks",
-     [](ScriptedPeer& p) { p.Expect(kQ).AnswerSplit("[R0123456789]", 1, ms(3)); }, 2000, 1, 0, 1, {}, 1,
-     "0123456789"},
-    {"GarbageBeforeTheReply", [](ScriptedPeer& p) { p.Expect(kQ).Answer("\x01\xff]x[").Answer("[Rok]", ms(10)); },
-     2000, 1, 0, 1, {}, 1, "ok"},
-    {"BufferOverflowEndsWithoutRetry",
-     [](ScriptedPeer& p) { p.Expect(kQ).Answer(Garbage(kReceiveBufferLimit + 1)); p.Expect(kQ).Answer("[R]"); }, 2000,
-     3, 12, 1, {}, 1, ""},
-    {"BufferAtTheLimitIsAccepted",
-     [](ScriptedPeer& p) { p.Expect(kQ).Answer(Garbage(kReceiveBufferLimit - 5).append("[Rok]")); }, 2000, 1, 0, 1, {}, 1,
-     "ok"},
-    {"StopAfterSendDoesNotWait", [](ScriptedPeer&) {}, 5000, 3, 0, 1, {}, 0, "", false, true, 0, true},
-    {"StopDuringSecondAttempt", [](ScriptedPeer& p) { p.Expect(kQ); p.Expect(kQ); p.Expect(kQ).Answer("[R]"); }, 150,
-     3, 6, 2, {1}, 0, "", false, false, 0, false, "", 1},
-    {"StopBetweenAttempts", [](ScriptedPeer& p) { p.Expect(kQ); p.Expect(kQ).Answer("[R]"); }, 40, 3, 6, 1, {1}, 0, "",
-     false, false, 0, false, "", -1, true},
-    {"StopEndsTheWaitAtOnce", [](ScriptedPeer&) {}, 5000, 2, 6, 1, {}, 0, "", false, false, 1, true},
-    {"HangUpFailsTheRequestAtOnce", [](ScriptedPeer& p) { p.Expect(kQ).HangUpAfter(ms(10)); }, 5000, 3, 1, 1, {}, 1,
-     "", false, false, 0, true},
+    {.name = "AnswerAtOnce",
+     .script = [](ScriptedPeer& p) { p.Expect(kQ).Answer("[R42]"); },
+     .timeoutMs = 2000, .attempts = 3, .result = rcOK, .frames = 1, .repeats = {}, .receivedPackets = 1,
+     .payload = "42", .endsEarly = true},
+    {.name = "SilenceRetriesThenNoAnswer",
+     .script = [](ScriptedPeer&) {},
+     .timeoutMs = 40, .attempts = 3, .result = rcNoAnswer, .frames = 3, .repeats = {1, 2}, .receivedPackets = 0,
+     .payload = ""},
+    {.name = "SilenceThenAnswer",
+     .script = [](ScriptedPeer& p) { p.Expect(kQ); p.Expect(kQ).Answer("[R7]"); },
+     .timeoutMs = 400, .attempts = 3, .result = rcOK, .frames = 2, .repeats = {1}, .receivedPackets = 1,
+     .payload = "7"},
+    {.name = "DeviceErrorIsNotRetried",
+     .script = [](ScriptedPeer& p) { p.Expect(kQ).Answer("[E]"); p.Expect(kQ).Answer("[R]"); },
+     .timeoutMs = 2000, .attempts = 3, .result = rcExecutionError, .frames = 1, .repeats = {}, .receivedPackets = 1,
+     .payload = ""},
+    {.name = "ReplySplitIntoManyBlocks",
+     .script = [](ScriptedPeer& p) { p.Expect(kQ).AnswerSplit("[R0123456789]", 1, ms(3)); },
+     .timeoutMs = 2000, .attempts = 1, .result = rcOK, .frames = 1, .repeats = {}, .receivedPackets = 1,
+     .payload = "0123456789"},
+    {.name = "GarbageBeforeTheReply",
+     .script = [](ScriptedPeer& p) { p.Expect(kQ).Answer("\x01\xff]x[").Answer("[Rok]", ms(10)); },
+     .timeoutMs = 2000, .attempts = 1, .result = rcOK, .frames = 1, .repeats = {}, .receivedPackets = 1,
+     .payload = "ok"},
+    {.name = "BufferOverflowEndsWithoutRetry",
+     .script =
+         [](ScriptedPeer& p) {
+           p.Expect(kQ).Answer(Garbage(kReceiveBufferLimit + 1));
+           p.Expect(kQ).Answer("[R]");
+         },
+     .timeoutMs = 2000, .attempts = 3, .result = rcBufferOverflow, .frames = 1, .repeats = {}, .receivedPackets = 1,
+     .payload = ""},
+    {.name = "BufferAtTheLimitIsAccepted",
+     .script = [](ScriptedPeer& p) { p.Expect(kQ).Answer(Garbage(kReceiveBufferLimit - 5).append("[Rok]")); },
+     .timeoutMs = 2000, .attempts = 1, .result = rcOK, .frames = 1, .repeats = {}, .receivedPackets = 1,
+     .payload = "ok"},
+    {.name = "StopAfterSendDoesNotWait",
+     .script = [](ScriptedPeer&) {},
+     .timeoutMs = 5000, .attempts = 3, .result = rcOK, .frames = 1, .repeats = {}, .receivedPackets = 0,
+     .payload = "", .stopAfterSend = true, .endsEarly = true},
+    {.name = "StopDuringSecondAttempt",
+     .script = [](ScriptedPeer& p) { p.Expect(kQ); p.Expect(kQ); p.Expect(kQ).Answer("[R]"); },
+     .timeoutMs = 150, .attempts = 3, .result = rcInterrupted, .frames = 2, .repeats = {1}, .receivedPackets = 0,
+     .payload = "", .stopInWaitOfAttempt = 1},
+    {.name = "StopBetweenAttempts",
+     .script = [](ScriptedPeer& p) { p.Expect(kQ); p.Expect(kQ).Answer("[R]"); },
+     .timeoutMs = 40, .attempts = 3, .result = rcInterrupted, .frames = 1, .repeats = {1}, .receivedPackets = 0,
+     .payload = "", .stopOnRepeat = true},
+    {.name = "StopEndsTheWaitAtOnce",
+     .script = [](ScriptedPeer&) {},
+     .timeoutMs = 5000, .attempts = 2, .result = rcInterrupted, .frames = 1, .repeats = {}, .receivedPackets = 0,
+     .payload = "", .stopOnFrame = 1, .endsEarly = true},
+    {.name = "HangUpFailsTheRequestAtOnce",
+     .script = [](ScriptedPeer& p) { p.Expect(kQ).HangUpAfter(ms(10)); },
+     .timeoutMs = 5000, .attempts = 3, .result = rcChannelError, .frames = 1, .repeats = {}, .receivedPackets = 1,
+     .payload = "", .endsEarly = true},
     // The first reply comes only after its attempt has timed out (400 ms
     // after the peer heard a frame that went out less than 300 ms into the
     // attempt), and reaches the port before the second attempt begins.
-    {"LateReplyCannotDecideTheNextAttempt",
-     [](ScriptedPeer& p) { p.Expect(kQ).Answer("[Rlate]", ms(400)); p.Expect(kQ).Answer("[Rfresh]"); }, 300, 2, 0, 2,
-     {1}, 1, "fresh", false, false, 0, false, "[Rlate]"},
+    {.name = "LateReplyCannotDecideTheNextAttempt",
+     .script = [](ScriptedPeer& p) { p.Expect(kQ).Answer("[Rlate]", ms(400)); p.Expect(kQ).Answer("[Rfresh]"); },
+     .timeoutMs = 300, .attempts = 2, .result = rcOK, .frames = 2, .repeats = {1}, .receivedPackets = 1,
+     .payload = "fresh", .awaitBeforeRetry = "[Rlate]"},
     // The answer comes 700 ms after the frame, beyond the 600 ms time-out
     // that the intermediate reply at 350 ms started again.
-    {"IntermediateReplyRestartsTheTimeOut",
-     [](ScriptedPeer& p) { p.Expect(kQ).Answer("[P]", ms(350)).Answer("[Rdone]", ms(350)); }, 600, 1, 0, 1, {}, 2,
-     "done", true},
-    {"EndAttemptCodeRetriesAtOnce", [](ScriptedPeer& p) { p.Expect(kQ).Answer("[X]"); p.Expect(kQ).Answer("[R2]"); },
-     5000, 2, 0, 2, {1}, 1, "2", true, false, 0, true},
-    {"EndAttemptCodeOnTheLastAttemptIsNoAnswer", [](ScriptedPeer& p) { p.Expect(kQ).Answer("[X]"); }, 5000, 1, 2, 1,
-     {}, 0, "", true, false, 0, true},
+    {.name = "IntermediateReplyRestartsTheTimeOut",
+     .script = [](ScriptedPeer& p) { p.Expect(kQ).Answer("[P]", ms(350)).Answer("[Rdone]", ms(350)); },
+     .timeoutMs = 600, .attempts = 1, .result = rcOK, .frames = 1, .repeats = {}, .receivedPackets = 2,
+     .payload = "done", .configuratorOnly = true},
+    {.name = "EndAttemptCodeRetriesAtOnce",
+     .script = [](ScriptedPeer& p) { p.Expect(kQ).Answer("[X]"); p.Expect(kQ).Answer("[R2]"); },
+     .timeoutMs = 5000, .attempts = 2, .result = rcOK, .frames = 2, .repeats = {1}, .receivedPackets = 1,
+     .payload = "2", .configuratorOnly = true, .endsEarly = true},
+    {.name = "EndAttemptCodeOnTheLastAttemptIsNoAnswer",
+     .script = [](ScriptedPeer& p) { p.Expect(kQ).Answer("[X]"); },
+     .timeoutMs = 5000, .attempts = 1, .result = rcNoAnswer, .frames = 1, .repeats = {}, .receivedPackets = 0,
+     .payload = "", .configuratorOnly = true, .endsEarly = true},
 };
+// clang-format on
 
 class EngineCases : public ::testing::TestWithParam<EngineCase> {};
 
@@ -185,7 +223,7 @@ TEST_P(EngineCases, Transact) {
   if (stopper.joinable()) stopper.join();
 
   const TResultCode r = rig.device.LastResult();
-  EXPECT_EQ(r.Code, c.code) << r.Text;
+  EXPECT_EQ(r, c.result) << r.Text;
   auto frames = [&] {
     const std::string heard = rig.peer.Heard();
     int n = 0;
@@ -207,8 +245,8 @@ TEST_P(EngineCases, Transact) {
   }
   EXPECT_FALSE(rig.device.Busy());
 
-  if (c.code == 6) {
-    // Stop leaves code 6 until the next request, which runs normally.
+  if (c.result == rcInterrupted) {
+    // Stop leaves its result until the next request, which runs normally.
     EXPECT_EQ(r, rcInterrupted);
     rig.peer.Expect(kQ).Answer("[Rnext]");
     rig.device.SetTimeOutMs(2000);

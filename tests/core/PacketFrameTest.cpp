@@ -182,7 +182,9 @@ std::string RandomLine(std::mt19937& rng) {
       case 3: s += B({0x1B, std::uniform_int_distribution<int>(2, 255)(rng)}); break;
       case 4: s += B({0x1B}); break;
       case 5: s += kReply; break;
-      case 6: s += BuildPacketFrameZeroRuns(B({std::uniform_int_distribution<int>(0, 2)(rng), 0x05, 0, 0, 0x1B})); break;
+      case 6:
+        s += BuildPacketFrameZeroRuns(B({std::uniform_int_distribution<int>(0, 2)(rng), 0x05, 0, 0, 0x1B}));
+        break;
       case 7: {
         std::string bad = kReply;
         bad[std::uniform_int_distribution<size_t>(2, bad.size() - 3)(rng)] ^= 0x40;

@@ -284,7 +284,8 @@ TEST(Port, SendNotifiesEvenEmptyBlocksAndFailedWrites) {
   port.OnSendData = [&](const std::string& d) { j.Add("port sent [" + d + "]"); };
   port.Send("");
   port.Send("abc");
-  EXPECT_EQ(j.Items(), (std::vector<std::string>{"port sent []", "l sent ", "port sent [abc]", "l sent abc", "l lost"}));
+  EXPECT_EQ(j.Items(),
+            (std::vector<std::string>{"port sent []", "l sent ", "port sent [abc]", "l sent abc", "l lost"}));
 }
 
 TEST(Port, LinePauseKeepsAGapAfterTheLastReceivedBlock) {
