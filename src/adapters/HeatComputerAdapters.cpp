@@ -6,6 +6,9 @@ namespace zem {
 
 namespace {
 
+// The ВТЭ address follows the model byte.
+constexpr TSettingsField kVTEAddress{1, 2, kFormatUnsignedLE};
+
 constexpr TParameterRow kVTERows[] = {
     {"Вес импульса первого расходомера", "", 3, 1, 0, 2, 1, false, 0, 0, 0, 3, 1, 0},
     {"Вес импульса второго расходомера", "", 3, 1, 2, 2, 1, false, 0, 0, 0, 3, 1, 0},
@@ -163,14 +166,14 @@ TVTE::TVTE(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TVTE::RequestGroups() const { return GroupsOf(kVTEGroups); }
 
-int32_t TVTE::GetAddress() const { return ReadSettingsNumber(*this, 1, 1, 2); }
+int32_t TVTE::GetAddress() const { return ReadSettingsField(*this, kVTEAddress); }
 
 void TVTE::SetAddress(int32_t AAddress) {
-  WriteSettingsNumber(*this, 1, 1, 2, AAddress);
+  WriteSettingsField(*this, kVTEAddress, AAddress);
   UpdateCaption();
 }
 
-void TVTE::SetModelByte(uint8_t AValue) { SetSettingsByte(0, AValue); }
+void TVTE::SetModelByte(uint8_t AValue) { WriteSettingsField(*this, {0, 1, kFormatUnsignedLE}, AValue); }
 
 TVTE_1P::TVTE_1P(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "Тепловычислитель ВТЭ-1П";
