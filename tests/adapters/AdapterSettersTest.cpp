@@ -15,6 +15,7 @@
 #include "adapters/ControlUnitAdapters.h"
 #include "adapters/IOModuleAdapters.h"
 #include "adapters/SettingsFields.h"
+#include "core/Zem32.h"
 
 namespace zem {
 namespace {

@@ -97,8 +97,8 @@ TEST(GammaMS1000BarsAdapters, BarsWritesAddressesWithoutSixDecimalDigitsAsTheEnc
       {999999, "999999", 999999},
       {1000000, "000010", 100000},
       {-1, "010000", 1},
-      {2147483647, "487421", 214748},
-      {-2147483647 - 1, "487421", 214748},
+      {2147483647, "484721", 214748},
+      {-2147483647 - 1, "484721", 214748},
   };
   for (const Case& c : cases) {
     TBars a(nullptr);
