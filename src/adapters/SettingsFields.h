@@ -2,10 +2,10 @@
 
 // Numbers that a device class keeps in its settings block (a meter address,
 // a model byte, a time, a factor): a field of `Size` bytes from settings
-// byte `First` on, in a value format of core/Mathem.h. Every setter of a
-// number goes through WriteSettingsField, so that one rule decides what a
-// value too wide for its field becomes. Both functions stay within the 21
-// bytes of the block whatever the field says.
+// byte `First` on, in a value format of core/Mathem.h. The device classes'
+// setters of numbers go through WriteSettingsField, so that one rule
+// decides what a value too wide for its field becomes. Both functions stay
+// within the 21 bytes of the block whatever the field says.
 
 #include <cmath>
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "adapters/AnalogModuleAdapters.h"
 #include "adapters/C68xxAdapters.h"
 #include "adapters/CEAdapters.h"
 #include "adapters/ControlUnitAdapters.h"
@@ -39,6 +40,7 @@ TEST(AdapterSetters, OversizeValuesKeepTheirLeadingDigits) {
   const auto gps = [] { return std::make_unique<TGPS_NMEA>(nullptr); };
   const auto nk33 = [] { return std::make_unique<TNK33>(nullptr); };
   const auto io16 = [] { return std::make_unique<TDiscreteInOut16RCModuleAdapter>(nullptr); };
+  const auto heater = [] { return std::make_unique<THeaterRCModuleAdapter>(nullptr); };
   const Case cases[] = {
       // 70000 = 0x11170: the leading digits 1117, least significant byte first.
       {"timer address 70000", rma, [](auto& a) { a.SetAddress(70000); }, 0, 2, "1711"},
@@ -59,6 +61,7 @@ TEST(AdapterSetters, OversizeValuesKeepTheirLeadingDigits) {
       {"NK33 word 4", nk33, [](auto& a) { static_cast<TNK33&>(a).SetWord4(70000); }, 4, 2, "1711"},
       {"in/out control word", io16,
        [](auto& a) { static_cast<TDiscreteInOut16RCModuleAdapter&>(a).SetControlWord(0x12345); }, 2, 2, "3412"},
+      {"heater byte 1", heater, [](auto& a) { static_cast<THeaterRCModuleAdapter&>(a).SetByte1(0x1FF); }, 1, 1, "1F"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
