@@ -1,5 +1,7 @@
 #include "adapters/AnalogModuleAdapters.h"
 
+#include "adapters/SettingsFields.h"
+
 namespace zem {
 
 namespace {
@@ -103,6 +105,10 @@ THeaterRCModuleAdapter::THeaterRCModuleAdapter(TCustomEprom* AOwner) : TAdapterC
 }
 
 std::string THeaterRCModuleAdapter::RequestGroups() const { return OneGroup(kHeaterGroups); }
+
+void THeaterRCModuleAdapter::SetByte0(int32_t AValue) { WriteSettingsField(*this, {0, 1, kFormatUnsignedLE}, AValue); }
+void THeaterRCModuleAdapter::SetByte1(int32_t AValue) { WriteSettingsField(*this, {1, 1, kFormatUnsignedLE}, AValue); }
+void THeaterRCModuleAdapter::SetByte2(int32_t AValue) { WriteSettingsField(*this, {2, 1, kFormatUnsignedLE}, AValue); }
 
 THeaterTempRCModuleAdapter::THeaterTempRCModuleAdapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "ЗЕМ 7300.2RC МНТ-1";

@@ -15,10 +15,10 @@ class THeaterRCModuleAdapter : public TAdapterClass<THeaterRCModuleAdapter, TZem
   explicit THeaterRCModuleAdapter(TCustomEprom* AOwner);
   // Four groups for the one parameter: the module's answer is read as such.
   std::string RequestGroups() const override;
-  // Settings bytes 0, 1 and 2.
-  void SetByte0(uint8_t AValue) { SetSettingsByte(0, AValue); }
-  void SetByte1(uint8_t AValue) { SetSettingsByte(1, AValue); }
-  void SetByte2(uint8_t AValue) { SetSettingsByte(2, AValue); }
+  // Settings bytes 0, 1 and 2, one unsigned byte each.
+  void SetByte0(int32_t AValue);
+  void SetByte1(int32_t AValue);
+  void SetByte2(int32_t AValue);
 };
 
 class THeaterTempRCModuleAdapter : public TAdapterClass<THeaterTempRCModuleAdapter, TZem73002SeriesAdapter> {

@@ -1,5 +1,7 @@
 #include "adapters/ArchiveAdapters.h"
 
+#include "adapters/SettingsFields.h"
+
 #include <iterator>
 #include <span>
 
@@ -9,7 +11,6 @@ namespace zem {
 
 namespace {
 
-constexpr uint8_t kUnsignedLE = 1;  // value format: unsigned, least significant byte first
 
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
@@ -254,7 +255,7 @@ TSET4TMJournalArchAdapter::TSET4TMJournalArchAdapter(TCustomEprom* AOwner) : TAd
 std::string TSET4TMJournalArchAdapter::RequestGroups() const { return GroupsOf(kSET4TMJournalGroups); }
 
 void TSET4TMJournalArchAdapter::SetSettingsByte10(int32_t AValue) {
-  WriteValueAt(SettingsText, 10, kUnsignedLE, 1, AValue);
+  WriteSettingsField(*this, {10, 1, kFormatUnsignedLE}, AValue);
 }
 
 TPSC4TMArchDayAdapter::TPSC4TMArchDayAdapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
@@ -280,7 +281,7 @@ TMercury230ARTArch30m::TMercury230ARTArch30m(TCustomEprom* AOwner) : TAdapterCla
 std::string TMercury230ARTArch30m::RequestGroups() const { return GroupsOf(kMercury230ARTArch30mGroups); }
 
 void TMercury230ARTArch30m::SetSettingsByte11(int32_t AValue) {
-  WriteValueAt(SettingsText, 11, kUnsignedLE, 1, AValue);
+  WriteSettingsField(*this, {11, 1, kFormatUnsignedLE}, AValue);
 }
 
 TMercury230ARTJournalArch::TMercury230ARTJournalArch(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
@@ -292,7 +293,7 @@ TMercury230ARTJournalArch::TMercury230ARTJournalArch(TCustomEprom* AOwner) : TAd
 std::string TMercury230ARTJournalArch::RequestGroups() const { return GroupsOf(kMercury230ARTJournalGroups); }
 
 void TMercury230ARTJournalArch::SetSettingsByte11(int32_t AValue) {
-  WriteValueAt(SettingsText, 11, kUnsignedLE, 1, AValue);
+  WriteSettingsField(*this, {11, 1, kFormatUnsignedLE}, AValue);
 }
 
 TMercury230ARTDayArch::TMercury230ARTDayArch(TCustomEprom* AOwner) : TAdapterClass(AOwner) {

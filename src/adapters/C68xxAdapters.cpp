@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "adapters/AddressFields.h"
+#include "adapters/SettingsFields.h"
 #include "core/HexText.h"
 #include "platform/CodePage.h"
 
@@ -239,7 +239,7 @@ constexpr int kFirstEnergyParameter = 5;
 constexpr uint64_t kC6823RequestOverheadMs = 550;
 
 // Bytes of the ПЦ-6806 meter address, from settings byte 0 on.
-constexpr uint8_t kPC6806AddressSize = 4;
+constexpr TSettingsField kPC6806Address{0, 4, kFormatUnsignedLE};
 
 // A signed decimal number filling the whole text; 0 for anything else (an
 // empty text, other characters, a number beyond 32 bits).
@@ -430,10 +430,10 @@ TPC6806::TPC6806(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TPC6806::RequestGroups() const { return GroupsOf(kPC6806Groups); }
 
-int32_t TPC6806::GetAddress() const { return ReadAddressField(*this, kPC6806AddressSize); }
+int32_t TPC6806::GetAddress() const { return ReadSettingsField(*this, kPC6806Address); }
 
 void TPC6806::SetAddress(int32_t AValue) {
-  WriteAddressField(*this, kPC6806AddressSize, AValue);
+  WriteSettingsField(*this, kPC6806Address, AValue);
   UpdateCaption();
 }
 

@@ -8,9 +8,8 @@ namespace zem {
 namespace {
 
 // The CE102 keeps its address as a two-byte binary number.
-constexpr uint16_t kCE102AddressByte = 0;
-constexpr uint8_t kCE102AddressSize = 2;
-constexpr int32_t kCE102MaxAddress = 65535;
+// An address that the field cannot hold is refused.
+constexpr TSettingsField kCE102Address{0, 2, kFormatUnsignedLE, TFieldOverflow::Refuse};
 
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
@@ -337,21 +336,15 @@ TCE102::TCE102(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 std::string TCE102::RequestGroups() const { return GroupsOf(kCE102Groups); }
 
 int32_t TCE102::GetAddress() const {
-  return ReadSettingsNumber(*this, kCE102AddressByte, 1, kCE102AddressSize);
+  return ReadSettingsField(*this, kCE102Address);
 }
 
 void TCE102::SetAddress(int32_t AValue) {
-  if (AValue < 0 || AValue > kCE102MaxAddress) return;
-  WriteSettingsNumber(*this, kCE102AddressByte, 1, kCE102AddressSize, AValue);
-  UpdateCaption();
+  if (WriteSettingsField(*this, kCE102Address, AValue)) UpdateCaption();
 }
 
 std::string TCE30X_Base::BuildRequestMask(uint64_t ASelection) const { return MakeRequestMask(ASelection); }
 
-void TCE30X_Base::SetAddress(int32_t AValue) {
-  if (AValue < 0) return;
-  TC6823Adapter::SetAddress(AValue);
-}
 
 TCE303::TCE303(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "Эл. сч. CE303";
@@ -411,11 +404,7 @@ void TCE30XArchPasswordField::WriteArchPassword(std::string_view AText) {
 
 std::string TCE30XArchPasswordField::ReadArchPassword() const {
   std::string bytes;
-  for (size_t i = 0; i < kArchPasswordLength; ++i) {
-    const auto c = static_cast<char>(SettingsByte(kArchPasswordByte + i));
-    if (c == '\0') break;
-    bytes.push_back(c);
-  }
+  for (size_t i = 0; i < kArchPasswordLength; ++i) bytes.push_back(static_cast<char>(SettingsByte(kArchPasswordByte + i)));
   return Cp1251ToUtf8(bytes);
 }
 

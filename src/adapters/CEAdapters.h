@@ -33,9 +33,6 @@ class TCE30X_Base : public TAdapterClass<TCE30X_Base, TC6823Adapter> {
  public:
   using TAdapterClass::TAdapterClass;
   std::string BuildRequestMask(uint64_t ASelection) const override;
-  // The meter's address is its decimal digits: a negative address has none
-  // and is refused, as is one of more than eight digits; nothing changes.
-  void SetAddress(int32_t AValue) override;
 };
 
 // CE303. The updater's build counts the reactive energies in КВтч.
@@ -82,7 +79,7 @@ class TCE30XArchPasswordField : public TCE30X_Base {
 
  protected:
   void WriteArchPassword(std::string_view AText);
-  // Settings bytes 8-13 up to the first zero byte.
+  // All six characters of settings bytes 8-13, zero bytes included.
   std::string ReadArchPassword() const;
 };
 

@@ -87,6 +87,19 @@ constexpr TParameterRow kRMATimerRows[] = {
 
 constexpr uint16_t kSwitchWord = 3840;
 
+// Numbers in the settings blocks, unsigned and least significant byte first.
+constexpr TSettingsField kWord4Field{4, 2, kFormatUnsignedLE};
+constexpr TSettingsField kIUVVField1{1, 3, kFormatUnsignedLE};
+constexpr TSettingsField kIUVVInvertFlag{12, 1, kFormatUnsignedLE};
+constexpr uint8_t kIUVVOutputByte = 6;
+constexpr uint8_t kIUVVInputByte = 8;
+constexpr TSettingsField kByte0Field{0, 1, kFormatUnsignedLE};
+constexpr TSettingsField kGSMTimeField{1, 2, kFormatUnsignedLE};
+constexpr TSettingsField kRMATimerAddress{0, 2, kFormatUnsignedLE};
+
+// One byte of the block, as the encoder writes a number into it.
+constexpr TSettingsField ByteField(uint8_t AByte) { return {AByte, 1, kFormatUnsignedLE}; }
+
 // Every device answers all its values to one request.
 std::string OneGroup(size_t ACount) { return std::string(ACount, '\0'); }
 
@@ -114,7 +127,7 @@ TNK33::TNK33(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TNK33::RequestGroups() const { return OneGroup(std::size(kNK33Rows)); }
 
-void TNK33::SetWord4(uint16_t AValue) { WriteSettingsNumber(*this, 4, 1, 2, AValue); }
+void TNK33::SetWord4(int32_t AValue) { WriteSettingsField(*this, kWord4Field, AValue); }
 
 TIUVV::TIUVV(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "Интегрированное устройство ввода-вывода";
@@ -132,26 +145,22 @@ TIUVV::TIUVV(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TIUVV::RequestGroups() const { return OneGroup(std::size(kIUVVRows)); }
 
-void TIUVV::SetInvertFlag(bool AValue) { SetSettingsByte(12, AValue ? 0 : 1); }
+void TIUVV::SetInvertFlag(bool AValue) { WriteSettingsField(*this, kIUVVInvertFlag, AValue ? 0 : 1); }
 
-void TIUVV::SetWord4(uint16_t AValue) { WriteSettingsNumber(*this, 4, 1, 2, AValue); }
+void TIUVV::SetWord4(int32_t AValue) { WriteSettingsField(*this, kWord4Field, AValue); }
 
-void TIUVV::SetField1(int32_t AValue) {
-  WriteSettingsNumber(*this, 1, 1, 3, static_cast<uint32_t>(AValue) & 0xFFFFFFu);
-}
+void TIUVV::SetField1(int32_t AValue) { WriteSettingsField(*this, kIUVVField1, AValue); }
 
-void TIUVV::SetByte0(int32_t AValue) { SetSettingsByte(0, static_cast<uint8_t>(AValue)); }
+void TIUVV::SetByte0(int32_t AValue) { WriteSettingsField(*this, kByte0Field, AValue); }
 
 void TIUVV::SetOutputBytes(int32_t AOutput1, int32_t AOutput2) {
-  SetSettingsByte(6, static_cast<uint8_t>(AOutput1));
-  SetSettingsByte(7, static_cast<uint8_t>(AOutput2));
+  uint8_t at = kIUVVOutputByte;
+  for (int32_t v : {AOutput1, AOutput2}) WriteSettingsField(*this, ByteField(at++), v);
 }
 
 void TIUVV::SetInputBytes(int32_t AInput1, int32_t AInput2, int32_t AInput3, int32_t AInput4) {
-  SetSettingsByte(8, static_cast<uint8_t>(AInput1));
-  SetSettingsByte(9, static_cast<uint8_t>(AInput2));
-  SetSettingsByte(10, static_cast<uint8_t>(AInput3));
-  SetSettingsByte(11, static_cast<uint8_t>(AInput4));
+  uint8_t at = kIUVVInputByte;
+  for (int32_t v : {AInput1, AInput2, AInput3, AInput4}) WriteSettingsField(*this, ByteField(at++), v);
 }
 
 TGPS_NMEA::TGPS_NMEA(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
@@ -165,6 +174,8 @@ TGPS_NMEA::TGPS_NMEA(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 }
 
 std::string TGPS_NMEA::RequestGroups() const { return OneGroup(std::size(kGPSRows)); }
+
+void TGPS_NMEA::SetByte0(int32_t AValue) { WriteSettingsField(*this, kByte0Field, AValue); }
 
 TI7017::TI7017(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "ADC I-7017";
@@ -196,7 +207,7 @@ void TGSMModem::SetRequestText(std::string_view AText) {
   WriteSettingsBytes(kRequestByte, bytes);
 }
 
-void TGSMModem::SetTime(int32_t ATime) { WriteSettingsNumber(*this, 1, 1, 2, static_cast<uint16_t>(ATime / 50)); }
+void TGSMModem::SetTime(int32_t ATime) { WriteSettingsField(*this, kGSMTimeField, ATime / 50); }
 
 TRMATimer::TRMATimer(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "Таймер радиомодема";
@@ -207,10 +218,10 @@ TRMATimer::TRMATimer(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TRMATimer::RequestGroups() const { return OneGroup(std::size(kRMATimerRows)); }
 
-int32_t TRMATimer::GetAddress() const { return ReadSettingsNumber(*this, 0, 1, 2); }
+int32_t TRMATimer::GetAddress() const { return ReadSettingsField(*this, kRMATimerAddress); }
 
 void TRMATimer::SetAddress(int32_t AAddress) {
-  WriteSettingsNumber(*this, 0, 1, 2, static_cast<uint16_t>(AAddress));
+  WriteSettingsField(*this, kRMATimerAddress, AAddress);
   UpdateCaption();
 }
 

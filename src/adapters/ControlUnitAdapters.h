@@ -25,7 +25,7 @@ class TNK33 : public TAdapterClass<TNK33, TZem73002SeriesAdapter> {
   explicit TNK33(TCustomEprom* AOwner);
   std::string RequestGroups() const override;
   // Settings bytes 4-5, least significant first.
-  void SetWord4(uint16_t AValue);
+  void SetWord4(int32_t AValue);
 };
 
 class TIUVV : public TAdapterClass<TIUVV, TZem73002SeriesAdapter> {
@@ -38,11 +38,13 @@ class TIUVV : public TAdapterClass<TIUVV, TZem73002SeriesAdapter> {
 
   // Settings byte 12: 0 for true, 1 for false.
   void SetInvertFlag(bool AValue);
-  // Settings bytes 4-5, least significant first.
-  void SetWord4(uint16_t AValue);
-  // Settings bytes 1-3, least significant first (the low 24 bits).
+  // The numbers below are unsigned, least significant byte first; a value
+  // too wide for its bytes keeps its leading digits, -1 gives 0xFF bytes.
+  // Settings bytes 4-5.
+  void SetWord4(int32_t AValue);
+  // Settings bytes 1-3.
   void SetField1(int32_t AValue);
-  // One byte each; -1 gives 0xFF.
+  // One byte each.
   void SetByte0(int32_t AValue);
   void SetOutputBytes(int32_t AOutput1, int32_t AOutput2);  // bytes 6, 7
   void SetInputBytes(int32_t AInput1, int32_t AInput2, int32_t AInput3, int32_t AInput4);  // bytes 8-11
@@ -52,8 +54,8 @@ class TGPS_NMEA : public TAdapterClass<TGPS_NMEA, TZem73002SeriesAdapter> {
  public:
   explicit TGPS_NMEA(TCustomEprom* AOwner);
   std::string RequestGroups() const override;
-  // Settings byte 0.
-  void SetByte0(int32_t AValue) { SetSettingsByte(0, static_cast<uint8_t>(AValue)); }
+  // Settings byte 0; a value above 255 keeps its leading hex digits.
+  void SetByte0(int32_t AValue);
 };
 
 class TI7017 : public TAdapterClass<TI7017, TZem73002SeriesAdapter> {
@@ -77,7 +79,8 @@ class TGSMModem : public TAdapterClass<TGSMModem, TZem73002SeriesAdapter> {
   // byte, from settings byte 3 on (at most bytes 3 to 15); the bytes after
   // the zero stay.
   void SetRequestText(std::string_view AText);
-  // ATime div 50 into settings bytes 1-2, least significant first.
+  // ATime div 50 into settings bytes 1-2, least significant first; a
+  // quotient above 65535 keeps its leading hex digits.
   void SetTime(int32_t ATime);
 };
 
@@ -87,8 +90,8 @@ class TRMATimer : public TAdapterClass<TRMATimer, TZem73002SeriesAdapter> {
   explicit TRMATimer(TCustomEprom* AOwner);
   std::string RequestGroups() const override;
   int32_t GetAddress() const override;
-  // The low 16 bits into settings bytes 0-1, then UpdateCaption; Address
-  // stays.
+  // Settings bytes 0-1, least significant first, then UpdateCaption;
+  // Address stays. An address above 65535 keeps its leading hex digits.
   void SetAddress(int32_t AAddress) override;
 };
 

@@ -81,10 +81,11 @@ constexpr int kMonthSumRow = 4;
 constexpr uint16_t kAddressByte = 0;
 constexpr uint16_t kField3Byte = 3;
 constexpr uint16_t kField6Byte = 6;
-constexpr uint8_t kBcdFormat = 0;
-constexpr uint8_t kFieldSize = 3;
-
-bool FitsBcdField(int32_t AValue) { return AValue >= 0 && AValue <= TEE8005::kMaxField; }
+// Six packed-BCD digits each; a value outside 0..999999 is refused.
+constexpr TSettingsField BcdField(uint16_t AFirst) {
+  return {static_cast<uint8_t>(AFirst), 3, kFormatBcdLE, TFieldOverflow::Refuse};
+}
+constexpr TSettingsField kAddressField = BcdField(kAddressByte);
 
 }  // namespace
 
@@ -101,20 +102,18 @@ TEE8005::TEE8005(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TEE8005::RequestGroups() const { return GroupsOf(kEE8005Groups); }
 
-int32_t TEE8005::GetAddress() const { return ReadSettingsNumber(*this, kAddressByte, kBcdFormat, kFieldSize); }
+int32_t TEE8005::GetAddress() const { return ReadSettingsField(*this, kAddressField); }
 
 void TEE8005::SetAddress(int32_t AAddress) {
-  if (!FitsBcdField(AAddress)) return;
-  WriteSettingsNumber(*this, kAddressByte, kBcdFormat, kFieldSize, AAddress);
-  UpdateCaption();
+  if (WriteSettingsField(*this, kAddressField, AAddress)) UpdateCaption();
 }
 
 void TEE8005::SetBcdField3(int32_t AValue) {
-  if (FitsBcdField(AValue)) WriteSettingsNumber(*this, kField3Byte, kBcdFormat, kFieldSize, AValue);
+  WriteSettingsField(*this, BcdField(kField3Byte), AValue);
 }
 
 void TEE8005::SetBcdField6(int32_t AValue) {
-  if (FitsBcdField(AValue)) WriteSettingsNumber(*this, kField6Byte, kBcdFormat, kFieldSize, AValue);
+  WriteSettingsField(*this, BcdField(kField6Byte), AValue);
 }
 
 void TEE8005::AddRequestGroups(std::string& AMask, size_t AFirst, size_t ALast) const {

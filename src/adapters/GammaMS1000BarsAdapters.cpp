@@ -1,6 +1,5 @@
 #include "adapters/GammaMS1000BarsAdapters.h"
 
-#include "adapters/AddressFields.h"
 #include "adapters/SettingsFields.h"
 
 namespace zem {
@@ -157,11 +156,9 @@ constexpr TParameterRow kBars3Rows[] = {
 constexpr uint8_t kBars3Groups[] = {0, 0, 1, 1, 1, 1, 2, 3, 3, 3, 3, 2, 4, 4, 4, 4, 5, 6, 6, 6, 6, 5, 7, 7, 7, 7, 8, 8,
                                     8, 8, 8, 9, 9, 9, 9, 9};
 
-constexpr uint8_t kBinaryAddressSize = 3;    // Гамма, Барс 3
-constexpr uint8_t kBcdFormat = 0;
-constexpr uint8_t kBarsAddressSize = 3;      // six decimal digits
-constexpr int32_t kBarsMaxAddress = 999999;
-constexpr uint8_t kMS1000AddressSize = 6;    // twelve decimal digits
+constexpr TSettingsField kBinaryAddress{0, 3, kFormatUnsignedLE};  // Гамма, Барс 3
+constexpr TSettingsField kBarsAddress{0, 3, kFormatBcdLE};          // six decimal digits
+constexpr TSettingsField kMS1000Address{0, 6, kFormatBcdLE};        // twelve decimal digits
 
 }  // namespace
 
@@ -176,10 +173,10 @@ TGamma3::TGamma3(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TGamma3::RequestGroups() const { return GroupsOf(kGamma3Groups); }
 
-int32_t TGamma3::GetAddress() const { return ReadAddressField(*this, kBinaryAddressSize); }
+int32_t TGamma3::GetAddress() const { return ReadSettingsField(*this, kBinaryAddress); }
 
 void TGamma3::SetAddress(int32_t AValue) {
-  WriteAddressField(*this, kBinaryAddressSize, AValue);
+  WriteSettingsField(*this, kBinaryAddress, AValue);
   UpdateCaption();
 }
 
@@ -196,7 +193,7 @@ TMS1000::TMS1000(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 std::string TMS1000::RequestGroups() const { return GroupsOf(kMS1000Groups); }
 
 int32_t TMS1000::GetAddress() const {
-  return Low32Bits(ReadValueAt(SettingsText, 0, kBcdFormat, kMS1000AddressSize));
+  return ReadSettingsField(*this, kMS1000Address);
 }
 
 void TMS1000::SetAddress(int32_t) {}
@@ -212,11 +209,10 @@ TBars::TBars(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TBars::RequestGroups() const { return GroupsOf(kBarsGroups); }
 
-int32_t TBars::GetAddress() const { return ReadSettingsNumber(*this, 0, kBcdFormat, kBarsAddressSize); }
+int32_t TBars::GetAddress() const { return ReadSettingsField(*this, kBarsAddress); }
 
 void TBars::SetAddress(int32_t AValue) {
-  if (AValue < 0 || AValue > kBarsMaxAddress) return;
-  WriteSettingsNumber(*this, 0, kBcdFormat, kBarsAddressSize, AValue);
+  WriteSettingsField(*this, kBarsAddress, AValue);
   UpdateCaption();
 }
 
@@ -230,10 +226,10 @@ TBars3::TBars3(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TBars3::RequestGroups() const { return GroupsOf(kBars3Groups); }
 
-int32_t TBars3::GetAddress() const { return ReadAddressField(*this, kBinaryAddressSize); }
+int32_t TBars3::GetAddress() const { return ReadSettingsField(*this, kBinaryAddress); }
 
 void TBars3::SetAddress(int32_t AValue) {
-  WriteAddressField(*this, kBinaryAddressSize, AValue);
+  WriteSettingsField(*this, kBinaryAddress, AValue);
   UpdateCaption();
 }
 

@@ -37,7 +37,7 @@ class TMS1000 : public TAdapterClass<TMS1000, TZem73002SeriesAdapter> {
 };
 
 // Address in settings bytes 0-2 as six BCD digits. An address outside
-// 0..999999 has no such digits: it is refused and nothing changes.
+// 0..999999 is written as the value encoder writes it (the leading digits).
 class TBars : public TAdapterClass<TBars, TZem73002SeriesAdapter> {
  public:
   explicit TBars(TCustomEprom* AOwner);

@@ -6,6 +6,9 @@ namespace zem {
 
 namespace {
 
+// The ВТЭ address follows the model byte.
+constexpr TSettingsField kVTEAddress{1, 2, kFormatUnsignedLE};
+
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
 
@@ -169,14 +172,14 @@ TVTE::TVTE(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TVTE::RequestGroups() const { return GroupsOf(kVTEGroups); }
 
-int32_t TVTE::GetAddress() const { return ReadSettingsNumber(*this, 1, 1, 2); }
+int32_t TVTE::GetAddress() const { return ReadSettingsField(*this, kVTEAddress); }
 
 void TVTE::SetAddress(int32_t AAddress) {
-  WriteSettingsNumber(*this, 1, 1, 2, AAddress);
+  WriteSettingsField(*this, kVTEAddress, AAddress);
   UpdateCaption();
 }
 
-void TVTE::SetModelByte(uint8_t AValue) { SetSettingsByte(0, AValue); }
+void TVTE::SetModelByte(uint8_t AValue) { WriteSettingsField(*this, {0, 1, kFormatUnsignedLE}, AValue); }
 
 TVTE_1P::TVTE_1P(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "Тепловычислитель ВТЭ-1П";

@@ -6,6 +6,9 @@ namespace zem {
 
 namespace {
 
+constexpr TSettingsField kTERM02Address{0, 2, kFormatUnsignedLE};
+constexpr TSettingsField kPulsar24MAddress{0, 4, kFormatBcdLE};
+
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
 
@@ -114,10 +117,10 @@ TTERM02Adapter::TTERM02Adapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TTERM02Adapter::RequestGroups() const { return GroupsOf(kTERM02AdapterGroups); }
 
-int32_t TTERM02Adapter::GetAddress() const { return ReadSettingsNumber(*this, 0, 1, 2); }
+int32_t TTERM02Adapter::GetAddress() const { return ReadSettingsField(*this, kTERM02Address); }
 
 void TTERM02Adapter::SetAddress(int32_t AAddress) {
-  WriteSettingsNumber(*this, 0, 1, 2, AAddress);
+  WriteSettingsField(*this, kTERM02Address, AAddress);
   UpdateCaption();
 }
 
@@ -141,7 +144,7 @@ TUS800::TUS800(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TUS800::RequestGroups() const { return GroupsOf(kUS800Groups); }
 
-void TUS800::SetFactor(Extended AFactor) { WriteSettingsNumber(*this, 0, 2, 6, AFactor); }
+void TUS800::SetFactor(Extended AFactor) { WriteSettingsField(*this, {0, 6, kFormatFloatByteExp}, AFactor); }
 
 TPulsar24M::TPulsar24M(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "Радиомодуль Пульсар-24М";
@@ -153,10 +156,10 @@ TPulsar24M::TPulsar24M(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TPulsar24M::RequestGroups() const { return GroupsOf(kPulsar24MGroups); }
 
-int32_t TPulsar24M::GetAddress() const { return ReadSettingsNumber(*this, 0, 0, 4); }
+int32_t TPulsar24M::GetAddress() const { return ReadSettingsField(*this, kPulsar24MAddress); }
 
 void TPulsar24M::SetAddress(int32_t AAddress) {
-  WriteSettingsNumber(*this, 0, 0, 4, AAddress);
+  WriteSettingsField(*this, kPulsar24MAddress, AAddress);
   UpdateCaption();
 }
 

@@ -132,7 +132,9 @@ TDiscreteInOut16RCModuleAdapter::TDiscreteInOut16RCModuleAdapter(TCustomEprom* A
 
 std::string TDiscreteInOut16RCModuleAdapter::RequestGroups() const { return OneGroup(std::size(kDiscreteInOut16Rows)); }
 
-void TDiscreteInOut16RCModuleAdapter::SetControlWord(uint16_t AValue) { WriteSettingsNumber(*this, 2, 1, 2, AValue); }
+void TDiscreteInOut16RCModuleAdapter::SetControlWord(int32_t AValue) {
+  WriteSettingsField(*this, {2, 2, kFormatUnsignedLE}, AValue);
+}
 
 TDiscreteInOut12ModuleAdapter::TDiscreteInOut12ModuleAdapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "ЗЕМ 7300.5 МДВВ-12";

@@ -34,7 +34,7 @@ class TDiscreteInOut16RCModuleAdapter
   explicit TDiscreteInOut16RCModuleAdapter(TCustomEprom* AOwner);
   std::string RequestGroups() const override;
   // Settings bytes 2-3, least significant first.
-  void SetControlWord(uint16_t AValue);
+  void SetControlWord(int32_t AValue);
 };
 
 class TDiscreteInOut12ModuleAdapter

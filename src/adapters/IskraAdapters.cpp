@@ -120,7 +120,7 @@ TCEA_102::TCEA_102(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TCEA_102::RequestGroups() const { return GroupsOf(kCEA_102Groups); }
 
-void TCEA_102::SetSerialNumber(int32_t ANumber) { WriteSettingsNumber(*this, 0, 1, 3, ANumber); }
+void TCEA_102::SetSerialNumber(int32_t ANumber) { WriteSettingsField(*this, {0, 3, kFormatUnsignedLE}, ANumber); }
 
 TCEA_32::TCEA_32(TCustomEprom* AOwner) : TAdapterClass(AOwner) { Attributes.Name = "Эл. сч. СЭА-32"; }
 

@@ -105,6 +105,6 @@ TMagika232::TMagika232(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TMagika232::RequestGroups() const { return GroupsOf(kMagika232Groups); }
 
-void TMagika232::SetDeviceNumber(int32_t ANumber) { WriteSettingsNumber(*this, 0, 1, 1, ANumber); }
+void TMagika232::SetDeviceNumber(int32_t ANumber) { WriteSettingsField(*this, {0, 1, kFormatUnsignedLE}, ANumber); }
 
 }  // namespace zem

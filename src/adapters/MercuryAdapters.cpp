@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "adapters/AddressFields.h"
+#include "adapters/SettingsFields.h"
 #include "core/HexText.h"
 
 namespace zem {
@@ -230,8 +230,8 @@ constexpr uint8_t kMercury230ARTGroups[] = {1,  2,  2,  3,  4,  5,  5,  6,  6,  
                                             14, 15, 15, 15, 16, 16, 16, 17, 17, 17, 17, 18};
 
 // Bytes of the 200 line's meter address, from settings byte 0 on.
-constexpr uint8_t kMercuryAddressSize = 6;
-constexpr uint8_t kMercury200MAddressSize = 8;
+constexpr TSettingsField kMercuryAddress{0, 6, kFormatUnsignedLE};
+constexpr TSettingsField kMercury200MAddress{0, 8, kFormatUnsignedLE};
 
 // Where the 230 line keeps its password: settings bytes 4-9.
 constexpr size_t kPasswordByte = 4;
@@ -256,8 +256,8 @@ TMercury::TMercury(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TMercury::RequestGroups() const { return GroupsOf(kMercuryGroups); }
 
-int32_t TMercury::ReadAddress() const { return ReadAddressField(*this, kMercuryAddressSize); }
-void TMercury::StoreAddress(int32_t AValue) { WriteAddressField(*this, kMercuryAddressSize, AValue); }
+int32_t TMercury::ReadAddress() const { return ReadSettingsField(*this, kMercuryAddress); }
+void TMercury::StoreAddress(int32_t AValue) { WriteSettingsField(*this, kMercuryAddress, AValue); }
 
 void TMercury::SetAddress(int32_t AValue) {
   StoreAddress(AValue);
@@ -290,8 +290,8 @@ TMercury200M::TMercury200M(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TMercury200M::RequestGroups() const { return GroupsOf(kMercury200MGroups); }
 
-int32_t TMercury200M::ReadAddress() const { return ReadAddressField(*this, kMercury200MAddressSize); }
-void TMercury200M::StoreAddress(int32_t AValue) { WriteAddressField(*this, kMercury200MAddressSize, AValue); }
+int32_t TMercury200M::ReadAddress() const { return ReadSettingsField(*this, kMercury200MAddress); }
+void TMercury200M::StoreAddress(int32_t AValue) { WriteSettingsField(*this, kMercury200MAddress, AValue); }
 
 void TMercury200M::SetAddress(int32_t AValue) {
   StoreAddress(AValue);

@@ -1,5 +1,7 @@
 #include "adapters/MercuryPLCAdapters.h"
 
+#include "adapters/SettingsFields.h"
+
 #include <iterator>
 #include <span>
 
@@ -7,10 +9,9 @@ namespace zem {
 
 namespace {
 
-constexpr uint8_t kUnsignedLE = 1;  // value format: unsigned, least significant byte first
-constexpr uint8_t kUnsignedBE = 6;  // value format: unsigned, most significant byte first
-constexpr uint16_t kLeadingWordByte = 0;
+constexpr TSettingsField kLeadingWord{0, 2, kFormatUnsignedLE};
 constexpr uint16_t kMeterAddressByte = 2;
+constexpr TSettingsField kMeterAddress{kMeterAddressByte, 2, kFormatUnsignedLE};
 constexpr uint16_t kGroupWordsByte = 4;
 constexpr uint16_t kTimerLowByte = 2;
 constexpr uint16_t kTimerHighByte = 6;
@@ -20,7 +21,7 @@ constexpr uint16_t kTimerHighByte = 6;
 int32_t SettingsWord(const TZem73002SeriesAdapter& a, int AByte) {
   if (AByte < 0 || AByte + 2 > static_cast<int>(kSettingsBytes)) return 0;
   const std::string_view text = std::string_view(a.SettingsText).substr(0, kSettingsTextLength);
-  const Extended v = ReadValueAt(text, static_cast<uint16_t>(AByte), kUnsignedLE, 2);
+  const Extended v = ReadValueAt(text, static_cast<uint16_t>(AByte), kFormatUnsignedLE, 2);
   return v < 0 ? 0 : static_cast<int32_t>(v);
 }
 
@@ -159,11 +160,11 @@ TMercuryPLCBase::TMercuryPLCBase(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 int32_t TMercuryPLCBase::GetAddress() const { return SettingsWord(*this, kMeterAddressByte); }
 
 void TMercuryPLCBase::SetLeadingWord(int32_t AValue) {
-  WriteValueAt(SettingsText, kLeadingWordByte, kUnsignedLE, 2, AValue);
+  WriteSettingsField(*this, kLeadingWord, AValue);
 }
 
 void TMercuryPLCBase::SetMeterAddress(int32_t AValue) {
-  WriteValueAt(SettingsText, kMeterAddressByte, kUnsignedLE, 2, AValue);
+  WriteSettingsField(*this, kMeterAddress, AValue);
   UpdateCaption();
 }
 
@@ -244,8 +245,8 @@ int32_t TPLCTimerAdapter::GetAddress() const { return SettingsWord(*this, 0); }
 
 void TPLCTimerAdapter::SetField2(int64_t AValue) {
   const auto bits = static_cast<uint64_t>(AValue);
-  WriteValueAt(SettingsText, kTimerLowByte, kUnsignedBE, 4, static_cast<Extended>(bits & 0xFFFFFFFFu));
-  WriteValueAt(SettingsText, kTimerHighByte, kUnsignedBE, 2, static_cast<Extended>((bits >> 32) & 0xFFFFu));
+  WriteSettingsField(*this, {kTimerLowByte, 4, kFormatUnsignedBE}, static_cast<Extended>(bits & 0xFFFFFFFFu));
+  WriteSettingsField(*this, {kTimerHighByte, 2, kFormatUnsignedBE}, static_cast<Extended>((bits >> 32) & 0xFFFFu));
 }
 
 }  // namespace zem

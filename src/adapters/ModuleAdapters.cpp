@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "adapters/AddressFields.h"
+#include "adapters/SettingsFields.h"
 
 namespace zem {
 
 namespace {
 
 // Bytes of the pulse registers' module address, from settings byte 0 on.
-constexpr uint8_t kAddressSize = 4;
+constexpr TSettingsField kRegisterAddress{0, 4, kFormatUnsignedLE};
 
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
@@ -186,10 +186,10 @@ TPulseRegister1ModuleAdapter::TPulseRegister1ModuleAdapter(TCustomEprom* AOwner)
 }
 
 std::string TPulseRegister1ModuleAdapter::RequestGroups() const { return GroupsOf(kPulseRegisterGroups); }
-int32_t TPulseRegister1ModuleAdapter::GetAddress() const { return ReadAddressField(*this, kAddressSize); }
+int32_t TPulseRegister1ModuleAdapter::GetAddress() const { return ReadSettingsField(*this, kRegisterAddress); }
 
 void TPulseRegister1ModuleAdapter::SetAddress(int32_t AAddress) {
-  WriteAddressField(*this, kAddressSize, AAddress);
+  WriteSettingsField(*this, kRegisterAddress, AAddress);
   UpdateCaption();
 }
 
@@ -202,10 +202,10 @@ TPulseRegister2ModuleAdapter::TPulseRegister2ModuleAdapter(TCustomEprom* AOwner)
 }
 
 std::string TPulseRegister2ModuleAdapter::RequestGroups() const { return GroupsOf(kPulseRegisterGroups); }
-int32_t TPulseRegister2ModuleAdapter::GetAddress() const { return ReadAddressField(*this, kAddressSize); }
+int32_t TPulseRegister2ModuleAdapter::GetAddress() const { return ReadSettingsField(*this, kRegisterAddress); }
 
 void TPulseRegister2ModuleAdapter::SetAddress(int32_t AAddress) {
-  WriteAddressField(*this, kAddressSize, AAddress);
+  WriteSettingsField(*this, kRegisterAddress, AAddress);
   UpdateCaption();
 }
 

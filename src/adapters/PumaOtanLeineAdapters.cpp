@@ -7,6 +7,8 @@ namespace zem {
 
 namespace {
 
+constexpr TSettingsField kLeineElAddress{0, 3, kFormatUnsignedLE};
+
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
 
@@ -108,7 +110,7 @@ TOtan::TOtan(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TOtan::RequestGroups() const { return GroupsOf(kOtanGroups); }
 
-void TOtan::SetByte0(int32_t AValue) { WriteSettingsNumber(*this, 0, 1, 1, AValue); }
+void TOtan::SetByte0(int32_t AValue) { WriteSettingsField(*this, {0, 1, kFormatUnsignedLE}, AValue); }
 
 void TOtan::SetPassword(std::string_view APassword) {
   // Measured in the device's code page, so a Cyrillic letter is one byte.
@@ -117,7 +119,7 @@ void TOtan::SetPassword(std::string_view APassword) {
   WriteSettingsBytes(kOtanPasswordByte, bytes);
 }
 
-void TOtan::SetByte7(int32_t AValue) { WriteSettingsNumber(*this, 7, 1, 1, AValue & 0xFE); }
+void TOtan::SetByte7(int32_t AValue) { WriteSettingsField(*this, {7, 1, kFormatUnsignedLE}, AValue & 0xFE); }
 
 TLeineEl::TLeineEl(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "Эл. сч. Лейне Электро-01М";
@@ -129,10 +131,10 @@ TLeineEl::TLeineEl(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TLeineEl::RequestGroups() const { return GroupsOf(kLeineElGroups); }
 
-int32_t TLeineEl::GetAddress() const { return ReadSettingsNumber(*this, 0, 1, 3); }
+int32_t TLeineEl::GetAddress() const { return ReadSettingsField(*this, kLeineElAddress); }
 
 void TLeineEl::SetAddress(int32_t AAddress) {
-  WriteSettingsNumber(*this, 0, 1, 3, AAddress);
+  WriteSettingsField(*this, kLeineElAddress, AAddress);
   UpdateCaption();
 }
 

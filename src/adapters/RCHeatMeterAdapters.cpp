@@ -8,7 +8,6 @@ namespace zem {
 
 namespace {
 
-constexpr uint8_t kUnsignedLE = 1;  // value format: unsigned, least significant byte first
 
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
@@ -197,7 +196,7 @@ std::string OwnGroups(size_t ACount) {
   return groups;
 }
 
-constexpr uint16_t kDymeticAddressByte = 0;
+constexpr TSettingsField kDymeticAddress{0, 2, kFormatUnsignedLE};
 
 }  // namespace
 
@@ -261,11 +260,11 @@ TDymetic4412DAdapter::TDymetic4412DAdapter(TCustomEprom* AOwner) : TAdapterClass
 std::string TDymetic4412DAdapter::RequestGroups() const { return GroupsOf(kDymetic4412DGroups); }
 
 int32_t TDymetic4412DAdapter::GetAddress() const {
-  return ReadSettingsNumber(*this, kDymeticAddressByte, kUnsignedLE, 2);
+  return ReadSettingsField(*this, kDymeticAddress);
 }
 
 void TDymetic4412DAdapter::SetAddress(int32_t AAddress) {
-  WriteSettingsNumber(*this, kDymeticAddressByte, kUnsignedLE, 2, AAddress);
+  WriteSettingsField(*this, kDymeticAddress, AAddress);
   UpdateCaption();
 }
 

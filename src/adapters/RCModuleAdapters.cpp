@@ -1,5 +1,7 @@
 #include "adapters/RCModuleAdapters.h"
 
+#include "adapters/SettingsFields.h"
+
 #include <iterator>
 #include <span>
 
@@ -7,7 +9,6 @@ namespace zem {
 
 namespace {
 
-constexpr uint8_t kUnsignedLE = 1;  // value format: unsigned, least significant byte first
 
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
@@ -72,7 +73,7 @@ TRelayOutputModuleAdapter::TRelayOutputModuleAdapter(TCustomEprom* AOwner) : TAd
 
 std::string TRelayOutputModuleAdapter::RequestGroups() const { return OneGroupFor(kRegisterRows); }
 
-void TRelayOutputModuleAdapter::SetDword0(int32_t AValue) { WriteValueAt(SettingsText, 0, kUnsignedLE, 4, AValue); }
+void TRelayOutputModuleAdapter::SetDword0(int32_t AValue) { WriteSettingsField(*this, {0, 4, kFormatUnsignedLE}, AValue); }
 
 TDiscreteInput8ModuleAdapter::TDiscreteInput8ModuleAdapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "ЗЕМ 7300.5 МДВ-8";
@@ -106,7 +107,7 @@ TDiscreteInputRCModuleAdapter::TDiscreteInputRCModuleAdapter(TCustomEprom* AOwne
 std::string TDiscreteInputRCModuleAdapter::RequestGroups() const { return OneGroupFor(kDiscreteInputRCRows); }
 
 void TDiscreteInputRCModuleAdapter::SetByte0(int32_t AValue) {
-  WriteValueAt(SettingsText, 0, kUnsignedLE, 1, AValue);
+  WriteSettingsField(*this, {0, 1, kFormatUnsignedLE}, AValue);
 }
 
 TDiscreteOutputRCModuleAdapter::TDiscreteOutputRCModuleAdapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
@@ -122,11 +123,11 @@ TDiscreteOutputRCModuleAdapter::TDiscreteOutputRCModuleAdapter(TCustomEprom* AOw
 std::string TDiscreteOutputRCModuleAdapter::RequestGroups() const { return OneGroupFor(kRegisterRows); }
 
 void TDiscreteOutputRCModuleAdapter::SetByte0(int32_t AValue) {
-  WriteValueAt(SettingsText, 0, kUnsignedLE, 1, AValue);
+  WriteSettingsField(*this, {0, 1, kFormatUnsignedLE}, AValue);
 }
 
 void TDiscreteOutputRCModuleAdapter::SetWord1(int32_t AValue) {
-  WriteValueAt(SettingsText, 1, kUnsignedLE, 2, AValue);
+  WriteSettingsField(*this, {1, 2, kFormatUnsignedLE}, AValue);
 }
 
 TRegisterIdRCModuleAdapter::TRegisterIdRCModuleAdapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {

@@ -6,6 +6,8 @@ namespace zem {
 
 namespace {
 
+constexpr TSettingsField kRIM_MKSAddress{0, 3, kFormatUnsignedLE};
+
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
 
@@ -87,10 +89,10 @@ TRIM_MKS::TRIM_MKS(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TRIM_MKS::RequestGroups() const { return GroupsOf(kRIM_MKSGroups); }
 
-int32_t TRIM_MKS::GetAddress() const { return ReadSettingsNumber(*this, 0, 1, 3); }
+int32_t TRIM_MKS::GetAddress() const { return ReadSettingsField(*this, kRIM_MKSAddress); }
 
 void TRIM_MKS::SetAddress(int32_t AAddress) {
-  WriteSettingsNumber(*this, 0, 1, 3, AAddress);
+  WriteSettingsField(*this, kRIM_MKSAddress, AAddress);
   UpdateCaption();
 }
 

@@ -1,10 +1,12 @@
 #include "adapters/SAE1Adapters.h"
 
-#include "adapters/AddressFields.h"
+#include "adapters/SettingsFields.h"
 
 namespace zem {
 
 namespace {
+
+constexpr TSettingsField kAddressField{0, 4, kFormatUnsignedLE};
 
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
@@ -79,10 +81,10 @@ TSAE1::TSAE1(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TSAE1::RequestGroups() const { return GroupsOf(kSAE1Groups); }
 
-int32_t TSAE1::GetAddress() const { return ReadAddressField(*this, kAddressSize); }
+int32_t TSAE1::GetAddress() const { return ReadSettingsField(*this, kAddressField); }
 
 void TSAE1::SetAddress(int32_t AAddress) {
-  WriteAddressField(*this, kAddressSize, AAddress);
+  WriteSettingsField(*this, kAddressField, AAddress);
   UpdateCaption();
 }
 

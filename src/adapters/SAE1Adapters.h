@@ -14,8 +14,6 @@ namespace zem {
 
 class TSAE1 : public TAdapterClass<TSAE1, TZem73002SeriesAdapter> {
  public:
-  static constexpr uint8_t kAddressSize = 4;
-
   explicit TSAE1(TCustomEprom* AOwner);
   std::string RequestGroups() const override;
   int32_t GetAddress() const override;

@@ -1,6 +1,6 @@
 #include "adapters/SETRCAdapters.h"
 
-#include "adapters/AddressFields.h"
+#include "adapters/SettingsFields.h"
 
 namespace zem {
 
@@ -131,8 +131,8 @@ constexpr TParameterRow kSET4TMQ2Rows[] = {
 constexpr uint8_t kSET4TMQ2Groups[] = {1, 2, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
                                        23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 36, 36, 36, 37};
 
-constexpr uint8_t kSET1_4AAddressSize = 4;
-constexpr uint8_t kSET3AddressSize = 3;
+constexpr TSettingsField kSET1_4AAddress{0, 4, kFormatUnsignedLE};
+constexpr TSettingsField kSET3Address{0, 3, kFormatUnsignedLE};
 
 // Day and month records of the СЭТ-4ТМ: tariffs 5 to 8 after the four of the
 // ПСЧ-4ТМ's table, then a 3-byte time and date in place of its six stamp
@@ -173,10 +173,10 @@ TSET1_4A::TSET1_4A(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TSET1_4A::RequestGroups() const { return GroupsOf(kSET1_4AGroups); }
 
-int32_t TSET1_4A::GetAddress() const { return ReadAddressField(*this, kSET1_4AAddressSize); }
+int32_t TSET1_4A::GetAddress() const { return ReadSettingsField(*this, kSET1_4AAddress); }
 
 void TSET1_4A::SetAddress(int32_t AValue) {
-  WriteAddressField(*this, kSET1_4AAddressSize, AValue);
+  WriteSettingsField(*this, kSET1_4AAddress, AValue);
   UpdateCaption();
 }
 
@@ -190,10 +190,10 @@ TSET3::TSET3(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TSET3::RequestGroups() const { return GroupsOf(kSET3Groups); }
 
-int32_t TSET3::GetAddress() const { return ReadAddressField(*this, kSET3AddressSize); }
+int32_t TSET3::GetAddress() const { return ReadSettingsField(*this, kSET3Address); }
 
 void TSET3::SetAddress(int32_t AValue) {
-  WriteAddressField(*this, kSET3AddressSize, AValue);
+  WriteSettingsField(*this, kSET3Address, AValue);
   UpdateCaption();
 }
 

@@ -129,13 +129,14 @@ uint32_t TZem73002SeriesAdapter::PollTimeEstimate(uint64_t ASelection) const {
 void TZem73002SeriesAdapter::UpdateCaption() {
   static constexpr std::string_view kNumberSign = "№";
   std::string& name = Attributes.Name;
-  const std::string address = std::to_string(GetAddress());
+  const int32_t address = GetAddress();
   const size_t at = name.find(kNumberSign);
   if (at == std::string::npos) {
-    name += " " + std::string(kNumberSign) + address;
+    name += " " + std::string(kNumberSign) + std::to_string(address);
   } else {
+    // A caption that already holds the sign shows the number unsigned.
     name.erase(at + kNumberSign.size());
-    name += address;
+    name += std::to_string(static_cast<uint32_t>(address));
   }
 }
 

@@ -91,7 +91,8 @@ class TZem73002SeriesAdapter : public TAdapterClass<TZem73002SeriesAdapter, TPar
   virtual bool IsArchive() const { return false; }
 
   // Name with the address: the text up to the first "№" followed by the
-  // address, or Name + " №" + the address when it holds no "№".
+  // address as an unsigned 32-bit number, or Name + " №" + the address
+  // (signed) when it holds no "№".
   void UpdateCaption();
   // 10 upper-case hex digits: bit g set for the request group g of every
   // chosen parameter (bit i of ASelection = parameter i); groups 40 and

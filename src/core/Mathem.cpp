@@ -71,16 +71,16 @@ bool Enough(std::string_view hex, uint8_t size) { return size > 0 && hex.size() 
 int64_t ReadInteger(std::string_view hex, uint8_t format, uint8_t size) {
   const std::string_view field = hex.substr(0, 2u * size);
   switch (format) {
-    case 0: return static_cast<int64_t>(DecNumber(ReverseHexBytes(field, size)));
-    case 8: return static_cast<int64_t>(DecNumber(field));
-    case 1: return static_cast<int64_t>(HexNumber(ReverseHexBytes(field, size)));
-    case 3: return SignExtend(HexNumber(ReverseHexBytes(field, size)), size);
-    default: return static_cast<int64_t>(HexNumber(field));  // 6, 7
+    case kFormatBcdLE: return static_cast<int64_t>(DecNumber(ReverseHexBytes(field, size)));
+    case kFormatBcdBE: return static_cast<int64_t>(DecNumber(field));
+    case kFormatUnsignedLE: return static_cast<int64_t>(HexNumber(ReverseHexBytes(field, size)));
+    case kFormatSignedLE: return SignExtend(HexNumber(ReverseHexBytes(field, size)), size);
+    default: return static_cast<int64_t>(HexNumber(field));  // most significant byte first
   }
 }
 
 int64_t ReadInteger64(std::string_view hex, uint8_t format, uint8_t size) {
-  if (!Enough(hex, size)) return format == 8 ? -1 : kValueMarker;
+  if (!Enough(hex, size)) return format == kFormatBcdBE ? -1 : kValueMarker;
   return ReadInteger(hex, format, size);
 }
 
@@ -327,16 +327,19 @@ Variant HexToValue(std::string_view hex, uint8_t format, uint8_t size) {
   };
   if (size == 0 || size > 8) return failure();
   switch (format) {
-    case 2: case 4: case 5: {
-      const auto v = format == 2 ? ReadFloat2(hex, size) : format == 4 ? ReadFloat4(hex, size) : ReadFloat5(hex, size);
+    case kFormatFloatByteExp: case kFormatFloatNoSign: case kFormatFloatSigned: {
+      const auto v = format == kFormatFloatByteExp  ? ReadFloat2(hex, size)
+                     : format == kFormatFloatNoSign ? ReadFloat4(hex, size)
+                                                    : ReadFloat5(hex, size);
       return v ? Variant(*v) : failure();
     }
-    case 0: case 1: case 3: case 6: case 7: case 8: break;
+    case kFormatBcdLE: case kFormatUnsignedLE: case kFormatSignedLE:
+    case kFormatUnsignedBE: case kFormatSignedBE: case kFormatBcdBE: break;
     default: return failure();
   }
   if (!Enough(hex, size)) {
     // A short field is a failure in every format; format 8 says so with -1.
-    if (format != 8) return failure();
+    if (format != kFormatBcdBE) return failure();
     if constexpr (kConfiguratorBuild) return size <= 4 ? Variant(int32_t{-1}) : Variant(int64_t{-1});
     else return Variant(-1.0);
   }
@@ -348,7 +351,7 @@ Variant HexToValue(std::string_view hex, uint8_t format, uint8_t size) {
   // 1 to 4 bytes: formats 1 and 6 are unsigned, the others signed 32-bit (so
   // format 7 of 4 bytes with the top bit set is negative).
   const auto bits = static_cast<uint32_t>(raw);
-  if (format == 1 || format == 6) {
+  if (format == kFormatUnsignedLE || format == kFormatUnsignedBE) {
     if constexpr (kConfiguratorBuild) return Variant(bits);
     else return Variant(static_cast<double>(bits));
   }
@@ -360,25 +363,26 @@ Variant HexToValue(std::string_view hex, uint8_t format, uint8_t size) {
 std::string ValueToHex(uint8_t format, uint8_t size, Extended value) {
   if (size == 0 || size > 8) return {};
   switch (format) {
-    case 2: return WriteFloat2(size, value);
-    case 4: return WriteFloat4(size, value);
-    case 5: return WriteFloat5(size, value);
-    case 0: case 1: case 3: case 6: case 8: break;
+    case kFormatFloatByteExp: return WriteFloat2(size, value);
+    case kFormatFloatNoSign: return WriteFloat4(size, value);
+    case kFormatFloatSigned: return WriteFloat5(size, value);
+    case kFormatBcdLE: case kFormatUnsignedLE: case kFormatSignedLE:
+    case kFormatUnsignedBE: case kFormatBcdBE: break;
     default: return {};
   }
   const int64_t wide = TruncTo64(value);
   if constexpr (kConfiguratorBuild) {
-    if (size >= 5 && format == 0) return IntToBcdLE64(wide, size);
-    if (size >= 5 && format == 1) return IntToBinLE64(wide, size);
+    if (size >= 5 && format == kFormatBcdLE) return IntToBcdLE64(wide, size);
+    if (size >= 5 && format == kFormatUnsignedLE) return IntToBinLE64(wide, size);
   }
   const auto v = static_cast<int32_t>(static_cast<uint32_t>(wide));
   const size_t width = 2u * size;
   switch (format) {
-    case 0: return ReverseHexBytes(PadHex(DecDigits(v), size, 0), size);
-    case 8: return PadHex(DecDigits(v), size, 0);
-    case 1: return ReverseHexBytes(PadHex(HexDigits(static_cast<uint32_t>(v), width), size, 0), size);
-    case 6: return PadHex(HexDigits(static_cast<uint32_t>(v), width), size, 0);
-    default: {  // 3: a negative value as its size-byte two's complement
+    case kFormatBcdLE: return ReverseHexBytes(PadHex(DecDigits(v), size, 0), size);
+    case kFormatBcdBE: return PadHex(DecDigits(v), size, 0);
+    case kFormatUnsignedLE: return ReverseHexBytes(PadHex(HexDigits(static_cast<uint32_t>(v), width), size, 0), size);
+    case kFormatUnsignedBE: return PadHex(HexDigits(static_cast<uint32_t>(v), width), size, 0);
+    default: {  // signed: a negative value as its size-byte two's complement
       uint64_t u = static_cast<uint64_t>(static_cast<int64_t>(v));
       if (v < 0 && size < 8) u &= (uint64_t{1} << (8 * size)) - 1;
       return ReverseHexBytes(PadHex(HexDigits(u, width), size, 0), size);

@@ -36,6 +36,17 @@ using Extended = long double;
 // The value a reader gives for a field it cannot decode.
 inline constexpr int32_t kValueMarker = -1300000;
 
+// Value format codes (the table above).
+inline constexpr uint8_t kFormatBcdLE = 0;
+inline constexpr uint8_t kFormatUnsignedLE = 1;
+inline constexpr uint8_t kFormatFloatByteExp = 2;
+inline constexpr uint8_t kFormatSignedLE = 3;
+inline constexpr uint8_t kFormatFloatNoSign = 4;
+inline constexpr uint8_t kFormatFloatSigned = 5;
+inline constexpr uint8_t kFormatUnsignedBE = 6;
+inline constexpr uint8_t kFormatSignedBE = 7;
+inline constexpr uint8_t kFormatBcdBE = 8;
+
 // --- generic field reader and writer ---------------------------------------
 
 // Decodes a field of `size` bytes (1 to 8) in format `format`.

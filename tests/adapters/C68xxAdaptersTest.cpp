@@ -234,7 +234,8 @@ TEST(C68xxAdapters, C6823AddressIsDecimalTextInEightBytes) {
   a->SetAddress(-1234567);  // eight characters: still fits
   EXPECT_EQ(SettingsBytes(*a, 0, 8), "2D31323334353637");
   EXPECT_EQ(a->GetAddress(), -1234567);
-  EXPECT_EQ(a->Attributes.Name, "Эл. сч. ЦЭ6823 №-1234567");
+  // The caption already holds "№": the number after it is unsigned.
+  EXPECT_EQ(a->Attributes.Name, "Эл. сч. ЦЭ6823 №4293732729");
   EXPECT_EQ(SettingsBytes(*a, 8, 13), rest);
 }
 

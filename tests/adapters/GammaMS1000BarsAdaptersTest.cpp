@@ -123,13 +123,27 @@ TEST(GammaMS1000BarsAdapters, AddressFieldsOfEachMeter) {
   }
 }
 
-TEST(GammaMS1000BarsAdapters, BarsRefusesAddressesWithoutSixDecimalDigits) {
-  TBars a(nullptr);
-  a.SetAddress(999999);
-  for (int32_t bad : {-1, 1000000, -2147483647 - 1, 2147483647}) {
-    a.SetAddress(bad);
-    EXPECT_EQ(a.SettingsText, "999999" + std::string(36, '0')) << bad;
-    EXPECT_EQ(a.Attributes.Name, "Эл. сч. Барс №999999") << bad;
+// An address without six decimal digits is written as the value encoder
+// writes it: the leading six digits (of its magnitude, for a negative one).
+TEST(GammaMS1000BarsAdapters, BarsWritesAddressesWithoutSixDecimalDigitsAsTheEncoderDoes) {
+  struct Case {
+    int32_t Address;
+    std::string_view Bytes;  // settings bytes 0-2 afterwards
+    int32_t ReadBack;
+  };
+  const Case cases[] = {
+      {999999, "999999", 999999},
+      {1000000, "000010", 100000},
+      {-1, "010000", 1},
+      {2147483647, "484721", 214748},
+      {-2147483647 - 1, "484721", 214748},
+  };
+  for (const Case& c : cases) {
+    TBars a(nullptr);
+    a.SetAddress(c.Address);
+    EXPECT_EQ(a.SettingsText, std::string(c.Bytes) + std::string(36, '0')) << c.Address;
+    EXPECT_EQ(a.GetAddress(), c.ReadBack) << c.Address;
+    EXPECT_EQ(a.Attributes.Name, "Эл. сч. Барс №" + std::to_string(c.ReadBack)) << c.Address;
   }
 }
 
