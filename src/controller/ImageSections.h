@@ -49,7 +49,7 @@ inline unsigned HexByteSum(std::string_view hex, size_t from, size_t count) {
 // BCD digits are read: a digit A-F makes the value 0. -1 past the text.
 inline int BcdValueAt(std::string_view hex, size_t at) {
   if (at > hex.size() / 2 || 2 * at + 2 > hex.size()) return -1;
-  return static_cast<int>(HexToValue(hex.substr(2 * at, 2), 0, 1).AsExtended());
+  return static_cast<int>(HexToValue(hex.substr(2 * at, 2), kFormatBcdLE, 1).AsExtended());
 }
 
 // The year of a two-digit year byte: below 90 the 2000s, else the 1900s.

@@ -114,7 +114,7 @@ std::unique_ptr<TZemRecord> TZem73002::DecodeRecord(const std::string& AData) {
     SetResult(rcRecordLengthBad);
     return nullptr;
   }
-  auto byteAt = [&](int n) { return static_cast<int>(ReadValueAt(AData, static_cast<uint16_t>(n), 1, 1)); };
+  auto byteAt = [&](int n) { return static_cast<int>(ReadValueAt(AData, static_cast<uint16_t>(n), kFormatUnsignedLE, 1)); };
   auto rec = TZemRecord::Create();
   rec->StoredCheck = static_cast<uint8_t>(byteAt(len - 1));
   rec->ComputedCheck = image_sections::CheckByte(image_sections::HexByteSum(AData, 0, static_cast<size_t>(len) - 1));

@@ -162,7 +162,7 @@ void TZem73002::DecodeImage(const std::string& AImage) {
     d.InitText = bytes.substr(start + 3, length);
   }
   d.Password = TZem73002Eprom::DecodeAccessPassword(std::string_view(bytes).substr(kPasswordAt, kPasswordBytes));
-  const int correction = static_cast<int>(ReadValueAt(AImage, kCorrectionAt, 0, 2));
+  const int correction = static_cast<int>(ReadValueAt(AImage, kCorrectionAt, kFormatBcdLE, 2));
   d.ClockCorrection = correction > 5000 ? correction - 10000 : correction;
 
   target->SerialNumber = d.SerialNumber;

@@ -332,7 +332,7 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
     return false;
   }
   e.Password = TZem73002Eprom::DecodeAccessPassword(HexToBytesLoose(img.substr(2 * 688, 14)));
-  const int correction = static_cast<int>(ReadValueAt(img, 701, 0, 2));
+  const int correction = static_cast<int>(ReadValueAt(img, 701, kFormatBcdLE, 2));
   e.ClockCorrection = correction > 5000 ? correction - 10000 : correction;
   return true;
 }
