@@ -66,7 +66,7 @@ if [ "$(id -u)" -eq 0 ]; then
   trap - EXIT
 else
   # As any other user the suite above already ran unprivileged.
-  stage "port, file and program tests as an unprivileged user: the suite above ran as one"
+  stage "port, file and program tests as an unprivileged user: not run again, the suite above ran unprivileged"
 fi
 
 stage "fuzz targets (${FUZZ_SECONDS}s each, $J at a time)"
