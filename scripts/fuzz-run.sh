@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# fuzz-run.sh SECONDS TARGET: runs one libFuzzer target for SECONDS from its
-# kept corpus (fuzz/corpus/<name>/), then merges what the run found that
-# covers something new back into that corpus. On a finding, prints the end
-# of the target's log and fails.
+# fuzz-run.sh SECONDS TARGET: runs one libFuzzer target for SECONDS. It
+# starts from the kept corpus in fuzz/corpus/<name>/ (read only) and from
+# what earlier runs in this build folder found; what it finds, its log and
+# any crash go to the build folder beside the target (corpus/, logs/,
+# artifacts/), never into the source tree. scripts/fuzz-merge.sh takes what
+# the runs found into fuzz/corpus/ when someone means to commit it.
+# On a finding, prints the end of the target's log and fails.
 set -euo pipefail
 seconds="$1"
 f="$2"
-n="$(basename "$f")"
-corpus="fuzz/corpus/${n#fuzz_}"
-work="$(dirname "$f")/corpus-$n"
-log="$(dirname "$f")/$n.log"
-mkdir -p "$corpus" "$work"
-echo "-- $n (${seconds}s)"
-if ! "$f" -max_total_time="$seconds" -print_final_stats=0 "$work" "$corpus" 2>"$log" ||
-   ! "$f" -merge=1 "$corpus" "$work" 2>>"$log" >/dev/null; then
-  echo "-- $n FAILED"
+t="$(basename "$f")"
+dir="$(dirname "$f")"
+kept="fuzz/corpus/$(scripts/fuzz-corpus-name.sh "$t")"
+work="$dir/corpus/$t"
+log="$dir/logs/$t.log"
+mkdir -p "$work" "$dir/logs" "$dir/artifacts"
+seeds=("$work")
+[ -d "$kept" ] && seeds+=("$kept")
+echo "-- $t (${seconds}s)"
+if ! "$f" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$dir/artifacts/$t-" \
+     "${seeds[@]}" >"$log" 2>&1; then
+  echo "-- $t FAILED (log: $log)"
   tail -50 "$log"
   exit 255  # stops xargs
 fi

@@ -115,8 +115,21 @@ std::optional<PacketMatch> FindPacketReply(std::string_view buffer, const Packet
 
 void PacketReplySearch::Reset() {
   scanned_ = 0;
-  streams_.clear();
+  while (open_ > 0) DropStream(open_ - 1);
   best_.reset();
+}
+
+PacketReplySearch::Stream& PacketReplySearch::OpenStream() {
+  if (open_ == streams_.size()) streams_.emplace_back();
+  Stream& s = streams_[open_++];
+  s.escape = false;
+  s.check = 0;
+  return s;
+}
+
+void PacketReplySearch::DropStream(size_t k) {
+  std::swap(streams_[k], streams_[open_ - 1]);
+  streams_[--open_].candidates.clear();
 }
 
 void PacketReplySearch::Step(Stream& s, uint8_t b, bool& ended) {
@@ -125,15 +138,14 @@ void PacketReplySearch::Step(Stream& s, uint8_t b, bool& ended) {
     if (b == kPacketEsc) {
       s.escape = true;
     } else {
-      ++s.length;
       s.check ^= b;
     }
     return;
   }
   s.escape = false;
   if (b == kPacketEnd) ended = true;
-  else if (b == kPacketEsc) ++s.length, s.check ^= b;
-  else if (b != kPacketStart) s.length += b;  // b zeros: the check value stays
+  else if (b == kPacketEsc) s.check ^= b;
+  // Any other byte is a start marker or a run of zeros: the check value stays.
 }
 
 void PacketReplySearch::Close(std::string_view buffer, Stream& s, size_t end, const PacketAccept& accept) {
@@ -143,8 +155,9 @@ void PacketReplySearch::Close(std::string_view buffer, Stream& s, size_t end, co
   std::string decoded;
   for (const Candidate& c : s.candidates) {
     if (best_ && best_->start < c.start) return;
-    const uint8_t check = 0xFF ^ s.check ^ c.check;
-    if (check != 0 || s.length - c.length < 4) continue;
+    // Only a sound check value is worth decoding (which also refuses a
+    // packet too short to be a reply).
+    if ((0xFF ^ s.check ^ c.check) != 0) continue;
     if (!UnstuffPacket(buffer.substr(c.start, end + 1 - c.start), decoded)) continue;
     if (accept && !accept(decoded)) continue;
     if (!best_ || c.start < best_->start) best_ = PacketMatch{c.start, std::move(decoded)};
@@ -154,41 +167,47 @@ void PacketReplySearch::Close(std::string_view buffer, Stream& s, size_t end, co
 
 std::optional<PacketMatch> PacketReplySearch::Find(std::string_view buffer, const PacketAccept& accept) {
   if (buffer.size() < scanned_) Reset();
+  const size_t size = std::min<size_t>(buffer.size(), UINT32_MAX);
   size_t i = scanned_;
-  for (; i < buffer.size(); ++i) {
+  for (; i < size; ++i) {
     const auto b = static_cast<uint8_t>(buffer[i]);
     if (b == kPacketEsc) {
       // Whether a packet starts here shows with the next byte.
-      if (i + 1 == buffer.size()) break;
+      if (i + 1 == size) break;
       if (static_cast<uint8_t>(buffer[i + 1]) == kPacketStart) {
         // The new parse reads ESC 01 from a plain state: it joins the stream
         // that is in that state here, or opens one.
-        auto plain = std::find_if(streams_.begin(), streams_.end(), [](const Stream& s) { return !s.escape; });
-        if (plain == streams_.end()) plain = streams_.insert(streams_.end(), Stream{});
-        plain->candidates.push_back({i, plain->length, plain->check});
+        Stream* plain = nullptr;
+        for (size_t k = 0; k < open_ && !plain; ++k) {
+          if (!streams_[k].escape) plain = &streams_[k];
+        }
+        if (!plain) plain = &OpenStream();
+        plain->candidates.push_back({static_cast<uint32_t>(i), plain->check});
       }
     }
-    for (size_t k = 0; k < streams_.size();) {
+    for (size_t k = 0; k < open_;) {
       bool ended = false;
       Step(streams_[k], b, ended);
       if (ended) {
         Close(buffer, streams_[k], i, accept);
-        streams_.erase(streams_.begin() + static_cast<std::ptrdiff_t>(k));
+        DropStream(k);  // the last stream moves to k, and is stepped next
       } else {
         ++k;
       }
     }
-    if (streams_.size() == 2 && streams_[0].escape == streams_[1].escape) {
-      // Both parses read alike from here on: one stream, its candidates
-      // measured against the survivor's counts.
+    if (open_ == 2 && streams_[0].escape == streams_[1].escape) {
+      // Both parses read alike from here on: one stream. The shorter list
+      // joins the longer, its check values measured against the survivor's,
+      // so that no candidate moves more than a few times however the
+      // streams part and join.
+      if (streams_[0].candidates.size() < streams_[1].candidates.size()) std::swap(streams_[0], streams_[1]);
       Stream& keep = streams_[0];
-      Stream& gone = streams_[1];
+      const Stream& gone = streams_[1];
       for (Candidate c : gone.candidates) {
-        c.length = keep.length - (gone.length - c.length);
         c.check = keep.check ^ gone.check ^ c.check;
         keep.candidates.push_back(c);
       }
-      streams_.pop_back();
+      DropStream(1);
     }
   }
   scanned_ = i;

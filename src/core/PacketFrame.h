@@ -71,7 +71,10 @@ std::optional<PacketMatch> FindPacketReply(std::string_view buffer, const Packet
 // check value is decoded in full and offered to accept. Find returns what
 // FindPacketReply returns for the whole buffer, given the same accept for
 // the life of the search; Reset when the buffer is emptied or replaced (a
-// shorter buffer resets it too).
+// shorter buffer resets it too). Reset keeps the room the search has taken,
+// so a search that is kept for the life of a device allocates nothing once
+// it has seen a buffer as large as the next one. Positions past 4 GB are not
+// searched.
 class PacketReplySearch {
  public:
   std::optional<PacketMatch> Find(std::string_view buffer, const PacketAccept& accept);
@@ -79,10 +82,10 @@ class PacketReplySearch {
 
  private:
   // A start marker whose packet is still open: where it began, and the
-  // stream's decoded length and check value just before it.
+  // stream's check value just before it. Small, as noise may hold a start
+  // marker every few bytes.
   struct Candidate {
-    size_t start;
-    long long length;
+    uint32_t start;
     uint8_t check;
   };
   // The candidates that read the rest of the bytes alike. Parses from two
@@ -90,15 +93,18 @@ class PacketReplySearch {
   // state, so at most two streams are open at any byte.
   struct Stream {
     bool escape = false;
-    long long length = 0;  // decoded bytes so far, zero runs included
-    uint8_t check = 0;     // XOR of the decoded bytes so far
+    uint8_t check = 0;  // XOR of the decoded bytes so far
     std::vector<Candidate> candidates;
   };
   void Step(Stream& s, uint8_t b, bool& ended);
   void Close(std::string_view buffer, Stream& s, size_t end, const PacketAccept& accept);
+  Stream& OpenStream();
+  void DropStream(size_t k);
 
   size_t scanned_ = 0;
+  // The open streams are the first open_; the others keep their room.
   std::vector<Stream> streams_;
+  size_t open_ = 0;
   std::optional<PacketMatch> best_;
 };
 

@@ -200,6 +200,9 @@ std::string RandomLine(std::mt19937& rng) {
 TEST(FindPacketReply, GrowingSearchAgreesWithTheDefinitionAtEveryPiece) {
   std::mt19937 rng(7);
   const PacketAccept accepts[] = {FromSender1Device5, nullptr, [](std::string_view d) { return d.size() > 5; }};
+  // One search for all lines, as a device keeps it: Reset must leave
+  // nothing of the last line behind but the room it took.
+  PacketReplySearch search;
   for (int round = 0; round < 3000; ++round) {
     const std::string line = RandomLine(rng);
     const PacketAccept& accept = accepts[round % 3];
@@ -212,7 +215,7 @@ TEST(FindPacketReply, GrowingSearchAgreesWithTheDefinitionAtEveryPiece) {
     }
     // The same bytes arriving in pieces: after each one the search answers
     // as the definition does for what has arrived.
-    PacketReplySearch search;
+    search.Reset();
     for (size_t end = 0; end < line.size();) {
       end = std::min(line.size(), end + std::uniform_int_distribution<size_t>(1, 9)(rng));
       const std::string_view part = std::string_view(line).substr(0, end);

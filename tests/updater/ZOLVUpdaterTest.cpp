@@ -267,24 +267,35 @@ TEST_F(UpdaterOnLine, UploadGetsThroughABadLine) {
   }
 }
 
+// The exit request goes out once and is not answered (the device resets);
+// then the updater waits out the reset time, its wait procedure seeing the
+// time left shrink to the end. How many steps that takes depends on how
+// the machine schedules the sleeps, so only the times are checked.
 TEST_F(UpdaterOnLine, ExitSendsOnceWithoutWaitingForAnAnswer) {
   devsim::ZolvDevice::Faults f;
   f.silent = devsim::Faults::kAlways;
   sim.device.SetFaults(f);
-  int waits = 0;
-  upd.ExternalWaitProc2 = [&](TCustomDevice*, TExtWaitProcParams& p) {
-    EXPECT_EQ(p.TimeOut, 500);
-    EXPECT_EQ(p.Attempts, 1);
-    ++waits;
-  };
+  std::vector<TExtWaitProcParams> steps;
+  upd.ExternalWaitProc2 = [&](TCustomDevice*, TExtWaitProcParams& p) { steps.push_back(p); };
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_TRUE(upd.ExitUpdateMode());
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
-  EXPECT_GE(ms.count(), 500);
-  EXPECT_LT(ms.count(), 5000);
-  EXPECT_EQ(waits, 5);
   EXPECT_EQ(Sent(0xE3).size(), 1u);
   EXPECT_FALSE(upd.StopAfterSend());
+  // The whole reset time is waited, not more than a loaded machine adds.
+  EXPECT_GE(ms.count(), upd.ResetWaitMs);
+  EXPECT_LT(ms.count(), 5000);
+  ASSERT_FALSE(steps.empty());
+  int left = upd.ResetWaitMs;
+  for (const TExtWaitProcParams& p : steps) {
+    EXPECT_EQ(p.TimeOut, upd.ResetWaitMs);
+    EXPECT_EQ(p.Attempts, 1);
+    // No answer was awaited: the request counts as done.
+    EXPECT_EQ(p.PrevResult.Code, rcOK.Code);
+    EXPECT_GT(p.Left, 0);
+    EXPECT_LE(p.Left, left);
+    left = p.Left;
+  }
 }
 
 TEST(ZOLVSynchronizerTest, HashCompletesAndOkOnlyWhenAccepted) {
