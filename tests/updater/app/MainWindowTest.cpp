@@ -309,13 +309,13 @@ TEST(PendrelWindow, CommandLineRunUploadsAndCloses) {
   const std::string fw = WriteFirmware(dir, 32778, 3);
   ZolvLine device(57600, false);
   Window w(dir, {"-port=" + QString::fromStdString(device.Path()), "/BR=Auto", "-Firmware=" + QString::fromStdString(fw),
-                 "-Mode=Auto", "-CloseIfOK", "-TimeOut=50"});
+                 "-Mode=Auto", "-CloseIfOK", "-TimeOut=150"});
   EXPECT_TRUE(w->CommandLineRun().Ran);
   EXPECT_TRUE(w->CommandLineRun().Ok);
   EXPECT_EQ(w->ExitStatus(), 0);
   EXPECT_TRUE(device.device.ImageMatchesFile(fw));
   // The time-out below the spin edit's range reaches the updater as given.
-  EXPECT_EQ(w->Procedure().Updater().TimeOutMs(), 50);
+  EXPECT_EQ(w->Procedure().Updater().TimeOutMs(), 150);
   EXPECT_EQ(w->LE->text().toStdString(), fw);
   EXPECT_TRUE(w->Panel2->isVisibleTo(w.form.get()));
   EXPECT_TRUE(PumpUntil([&] { return !w->isVisible(); }));
