@@ -1,12 +1,15 @@
 #include <QApplication>
 
 #include "platform/IniFile.h"
+#include "platform/Serial.h"
 #include "platform/UserInterface.h"
 #include "updater/app/MainFrm.h"
 #include "gui/QtUserInterface.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Ended by a signal, the program leaves its port free for others.
+  zem::ReleaseSerialLinesOnSignals();
   zem::InstallQtTranslations();
   zem::InstallQtWaitHook();
   zem::TForm1Options options;

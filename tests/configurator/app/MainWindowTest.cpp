@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, StartsWithItsWindowsNamesAndSettings) {
     EXPECT_EQ(notifier->Texts(), std::vector<std::string>{"Ошибка открытия порта"});
     // The box stays short; the log names the port and the system's reason.
     EXPECT_EQ(f.Memo1->toPlainText().toStdString(),
-              std::string("Ошибка открытия порта /nonexistent/tty: ") + std::strerror(ENOENT));
+              "Ошибка открытия порта /nonexistent/tty: нет такого устройства");
     EXPECT_FALSE(f.Port.Active());
     for (const char* name :
          {"RxSpeedButton1", "ModemSpeedButton", "HungUpSpeedButton", "GetSchemeButton", "SetSchemeButton",
