@@ -242,7 +242,10 @@ void TSocketPort::StartReader(std::shared_ptr<TTcpClient> AClient) {
     else
       FReader.join();
   }
-  FReader = std::thread([this, AClient, text = StartText] { ReaderLoop(AClient, text); });
+  FReader = std::thread([this, AClient, text = StartText, priority = Priority()] {
+    ApplyThreadPriority(priority);
+    ReaderLoop(AClient, text);
+  });
 }
 
 void TSocketPort::JoinReader() {

@@ -382,8 +382,9 @@ namespace {
 // Nice steps from the program's own value, in the order of TThreadPriority.
 constexpr int kNiceSteps[] = {19, 10, 5, 0, -5, -10, -20};
 
-// Sets the calling thread's priority.
-void ApplyWorkerPriority(TThreadPriority APriority) {
+}  // namespace
+
+void ApplyThreadPriority(TThreadPriority APriority) {
   const auto index = static_cast<size_t>(APriority);
   if (index >= std::size(kNiceSteps) || kNiceSteps[index] == 0) return;
   // Linux keeps a nice value per thread: this one changes, the program's
@@ -396,8 +397,6 @@ void ApplyWorkerPriority(TThreadPriority APriority) {
   // Refused (raising it without the right): the thread stays where it is.
   ::setpriority(PRIO_PROCESS, tid, want);
 }
-
-}  // namespace
 
 void TPort::StartWorker() {
   {
@@ -419,7 +418,7 @@ void TPort::StartWorker() {
   if (FWorker.joinable()) FWorker.join();
   FWorkerRunning.store(true);
   FWorker = std::thread([this, priority = FPriority.load()] {
-    ApplyWorkerPriority(priority);
+    ApplyThreadPriority(priority);
     for (;;) {
       WorkerLoop();
       std::lock_guard lock(FWorkerLock);

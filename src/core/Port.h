@@ -162,6 +162,13 @@ using TPortEvent = std::function<void(TPort* APort)>;
 
 enum class TThreadPriority : uint8_t { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
+// Sets the calling thread's scheduling priority (a worker's or a reader's,
+// as the port's Priority says): each step below or above tpNormal is a nice
+// value further from the thread's own. A lower one always takes; a higher
+// one only where the system lets the program raise it (root, CAP_SYS_NICE,
+// RLIMIT_NICE), else the thread stays at the normal priority.
+void ApplyThreadPriority(TThreadPriority APriority);
+
 class TCustomPortLink {
  public:
   TCustomPortLink() = default;
@@ -289,11 +296,8 @@ class TPort : public TCustomPort {
   // Closes an open port, then copies ASettings (LinePause included).
   void SetSettings(const TPortSettings& ASettings);
 
-  // The worker's scheduling priority, applied when the worker starts (the
-  // next Open): each step below or above tpNormal is a nice value further
-  // from the program's. A lower one always takes; a higher one only where
-  // the system lets the program raise it (root, CAP_SYS_NICE, RLIMIT_NICE),
-  // else the worker runs at the normal priority.
+  // The worker's priority (ApplyThreadPriority), applied when the worker
+  // starts (the next Open).
   TThreadPriority Priority() const { return FPriority.load(); }
   void SetPriority(TThreadPriority V) { FPriority.store(V); }
 
