@@ -188,16 +188,19 @@ TPortStatus TPort::Status() const {
 THandle TPort::OpenLine() { return OpenSerialDevice(SerialDevicePath(FSettings->PortName())); }
 
 bool TPort::SetupLine(THandle AHandle) {
-  bool rtsToggleMissing = false;
-  if (!ApplyLineSettings(AHandle, FSettings->DCB(), &rtsToggleMissing)) return false;
-  if (rtsToggleMissing) {
+  if (!ApplyLineSettings(AHandle, FSettings->DCB(), &FLineSetup)) return false;
+  if (FLineSetup.RtsToggleMissing) {
     SetOpenNote("Порт " + FSettings->PortName() +
                 ": переключение RTS при передаче недоступно (драйвер не знает режима RS-485), RTS включён постоянно");
   }
   return true;
 }
 
-void TPort::CloseLine(THandle AHandle) { CloseSerialDevice(AHandle); }
+void TPort::CloseLine(THandle AHandle) {
+  RestoreLineSetup(AHandle, FLineSetup);
+  FLineSetup = {};
+  CloseSerialDevice(AHandle);
+}
 
 bool TPort::WriteLine(THandle AHandle, const std::string& AData) {
   if (AHandle == INVALID_HANDLE_VALUE) return false;

@@ -363,6 +363,9 @@ class TPort : public TCustomPort {
   mutable std::mutex FOpenErrorLock;
   std::string FOpenError;  // guarded by FOpenErrorLock
   std::string FOpenNote;   // guarded by FOpenErrorLock
+  // What the line's set-up changed in the driver, given back on close (Open
+  // and Close only).
+  LineSetup FLineSetup;
 
  protected:
   void SetOpenError(std::string AText);

@@ -215,30 +215,32 @@ bool IsPseudoTerminal(int AFd) {
 namespace {
 
 // Puts the driver into RS-485 mode with RTS raised while sending and dropped
-// after it (on), or out of it (off). False when the driver has no such mode
-// or did not take it.
-bool SetRs485RtsToggle(int AFd, bool AOn) {
+// after it, keeping its delays. The flags from before, or nothing when the
+// driver has no such mode or did not take it.
+std::optional<uint32_t> SetRs485RtsToggle(int AFd) {
   serial_rs485 now{};
-  if (::ioctl(AFd, TIOCGRS485, &now) != 0) return !AOn;
-  if (!AOn) {
-    if (!(now.flags & SER_RS485_ENABLED)) return true;
-    serial_rs485 off{};
-    return ::ioctl(AFd, TIOCSRS485, &off) == 0;
-  }
-  serial_rs485 want{};
-  want.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
-  if (::ioctl(AFd, TIOCSRS485, &want) != 0) return false;
+  if (::ioctl(AFd, TIOCGRS485, &now) != 0) return std::nullopt;
+  serial_rs485 want = now;
+  want.flags = (now.flags | SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND) & ~SER_RS485_RTS_AFTER_SEND;
+  if (::ioctl(AFd, TIOCSRS485, &want) != 0) return std::nullopt;
   // The driver reports back what it took; without RTS raised on send the
   // converter would never be switched to transmit.
   serial_rs485 got{};
-  return ::ioctl(AFd, TIOCGRS485, &got) == 0 && (got.flags & SER_RS485_ENABLED) &&
-         (got.flags & SER_RS485_RTS_ON_SEND) && !(got.flags & SER_RS485_RTS_AFTER_SEND);
+  const bool taken = ::ioctl(AFd, TIOCGRS485, &got) == 0 && (got.flags & SER_RS485_ENABLED) &&
+                     (got.flags & SER_RS485_RTS_ON_SEND) && !(got.flags & SER_RS485_RTS_AFTER_SEND);
+  if (!taken) {
+    ::ioctl(AFd, TIOCSRS485, &now);
+    return std::nullopt;
+  }
+  return now.flags;
 }
 
 }  // namespace
 
-bool ApplyLineSettings(int AFd, const Dcb& ADcb, bool* ARtsToggleMissing) {
-  if (ARtsToggleMissing) *ARtsToggleMissing = false;
+bool ApplyLineSettings(int AFd, const Dcb& ADcb, LineSetup* ASetup) {
+  LineSetup setup;
+  if (!ASetup) ASetup = &setup;
+  *ASetup = {};
   // A rate without a speed constant goes through the arbitrary-rate
   // interface once the rest of the line is set (at a stand-in rate).
   const bool arbitrary = ADcb.BaudRate != 0 && !SpeedConstant(ADcb.BaudRate);
@@ -264,17 +266,26 @@ bool ApplyLineSettings(int AFd, const Dcb& ADcb, bool* ARtsToggleMissing) {
   const uint32_t rts = (ADcb.Flags & dcb::RtsMask) >> dcb::RtsShift;
   int bit = TIOCM_DTR;
   ::ioctl(AFd, dtr == 0 ? TIOCMBIC : TIOCMBIS, &bit);
-  // The driver keeps RS-485 mode from one open to the next: it is set or
-  // cleared on every open. In that mode the driver alone drives RTS.
+  // In RS-485 mode the driver alone drives RTS.
   constexpr uint32_t kRtsToggle = 3;
-  const bool toggled = SetRs485RtsToggle(AFd, rts == kRtsToggle);
-  if (rts == kRtsToggle && !toggled && ARtsToggleMissing) *ARtsToggleMissing = true;
-  if (!(rts == kRtsToggle && toggled)) {
+  if (rts == kRtsToggle) {
+    ASetup->Rs485FlagsBefore = SetRs485RtsToggle(AFd);
+    ASetup->RtsToggleMissing = !ASetup->Rs485FlagsBefore;
+  }
+  if (!ASetup->Rs485FlagsBefore) {
     bit = TIOCM_RTS;
     ::ioctl(AFd, rts == 0 ? TIOCMBIC : TIOCMBIS, &bit);
   }
   ::tcflush(AFd, TCIOFLUSH);
   return true;
+}
+
+void RestoreLineSetup(int AFd, const LineSetup& ASetup) {
+  if (!ASetup.Rs485FlagsBefore) return;
+  serial_rs485 now{};
+  if (::ioctl(AFd, TIOCGRS485, &now) != 0) return;
+  now.flags = *ASetup.Rs485FlagsBefore;
+  ::ioctl(AFd, TIOCSRS485, &now);
 }
 
 bool GetModemLines(int AFd, int& ABits) {

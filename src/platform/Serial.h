@@ -106,15 +106,30 @@ std::string SerialOpenErrorText(int AErrno);
 // Whether the descriptor is the slave side of a pseudo-terminal.
 bool IsPseudoTerminal(int AFd);
 
+// What ApplyLineSettings tells besides whether the driver took the settings.
+struct LineSetup {
+  // RTS toggling was asked for and the driver has no RS-485 mode: RTS is
+  // raised for good instead.
+  bool RtsToggleMissing = false;
+  // RS-485 mode was switched on for RTS toggling: the driver's RS-485 flags
+  // from before, which RestoreLineSetup gives back.
+  std::optional<uint32_t> Rs485FlagsBefore;
+};
+
 // Applies the control block to an open line: termios (read back to see that
 // the driver took the speed, stop bits, data bits and parity; a
 // pseudo-terminal only the first two), the DTR and RTS lines as the control
 // block says. RTS toggling (RTS control 3, for RS-485 converters) uses the
-// driver's RS-485 mode with RTS raised while sending; a driver without that
-// mode gets RTS raised for good, the line opens all the same and
-// ARtsToggleMissing (when given) becomes true. Any other RTS control leaves
-// RS-485 mode off. Returns false when the driver refuses the settings.
-bool ApplyLineSettings(int AFd, const Dcb& ADcb, bool* ARtsToggleMissing = nullptr);
+// driver's RS-485 mode with RTS raised while sending (the driver keeps that
+// mode after a close: RestoreLineSetup gives back what it was); a driver
+// without that mode gets RTS raised for good and the line opens all the
+// same. Other RTS controls leave the driver's RS-485 mode as they find it.
+// Returns false when the driver refuses the settings.
+bool ApplyLineSettings(int AFd, const Dcb& ADcb, LineSetup* ASetup = nullptr);
+
+// Gives the driver back the RS-485 mode that ApplyLineSettings found
+// (nothing when it changed none). Call it before the line is closed.
+void RestoreLineSetup(int AFd, const LineSetup& ASetup);
 
 // TIOCM_* bits of the modem lines; false when the driver has none (a
 // pseudo-terminal, a socket).
