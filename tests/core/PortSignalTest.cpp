@@ -88,7 +88,14 @@ TEST(PortSignal, ASignalLeavesTheLineFree) {
     ::tcsetattr(slave, TCSANOW, &t);
 
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    // The child ends by _exit with its worker still there, by design: a
+    // thread sanitizer must not count that as a leak.
+    std::string tsan = "TSAN_OPTIONS=report_thread_leaks=0";
+    for (char** e = environ; *e; ++e) {
+      if (std::strncmp(*e, "TSAN_OPTIONS=", 13) == 0) tsan.append(":").append(*e + 13);
+      else env.emplace_back(*e);
+    }
+    env.push_back(tsan);
     env.emplace_back(kChildLine).append("=").append(name);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
