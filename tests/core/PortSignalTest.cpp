@@ -115,9 +115,20 @@ TEST(PortSignal, ASignalLeavesTheLineFree) {
     // The request on the line: the child holds it and waits for a reply.
     EXPECT_TRUE(Heard(master, "wait\r\n"));
     EXPECT_EQ(ExclusiveMode(slave), 1);
-    ::kill(child, sig);
+    // One signal ends it. (A thread sanitizer defers a signal to the
+    // thread's next call it watches and may drop it: it is sent again until
+    // the child is gone, which changes nothing for the default action.)
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    pid_t ended = 0;
+    for (int i = 0; i < 100 && ended == 0; ++i) {
+      ::kill(child, sig);
+      WaitUntil([&] { return (ended = ::waitpid(child, &status, WNOHANG)) != 0; }, std::chrono::milliseconds(200));
+    }
+    if (ended == 0) {
+      ::kill(child, SIGKILL);
+      ended = ::waitpid(child, &status, 0);
+    }
+    ASSERT_EQ(ended, child);
     EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? ::strsignal(WTERMSIG(status)) : "");
     if (WIFEXITED(status)) {
       EXPECT_EQ(WEXITSTATUS(status), 1);
