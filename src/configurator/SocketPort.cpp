@@ -170,9 +170,10 @@ THandle TSocketPort::Open() {
     return TPort::Open();
   }
   if (TPort::GetActive()) TPort::Close();
+  SetOpenNote({});
   auto reason = [](const char* what) {
     const int e = errno;
-    return e ? std::string(what) + ": " + std::strerror(e) : std::string(what);
+    return e ? std::string(what) + ": " + SerialOpenErrorText(e) : std::string(what);
   };
   errno = 0;
   if (!CreateClient()) {
@@ -241,7 +242,10 @@ void TSocketPort::StartReader(std::shared_ptr<TTcpClient> AClient) {
     else
       FReader.join();
   }
-  FReader = std::thread([this, AClient, text = StartText] { ReaderLoop(AClient, text); });
+  FReader = std::thread([this, AClient, text = StartText, priority = Priority()] {
+    ApplyThreadPriority(priority);
+    ReaderLoop(AClient, text);
+  });
 }
 
 void TSocketPort::JoinReader() {

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,9 +66,8 @@ std::string PortSettingsText(const TPortSettings& S, bool AWithName, bool AWithS
 }
 
 void EnumSerialPorts(std::vector<std::string>& AList, const std::string& AClassRoot) {
-  auto found = ListSerialDevices(AClassRoot);
-  if (!found) return;
-  AList = std::move(*found);
+  AList.clear();
+  if (auto found = ListSerialDevices(AClassRoot)) AList = std::move(*found);
 }
 
 std::mutex& PortOpenLock() {
@@ -187,9 +187,20 @@ TPortStatus TPort::Status() const {
 
 THandle TPort::OpenLine() { return OpenSerialDevice(SerialDevicePath(FSettings->PortName())); }
 
-bool TPort::SetupLine(THandle AHandle) { return ApplyLineSettings(AHandle, FSettings->DCB()); }
+bool TPort::SetupLine(THandle AHandle) {
+  if (!ApplyLineSettings(AHandle, FSettings->DCB(), &FLineSetup)) return false;
+  if (FLineSetup.RtsToggleMissing) {
+    SetOpenNote("Порт " + FSettings->PortName() +
+                ": переключение RTS при передаче недоступно (драйвер не знает режима RS-485), RTS включён постоянно");
+  }
+  return true;
+}
 
-void TPort::CloseLine(THandle AHandle) { CloseSerialDevice(AHandle); }
+void TPort::CloseLine(THandle AHandle) {
+  RestoreLineSetup(AHandle, FLineSetup);
+  FLineSetup = {};
+  CloseSerialDevice(AHandle);
+}
 
 bool TPort::WriteLine(THandle AHandle, const std::string& AData) {
   if (AHandle == INVALID_HANDLE_VALUE) return false;
@@ -256,6 +267,7 @@ THandle TPort::Open() {
     std::lock_guard lock(FWorkerLock);
     if (FWorker.joinable() && !FWorkerRunning.load()) FWorker.join();
   }
+  SetOpenNote({});
   THandle h = INVALID_HANDLE_VALUE;
   bool ok = false;
   int setupErrno = 0;
@@ -270,7 +282,7 @@ THandle TPort::Open() {
     if (h == INVALID_HANDLE_VALUE) {
       const int e = errno;
       FOpenErrno = e ? e : EIO;
-      SetOpenError(e ? std::string(std::strerror(e)) : std::string("устройство не открывается"));
+      SetOpenError(e ? SerialOpenErrorText(e) : std::string("устройство не открывается"));
       return h;
     }
     if constexpr (!kConfiguratorBuild) lock.unlock();
@@ -282,7 +294,7 @@ THandle TPort::Open() {
     CloseLine(h);
     SetOpenError(std::string("драйвер не принял настройки линии (скорость ") +
                  std::to_string(FSettings->BaudRate()) + ")" +
-                 (setupErrno ? std::string(": ") + std::strerror(setupErrno) : std::string()));
+                 (setupErrno ? std::string(": ") + SerialOpenErrorText(setupErrno) : std::string()));
     FOpenErrno = EINVAL;
     return INVALID_HANDLE_VALUE;
   }
@@ -308,6 +320,16 @@ std::string TPort::LastOpenError() const {
 void TPort::SetOpenError(std::string AText) {
   std::lock_guard lock(FOpenErrorLock);
   FOpenError = std::move(AText);
+}
+
+std::string TPort::OpenNote() const {
+  std::lock_guard lock(FOpenErrorLock);
+  return FOpenNote;
+}
+
+void TPort::SetOpenNote(std::string AText) {
+  std::lock_guard lock(FOpenErrorLock);
+  FOpenNote = std::move(AText);
 }
 
 bool TPort::Close() {
@@ -358,6 +380,27 @@ void TPort::SetHandle(THandle AHandle) {
   }
 }
 
+namespace {
+
+// Nice steps from the program's own value, in the order of TThreadPriority.
+constexpr int kNiceSteps[] = {19, 10, 5, 0, -5, -10, -20};
+
+}  // namespace
+
+void ApplyThreadPriority(TThreadPriority APriority) {
+  const auto index = static_cast<size_t>(APriority);
+  if (index >= std::size(kNiceSteps) || kNiceSteps[index] == 0) return;
+  // Linux keeps a nice value per thread: this one changes, the program's
+  // other threads keep theirs. A new thread starts with its creator's.
+  const auto tid = static_cast<id_t>(::gettid());
+  errno = 0;
+  const int base = ::getpriority(PRIO_PROCESS, tid);
+  if (base == -1 && errno != 0) return;
+  const int want = std::clamp(base + kNiceSteps[index], -20, 19);
+  // Refused (raising it without the right): the thread stays where it is.
+  ::setpriority(PRIO_PROCESS, tid, want);
+}
+
 void TPort::StartWorker() {
   {
     std::lock_guard lock(FWorkerLock);
@@ -377,7 +420,8 @@ void TPort::StartWorker() {
   if (FHandle.load() == INVALID_HANDLE_VALUE || FWorkerRunning.load()) return;
   if (FWorker.joinable()) FWorker.join();
   FWorkerRunning.store(true);
-  FWorker = std::thread([this] {
+  FWorker = std::thread([this, priority = FPriority.load()] {
+    ApplyThreadPriority(priority);
     for (;;) {
       WorkerLoop();
       std::lock_guard lock(FWorkerLock);

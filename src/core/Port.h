@@ -132,9 +132,9 @@ class TPortSettings {
 std::string PortSettingsText(const TPortSettings& ASettings, bool AWithName, bool AWithSpeed, bool AWithDataBits,
                              bool AWithParity, bool AWithStopBits, bool AParityAsLetter);
 
-// Fills AList with the serial devices present (/dev paths, see
-// ListSerialDevices). When the device folder cannot be read the list is left
-// exactly as it was. AClassRoot is there for tests.
+// Clears AList and fills it with the serial devices present (/dev paths,
+// see ListSerialDevices); empty when the device folder cannot be read.
+// AClassRoot is there for tests.
 void EnumSerialPorts(std::vector<std::string>& AList, const std::string& AClassRoot = "/sys/class/tty");
 
 // The process-wide lock around the opening of port handles (in the
@@ -161,6 +161,13 @@ using TPortStatusEvent = std::function<void(TPort* APort, const TPortStatus& APo
 using TPortEvent = std::function<void(TPort* APort)>;
 
 enum class TThreadPriority : uint8_t { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+
+// Sets the calling thread's scheduling priority (a worker's or a reader's,
+// as the port's Priority says): each step below or above tpNormal is a nice
+// value further from the thread's own. A lower one always takes; a higher
+// one only where the system lets the program raise it (root, CAP_SYS_NICE,
+// RLIMIT_NICE), else the thread stays at the normal priority.
+void ApplyThreadPriority(TThreadPriority APriority);
 
 class TCustomPortLink {
  public:
@@ -256,9 +263,13 @@ class TPort : public TCustomPort {
   // descriptor or INVALID_HANDLE_VALUE when the line cannot be opened or the
   // driver refuses its settings.
   virtual THandle Open();
-  // Why the last Open failed, in words (the system's reason where it gave
-  // one); empty after a successful one.
+  // Why the last Open failed, in words (SerialOpenErrorText of the system's
+  // reason where it gave one); empty after a successful one.
   std::string LastOpenError() const;
+  // What the last successful Open could not set up as the settings ask
+  // while the line works all the same (RTS toggling on a driver without
+  // RS-485 mode), as a line for the program's log; empty when nothing.
+  std::string OpenNote() const;
   // Why the last Open failed: the system's error number (EBUSY for a line
   // another program holds, EINVAL for settings the driver refused), 0 after
   // a successful open.
@@ -285,8 +296,10 @@ class TPort : public TCustomPort {
   // Closes an open port, then copies ASettings (LinePause included).
   void SetSettings(const TPortSettings& ASettings);
 
-  TThreadPriority Priority() const { return FPriority; }
-  void SetPriority(TThreadPriority V) { FPriority = V; }  // kept; the worker runs at normal priority
+  // The worker's priority (ApplyThreadPriority), applied when the worker
+  // starts (the next Open).
+  TThreadPriority Priority() const { return FPriority.load(); }
+  void SetPriority(TThreadPriority V) { FPriority.store(V); }
 
   TPortStatus Status() const;
   bool Closing() const { return FClosing.load(); }
@@ -330,7 +343,7 @@ class TPort : public TCustomPort {
 
   std::unique_ptr<TPortSettings> FSettings;
   int FOpenErrno = 0;
-  TThreadPriority FPriority = TThreadPriority::tpNormal;
+  std::atomic<TThreadPriority> FPriority{TThreadPriority::tpNormal};
   std::atomic<THandle> FHandle{INVALID_HANDLE_VALUE};
   std::atomic<bool> FClosing{false};
   std::atomic<long long> FLastReceive{0};
@@ -349,9 +362,14 @@ class TPort : public TCustomPort {
   mutable std::mutex FStatusLock;
   mutable std::mutex FOpenErrorLock;
   std::string FOpenError;  // guarded by FOpenErrorLock
+  std::string FOpenNote;   // guarded by FOpenErrorLock
+  // What the line's set-up changed in the driver, given back on close (Open
+  // and Close only).
+  LineSetup FLineSetup;
 
  protected:
   void SetOpenError(std::string AText);
+  void SetOpenNote(std::string AText);
 
  private:
   TPortStatus FStatus;

@@ -81,6 +81,9 @@ class TCustomZem : public TDevice {
   // characters); on success its first 7 characters become the stored
   // password.
   virtual bool SetPassword(const std::string& ANewPassword);
+  // A slot of the protocol base with no use yet: answers false, sends
+  // nothing.
+  virtual bool ReservedQuery() const { return false; }
 
   static uint8_t XorBytesOfWord(uint16_t AValue) { return static_cast<uint8_t>((AValue >> 8) ^ (AValue & 0xFF)); }
   static uint8_t FrameChecksum(const std::string& AText, size_t APairCount);
@@ -196,6 +199,8 @@ class TZem : public TCustomZem {
   virtual int AdapterTypeCount() const = 0;
   virtual void AdapterTypeAt(int AIndex, uint8_t& ATypeCode, TAdapterClassRef& AClass) const = 0;
   virtual TAdapterClassRef AdapterTypeClassAt(int AIndex) const = 0;
+  // A slot of the command set with no use yet: does nothing.
+  virtual void ReservedCommand(int32_t /*AValue*/) {}
   // Writes a hex image to the configuration memory (type 2) from address 0.
   virtual void WriteImage(const std::string& AImage);
   virtual void GetArchiveInfo(int AArchive, TArchiveInfo& AInfo) = 0;

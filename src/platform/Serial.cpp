@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/serial.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -9,7 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -97,9 +99,50 @@ bool DcbToTermios(const Dcb& ADcb, termios& ATios) {
   return true;
 }
 
+namespace {
+
+// The descriptors of the open lines, for the signal handler: a fixed table
+// of lock-free slots, each holding a descriptor plus one (0 = free), since a
+// handler may neither lock nor allocate. A line beyond the table is not
+// released by a signal; no program holds that many.
+constexpr size_t kLineSlots = 64;
+std::atomic<int> gOpenLines[kLineSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the table");
+
+void ListLine(int AFd) {
+  for (auto& slot : gOpenLines) {
+    int expected = 0;
+    if (slot.compare_exchange_strong(expected, AFd + 1)) return;
+  }
+}
+
+void UnlistLine(int AFd) {
+  for (auto& slot : gOpenLines) {
+    int expected = AFd + 1;
+    if (slot.compare_exchange_strong(expected, 0)) return;
+  }
+}
+
+// Only calls that are safe in a signal handler.
+extern "C" void ReleaseLinesAndExit(int) {
+  for (auto& slot : gOpenLines) {
+    const int fd = slot.exchange(0) - 1;
+    if (fd < 0) continue;
+    ::ioctl(fd, TIOCNXCL);
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+  }
+  ::_exit(1);
+}
+
+}  // namespace
+
 int OpenSerialDevice(const std::string& APath) {
   int fd = ::open(APath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
+  // Listed before exclusive mode is set, so that no signal finds the line
+  // exclusive and unlisted.
+  ListLine(fd);
   int e = 0;
   if (!::isatty(fd)) {
     e = ENOTTY;
@@ -111,6 +154,7 @@ int OpenSerialDevice(const std::string& APath) {
     e = errno ? errno : ENOTTY;
   }
   if (e != 0) {
+    UnlistLine(fd);
     ::close(fd);
     errno = e;
     return -1;
@@ -123,20 +167,39 @@ void CloseSerialDevice(int AFd) {
   const int saved = errno;
   ::ioctl(AFd, TIOCNXCL);
   ::flock(AFd, LOCK_UN);
+  // Unlisted only once released: a signal in between finds nothing left to
+  // clear.
+  UnlistLine(AFd);
   ::close(AFd);
   errno = saved;
+}
+
+void ReleaseSerialLinesOnSignals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = ReleaseLinesAndExit;
+    ::sigemptyset(&sa.sa_mask);
+    // One release at a time: the other two signals wait while it runs.
+    ::sigaddset(&sa.sa_mask, SIGINT);
+    ::sigaddset(&sa.sa_mask, SIGTERM);
+    ::sigaddset(&sa.sa_mask, SIGHUP);
+    ::sigaction(sig, &sa, nullptr);
+  }
 }
 
 std::string SerialOpenErrorText(int AErrno) {
   switch (AErrno) {
     case EBUSY:
-    case EWOULDBLOCK: return "busy";
+    case EWOULDBLOCK: return "порт занят другой программой";
     case ENOENT:
     case ENODEV:
-    case ENXIO: return "no such device";
+    case ENXIO: return "нет такого устройства";
     case EACCES:
-    case EPERM: return "permission denied";
-    case EINVAL: return "line settings refused";
+    case EPERM: return "нет прав на доступ к порту";
+    case ENOTTY: return "не последовательный порт";
+    case EIO: return "ошибка ввода-вывода";
     default: return std::strerror(AErrno);
   }
 }
@@ -149,7 +212,35 @@ bool IsPseudoTerminal(int AFd) {
   return (m >= 136 && m <= 143) || m == 3;
 }
 
-bool ApplyLineSettings(int AFd, const Dcb& ADcb) {
+namespace {
+
+// Puts the driver into RS-485 mode with RTS raised while sending and dropped
+// after it, keeping its delays. The flags from before, or nothing when the
+// driver has no such mode or did not take it.
+std::optional<uint32_t> SetRs485RtsToggle(int AFd) {
+  serial_rs485 now{};
+  if (::ioctl(AFd, TIOCGRS485, &now) != 0) return std::nullopt;
+  serial_rs485 want = now;
+  want.flags = (now.flags | SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND) & ~SER_RS485_RTS_AFTER_SEND;
+  if (::ioctl(AFd, TIOCSRS485, &want) != 0) return std::nullopt;
+  // The driver reports back what it took; without RTS raised on send the
+  // converter would never be switched to transmit.
+  serial_rs485 got{};
+  const bool taken = ::ioctl(AFd, TIOCGRS485, &got) == 0 && (got.flags & SER_RS485_ENABLED) &&
+                     (got.flags & SER_RS485_RTS_ON_SEND) && !(got.flags & SER_RS485_RTS_AFTER_SEND);
+  if (!taken) {
+    ::ioctl(AFd, TIOCSRS485, &now);
+    return std::nullopt;
+  }
+  return now.flags;
+}
+
+}  // namespace
+
+bool ApplyLineSettings(int AFd, const Dcb& ADcb, LineSetup* ASetup) {
+  LineSetup setup;
+  if (!ASetup) ASetup = &setup;
+  *ASetup = {};
   // A rate without a speed constant goes through the arbitrary-rate
   // interface once the rest of the line is set (at a stand-in rate).
   const bool arbitrary = ADcb.BaudRate != 0 && !SpeedConstant(ADcb.BaudRate);
@@ -175,10 +266,26 @@ bool ApplyLineSettings(int AFd, const Dcb& ADcb) {
   const uint32_t rts = (ADcb.Flags & dcb::RtsMask) >> dcb::RtsShift;
   int bit = TIOCM_DTR;
   ::ioctl(AFd, dtr == 0 ? TIOCMBIC : TIOCMBIS, &bit);
-  bit = TIOCM_RTS;
-  ::ioctl(AFd, rts == 0 ? TIOCMBIC : TIOCMBIS, &bit);
+  // In RS-485 mode the driver alone drives RTS.
+  constexpr uint32_t kRtsToggle = 3;
+  if (rts == kRtsToggle) {
+    ASetup->Rs485FlagsBefore = SetRs485RtsToggle(AFd);
+    ASetup->RtsToggleMissing = !ASetup->Rs485FlagsBefore;
+  }
+  if (!ASetup->Rs485FlagsBefore) {
+    bit = TIOCM_RTS;
+    ::ioctl(AFd, rts == 0 ? TIOCMBIC : TIOCMBIS, &bit);
+  }
   ::tcflush(AFd, TCIOFLUSH);
   return true;
+}
+
+void RestoreLineSetup(int AFd, const LineSetup& ASetup) {
+  if (!ASetup.Rs485FlagsBefore) return;
+  serial_rs485 now{};
+  if (::ioctl(AFd, TIOCGRS485, &now) != 0) return;
+  now.flags = *ASetup.Rs485FlagsBefore;
+  ::ioctl(AFd, TIOCSRS485, &now);
 }
 
 bool GetModemLines(int AFd, int& ABits) {

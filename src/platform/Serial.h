@@ -79,7 +79,8 @@ bool DcbToTermios(const Dcb& ADcb, termios& ATios);
 // Opens a serial device for the port: O_RDWR|O_NOCTTY|O_NONBLOCK, then
 // exclusive use: an advisory lock (flock) that another holder of the
 // device refuses with EBUSY, and TIOCEXCL against further opens. Returns the
-// descriptor or -1 (errno set).
+// descriptor or -1 (errno set). The descriptor is listed for
+// ReleaseSerialLinesOnSignals until it is closed.
 int OpenSerialDevice(const std::string& APath);
 
 // Closes a descriptor of OpenSerialDevice. Exclusive mode is cleared first:
@@ -88,18 +89,47 @@ int OpenSerialDevice(const std::string& APath);
 // by anyone but root.
 void CloseSerialDevice(int AFd);
 
-// Why opening a device failed, in a few words for a log: "busy", "no such
-// device", "permission denied", else the system's text for the error.
+// Makes SIGINT, SIGTERM and SIGHUP end the program with status 1 after every
+// line that OpenSerialDevice opened is released (exclusive mode cleared,
+// lock released, closed), whatever the program is doing at that moment (a
+// request waiting for its reply included). A signal that the program was
+// started with ignored (nohup, a background job) stays ignored. Call it
+// once, early in main.
+void ReleaseSerialLinesOnSignals();
+
+// Why opening a line failed, in the user's language for the common reasons
+// (busy, no such device, permission denied, not a serial port, input/output
+// error); the system's own text for any other error. Every text that tells
+// why a port did not open is built with it.
 std::string SerialOpenErrorText(int AErrno);
 
 // Whether the descriptor is the slave side of a pseudo-terminal.
 bool IsPseudoTerminal(int AFd);
 
+// What ApplyLineSettings tells besides whether the driver took the settings.
+struct LineSetup {
+  // RTS toggling was asked for and the driver has no RS-485 mode: RTS is
+  // raised for good instead.
+  bool RtsToggleMissing = false;
+  // RS-485 mode was switched on for RTS toggling: the driver's RS-485 flags
+  // from before, which RestoreLineSetup gives back.
+  std::optional<uint32_t> Rs485FlagsBefore;
+};
+
 // Applies the control block to an open line: termios (read back to see that
 // the driver took the speed, stop bits, data bits and parity; a
 // pseudo-terminal only the first two), the DTR and RTS lines as the control
-// block says. Returns false when the driver refuses the settings.
-bool ApplyLineSettings(int AFd, const Dcb& ADcb);
+// block says. RTS toggling (RTS control 3, for RS-485 converters) uses the
+// driver's RS-485 mode with RTS raised while sending (the driver keeps that
+// mode after a close: RestoreLineSetup gives back what it was); a driver
+// without that mode gets RTS raised for good and the line opens all the
+// same. Other RTS controls leave the driver's RS-485 mode as they find it.
+// Returns false when the driver refuses the settings.
+bool ApplyLineSettings(int AFd, const Dcb& ADcb, LineSetup* ASetup = nullptr);
+
+// Gives the driver back the RS-485 mode that ApplyLineSettings found
+// (nothing when it changed none). Call it before the line is closed.
+void RestoreLineSetup(int AFd, const LineSetup& ASetup);
 
 // TIOCM_* bits of the modem lines; false when the driver has none (a
 // pseudo-terminal, a socket).

@@ -36,10 +36,10 @@ void TPortController::Open(TResultCode& AResult) {
   if (!FPort->Active()) {
     if (LogNodePtr node = FLogger->BeginNode("Открытие " + FName)) node->SetText1(AllSettingsText(FPort->Settings()));
     if (FPort->Open() == INVALID_HANDLE_VALUE) {
-      AResult = rcChannelInitError;
-      // The entry says why (busy, no such device, ...); the step that asked
-      // ends with the result text alone.
-      FLogger->EndError(AResult.Text + ": " + SerialOpenErrorText(FPort->OpenError()));
+      // The entry says why (busy, no such device, ...), and so does the
+      // step that asked, which ends with this result.
+      AResult = {rcChannelInitError.Code, rcChannelInitError.Text + ": " + FPort->LastOpenError()};
+      FLogger->EndError(AResult.Text);
     } else {
       FLogger->EndOK("");
     }

@@ -141,9 +141,10 @@ TEST(PortSettings, EnumSerialPortsFromTheDeviceFolder) {
   std::vector<std::string> list = {"old"};
   EnumSerialPorts(list, root.string());
   EXPECT_EQ(list, (std::vector<std::string>{"/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0"}));
-  list = {"kept"};
+  // Unreadable: the caller's old entries do not pass for ports.
+  list = {"old"};
   EnumSerialPorts(list, (root / "missing").string());
-  EXPECT_EQ(list, std::vector<std::string>{"kept"});
+  EXPECT_TRUE(list.empty());
 }
 
 }  // namespace

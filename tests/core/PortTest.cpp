@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -172,7 +173,7 @@ TEST(Port, OpenFailsWithoutTheDeviceOrWithRefusedSettings) {
   port.Settings().SetPortName("/dev/zem-no-such-port");
   EXPECT_EQ(port.Open(), INVALID_HANDLE_VALUE);
   EXPECT_FALSE(port.Active());
-  EXPECT_EQ(port.LastOpenError(), std::strerror(ENOENT));
+  EXPECT_EQ(port.LastOpenError(), "нет такого устройства");
 
   Pty pty;
   for (auto set : std::vector<std::function<void(TPortSettings&)>>{
@@ -448,6 +449,78 @@ TEST(Port, WorkerHandlersMayCloseAndReopen) {
   }));
   EXPECT_TRUE(port.Active());
   EXPECT_TRUE(port.Close());
+}
+
+// RTS toggling needs the driver's RS-485 mode, which a pseudo-terminal
+// lacks: the line opens as with RTS raised, and the port says so for the
+// log. The other RTS controls open without a word.
+TEST(Port, RtsToggleWithoutRs485ModeOpensAndSaysSo) {
+  for (TRTSControl rts : {TRTSControl::RTS_DISABLE, TRTSControl::RTS_ENABLE, TRTSControl::RTS_HANDHSAKE,
+                          TRTSControl::RTS_TOGGLE}) {
+    SCOPED_TRACE(static_cast<int>(rts));
+    Pty pty;
+    TPort port;
+    port.Settings().SetPortName(pty.path);
+    port.Settings().SetRTSControl(rts);
+    ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
+    if (rts == TRTSControl::RTS_TOGGLE) {
+      EXPECT_NE(port.OpenNote().find("RTS"), std::string::npos) << port.OpenNote();
+      EXPECT_NE(port.OpenNote().find(pty.path), std::string::npos) << port.OpenNote();
+      // Told once per opening: the next one with other settings is clean.
+      port.Close();
+      port.Settings().SetRTSControl(TRTSControl::RTS_ENABLE);
+      ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+    }
+    EXPECT_EQ(port.OpenNote(), "");
+    port.Close();
+  }
+}
+
+// The worker runs at the port's priority where the system allows it; where
+// it does not (raising it without the right) it runs at the normal one and
+// the port works as ever.
+TEST(Port, TheWorkerRunsAtThePortsPriority) {
+  const auto niceOfThisThread = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+  const int base = niceOfThisThread();
+  // Whether this program may raise a thread's priority at all (root with
+  // the right, or a nice limit that allows it), tried on a thread of its own.
+  bool mayRaise = false;
+  std::thread([&] { mayRaise = base > -20 && ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), base - 1) == 0; })
+      .join();
+  struct Case {
+    TThreadPriority priority;
+    int step;  // -1 lower (a higher nice value), 0 normal, 1 higher
+  };
+  const std::vector<Case> cases = {
+      {TThreadPriority::tpIdle, -1},  {TThreadPriority::tpLowest, -1},  {TThreadPriority::tpLower, -1},
+      {TThreadPriority::tpNormal, 0}, {TThreadPriority::tpHigher, 1},   {TThreadPriority::tpHighest, 1},
+      {TThreadPriority::tpTimeCritical, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.priority));
+    Pty pty;
+    TPort port;
+    port.Settings().SetPortName(pty.path);
+    port.SetPriority(c.priority);
+    std::atomic<int> nice{100};
+    port.OnReceiveData = [&](const std::string&) { nice = niceOfThisThread(); };
+    ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(WaitUntil([&] {
+      (void)!::write(pty.master, "x", 1);
+      return WaitUntil([&] { return nice.load() != 100; }, ms(50));
+    }));
+    const int got = nice.load();
+    if (c.step < 0) {
+      EXPECT_TRUE(got > base || got == 19) << got << " from " << base;
+    } else if (c.step > 0 && mayRaise) {
+      EXPECT_LT(got, base);
+    } else {
+      EXPECT_EQ(got, base);  // normal, or refused: the line works all the same
+    }
+    port.Close();
+    // The program's own threads keep theirs.
+    EXPECT_EQ(niceOfThisThread(), base);
+  }
 }
 
 TEST(ThreadPoolUsing, SwitchFollowsTheFirstCharacter) {

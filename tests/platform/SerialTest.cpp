@@ -130,16 +130,24 @@ TEST(Serial, OpenFailuresAreToldInWords) {
     int error;
     const char* text;
   };
-  for (const Case& c : {Case{"/dev/no-such-line", ENOENT, "no such device"}, Case{"/dev/null", ENOTTY, nullptr}}) {
+  for (const Case& c : {Case{"/dev/no-such-line", ENOENT, "нет такого устройства"},
+                        Case{"/dev/null", ENOTTY, "не последовательный порт"}}) {
     errno = 0;
     EXPECT_EQ(OpenSerialDevice(c.path), -1) << c.path;
     EXPECT_EQ(errno, c.error) << c.path;
-    if (c.text) {
-      EXPECT_EQ(SerialOpenErrorText(errno), c.text);
-    }
+    EXPECT_EQ(SerialOpenErrorText(errno), c.text);
   }
+  // The common reasons in the user's language, the system's text for the
+  // rest.
   for (const auto& [error, text] : std::vector<std::pair<int, std::string>>{
-           {EBUSY, "busy"}, {ENODEV, "no such device"}, {EACCES, "permission denied"}, {EPERM, "permission denied"}})
+           {EBUSY, "порт занят другой программой"},
+           {ENODEV, "нет такого устройства"},
+           {ENXIO, "нет такого устройства"},
+           {EACCES, "нет прав на доступ к порту"},
+           {EPERM, "нет прав на доступ к порту"},
+           {EIO, "ошибка ввода-вывода"},
+           {EMFILE, std::strerror(EMFILE)},
+           {EINVAL, std::strerror(EINVAL)}})
     EXPECT_EQ(SerialOpenErrorText(error), text) << error;
 }
 

@@ -254,7 +254,7 @@ TEST_F(ProcedureRun, DetectionFailures) {
       // "2B" answered with two bytes: no mode, so no detection at that speed.
       {"mode reply too long", true, std::string("\xBB\x00", 2), "ошибка при определении режима работы", kLogFailed},
       {"mode reply empty", true, std::string(), "ошибка при определении режима работы", kLogFailed},
-      {"no such port", false, std::nullopt, "ошибка инициализации канала связи", kLogFailed},
+      {"no such port", false, std::nullopt, "ошибка инициализации канала связи: нет такого устройства", kLogFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,7 +291,8 @@ TEST_F(ProcedureRun, APortThatCannotBeOpenedSaysWhyAndSendsNothing) {
     std::string port;
     std::string why;
   };
-  for (const Case& c : {Case{sim.Path(), "busy"}, Case{dir.Path() + "/no-tty", "no such device"}}) {
+  for (const Case& c :
+       {Case{sim.Path(), "порт занят другой программой"}, Case{dir.Path() + "/no-tty", "нет такого устройства"}}) {
     SCOPED_TRACE(c.why);
     proc.Logger()->Clear();
     Attach(c.port);
@@ -300,8 +301,8 @@ TEST_F(ProcedureRun, APortThatCannotBeOpenedSaysWhyAndSendsNothing) {
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->Status(), kLogFailed);
     EXPECT_EQ(open->Text3(), "ошибка инициализации канала связи: " + c.why);
-    // The step ends with the result text alone.
-    EXPECT_EQ(FindLog(proc.Logger()->Children(), "Trying 57600")->Text3(), "ошибка инициализации канала связи");
+    // The step that asked says why as well.
+    EXPECT_EQ(FindLog(proc.Logger()->Children(), "Trying 57600")->Text3(), open->Text3());
   }
   EXPECT_TRUE(sim.device.Requests().empty());
   CloseSerialDevice(holder);

@@ -314,7 +314,11 @@ void TForm1::Guarded(const std::function<void()>& action) {
 }
 
 void TForm1::OpenPort() {
-  if (Port.Open() != INVALID_HANDLE_VALUE) return;
+  if (Port.Open() != INVALID_HANDLE_VALUE) {
+    // Opened, with something the settings ask that the line cannot do.
+    if (const std::string note = Port.OpenNote(); !note.empty()) Log(note);
+    return;
+  }
   // The message stays short; the log tells which port and why.
   const std::string name = Port.Settings().PortName();
   const std::string device = SerialDevicePath(name);

@@ -5,9 +5,12 @@
 #include "configurator/app/UMain.h"
 #include "gui/QtUserInterface.h"
 #include "platform/IniFile.h"
+#include "platform/Serial.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Ended by a signal, the program leaves its port free for others.
+  zem::ReleaseSerialLinesOnSignals();
   zem::InstallQtTranslations();
   QApplication::setApplicationName("telmont");
   QApplication::setApplicationDisplayName(zem::TForm1::kCaption);

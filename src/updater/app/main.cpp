@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/IniFile.h"
+#include "platform/Serial.h"
 #include "platform/UserInterface.h"
 #include "updater/UpdaterCommandLine.h"
 #include "updater/app/MainFrm.h"
@@ -34,8 +35,14 @@ int main(int argc, char** argv) {
   if (!EnvironmentHas("QT_QPA_PLATFORM") && !EnvironmentHas("DISPLAY") && !EnvironmentHas("WAYLAND_DISPLAY")) {
     if (!commandLine.RunRequested) return noWindow();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  } else if (!EnvironmentHas("QT_QPA_PLATFORM") && !EnvironmentHas("WAYLAND_DISPLAY")) {
+    // A display named but not answering (a stale DISPLAY in a remote or
+    // scheduled session) ends up the same way instead of aborting.
+    setenv("QT_QPA_PLATFORM", "xcb;offscreen", 1);
   }
   QApplication app(argc, argv);
+  // Ended by a signal, the program leaves its port free for others.
+  zem::ReleaseSerialLinesOnSignals();
   const QString platform = QGuiApplication::platformName();
   const bool headless = platform == "offscreen" || platform.startsWith("minimal");
   if (headless && !commandLine.RunRequested) return noWindow();

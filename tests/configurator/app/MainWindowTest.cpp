@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, StartsWithItsWindowsNamesAndSettings) {
     EXPECT_EQ(notifier->Texts(), std::vector<std::string>{"Ошибка открытия порта"});
     // The box stays short; the log names the port and the system's reason.
     EXPECT_EQ(f.Memo1->toPlainText().toStdString(),
-              std::string("Ошибка открытия порта /nonexistent/tty: ") + std::strerror(ENOENT));
+              "Ошибка открытия порта /nonexistent/tty: нет такого устройства");
     EXPECT_FALSE(f.Port.Active());
     for (const char* name :
          {"RxSpeedButton1", "ModemSpeedButton", "HungUpSpeedButton", "GetSchemeButton", "SetSchemeButton",
@@ -207,6 +207,19 @@ TEST_F(MainWindowTest, StartsWithItsWindowsNamesAndSettings) {
   EXPECT_EQ(saved.ReadString("PORT_SETTINGS", "PORT", ""), "/nonexistent/tty");
   EXPECT_EQ(saved.ReadInteger("PORT_SETTINGS", "DTRCTRL", -1), 1);
   EXPECT_EQ(saved.ReadInteger("RM_SETTINGS", "TIME_OUT", -1), 3);
+}
+
+// RTS toggling asked for on a line whose driver has no RS-485 mode (a
+// pseudo-terminal): the port opens, works, and the log says so.
+TEST_F(MainWindowTest, RtsToggleWithoutRs485ModeIsToldInTheLog) {
+  line.emplace(module);
+  ASSERT_TRUE(line->Start());
+  std::ofstream(ini) << "[PORT_SETTINGS]\nPORT=" << line->Path() << "\nBAUDRATE=19200\nRTSCTRL=3\n";
+  TForm1& f = Open();
+  EXPECT_TRUE(f.Port.Active());
+  EXPECT_TRUE(notifier->Texts().empty());
+  const std::string log = f.Memo1->toPlainText().toStdString();
+  EXPECT_NE(log.find("Порт " + line->Path() + ": переключение RTS при передаче недоступно"), std::string::npos) << log;
 }
 
 TEST_F(MainWindowTest, ReadFillsTheFieldsAndWriteReachesTheModule) {

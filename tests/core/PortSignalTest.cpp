@@ -1,0 +1,153 @@
+// A program ended by a signal leaves its line free: this test program runs
+// itself again as the child that holds a pseudo-terminal with the port
+// class and waits in a request, and the parent signals it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/WaitUntil.h"
+#include "core/BracketFrameDevice.h"
+#include "core/Port.h"
+#include "platform/Serial.h"
+
+extern char** environ;
+
+namespace zem {
+namespace {
+
+using testing::WaitUntil;
+
+// The child reads its line from here; without it the child test is skipped.
+constexpr const char* kChildLine = "ZEM_TEST_SIGNAL_CHILD_LINE";
+constexpr const char* kChildTest = "PortSignal.ChildWaitsInARequest";
+
+// The child: opens the line, installs the release as the programs do, and
+// waits in a request that nobody answers until the signal ends it.
+TEST(PortSignal, ChildWaitsInARequest) {
+  const char* line = std::getenv(kChildLine);
+  if (!line) GTEST_SKIP() << "run by PortSignal.ASignalLeavesTheLineFree";
+  ReleaseSerialLinesOnSignals();
+  TPort port;
+  port.Settings().SetPortName(line);
+  if (port.Open() == INVALID_HANDLE_VALUE) ::_exit(3);
+  test::BracketFrameDevice device;
+  device.SetPort(&port);
+  device.SetTimeOutMs(60000);
+  device.Transact("wait", 1, 1);
+  ::_exit(4);  // the signal did not end the program
+}
+
+int ExclusiveMode(int AFd) {
+  int on = -1;
+  return ::ioctl(AFd, TIOCGEXCL, &on) == 0 ? on : -1;
+}
+
+// Reads from the far side until AWant has come (or the deadline).
+bool Heard(int AMaster, const std::string& AWant) {
+  std::string got;
+  return WaitUntil(
+      [&] {
+        pollfd p{AMaster, POLLIN, 0};
+        if (::poll(&p, 1, 10) > 0) {
+          char b[256];
+          const ssize_t n = ::read(AMaster, b, sizeof b);
+          if (n > 0) got.append(b, static_cast<size_t>(n));
+        }
+        return got.find(AWant) != std::string::npos;
+      },
+      std::chrono::seconds(20));
+}
+
+TEST(PortSignal, ASignalLeavesTheLineFree) {
+  if (std::getenv(kChildLine)) GTEST_SKIP() << "the child runs the other test only";
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(sig));
+    // The test holds both sides, as a simulator does: the terminal outlives
+    // the child, and with it any exclusive mode the child left behind.
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    termios t{};
+    ::tcgetattr(slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave, TCSANOW, &t);
+
+    std::vector<std::string> env;
+    // The child ends by _exit with its worker still there, by design: a
+    // thread sanitizer must not count that as a leak.
+    std::string tsan = "TSAN_OPTIONS=report_thread_leaks=0";
+    for (char** e = environ; *e; ++e) {
+      if (std::strncmp(*e, "TSAN_OPTIONS=", 13) == 0) tsan.append(":").append(*e + 13);
+      else env.emplace_back(*e);
+    }
+    env.push_back(tsan);
+    env.emplace_back(kChildLine).append("=").append(name);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=";
+    filter.append(kChildTest);
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+
+    // The request on the line: the child holds it and waits for a reply.
+    EXPECT_TRUE(Heard(master, "wait\r\n"));
+    EXPECT_EQ(ExclusiveMode(slave), 1);
+    // One signal ends it. (A thread sanitizer defers a signal to the
+    // thread's next call it watches and may drop it: it is sent again until
+    // the child is gone, which changes nothing for the default action.)
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 100 && ended == 0; ++i) {
+      ::kill(child, sig);
+      WaitUntil([&] { return (ended = ::waitpid(child, &status, WNOHANG)) != 0; }, std::chrono::milliseconds(200));
+    }
+    if (ended == 0) {
+      ::kill(child, SIGKILL);
+      ended = ::waitpid(child, &status, 0);
+    }
+    ASSERT_EQ(ended, child);
+    EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? ::strsignal(WTERMSIG(status)) : "");
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
+
+    // Released: no exclusive mode left on the terminal (a normal user's open
+    // would fail with EBUSY), no lock (the port class opens it again).
+    EXPECT_EQ(ExclusiveMode(slave), 0);
+    const int plain = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    EXPECT_GE(plain, 0) << std::strerror(errno);
+    if (plain >= 0) ::close(plain);
+    TPort port;
+    port.Settings().SetPortName(name);
+    EXPECT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
+    port.Close();
+    ::close(master);
+    ::close(slave);
+  }
+}
+
+}  // namespace
+}  // namespace zem
