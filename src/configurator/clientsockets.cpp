@@ -550,6 +550,10 @@ void TCustomIpClient::OpenSocket() {
   if (r == 0) {
     Connected_ = true;
     DoConnect();
+  } else {
+    // The caller tells why from errno: the reason the connect failed, not
+    // the EINPROGRESS of the non-blocking start.
+    errno = err;
   }
 }
 

@@ -2,11 +2,15 @@
 #include "configurator/SocketPort.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -321,6 +325,22 @@ TEST_F(SocketPortTest, OpenFailuresReturnTheInvalidHandle) {
     EXPECT_FALSE(port_.Active());
   }
   EXPECT_EQ(log_.Opened(), 0);
+}
+
+TEST_F(SocketPortTest, ARefusedConnectionSaysWhy) {
+  // A loopback port that nobody listens on any more.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  ::close(fd);
+  port_.TimeOutMs = 2000;
+  EXPECT_FALSE(OpenAt("tcp:\\\\127.0.0.1:" + std::to_string(ntohs(a.sin_port))));
+  EXPECT_EQ(port_.LastOpenError(), std::string("соединение не установлено: ") + std::strerror(ECONNREFUSED));
 }
 
 class HandshakeTest : public SocketPortTest {
