@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   zem::TFirmwareFile file;
   const bool ok = zem::ParseFirmwareBytes(bytes, file);
-  const bool sizeOk = bytes.size() > zem::kFirmwareImageSize && bytes.size() <= zem::kFirmwareImageSize + zem::kFirmwareMaxTrailer;
+  const bool sizeOk =
+      bytes.size() > zem::kFirmwareImageSize && bytes.size() <= zem::kFirmwareImageSize + zem::kFirmwareMaxTrailer;
   if (ok != sizeOk) std::abort();
   if (!ok) return 0;
   if (file.Image.size() != zem::kFirmwareImageSize) std::abort();

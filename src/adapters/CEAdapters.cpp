@@ -404,7 +404,8 @@ void TCE30XArchPasswordField::WriteArchPassword(std::string_view AText) {
 
 std::string TCE30XArchPasswordField::ReadArchPassword() const {
   std::string bytes;
-  for (size_t i = 0; i < kArchPasswordLength; ++i) bytes.push_back(static_cast<char>(SettingsByte(kArchPasswordByte + i)));
+  for (size_t i = 0; i < kArchPasswordLength; ++i)
+    bytes.push_back(static_cast<char>(SettingsByte(kArchPasswordByte + i)));
   return Cp1251ToUtf8(bytes);
 }
 

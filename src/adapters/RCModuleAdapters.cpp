@@ -73,7 +73,9 @@ TRelayOutputModuleAdapter::TRelayOutputModuleAdapter(TCustomEprom* AOwner) : TAd
 
 std::string TRelayOutputModuleAdapter::RequestGroups() const { return OneGroupFor(kRegisterRows); }
 
-void TRelayOutputModuleAdapter::SetDword0(int32_t AValue) { WriteSettingsField(*this, {0, 4, kFormatUnsignedLE}, AValue); }
+void TRelayOutputModuleAdapter::SetDword0(int32_t AValue) {
+  WriteSettingsField(*this, {0, 4, kFormatUnsignedLE}, AValue);
+}
 
 TDiscreteInput8ModuleAdapter::TDiscreteInput8ModuleAdapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "ЗЕМ 7300.5 МДВ-8";

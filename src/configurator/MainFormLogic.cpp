@@ -144,7 +144,8 @@ bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config
   bool readWhole = true;
   if (!device.ReadConfiguration(read, &readWhole) || !read) {
     const TResultCode r = device.LastResult();
-    error = "Не удалось прочитать конфигурацию: " + (r.Code == rcOK.Code ? std::string("образ повреждён или неполон") : r.Text);
+    error = "Не удалось прочитать конфигурацию: " +
+            (r.Code == rcOK.Code ? std::string("образ повреждён или неполон") : r.Text);
     return false;
   }
   if (whole) *whole = readWhole;

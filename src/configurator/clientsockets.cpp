@@ -313,7 +313,9 @@ int TBaseSocket::ReceiveDatagram(void* Buf, int Count, int Flags, const sockaddr
   if (AddressLength < static_cast<socklen_t>(sizeof from)) return CheckSocketResult(-1, EFAULT);
   socklen_t len = sizeof from;
   int err = 0;
-  const ssize_t n = CallOnHandle(POLLIN, err, [&](int fd) { return ::recvfrom(fd, Buf, Count, Flags | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len); });
+  const ssize_t n = CallOnHandle(POLLIN, err, [&](int fd) {
+    return ::recvfrom(fd, Buf, Count, Flags | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
+  });
   if (n < 0) return CheckSocketResult(-1, err);
   AddressLength = len;
   int c = static_cast<int>(n);

@@ -223,8 +223,9 @@ void TZem73002::ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType, s
 
 void TZem73002::WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) {
   if (AMemType == mkRAM) {
-    Transact(HexByte(ctl::kWriteRAM) + HexByte(XorBytesOfWord(Eprom()->SerialNumber)) + LeHex(AAddress, 3) + LeHex(ACount, 1) + AData, 1,
-             Transactions());
+    Transact(HexByte(ctl::kWriteRAM) + HexByte(XorBytesOfWord(Eprom()->SerialNumber)) + LeHex(AAddress, 3) +
+                 LeHex(ACount, 1) + AData,
+             1, Transactions());
   } else {
     Transact(HexByte(ctl::kWriteEPROM) + LeHex(AAddress, 2) + LeHex(ACount, 1) + AData, 5, Transactions());
   }

@@ -89,8 +89,8 @@ std::unique_ptr<TZemRecord> TZem73002::ReadRecord(int ANumber) {
   for (int k = 0; k < blocks; ++k) {
     const int count = std::min(len - k * block, block);
     if (blocks > 9) BeginDetail("Блок №" + std::to_string(k + 1));
-    Transact(HexByte(ctl::kReadRecord) + LeHex(static_cast<uint32_t>(ANumber), 2) + LeHex(static_cast<uint32_t>(k * block), 2) +
-                 LeHex(static_cast<uint32_t>(count), 1),
+    Transact(HexByte(ctl::kReadRecord) + LeHex(static_cast<uint32_t>(ANumber), 2) +
+                 LeHex(static_cast<uint32_t>(k * block), 2) + LeHex(static_cast<uint32_t>(count), 1),
              1, Transactions());
     if (blocks > 9) EndDetail();
     if (!Succeeded()) {
@@ -114,7 +114,9 @@ std::unique_ptr<TZemRecord> TZem73002::DecodeRecord(const std::string& AData) {
     SetResult(rcRecordLengthBad);
     return nullptr;
   }
-  auto byteAt = [&](int n) { return static_cast<int>(ReadValueAt(AData, static_cast<uint16_t>(n), kFormatUnsignedLE, 1)); };
+  auto byteAt = [&](int n) {
+    return static_cast<int>(ReadValueAt(AData, static_cast<uint16_t>(n), kFormatUnsignedLE, 1));
+  };
   auto rec = TZemRecord::Create();
   rec->StoredCheck = static_cast<uint8_t>(byteAt(len - 1));
   rec->ComputedCheck = image_sections::CheckByte(image_sections::HexByteSum(AData, 0, static_cast<size_t>(len) - 1));
@@ -162,8 +164,8 @@ std::unique_ptr<TZemDataBlock> TZem73002::PollAdapter(int AIndex) {
   TCustomAdapter* adapter = e->Adapters[static_cast<size_t>(AIndex)].get();
   auto* a = dynamic_cast<TParametersAdapter*>(adapter);
   BeginAction(0, "Опрос внешнего устройства", 0, 2);
-  BeginDetail("Опрос адаптера #" + std::to_string(AIndex) + " (" + (adapter ? adapter->Attributes.Name : std::string()) +
-              ")");
+  BeginDetail("Опрос адаптера #" + std::to_string(AIndex) + " (" +
+              (adapter ? adapter->Attributes.Name : std::string()) + ")");
   const int saved = TimeOutMs();
   uint16_t factor = 5;
   if (const auto* series = dynamic_cast<const TZem73002SeriesAdapter*>(adapter)) {
@@ -209,8 +211,9 @@ void TZem73002::SetClock(TDateTime ATime) {
   RestartDetail();
   const TDateParts d = DecodeDate(ATime);
   const TTimeParts t = DecodeTime(ATime);
-  Transact(HexByte(ctl::kSetClock) + Bcd(t.Second) + Bcd(t.Minute) + Bcd(t.Hour) + Bcd(d.Day) + Bcd(d.Month) + Bcd(d.Year % 100), 1,
-           Transactions());
+  Transact(HexByte(ctl::kSetClock) + Bcd(t.Second) + Bcd(t.Minute) + Bcd(t.Hour) + Bcd(d.Day) + Bcd(d.Month) +
+               Bcd(d.Year % 100),
+           1, Transactions());
   EndDetail();
 }
 
@@ -298,7 +301,8 @@ TVersion TZem73002::ReadVersion() {
       const std::string text = Cp866ToUtf8(raw);
       const auto sep = static_cast<uint8_t>(raw[2]);
       const auto isDigits = [&](size_t at) {
-        return std::isdigit(static_cast<unsigned char>(raw[at])) && std::isdigit(static_cast<unsigned char>(raw[at + 1]));
+        return std::isdigit(static_cast<unsigned char>(raw[at])) &&
+               std::isdigit(static_cast<unsigned char>(raw[at + 1]));
       };
       if (sep >= 32 && sep <= 47 && isDigits(0) && isDigits(3)) {
         v.Text = text;

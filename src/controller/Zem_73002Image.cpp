@@ -115,7 +115,8 @@ void TZem73002::DecodeImage(const std::string& AImage) {
   for (size_t i = 0; i < d.PollTimes.size(); ++i) {
     const uint8_t b = ByteAt(bytes, kPollTimesAt + 2 * i);
     d.PollTimeFlags[i] = b > 127;
-    const int hour = image_sections::FromBcd(b & 0x7F), minute = image_sections::FromBcd(ByteAt(bytes, kPollTimesAt + 2 * i + 1));
+    const int hour = image_sections::FromBcd(b & 0x7F),
+              minute = image_sections::FromBcd(ByteAt(bytes, kPollTimesAt + 2 * i + 1));
     TDateTime t = 0;
     if (hour >= 0 && minute >= 0 && TryEncodeTime(hour, minute, 0, 0, t)) {
       d.PollTimes[i] = t;

@@ -133,7 +133,8 @@ void DecodeProgrammDesc(std::string_view image, TProgrammDesc& p) {
   p.ProgFlag3 = (f & 8) != 0;
   const size_t end = 2 * (static_cast<size_t>(p.ProgAddress) + static_cast<size_t>(p.ProgLength));
   p.ProgText.clear();
-  if (p.ProgMode == 2 && image.size() >= end) p.ProgText = std::string(image.substr(2 * p.ProgAddress, 2 * p.ProgLength));
+  if (p.ProgMode == 2 && image.size() >= end)
+    p.ProgText = std::string(image.substr(2 * p.ProgAddress, 2 * p.ProgLength));
 }
 
 void EncodeProgrammDesc(std::string& image, const TProgrammDesc& p) {
@@ -149,7 +150,8 @@ void EncodeProgrammDesc(std::string& image, const TProgrammDesc& p) {
   PutWord(image, 651, p.Param651);
   Put(image, 653, (p.ProgFlag90 ? 0x90 : 0) | (p.ProgFlag0 ? 1 : 0) | (p.ProgFlag1 ? 2 : 0) | (p.ProgFlag2 ? 4 : 0) |
                       (p.ProgFlag3 ? 8 : 0));
-  if (p.ProgMode == 2 && !p.ProgText.empty()) image.replace(2 * static_cast<size_t>(p.ProgAddress), p.ProgText.size(), p.ProgText);
+  if (p.ProgMode == 2 && !p.ProgText.empty())
+    image.replace(2 * static_cast<size_t>(p.ProgAddress), p.ProgText.size(), p.ProgText);
 }
 
 void DecodeBase(std::string_view image, int k, TArchiveBaseDesc& d) {
@@ -611,7 +613,8 @@ int TZem73002RC::ImageEnd() const {
     if (e.Sender.HasAlarms)
       end = std::max(end, e.Sender.AlarmPosition + static_cast<int>(kAlarmRecordSize) * e.Sender.AlarmCount);
   }
-  if (e.ProgrammPresent() && e.Programm.ProgMode == 2) end = std::max(end, e.Programm.ProgAddress + e.Programm.ProgLength);
+  if (e.ProgrammPresent() && e.Programm.ProgMode == 2)
+    end = std::max(end, e.Programm.ProgAddress + e.Programm.ProgLength);
   return std::max(end, kRCHeaderSize);
 }
 

@@ -111,8 +111,8 @@ struct TExtWaitProcParams {
 };
 
 using TPacketEvent = std::function<void(TCustomDevice* ADevice, const std::string& APacket, const std::string& AData)>;
-using TDeviceActionEvent = std::function<void(TCustomDevice* ADevice, uint8_t AActionCode, const std::string& AActionStr,
-                                              int32_t AActionSize, uint8_t AActionType)>;
+using TDeviceActionEvent = std::function<void(TCustomDevice* ADevice, uint8_t AActionCode,
+                                              const std::string& AActionStr, int32_t AActionSize, uint8_t AActionType)>;
 using TExecuteEvent = std::function<bool(TCustomDevice* ADevice, uint8_t ATranasction)>;
 using TExternalWaitProc = std::function<void(TCustomDevice* ADevice, int32_t ATimeOut, uint8_t ATransaction)>;
 using TExternalWaitProc2 = std::function<void(TCustomDevice* ADevice, TExtWaitProcParams& AParams)>;

@@ -491,17 +491,35 @@ class TFESection : public TFEItem, public virtual IFESection, public ISectionBuf
     return true;
   }
   bool SetChar(uint8_t id, char v) override { return SetVia(id, feByte, [&](TFEParameter& p) { p.SetChar(v); }); }
-  bool SetShortInt(uint8_t id, int8_t v) override { return SetVia(id, feByte, [&](TFEParameter& p) { p.SetShortInt(v); }); }
+  bool SetShortInt(uint8_t id, int8_t v) override {
+    return SetVia(id, feByte, [&](TFEParameter& p) { p.SetShortInt(v); });
+  }
   bool SetByte(uint8_t id, uint8_t v) override { return SetVia(id, feByte, [&](TFEParameter& p) { p.SetByte(v); }); }
   bool SetWord(uint8_t id, uint16_t v) override { return SetVia(id, feWord, [&](TFEParameter& p) { p.SetWord(v); }); }
-  bool SetLongWord(uint8_t id, uint32_t v) override { return SetVia(id, feLongWord, [&](TFEParameter& p) { p.SetLongWord(v); }); }
-  bool SetInteger(uint8_t id, int32_t v) override { return SetVia(id, feLongWord, [&](TFEParameter& p) { p.SetInteger(v); }); }
-  bool SetInt64(uint8_t id, int64_t v) override { return SetVia(id, feArray8Of1, [&](TFEParameter& p) { p.SetInt64(v); }); }
-  bool SetString(uint8_t id, std::string_view v) override { return SetVia(id, feArray8Of1, [&](TFEParameter& p) { p.SetString(v); }); }
-  bool SetWideString(uint8_t id, std::u16string_view v) override { return SetVia(id, feArray8Of2, [&](TFEParameter& p) { p.SetWideString(v); }); }
-  bool SetSingle(uint8_t id, float v) override { return SetVia(id, feArray8Of1, [&](TFEParameter& p) { p.SetSingle(v); }); }
-  bool SetDouble(uint8_t id, double v) override { return SetVia(id, feArray8Of1, [&](TFEParameter& p) { p.SetDouble(v); }); }
-  bool SetExtended(uint8_t id, const FEExtended& v) override { return SetVia(id, feArray8Of1, [&](TFEParameter& p) { p.SetExtended(v); }); }
+  bool SetLongWord(uint8_t id, uint32_t v) override {
+    return SetVia(id, feLongWord, [&](TFEParameter& p) { p.SetLongWord(v); });
+  }
+  bool SetInteger(uint8_t id, int32_t v) override {
+    return SetVia(id, feLongWord, [&](TFEParameter& p) { p.SetInteger(v); });
+  }
+  bool SetInt64(uint8_t id, int64_t v) override {
+    return SetVia(id, feArray8Of1, [&](TFEParameter& p) { p.SetInt64(v); });
+  }
+  bool SetString(uint8_t id, std::string_view v) override {
+    return SetVia(id, feArray8Of1, [&](TFEParameter& p) { p.SetString(v); });
+  }
+  bool SetWideString(uint8_t id, std::u16string_view v) override {
+    return SetVia(id, feArray8Of2, [&](TFEParameter& p) { p.SetWideString(v); });
+  }
+  bool SetSingle(uint8_t id, float v) override {
+    return SetVia(id, feArray8Of1, [&](TFEParameter& p) { p.SetSingle(v); });
+  }
+  bool SetDouble(uint8_t id, double v) override {
+    return SetVia(id, feArray8Of1, [&](TFEParameter& p) { p.SetDouble(v); });
+  }
+  bool SetExtended(uint8_t id, const FEExtended& v) override {
+    return SetVia(id, feArray8Of1, [&](TFEParameter& p) { p.SetExtended(v); });
+  }
   bool SetArray(uint8_t id, const void* data, uint32_t count, uint8_t sizeClass) override {
     uint8_t t;
     if (!TFEParameter::ArrayType(count, sizeClass, t)) return false;
@@ -518,15 +536,33 @@ class TFESection : public TFEItem, public virtual IFESection, public ISectionBuf
     return true;
   }
   bool TryGetChar(uint8_t id, char& v) const override { return TryGet(id, 1, v, [](auto& p) { return p.GetChar(); }); }
-  bool TryGetShortInt(uint8_t id, int8_t& v) const override { return TryGet(id, 1, v, [](auto& p) { return p.GetShortInt(); }); }
-  bool TryGetByte(uint8_t id, uint8_t& v) const override { return TryGet(id, 1, v, [](auto& p) { return p.GetByte(); }); }
-  bool TryGetWord(uint8_t id, uint16_t& v) const override { return TryGet(id, 2, v, [](auto& p) { return p.GetWord(); }); }
-  bool TryGetLongWord(uint8_t id, uint32_t& v) const override { return TryGet(id, 4, v, [](auto& p) { return p.GetLongWord(); }); }
-  bool TryGetInteger(uint8_t id, int32_t& v) const override { return TryGet(id, 4, v, [](auto& p) { return p.GetInteger(); }); }
-  bool TryGetInt64(uint8_t id, int64_t& v) const override { return TryGet(id, 8, v, [](auto& p) { return p.GetInt64(); }); }
-  bool TryGetSingle(uint8_t id, float& v) const override { return TryGet(id, 4, v, [](auto& p) { return p.GetSingle(); }); }
-  bool TryGetDouble(uint8_t id, double& v) const override { return TryGet(id, 8, v, [](auto& p) { return p.GetDouble(); }); }
-  bool TryGetExtended(uint8_t id, FEExtended& v) const override { return TryGet(id, 10, v, [](auto& p) { return p.GetExtended(); }); }
+  bool TryGetShortInt(uint8_t id, int8_t& v) const override {
+    return TryGet(id, 1, v, [](auto& p) { return p.GetShortInt(); });
+  }
+  bool TryGetByte(uint8_t id, uint8_t& v) const override {
+    return TryGet(id, 1, v, [](auto& p) { return p.GetByte(); });
+  }
+  bool TryGetWord(uint8_t id, uint16_t& v) const override {
+    return TryGet(id, 2, v, [](auto& p) { return p.GetWord(); });
+  }
+  bool TryGetLongWord(uint8_t id, uint32_t& v) const override {
+    return TryGet(id, 4, v, [](auto& p) { return p.GetLongWord(); });
+  }
+  bool TryGetInteger(uint8_t id, int32_t& v) const override {
+    return TryGet(id, 4, v, [](auto& p) { return p.GetInteger(); });
+  }
+  bool TryGetInt64(uint8_t id, int64_t& v) const override {
+    return TryGet(id, 8, v, [](auto& p) { return p.GetInt64(); });
+  }
+  bool TryGetSingle(uint8_t id, float& v) const override {
+    return TryGet(id, 4, v, [](auto& p) { return p.GetSingle(); });
+  }
+  bool TryGetDouble(uint8_t id, double& v) const override {
+    return TryGet(id, 8, v, [](auto& p) { return p.GetDouble(); });
+  }
+  bool TryGetExtended(uint8_t id, FEExtended& v) const override {
+    return TryGet(id, 10, v, [](auto& p) { return p.GetExtended(); });
+  }
   bool TryGetString(uint8_t id, std::string& v) const override {
     v.clear();
     return TryGet(id, 0, v, [](auto& p) { return p.GetString(); });
@@ -542,14 +578,30 @@ class TFESection : public TFEItem, public virtual IFESection, public ISectionBuf
     return tryGet(v) ? v : def;
   }
   char GetChar(uint8_t id, char d) const override { return GetOr(d, [&](char& v) { return TryGetChar(id, v); }); }
-  int8_t GetShortInt(uint8_t id, int8_t d) const override { return GetOr(d, [&](int8_t& v) { return TryGetShortInt(id, v); }); }
-  uint8_t GetByte(uint8_t id, uint8_t d) const override { return GetOr(d, [&](uint8_t& v) { return TryGetByte(id, v); }); }
-  uint16_t GetWord(uint8_t id, uint16_t d) const override { return GetOr(d, [&](uint16_t& v) { return TryGetWord(id, v); }); }
-  uint32_t GetLongWord(uint8_t id, uint32_t d) const override { return GetOr(d, [&](uint32_t& v) { return TryGetLongWord(id, v); }); }
-  int32_t GetInteger(uint8_t id, int32_t d) const override { return GetOr(d, [&](int32_t& v) { return TryGetInteger(id, v); }); }
-  int64_t GetInt64(uint8_t id, int64_t d) const override { return GetOr(d, [&](int64_t& v) { return TryGetInt64(id, v); }); }
-  float GetSingle(uint8_t id, float d) const override { return GetOr(d, [&](float& v) { return TryGetSingle(id, v); }); }
-  double GetDouble(uint8_t id, double d) const override { return GetOr(d, [&](double& v) { return TryGetDouble(id, v); }); }
+  int8_t GetShortInt(uint8_t id, int8_t d) const override {
+    return GetOr(d, [&](int8_t& v) { return TryGetShortInt(id, v); });
+  }
+  uint8_t GetByte(uint8_t id, uint8_t d) const override {
+    return GetOr(d, [&](uint8_t& v) { return TryGetByte(id, v); });
+  }
+  uint16_t GetWord(uint8_t id, uint16_t d) const override {
+    return GetOr(d, [&](uint16_t& v) { return TryGetWord(id, v); });
+  }
+  uint32_t GetLongWord(uint8_t id, uint32_t d) const override {
+    return GetOr(d, [&](uint32_t& v) { return TryGetLongWord(id, v); });
+  }
+  int32_t GetInteger(uint8_t id, int32_t d) const override {
+    return GetOr(d, [&](int32_t& v) { return TryGetInteger(id, v); });
+  }
+  int64_t GetInt64(uint8_t id, int64_t d) const override {
+    return GetOr(d, [&](int64_t& v) { return TryGetInt64(id, v); });
+  }
+  float GetSingle(uint8_t id, float d) const override {
+    return GetOr(d, [&](float& v) { return TryGetSingle(id, v); });
+  }
+  double GetDouble(uint8_t id, double d) const override {
+    return GetOr(d, [&](double& v) { return TryGetDouble(id, v); });
+  }
   FEExtended GetExtended(uint8_t id, const FEExtended& d) const override {
     return GetOr(d, [&](FEExtended& v) { return TryGetExtended(id, v); });
   }

@@ -121,7 +121,8 @@ bool TZOLVUpdater::ReadSignature(std::string& ASignature) {
 }
 
 bool TZOLVUpdater::EnterProgrammingMode(const std::string& ASignature) {
-  return Command("Вход в режим программирования", HexByte(zolv::kSignature) + HexByte(zolv::kSignatureEnterLoader) + BytesToHexUpper(ASignature));
+  return Command("Вход в режим программирования",
+                 HexByte(zolv::kSignature) + HexByte(zolv::kSignatureEnterLoader) + BytesToHexUpper(ASignature));
 }
 
 bool TZOLVUpdater::SwitchHighSpeed() { return Command("Переход на высокую скорость", HexByte(zolv::kHighSpeed)); }
@@ -134,7 +135,8 @@ bool TZOLVUpdater::BeginUpdate(const std::string& ATrailer) {
 void TZOLVUpdater::WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t) {
   const uint32_t n = AAddress / kFirmwareBlockSize;
   FireDetail(dmRepeat, "Запись блока №" + std::to_string(n), 0);
-  Transact(HexByte(zolv::kWriteBlock) + HexByte(n & 0xFF) + HexByte((n >> 8) & 0xFF) + HexByte(ACount) + AData, 1, Transactions());
+  Transact(HexByte(zolv::kWriteBlock) + HexByte(n & 0xFF) + HexByte((n >> 8) & 0xFF) + HexByte(ACount) + AData, 1,
+           Transactions());
   if (LastResult().Code == rcOK.Code) FLastBlock = n;
   else EndDetail();
 }
@@ -162,7 +164,8 @@ bool TZOLVUpdater::WriteProgrammingInfo(const std::string& AData) {
   char stamp[40];
   std::snprintf(stamp, sizeof stamp, "%02d%02d%02d%02d%02d%02d", t.tm_mday % 100, (t.tm_mon + 1) % 100,
                 t.tm_year % 100, t.tm_hour % 100, t.tm_min % 100, t.tm_sec % 100);
-  return Command("Запись времени программирования", HexByte(zolv::kWriteProgrammingInfo) + std::string(stamp) + BytesToHexUpper(AData));
+  return Command("Запись времени программирования",
+                 HexByte(zolv::kWriteProgrammingInfo) + std::string(stamp) + BytesToHexUpper(AData));
 }
 
 bool TZOLVUpdater::EndUpdate() { return Command("Окончание обновления", HexByte(zolv::kEndUpdate)); }

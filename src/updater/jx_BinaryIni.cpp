@@ -147,7 +147,9 @@ class TJXBinaryValue final : public IJXSectionValue, public std::enable_shared_f
 
   bool AsBoolean() const override { return GetLE(data_, 1) != 0; }
   std::uint8_t AsByte() const override { return static_cast<std::uint8_t>(GetLE(data_, 1)); }
-  std::int32_t AsInteger() const override { return static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLE(data_, 4))); }
+  std::int32_t AsInteger() const override {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLE(data_, 4)));
+  }
   std::string AsString() const override { return data_; }
   std::u16string AsWideString() const override {
     std::u16string w(data_.size() / 2, u'\0');
@@ -356,7 +358,8 @@ class TJXBinarySection final : public IJXRootSection, public std::enable_shared_
     for (const auto& v : values_)
       if (v) vals.push_back(v.get());
 
-    std::uint32_t check = kJBinHeaderKey ^ static_cast<std::uint32_t>(subs.size()) ^ static_cast<std::uint32_t>(vals.size());
+    std::uint32_t check =
+        kJBinHeaderKey ^ static_cast<std::uint32_t>(subs.size()) ^ static_cast<std::uint32_t>(vals.size());
     PutU32(out, static_cast<std::uint32_t>(subs.size()));
     PutU32(out, static_cast<std::uint32_t>(vals.size()));
     for (auto* s : subs) {
@@ -395,9 +398,11 @@ class TJXBinarySection final : public IJXRootSection, public std::enable_shared_
     sections_.reserve(nS);
     values_.reserve(nV);
     for (std::uint32_t i = 0; i < nS; ++i)
-      sections_.push_back(std::make_shared<TJXBinarySection>(static_cast<std::int32_t>(GetU32(ids.data() + 4 * i)), self));
+      sections_.push_back(
+          std::make_shared<TJXBinarySection>(static_cast<std::int32_t>(GetU32(ids.data() + 4 * i)), self));
     for (std::uint32_t i = 0; i < nV; ++i)
-      values_.push_back(std::make_shared<TJXBinaryValue>(static_cast<std::int32_t>(GetU32(ids.data() + 4 * (nS + i))), self));
+      values_.push_back(
+          std::make_shared<TJXBinaryValue>(static_cast<std::int32_t>(GetU32(ids.data() + 4 * (nS + i))), self));
 
     std::string block;
     switch (ReadData(r, block)) {

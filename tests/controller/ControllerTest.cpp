@@ -199,7 +199,8 @@ TEST_P(BothFramings, EachAttemptSearchesOnlyItsOwnBytes) {
   z.SetTransactions(2);
   const std::string selfTest = HexByte(ctl::kStartSelfTest);
   auto request = [&](uint8_t sender) {
-    return packet ? BuildPacketFrame(std::string{'\x01', static_cast<char>(sender), static_cast<char>(ctl::kStartSelfTest)})
+    return packet ? BuildPacketFrame(
+                        std::string{'\x01', static_cast<char>(sender), static_cast<char>(ctl::kStartSelfTest)})
                   : BuildAsciiFrame(1, sender, selfTest);
   };
   // Sender 1, device 1, status 0.

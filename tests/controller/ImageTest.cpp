@@ -436,7 +436,12 @@ TEST(Image, EncoderRefusesWhatDoesNotFit) {
   const Case cases[] = {
       {"start-up text of 255 bytes", [](TZem73002Eprom&) {}, ""},
       {"start-up text of 256 bytes", [](TZem73002Eprom& e) { e.InitText += 'x'; }, rcImageTextLength.Text},
-      {"a long text with no start-up block", [](TZem73002Eprom& e) { e.InitText.assign(5000, 'x'); e.ModemPresent = false; }, ""},
+      {"a long text with no start-up block",
+       [](TZem73002Eprom& e) {
+         e.InitText.assign(5000, 'x');
+         e.ModemPresent = false;
+       },
+       ""},
       {"16 adapters",
        [](TZem73002Eprom& e) {
          e.Adapters.push_back(TZem73002SeriesAdapter::Create(&e));
@@ -586,7 +591,8 @@ TEST_P(ImageTraffic, ReadAndWriteConfiguration) {
     actions.clear();
     r.zem.WriteConfiguration();
     ASSERT_EQ(r.zem.LastResult().Code, 0) << r.zem.LastResult().Text;
-    EXPECT_EQ(actions, std::vector<std::string>{"Запись конфигурации устройства|" + std::to_string(c.writeSize) + "|1"});
+    EXPECT_EQ(actions,
+              std::vector<std::string>{"Запись конфигурации устройства|" + std::to_string(c.writeSize) + "|1"});
     q = r.sim.Requests();
     ASSERT_EQ(q.size(), c.requests);
     for (size_t k = 0; k < q.size(); ++k) {

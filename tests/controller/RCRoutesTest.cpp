@@ -130,7 +130,8 @@ TEST(RCRoutes, RoundTripsAndEndBytes) {
     TZemRoutes back(3);
     ASSERT_TRUE(back.Parse(image)) << c.name;
     ASSERT_EQ(back.RouteCount(), routes.RouteCount()) << c.name;
-    for (int g = 0; g < routes.RouteCount(); ++g) EXPECT_EQ(back.Routes[g].Variants, routes.Routes[g].Variants) << c.name;
+    for (int g = 0; g < routes.RouteCount(); ++g)
+      EXPECT_EQ(back.Routes[g].Variants, routes.Routes[g].Variants) << c.name;
     ASSERT_EQ(back.FrameList.Count(), routes.FrameList.Count()) << c.name;
     for (int i = 0; i < back.FrameList.Count(); ++i)
       EXPECT_EQ(back.FrameList.GetFrame(i)->Frame, routes.FrameList.GetFrame(i)->Frame) << c.name;

@@ -485,8 +485,9 @@ TEST(Port, TheWorkerRunsAtThePortsPriority) {
   // Whether this program may raise a thread's priority at all (root with
   // the right, or a nice limit that allows it), tried on a thread of its own.
   bool mayRaise = false;
-  std::thread([&] { mayRaise = base > -20 && ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), base - 1) == 0; })
-      .join();
+  std::thread([&] {
+    mayRaise = base > -20 && ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), base - 1) == 0;
+  }).join();
   struct Case {
     TThreadPriority priority;
     int step;  // -1 lower (a higher nice value), 0 normal, 1 higher

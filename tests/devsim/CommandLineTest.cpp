@@ -170,10 +170,12 @@ TEST(DevsimCommandLine, BadDeviceOptionsAreRefusedWithAMessage) {
       {{"modem"}, "devsim: unknown device modem (see devsim --help)"},
       {{"--drop", "x", "radio"}, "devsim: --drop takes a number from 0 to 2147483647, not 'x'"},
       {{"--split", "-1", "zolv"}, "devsim: --split takes a number from 0 to 2147483647, not '-1'"},
-      {{"--bad-check", "2147483648", "zolv"}, "devsim: --bad-check takes a number from 0 to 2147483647, not '2147483648'"},
+      {{"--bad-check", "2147483648", "zolv"},
+       "devsim: --bad-check takes a number from 0 to 2147483647, not '2147483648'"},
       {{"--bad-check"}, "devsim: --bad-check needs a value (see devsim --help)"},
       {{"--drop", "1", "scripted", "a=b"}, "devsim: --drop is for a controller, zolv or radio device, not scripted"},
-      {{"--split", "0", "--garbage", "x", "demo"}, "devsim: --split is for a controller, zolv or radio device, not demo"},
+      {{"--split", "0", "--garbage", "x", "demo"},
+       "devsim: --split is for a controller, zolv or radio device, not demo"},
       {{"--garbage", "x", "bogus"}, "devsim: unknown device bogus (see devsim --help)"},
   };
   for (const auto& c : cases) {

@@ -113,11 +113,17 @@ TEST(DevsimFaults, WhatEachFaultPutsOnTheLine) {
   const Case cases[] = {
       {"no fault", [](Faults&) {}, answer, answer},
       {"garbage before every answer", [&](Faults& f) { f.garbage = noise; },
-       whole([&](const Subject& s) { return noise + s.answer; }), whole([&](const Subject& s) { return noise + s.answer; })},
+       whole([&](const Subject& s) { return noise + s.answer; }),
+       whole([&](const Subject& s) { return noise + s.answer; })},
       {"one answer split at every byte", [](Faults& f) { f.splitBytes = 1; },
        [](const Subject& s) { return Bytes(s.answer); }, answer},
-      {"garbage and a split: the garbage is split too", [&](Faults& f) { f.garbage = "ab"; f.splitBytes = 1; },
-       [](const Subject& s) { return Bytes("ab" + s.answer); }, whole([](const Subject& s) { return "ab" + s.answer; })},
+      {"garbage and a split: the garbage is split too",
+       [&](Faults& f) {
+         f.garbage = "ab";
+         f.splitBytes = 1;
+       },
+       [](const Subject& s) { return Bytes("ab" + s.answer); },
+       whole([](const Subject& s) { return "ab" + s.answer; })},
       {"a stale copy first", [](Faults& f) { f.staleFirst = 1; },
        whole([](const Subject& s) { return s.stale + s.answer; }), answer},
       {"a copy with a wrong check byte first", [](Faults& f) { f.corruptFirst = 1; },

@@ -38,7 +38,8 @@ struct Record {
   std::string Encode() const {
     std::uint32_t check = kJBinHeaderKey ^ static_cast<std::uint32_t>(sectionIds.size()) ^
                           static_cast<std::uint32_t>(valueIds.size());
-    std::string s = U32(static_cast<std::uint32_t>(sectionIds.size())) + U32(static_cast<std::uint32_t>(valueIds.size()));
+    std::string s =
+        U32(static_cast<std::uint32_t>(sectionIds.size())) + U32(static_cast<std::uint32_t>(valueIds.size()));
     for (auto id : sectionIds) s += U32(id), check ^= id;
     for (auto id : valueIds) s += U32(id), check ^= id;
     s += U32(breakHeaderCheck ? check + 1 : check);

@@ -80,7 +80,8 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
     const std::string& p = r.params;
     const uint8_t c = r.command;
     if (c == zolv::kReadWorkMode) {
-      data = faults_.modeData ? *faults_.modeData : std::string(1, static_cast<char>(loader_ ? kLoaderMode : mainMode_));
+      data =
+          faults_.modeData ? *faults_.modeData : std::string(1, static_cast<char>(loader_ ? kLoaderMode : mainMode_));
     } else if (!loader_) {
       if (c == zolv::kReadMainVersion) {
         data = mainVersion_;

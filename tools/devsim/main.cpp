@@ -125,7 +125,8 @@ std::unique_ptr<zem::devsim::Device> MakeDevice(const zem::devsim::CommandLine& 
     zolv->SetFaults(WithLineFaults<ZolvDevice::Faults>(cl.faults));
     zolv->OnReset = [z = zolv.get(), expect = cl.zolv.expect] {
       std::printf("received %d blocks", z->BlocksStored());
-      if (!expect.empty()) std::printf("; image %s %s", z->ImageMatchesFile(expect) ? "matches" : "differs from", expect.c_str());
+      if (!expect.empty())
+        std::printf("; image %s %s", z->ImageMatchesFile(expect) ? "matches" : "differs from", expect.c_str());
       std::printf("\n");
       std::fflush(stdout);
     };

@@ -109,8 +109,10 @@ void TPortConfigForm::accept() {
   Settings.SetPortName(PortComboBox->currentText().toStdString());
   Settings.SetBaudRate(*speed);
   // A list without a selection keeps the value it had.
-  if (DataBitsComboBox->currentIndex() >= 0) Settings.SetDataBits(static_cast<uint8_t>(DataBitsComboBox->currentIndex() + 5));
-  if (StopBitsComboBox->currentIndex() >= 0) Settings.SetStopBits(static_cast<TStopBits>(StopBitsComboBox->currentIndex()));
+  if (DataBitsComboBox->currentIndex() >= 0)
+    Settings.SetDataBits(static_cast<uint8_t>(DataBitsComboBox->currentIndex() + 5));
+  if (StopBitsComboBox->currentIndex() >= 0)
+    Settings.SetStopBits(static_cast<TStopBits>(StopBitsComboBox->currentIndex()));
   if (ParityComboBox->currentIndex() >= 0) Settings.SetParity(static_cast<TParitys>(ParityComboBox->currentIndex()));
   if (DTRComboBox->currentIndex() >= 0) Settings.SetDTRControl(static_cast<TDTRControl>(DTRComboBox->currentIndex()));
   if (RTSComboBox->currentIndex() >= 0) Settings.SetRTSControl(static_cast<TRTSControl>(RTSComboBox->currentIndex()));

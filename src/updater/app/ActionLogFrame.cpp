@@ -292,15 +292,16 @@ TActionLog_Frame::TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* par
     if (!FApplyingWidth) FTree->SetKeptWidth(column, width);
   };
   // Entries the model already holds (a log shown anew).
-  std::function<void(const std::shared_ptr<ISimpleIntfList>&)> addAll = [&](const std::shared_ptr<ISimpleIntfList>& list) {
-    if (!list) return;
-    for (int i = 0; i < list->Count(); ++i) {
-      auto node = std::dynamic_pointer_cast<ILogNode>(list->Get(i));
-      if (!node) continue;
-      NodeAdded(node);
-      addAll(node->Children());
-    }
-  };
+  std::function<void(const std::shared_ptr<ISimpleIntfList>&)> addAll =
+      [&](const std::shared_ptr<ISimpleIntfList>& list) {
+        if (!list) return;
+        for (int i = 0; i < list->Count(); ++i) {
+          auto node = std::dynamic_pointer_cast<ILogNode>(list->Get(i));
+          if (!node) continue;
+          NodeAdded(node);
+          addAll(node->Children());
+        }
+      };
   addAll(FLogger->Children());
   if (FLogger->Blinking()) FBlinkTimer.start();
 }

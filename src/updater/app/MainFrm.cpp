@@ -343,7 +343,9 @@ void TForm1::RzButton8Click() {
 void TForm1::Guarded(const std::function<void()>& AAction) {
   zem::Guarded(
       AAction,
-      [this](const std::string& error) { FNotifier->MessageBox(error, windowTitle().toStdString(), MB_OK | MB_ICONERROR); },
+      [this](const std::string& error) {
+        FNotifier->MessageBox(error, windowTitle().toStdString(), MB_OK | MB_ICONERROR);
+      },
       "Ошибка связи");
 }
 

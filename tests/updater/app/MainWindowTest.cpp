@@ -308,8 +308,8 @@ TEST(PendrelWindow, CommandLineRunUploadsAndCloses) {
   TempDir dir;
   const std::string fw = WriteFirmware(dir, 32778, 3);
   ZolvLine device(57600, false);
-  Window w(dir, {"-port=" + QString::fromStdString(device.Path()), "/BR=Auto", "-Firmware=" + QString::fromStdString(fw),
-                 "-Mode=Auto", "-CloseIfOK", "-TimeOut=150"});
+  Window w(dir, {"-port=" + QString::fromStdString(device.Path()), "/BR=Auto",
+                 "-Firmware=" + QString::fromStdString(fw), "-Mode=Auto", "-CloseIfOK", "-TimeOut=150"});
   EXPECT_TRUE(w->CommandLineRun().Ran);
   EXPECT_TRUE(w->CommandLineRun().Ok);
   EXPECT_EQ(w->ExitStatus(), 0);

@@ -150,7 +150,8 @@ TEST(PendrelProgram, HeadlessRunsEndAndSayWhy) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     // The last session left another file behind: it must never be sent.
-    std::ofstream(dir.Path() + "/pendrel.settings") << "[common]\nFW file=" << WriteFirmware(files, 32769, 9, "old.fw") << "\n";
+    std::ofstream(dir.Path() + "/pendrel.settings")
+        << "[common]\nFW file=" << WriteFirmware(files, 32769, 9, "old.fw") << "\n";
     ZolvLine device(57600, false);
     devsim::ZolvDevice::Faults f;
     f.silent = c.silent ? devsim::Faults::kAlways : 0;
