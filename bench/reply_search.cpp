@@ -25,21 +25,8 @@
 
 namespace {
 
+using bench_times::Collector;
 using bench_times::Median;
-
-// Each repetition's CPU time per iteration, by benchmark: the searches run
-// on one thread, and on a shared machine the time it waits for a core is
-// not theirs.
-class CpuCollector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, std::vector<double>> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 constexpr size_t kUpdaterBuffer = 5000;
 constexpr size_t kConfiguratorBuffer = 15000;
@@ -160,7 +147,7 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Initialize(&argc, argv);
-  CpuCollector c;
+  Collector c(Collector::TClock::Cpu);
   benchmark::RunSpecifiedBenchmarks(&c);
 
   // Per byte, against the floor of the same text's kind at the same size.
