@@ -40,6 +40,12 @@ void TPortSettings::SetDTRControl(TDTRControl V) {
   FDCB.Flags = (FDCB.Flags & ~dcb::DtrMask) | ((static_cast<uint32_t>(V) << dcb::DtrShift) & dcb::DtrMask);
 }
 
+// The line layer reads the control fields by these values.
+static_assert(static_cast<uint32_t>(TDTRControl::DTR_DISABLE) == dcb::DtrDisable);
+static_assert(static_cast<uint32_t>(TRTSControl::RTS_DISABLE) == dcb::RtsDisable);
+static_assert(static_cast<uint32_t>(TRTSControl::RTS_HANDHSAKE) == dcb::RtsHandshake);
+static_assert(static_cast<uint32_t>(TRTSControl::RTS_TOGGLE) == dcb::RtsToggle);
+
 void TPortSettings::SetRTSControl(TRTSControl V) {
   FDCB.Flags = (FDCB.Flags & ~dcb::RtsMask) | ((static_cast<uint32_t>(V) << dcb::RtsShift) & dcb::RtsMask);
 }

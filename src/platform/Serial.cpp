@@ -85,7 +85,7 @@ bool DcbToTermios(const Dcb& ADcb, termios& ATios) {
   ATios.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF | IXANY);
   if (ADcb.Parity != 0 && (ADcb.Flags & dcb::fParity)) ATios.c_iflag |= INPCK;
   const uint32_t rts = (ADcb.Flags & dcb::RtsMask) >> dcb::RtsShift;
-  if ((ADcb.Flags & dcb::fOutxCtsFlow) || rts == 2) ATios.c_cflag |= CRTSCTS;
+  if ((ADcb.Flags & dcb::fOutxCtsFlow) || rts == dcb::RtsHandshake) ATios.c_cflag |= CRTSCTS;
   if (ADcb.Flags & dcb::fOutX) ATios.c_iflag |= IXON;
   if (ADcb.Flags & dcb::fInX) ATios.c_iflag |= IXOFF;
   ATios.c_cc[VSTART] = ADcb.XonChar ? static_cast<cc_t>(ADcb.XonChar) : 0x11;
@@ -265,16 +265,15 @@ bool ApplyLineSettings(int AFd, const Dcb& ADcb, LineSetup* ASetup) {
   const uint32_t dtr = (ADcb.Flags & dcb::DtrMask) >> dcb::DtrShift;
   const uint32_t rts = (ADcb.Flags & dcb::RtsMask) >> dcb::RtsShift;
   int bit = TIOCM_DTR;
-  ::ioctl(AFd, dtr == 0 ? TIOCMBIC : TIOCMBIS, &bit);
+  ::ioctl(AFd, dtr == dcb::DtrDisable ? TIOCMBIC : TIOCMBIS, &bit);
   // In RS-485 mode the driver alone drives RTS.
-  constexpr uint32_t kRtsToggle = 3;
-  if (rts == kRtsToggle) {
+  if (rts == dcb::RtsToggle) {
     ASetup->Rs485FlagsBefore = SetRs485RtsToggle(AFd);
     ASetup->RtsToggleMissing = !ASetup->Rs485FlagsBefore;
   }
   if (!ASetup->Rs485FlagsBefore) {
     bit = TIOCM_RTS;
-    ::ioctl(AFd, rts == 0 ? TIOCMBIC : TIOCMBIS, &bit);
+    ::ioctl(AFd, rts == dcb::RtsDisable ? TIOCMBIC : TIOCMBIS, &bit);
   }
   ::tcflush(AFd, TCIOFLUSH);
   return true;

@@ -55,6 +55,11 @@ inline constexpr uint32_t fNull = 1u << 11;
 inline constexpr int RtsShift = 12;
 inline constexpr uint32_t RtsMask = 3u << RtsShift;
 inline constexpr uint32_t fAbortOnError = 1u << 14;
+// The values of the DTR and RTS control fields.
+inline constexpr uint32_t DtrDisable = 0;
+inline constexpr uint32_t RtsDisable = 0;
+inline constexpr uint32_t RtsHandshake = 2;
+inline constexpr uint32_t RtsToggle = 3;
 }  // namespace dcb
 
 // The device path for a port name: "COMn" (any letter case, n >= 1) is
