@@ -88,9 +88,6 @@ constexpr TParameterRow kMeasuringChannelRCRows[] = {
 
 constexpr uint8_t kHeaterFlagBit = 0x02;
 
-// Every module answers all its values to one request.
-std::string OneGroup(size_t ACount) { return std::string(ACount, '\0'); }
-
 }  // namespace
 
 THeaterRCModuleAdapter::THeaterRCModuleAdapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <bitset>
-#include <charconv>
 #include <limits>
 #include <string>
 
 #include "adapters/SettingsFields.h"
+#include "adapters/SettingsText.h"
 #include "core/HexText.h"
 #include "platform/CodePage.h"
 
@@ -227,7 +227,7 @@ constexpr uint8_t kPC6806Groups[] = {0, 0, 0, 0, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2
 
 // Settings bytes of the ЦЭ6823 line's text fields.
 constexpr size_t kAddressTextByte = 0;
-constexpr size_t kPasswordByte = 8;
+constexpr size_t kC6823PasswordByte = 8;
 constexpr size_t kTextFieldLength = 8;
 
 // The parameters "Ki" and "Ku", and the first energy that needs them.
@@ -240,20 +240,6 @@ constexpr uint64_t kC6823RequestOverheadMs = 550;
 
 // Bytes of the ПЦ-6806 meter address, from settings byte 0 on.
 constexpr TSettingsField kPC6806Address{0, 4, kFormatUnsignedLE};
-
-// A signed decimal number filling the whole text; 0 for anything else (an
-// empty text, other characters, a number beyond 32 bits).
-int32_t DecimalOrZero(std::string_view AText) {
-  if (!AText.empty() && AText.front() == '+') {
-    AText.remove_prefix(1);
-    if (!AText.empty() && AText.front() == '-') return 0;  // one sign only
-  }
-  int32_t value = 0;
-  const char* end = AText.data() + AText.size();
-  const auto [ptr, ec] = std::from_chars(AText.data(), end, value);
-  if (ec != std::errc() || ptr != end) return 0;
-  return value;
-}
 
 // Number of distinct request groups among the chosen parameters that have a
 // place in the group string, as the base poll estimate counts them.
@@ -283,11 +269,11 @@ namespace c6823_detail {
 void TC6823PasswordField::WritePassword(std::string_view AText) {
   std::string bytes = Utf8ToCp1251(AText);
   bytes.resize(kTextFieldLength, '\0');
-  WriteSettingsBytes(kPasswordByte, bytes);
+  WriteSettingsBytes(kC6823PasswordByte, bytes);
 }
 
 std::string TC6823PasswordField::ReadPassword() const {
-  return Cp1251ToUtf8(FieldBytes(*this, kPasswordByte, kTextFieldLength, true));
+  return Cp1251ToUtf8(FieldBytes(*this, kC6823PasswordByte, kTextFieldLength, true));
 }
 
 void TC6823Operations<true>::SetAddressByteBit7(bool AFlag) {

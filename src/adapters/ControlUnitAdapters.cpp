@@ -100,9 +100,6 @@ constexpr TSettingsField kRMATimerAddress{0, 2, kFormatUnsignedLE};
 // One byte of the block, as the encoder writes a number into it.
 constexpr TSettingsField ByteField(uint8_t AByte) { return {AByte, 1, kFormatUnsignedLE}; }
 
-// Every device answers all its values to one request.
-std::string OneGroup(size_t ACount) { return std::string(ACount, '\0'); }
-
 }  // namespace
 
 TKSUB::TKSUB(TCustomEprom* AOwner) : TAdapterClass(AOwner) {

@@ -7,8 +7,8 @@ namespace zem {
 namespace {
 
 constexpr size_t kFlagByte = 0;
-constexpr size_t kPasswordByte = 1;
-constexpr size_t kPasswordDigits = 16;  // 8 bytes given as hex digits
+constexpr size_t kGranPasswordByte = 1;
+constexpr size_t kGranPasswordDigits = 16;  // 8 bytes given as hex digits
 
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
@@ -178,21 +178,21 @@ TGranElectroBase::TGranElectroBase(TCustomEprom* AOwner) : TAdapterClass(AOwner)
 }
 
 bool TGranElectroBase::SetPassword(std::string_view AHexText) {
-  if (AHexText.size() < kPasswordDigits) return false;
+  if (AHexText.size() < kGranPasswordDigits) return false;
   std::string bytes;
-  for (size_t i = 0; i < kPasswordDigits; i += 2) {
+  for (size_t i = 0; i < kGranPasswordDigits; i += 2) {
     const int v = HexPairValue(AHexText, i);
     if (v < 0) return false;
     bytes.push_back(static_cast<char>(v));
   }
-  WriteSettingsBytes(kPasswordByte, bytes);
+  WriteSettingsBytes(kGranPasswordByte, bytes);
   return true;
 }
 
 std::string TGranElectroBase::GetPassword() const {
   std::string digits;
-  for (size_t i = 0; i < kPasswordDigits / 2; ++i) {
-    AppendHexByte(digits, SettingsByte(kPasswordByte + i));
+  for (size_t i = 0; i < kGranPasswordDigits / 2; ++i) {
+    AppendHexByte(digits, SettingsByte(kGranPasswordByte + i));
   }
   return digits;
 }

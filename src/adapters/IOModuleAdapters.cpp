@@ -95,9 +95,6 @@ constexpr TParameterRow kPulseCounter2ArchRows[] = {
 constexpr uint8_t kPulseCounter2ArchGroups[] = {1, 1, 1, 0, 37, 37, 37, 37, 37, 37};
 static_assert(std::size(kPulseCounter2ArchGroups) == std::size(kPulseCounter2ArchRows));
 
-// Every module answers all its values to one request.
-std::string OneGroup(size_t ARows) { return std::string(ARows, '\0'); }
-
 }  // namespace
 
 TPulseCounter15ModuleAdapter::TPulseCounter15ModuleAdapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {

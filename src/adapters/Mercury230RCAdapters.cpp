@@ -15,7 +15,7 @@ namespace {
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
 
 // The "K" that begins "Kоэффициент мощности" is Latin, the rest Cyrillic.
-constexpr TParameterRow kMercury230ARRows[] = {
+constexpr TParameterRow kRCMercury230ARRows[] = {
     {"Серийный номер", "SN", 3, 0, 0, 4, 1, false, 0, 0, 0, 3, 1.0, 0},  // 1
     {"Адрес", "A", 3, 1, 4, 1, 1, false, 0, 0, 0, 3, 1.0, 0},  // 2
     {"Код состояния", "KC", 3, 1, 5, 5, 1, false, 0, 0, 0, 20, 1.0, 0},  // 3
@@ -60,7 +60,7 @@ constexpr TParameterRow kMercury230M220Row[] = {
     {"Флаги приема", "", 3, 1, 123, 3, 1, false, 0, 0, 0, 3, 1.0, 0},  // 39
 };
 // Time and date, then the 230AR record seven bytes further on.
-constexpr TParameterRow kMercury230ARTRows[] = {
+constexpr TParameterRow kRCMercury230ARTRows[] = {
     {"Время", "Tm", 3, 0, 0, 3, 1, false, 0, 0, 0, 3, 1.0, 0},  // 1
     {"Дата", "Dt", 3, 0, 3, 4, 1, false, 0, 0, 0, 3, 1.0, 0},  // 2
     {"Серийный номер", "SN", 3, 0, 7, 4, 1, false, 0, 0, 0, 3, 1.0, 0},  // 3
@@ -103,7 +103,7 @@ constexpr TParameterRow kMercury230ARTRows[] = {
     {"Частота сети", "f", 0, 1, 127, 3, 1, false, 13, 0, 0, 5, 0.01, 0},  // 40
 };
 // Codes keep two characters: the tariff rows carry the codes of the totals.
-constexpr TParameterRow kMercury230ART2Rows[] = {
+constexpr TParameterRow kRCMercury230ART2Rows[] = {
     {"Время", "Tm", 3, 0, 0, 3, 1, false, 0, 0, 0, 3, 1.0, 0},  // 1
     {"Дата", "Dt", 3, 0, 3, 4, 1, false, 0, 0, 0, 3, 1.0, 0},  // 2
     {"Серийный номер", "SN", 3, 0, 7, 4, 1, false, 0, 0, 0, 3, 1.0, 0},  // 3
@@ -144,18 +144,18 @@ constexpr TParameterRow kMercury230ART2Rows[] = {
     {"Частота сети", "f", 0, 1, 131, 3, 1, false, 13, 0, 0, 5, 0.01, 0},  // 38
 };
 
-constexpr uint8_t kMercury230ARGroups[] = {1,  2,  3,  4,  4,  5,  5,  6,  6,  7,  7,  8,  8,  9,  10, 11, 11, 11, 11,
+constexpr uint8_t kRCMercury230ARGroups[] = {1,  2,  3,  4,  4,  5,  5,  6,  6,  7,  7,  8,  8,  9,  10, 11, 11, 11, 11,
                                            12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 15, 15, 15, 16, 16, 16, 16, 17};
 constexpr uint8_t kMercury230M220Groups[] = {1, 2, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 10, 11, 11, 11, 11, 12, 12, 12,
                                              12, 13, 13, 13, 13, 14, 14, 14, 15, 15, 15, 16, 16, 16, 16, 17, 0};
-constexpr uint8_t kMercury230ARTGroups[] = {1, 1, 2, 3, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 11, 12, 12, 12, 12, 13,
+constexpr uint8_t kRCMercury230ARTGroups[] = {1, 1, 2, 3, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 11, 12, 12, 12, 12, 13,
                                             13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 16, 16, 16, 17, 17, 17, 17, 18};
-constexpr uint8_t kMercury230ART2Groups[] = {1, 1, 2, 3, 4, 5, 5, 5, 5, 6,  6,  6,  6,  7,  7,  7,  7,  8,  8,
+constexpr uint8_t kRCMercury230ART2Groups[] = {1, 1, 2, 3, 4, 5, 5, 5, 5, 6,  6,  6,  6,  7,  7,  7,  7,  8,  8,
                                              8, 8, 9, 9, 9, 9, 10, 11, 12, 13, 14, 15, 15, 15, 16, 16, 16, 17, 18};
-static_assert(std::size(kMercury230ARGroups) == std::size(kMercury230ARRows));
-static_assert(std::size(kMercury230M220Groups) == std::size(kMercury230ARRows) + std::size(kMercury230M220Row));
-static_assert(std::size(kMercury230ARTGroups) == std::size(kMercury230ARTRows));
-static_assert(std::size(kMercury230ART2Groups) == std::size(kMercury230ART2Rows));
+static_assert(std::size(kRCMercury230ARGroups) == std::size(kRCMercury230ARRows));
+static_assert(std::size(kMercury230M220Groups) == std::size(kRCMercury230ARRows) + std::size(kMercury230M220Row));
+static_assert(std::size(kRCMercury230ARTGroups) == std::size(kRCMercury230ARTRows));
+static_assert(std::size(kRCMercury230ART2Groups) == std::size(kRCMercury230ART2Rows));
 
 }  // namespace
 
@@ -190,33 +190,33 @@ void TMercury230BaseRC::SetAccessLevel(int32_t ALevel) {
 
 TMercury230AR::TMercury230AR(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "Эл. сч. Меркурий 230AR";
-  SetParameters(kMercury230ARRows);
+  SetParameters(kRCMercury230ARRows);
   SpeedCode = 5;
   LineFormat = 2;
 }
 
-std::string TMercury230AR::RequestGroups() const { return GroupsOf(kMercury230ARGroups); }
+std::string TMercury230AR::RequestGroups() const { return GroupsOf(kRCMercury230ARGroups); }
 
 TMercury230M220::TMercury230M220(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "Эл. сч. Меркурий 230 M220";
-  SetParameters(kMercury230M220Row, static_cast<int32_t>(std::size(kMercury230ARRows)));
+  SetParameters(kMercury230M220Row, static_cast<int32_t>(std::size(kRCMercury230ARRows)));
 }
 
 std::string TMercury230M220::RequestGroups() const { return GroupsOf(kMercury230M220Groups); }
 
 TMercury230ART_RC::TMercury230ART_RC(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "Эл. сч. Меркурий 230ART";
-  SetParameters(kMercury230ARTRows);
+  SetParameters(kRCMercury230ARTRows);
   LineFormat = 2;
 }
 
-std::string TMercury230ART_RC::RequestGroups() const { return GroupsOf(kMercury230ARTGroups); }
+std::string TMercury230ART_RC::RequestGroups() const { return GroupsOf(kRCMercury230ARTGroups); }
 
 TMercury230ART2_RC::TMercury230ART2_RC(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "Эл. сч. Меркурий 230ART2";
-  SetParameters(kMercury230ART2Rows);
+  SetParameters(kRCMercury230ART2Rows);
 }
 
-std::string TMercury230ART2_RC::RequestGroups() const { return GroupsOf(kMercury230ART2Groups); }
+std::string TMercury230ART2_RC::RequestGroups() const { return GroupsOf(kRCMercury230ART2Groups); }
 
 }  // namespace zem

@@ -234,13 +234,13 @@ constexpr TSettingsField kMercuryAddress{0, 6, kFormatUnsignedLE};
 constexpr TSettingsField kMercury200MAddress{0, 8, kFormatUnsignedLE};
 
 // Where the 230 line keeps its password: settings bytes 4-9.
-constexpr size_t kPasswordByte = 4;
-constexpr size_t kPasswordDigits = 12;
+constexpr size_t kMercury230PasswordByte = 4;
+constexpr size_t kMercury230PasswordDigits = 12;
 
 // The request of "Тариф суммарный" and the four tariffs it is summed from.
 constexpr int kTotalParameter = 6;
-constexpr int kFirstTariff = 2;
-constexpr int kLastTariff = 5;
+constexpr int kMercuryFirstTariff = 2;
+constexpr int kMercuryLastTariff = 5;
 
 }  // namespace
 
@@ -268,7 +268,7 @@ std::string TMercury::BuildRequestMask(uint64_t ASelection) const {
   std::string mask = TZem73002SeriesAdapter::BuildRequestMask(ASelection);
   if (!((ASelection >> kTotalParameter) & 1)) return mask;
   const std::string groups = RequestGroups();
-  for (int p = kFirstTariff; p <= kLastTariff; ++p) {
+  for (int p = kMercuryFirstTariff; p <= kMercuryLastTariff; ++p) {
     const auto g = static_cast<uint8_t>(groups[static_cast<size_t>(p)]);
     const size_t at = 2 * (g / 8);
     const int byte = HexPairValue(mask, at);
@@ -319,12 +319,12 @@ uint32_t TMercury230Base::PollTimeEstimate(uint64_t ASelection) const {
 }
 
 bool TMercury230Base::SetPassword(std::string_view AText) {
-  if (AText.size() < kPasswordDigits) return false;
-  const std::string_view digits = AText.substr(0, kPasswordDigits);
+  if (AText.size() < kMercury230PasswordDigits) return false;
+  const std::string_view digits = AText.substr(0, kMercury230PasswordDigits);
   if (!std::all_of(digits.begin(), digits.end(), IsHexDigit)) return false;
   // Byte by byte, so the settings text keeps its upper-case digits.
-  for (size_t i = 0; i < kPasswordDigits; i += 2) {
-    SetSettingsByte(kPasswordByte + i / 2, static_cast<uint8_t>(HexPairValue(digits, i)));
+  for (size_t i = 0; i < kMercury230PasswordDigits; i += 2) {
+    SetSettingsByte(kMercury230PasswordByte + i / 2, static_cast<uint8_t>(HexPairValue(digits, i)));
   }
   return true;
 }

@@ -88,7 +88,7 @@ constexpr TParameterRow kMirC03_2Rows[] = {
 constexpr uint8_t kMirC03_2Groups[] = {1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
                                        3};
 
-constexpr size_t kPasswordDigits = 16;
+constexpr size_t kMirPasswordDigits = 16;
 constexpr size_t kPasswordPosition = 2;  // settings byte 1
 
 }  // namespace
@@ -102,11 +102,11 @@ TMirC03Base::TMirC03Base(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 bool TMirC03Base::SetPassword(std::string_view AHexText) {
   if (!std::all_of(AHexText.begin(), AHexText.end(), IsHexDigit)) return false;
-  std::string digits(AHexText.substr(0, kPasswordDigits));
-  digits.insert(0, kPasswordDigits - digits.size(), '0');
+  std::string digits(AHexText.substr(0, kMirPasswordDigits));
+  digits.insert(0, kMirPasswordDigits - digits.size(), '0');
   for (char& c : digits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (SettingsText.size() < kPasswordPosition + kPasswordDigits) return false;
-  SettingsText.replace(kPasswordPosition, kPasswordDigits, digits);
+  if (SettingsText.size() < kPasswordPosition + kMirPasswordDigits) return false;
+  SettingsText.replace(kPasswordPosition, kMirPasswordDigits, digits);
   return true;
 }
 

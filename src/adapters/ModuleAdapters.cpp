@@ -118,7 +118,7 @@ TPulseCounter24ModuleAdapter::TPulseCounter24ModuleAdapter(TCustomEprom* AOwner)
   PollTimeout = 140;
 }
 
-std::string TPulseCounter24ModuleAdapter::RequestGroups() const { return std::string(25, '\0'); }
+std::string TPulseCounter24ModuleAdapter::RequestGroups() const { return OneGroup(25); }
 
 TPulseCounter8ModuleAdapter::TPulseCounter8ModuleAdapter(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
   Attributes.Name = "ЗЕМ 7300.5 МИ-8";

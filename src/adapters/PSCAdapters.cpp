@@ -31,8 +31,8 @@ static_assert(std::size(kPSCGroups) == std::size(kPSCRows));
 
 // "Сумма по тарифам" and the four tariffs it sums.
 constexpr int kSumParameter = 6;
-constexpr size_t kFirstTariff = 2;
-constexpr size_t kLastTariff = 5;
+constexpr size_t kPSCFirstTariff = 2;
+constexpr size_t kPSCLastTariff = 5;
 
 }  // namespace
 
@@ -77,7 +77,7 @@ std::string TPSC3_4Adapter::BuildRequestMask(uint64_t ASelection) const {
   std::string mask = TZem73002SeriesAdapter::BuildRequestMask(ASelection);
   if (!((ASelection >> kSumParameter) & 1)) return mask;
   const std::string groups = RequestGroups();
-  for (size_t i = kFirstTariff; i <= kLastTariff && i < groups.size(); ++i) {
+  for (size_t i = kPSCFirstTariff; i <= kPSCLastTariff && i < groups.size(); ++i) {
     const auto g = static_cast<uint8_t>(groups[i]);
     const size_t at = 2 * (g / 8);
     const int byte = HexPairValue(mask, at);

@@ -6,7 +6,7 @@ namespace zem {
 
 namespace {
 
-constexpr TSettingsField kAddressField{0, 4, kFormatUnsignedLE};
+constexpr TSettingsField kSAE1AddressField{0, 4, kFormatUnsignedLE};
 
 // {Caption, Code, Kind, Format, Offset, Size, SettingFlag, Selected,
 //  MeasureGroup, MeasureUnit, MeasureUnit2, DisplayFormat, Scale, Range}
@@ -81,10 +81,10 @@ TSAE1::TSAE1(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 
 std::string TSAE1::RequestGroups() const { return GroupsOf(kSAE1Groups); }
 
-int32_t TSAE1::GetAddress() const { return ReadSettingsField(*this, kAddressField); }
+int32_t TSAE1::GetAddress() const { return ReadSettingsField(*this, kSAE1AddressField); }
 
 void TSAE1::SetAddress(int32_t AAddress) {
-  WriteSettingsField(*this, kAddressField, AAddress);
+  WriteSettingsField(*this, kSAE1AddressField, AAddress);
   UpdateCaption();
 }
 

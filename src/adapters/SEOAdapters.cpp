@@ -60,7 +60,7 @@ TSEO6605::TSEO6605(TCustomEprom* AOwner) : TAdapterClass(AOwner) {
 }
 
 // The meter answers everything in one request.
-std::string TSEO6605::RequestGroups() const { return std::string(std::size(kSEO6605Rows), '\0'); }
+std::string TSEO6605::RequestGroups() const { return OneGroup(std::size(kSEO6605Rows)); }
 
 int32_t TSEO6605::GetAddress() const {
   if (SettingsText.size() < kAddressDigits) return -1;

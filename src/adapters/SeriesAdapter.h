@@ -117,6 +117,9 @@ class TZem73002SeriesAdapter : public TAdapterClass<TZem73002SeriesAdapter, TPar
   static std::string GroupsOf(std::span<const uint8_t> AGroups) {
     return std::string(AGroups.begin(), AGroups.end());
   }
+  // A RequestGroups string of devices that answer all ACount values to one
+  // request.
+  static std::string OneGroup(size_t ACount) { return std::string(ACount, '\0'); }
 
   TPollTimeout PollTimeout = 0;  // answer time-out, in steps of 50 ms
   uint8_t PollAttempts = kConfiguratorBuild ? 3 : 4;

@@ -12,8 +12,11 @@ namespace zem {
 // and nothing else); AFallback when it is empty, not such a number, or out
 // of range.
 inline int32_t DecimalOr(std::string_view AText, int32_t AFallback) {
-  if (!AText.empty() && AText.front() == '+') AText.remove_prefix(1);
-  if (AText.empty() || AText.front() == '+') return AFallback;
+  if (!AText.empty() && AText.front() == '+') {
+    AText.remove_prefix(1);
+    if (!AText.empty() && (AText.front() == '+' || AText.front() == '-')) return AFallback;  // one sign only
+  }
+  if (AText.empty()) return AFallback;
   int32_t value = 0;
   const char* end = AText.data() + AText.size();
   const auto [ptr, ec] = std::from_chars(AText.data(), end, value);
