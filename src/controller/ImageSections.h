@@ -87,6 +87,9 @@ inline void WriteText(std::string& image, size_t byteAt, const std::string& hex)
   image.replace(2 * byteAt, hex.size(), hex);
 }
 
+// Whether a frame field's value lies in 0..max, the range its bits hold.
+constexpr bool Fits(int32_t v, int32_t max) { return v >= 0 && v <= max; }
+
 // A text the format can carry: whole hex bytes, at most 255 of them.
 inline bool IsWritableText(const std::string& text) {
   if (text.size() % 2 != 0 || text.size() / 2 > 255) return false;

@@ -8,9 +8,8 @@ namespace zem {
 
 namespace {
 
+using image_sections::Fits;
 using image_sections::IsWritableText;
-
-bool Fits(int32_t v, int32_t max) { return v >= 0 && v <= max; }
 
 TFrameStore DecodeFrame(std::string_view image, int f) {
   TFrameStore store;

@@ -41,7 +41,7 @@ bool IsHexBytes(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return IsHexDigit(c); });
 }
 
-bool Fits(int32_t v, int32_t max) { return v >= 0 && v <= max; }
+using image_sections::Fits;
 
 int FrameBytes(const TZemSenderFrame& f) {
   return 9 + static_cast<int>(std::min(f.SendText.size() / 2, kMaxSendBytes)) +

@@ -63,7 +63,7 @@ void PutCheck(std::string& image, size_t from, size_t count, size_t at) {
 }
 
 // Clock-change moments 0 and 1: month, day, hour at 695 + 3i.
-constexpr size_t kClockChangeAt = 695;
+constexpr size_t kRCClockChangeAt = 695;
 
 // Poll times are fractions of a day written as BCD hours and minutes. An
 // entry of valid digits is a time even past a day (25 00 is 25:00), so that
@@ -246,8 +246,8 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
   e.RAMSize = TZem73002RCEprom::UpperAddressToKB(W(img, 3));
   e.EPROMSize = TZem73002RCEprom::UpperAddressToKB(W(img, 5));
   e.FlashSize = TZem73002RCEprom::UpperAddressToKB(W(img, 7));
-  e.SummerTime = image_sections::ReadClockChange(img, kClockChangeAt);
-  e.WinterTime = image_sections::ReadClockChange(img, kClockChangeAt + image_sections::kClockChangeBytes);
+  e.SummerTime = image_sections::ReadClockChange(img, kRCClockChangeAt);
+  e.WinterTime = image_sections::ReadClockChange(img, kRCClockChangeAt + image_sections::kClockChangeBytes);
   const int field10 = W(img, 10);
   e.Field10Time = (field10 >> 4) * 800;
   e.Field10Code = field10 & 15;
@@ -538,8 +538,8 @@ void TZem73002RC::EncodeImage(std::string& AImage) {
   PutWord(text, 3, TZem73002RCEprom::KBToUpperAddress(e.RAMSize));
   PutWord(text, 5, TZem73002RCEprom::KBToUpperAddress(e.EPROMSize));
   PutWord(text, 7, TZem73002RCEprom::KBToUpperAddress(e.FlashSize));
-  image_sections::WriteClockChange(text, kClockChangeAt, e.SummerTime);
-  image_sections::WriteClockChange(text, kClockChangeAt + image_sections::kClockChangeBytes, e.WinterTime);
+  image_sections::WriteClockChange(text, kRCClockChangeAt, e.SummerTime);
+  image_sections::WriteClockChange(text, kRCClockChangeAt + image_sections::kClockChangeBytes, e.WinterTime);
   EncodePollTimes(text, e);
   PutWord(text, 672, e.WatchDog);
   Put(text, 674, e.DailyRestart ? 0 : 1);
