@@ -17,6 +17,9 @@
 
 namespace zem {
 
+// The library's text (UTF-8) as Qt's.
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
 class QtUserNotifier : public UserNotifier {
  public:
   explicit QtUserNotifier(QWidget* parent = nullptr) : parent_(parent) {}

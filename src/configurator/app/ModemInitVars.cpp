@@ -21,8 +21,6 @@ namespace zem {
 namespace {
 constexpr const char* kCaption = "Варианты инициализации модема";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // The design widths suit a smaller font than the system's: a column starts
 // no narrower than its caption, a number column no narrower than a
 // five-digit value, and "Передача" as wide as a typical modem command.

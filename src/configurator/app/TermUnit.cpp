@@ -25,7 +25,7 @@
 namespace zem {
 
 namespace {
-constexpr const char* kCaption = "Конфигуратор GPRS";
+constexpr const char* kProgramCaption = "Конфигуратор GPRS";
 
 QString FromCp1251(const std::string& bytes) { return QString::fromStdString(Cp1251ToUtf8(bytes)); }
 std::string ToCp1251(const QString& text) { return Utf8ToCp1251(text.toStdString()); }
@@ -173,7 +173,7 @@ TTermForm::~TTermForm() {
 }
 
 void TTermForm::Message(const std::string& text, unsigned flags) {
-  if (notifier_) notifier_->MessageBox(text, kCaption, flags);
+  if (notifier_) notifier_->MessageBox(text, kProgramCaption, flags);
 }
 
 TermFormat TTermForm::Format() const { return BinRadio->isChecked() ? TermFormat::Bin : TermFormat::Ascii; }

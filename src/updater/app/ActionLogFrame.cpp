@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "gui/QtUserInterface.h"
+
 namespace zem {
 
 namespace {
@@ -110,8 +112,6 @@ class NoteDelegate : public QStyledItemDelegate {
     return size;
   }
 };
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

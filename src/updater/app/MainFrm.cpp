@@ -30,8 +30,6 @@ const char* const kFormSection = "TForm1";
 // device wait: one frame at 60 Hz.
 constexpr qint64 kEventFrameMs = 16;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 bool DirExists(const std::string& dir) {
   std::error_code ec;
   return !dir.empty() && std::filesystem::is_directory(dir, ec);
