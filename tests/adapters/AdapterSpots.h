@@ -51,6 +51,11 @@ inline constexpr int kC6823AddressByte = kConfiguratorBuild ? 0 : 1;
 
 // The settings block of a class that leaves all 21 bytes at 0.
 inline constexpr std::string_view kZeroSettings = "000000000000000000000000000000000000000000";
+// The settings blocks new ПСЧ-3/4 and СЭТ adapters start with, RC meters and
+// archives alike. ПСЧ-3/4: meter address "001" and the text "83571"; СЭТ:
+// variant flag and password "736184".
+inline constexpr std::string_view kPSCSettings = "303031383335373100000000000000000000000000";
+inline constexpr std::string_view kSETSettings = "010000003733363138340000000000000000000000";
 
 // Bits 0 .. n-1: every row of an n-row class chosen.
 constexpr uint64_t AllRows(int n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }

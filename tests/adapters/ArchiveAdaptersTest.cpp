@@ -15,12 +15,9 @@ namespace {
 
 using namespace adapter_spots;
 
-// The settings blocks of new archive adapters. ПСЧ-3/4: meter address "001"
-// and the text "83571"; СЭТ: variant flag and password "736184", the
-// journal's byte 10; Меркурий 230: access level and password, then the
-// archive's bytes from 11 on.
-constexpr std::string_view kPSCSettings = "303031383335373100000000000000000000000000";
-constexpr std::string_view kSETSettings = "010000003733363138340000000000000000000000";
+// The settings blocks of new archive adapters besides kPSCSettings and
+// kSETSettings. СЭТ journal: the journal's byte 10; Меркурий 230: access
+// level and password, then the archive's bytes from 11 on.
 constexpr std::string_view kSETJournalSettings = "010000003733363138340100000000000000000000";
 constexpr std::string_view kM230ArchSettings = "000000000147263895042701000000000000000000";
 constexpr std::string_view kM230DaySettings = "00000000014726389504271106A600000000000000";

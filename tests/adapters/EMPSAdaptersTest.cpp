@@ -13,7 +13,7 @@ namespace {
 using namespace adapter_spots;
 
 // The password "52847396" as character codes in bytes 8-15.
-const std::string kFreshSettings = std::string(16, '0') + "3532383437333936" + std::string(10, '0');
+const std::string kEMPSSettings = std::string(16, '0') + "3532383437333936" + std::string(10, '0');
 
 TEST(EMPSAdapters, TableGroupsAndDefaults) {
   auto a = TEMPSD210S4Adapter::Create(nullptr);
@@ -28,7 +28,7 @@ TEST(EMPSAdapters, TableGroupsAndDefaults) {
   EXPECT_EQ(a->PollAttempts, 3);  // in both builds
   EXPECT_EQ(a->LineFormat, 2);
   EXPECT_EQ(a->Address, 1);
-  EXPECT_EQ(a->SettingsText, kFreshSettings);
+  EXPECT_EQ(a->SettingsText, kEMPSSettings);
   EXPECT_EQ(a->GetAddress(), 0);
 
   // Cells read by hand off the meter's record table (row indexes count from
@@ -132,7 +132,7 @@ TEST(EMPSAdapters, RCClassesTablesDefaultsAndChoices) {
   const TClassSpot classes[] = {
       {.Class = &AdapterFactory<TEMPS_D210S4Adapter>, .TypeCode = 67, .Name = "Эл. сч. EMPS D210S4", .Rows = 11,
        .SpeedCode = 5, .PollTimeout = 24, .PollAttempts = 3, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kFreshSettings, .Address = 0},
+       .Settings = kEMPSSettings, .Address = 0},
       {.Class = &AdapterFactory<TEMPS_X_4XXX1Adapter>, .TypeCode = 69, .Name = "Эл. сч. EMPS X 4XXX", .Rows = 36,
        .SpeedCode = 5, .PollTimeout = 10, .PollAttempts = 3, .LineFormat = 2, .FrameFormat = 0,
        .Settings = kXSettings, .Address = 1},

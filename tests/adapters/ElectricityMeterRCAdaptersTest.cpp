@@ -14,11 +14,6 @@ namespace {
 
 using namespace adapter_spots;
 
-// ПСЧ-3/4: meter address "001" and the text "83571".
-constexpr std::string_view kPSCSettings = "303031383335373100000000000000000000000000";
-// The variant flag and the СЭТ password "736184".
-constexpr std::string_view kSETSettings = "010000003733363138340000000000000000000000";
-
 TEST(ElectricityMeterRCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   ExpectSpots<TReplyTable>({{&AdapterFactory<TSEB2AAdapter>, -1},
                             {&AdapterFactory<TPSC3Adapter>, -1},

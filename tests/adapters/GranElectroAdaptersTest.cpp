@@ -12,7 +12,7 @@ namespace {
 using namespace adapter_spots;
 
 // Flag byte 01, the default password's 16 digits, then zeros.
-constexpr std::string_view kSettings = "01" "8152649370815264" "000000000000000000000000";
+constexpr std::string_view kGranSettings = "01" "8152649370815264" "000000000000000000000000";
 
 TEST(GranElectroAdapters, TablesRunOnWithOneGroupPerRow) {
   ExpectSpots<TReplyTable>({{&AdapterFactory<TGranElectro>, 159},
@@ -26,18 +26,18 @@ TEST(GranElectroAdapters, DefaultsRowsAndChoicesAreTheMeters) {
   const TClassSpot classes[] = {
       {.Class = &AdapterFactory<TGranElectro>, .TypeCode = 89, .Name = "Эл. сч. Гран-Электро СС301", .Rows = 40,
        .SpeedCode = 4, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kSettings, .Address = 1},
+       .Settings = kGranSettings, .Address = 1},
       {.Class = &AdapterFactory<TGranElectro2>, .TypeCode = 90, .Name = "Эл. сч. Гран-Электро СС301 II", .Rows = 39,
        .SpeedCode = 4, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kSettings, .Address = 1},
+       .Settings = kGranSettings, .Address = 1},
       {.Class = &AdapterFactory<TGranElectroMonth>, .TypeCode = 91, .Name = "Эл. сч. Гран-Электро СС301 мес.",
        .Rows = 38,
        .SpeedCode = 4, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kSettings, .Address = 1, .Archive = kArchive},
+       .Settings = kGranSettings, .Address = 1, .Archive = kArchive},
       {.Class = &AdapterFactory<TGranElectroHH>, .TypeCode = 118, .Name = "Эл. сч. Гран-Электро СС301 срезы",
        .Rows = 10,
        .SpeedCode = 4, .PollTimeout = 4, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kSettings, .Address = 1, .Archive = kArchive},
+       .Settings = kGranSettings, .Address = 1, .Archive = kArchive},
   };
   // clang-format on
   ExpectSpots(classes);
@@ -108,7 +108,7 @@ TEST(GranElectroAdapters, AddressIsTheAddressByteAndLeavesTheSettingsAlone) {
   EXPECT_EQ(a.Address, 12);
   EXPECT_EQ(a.GetAddress(), 12);
   EXPECT_EQ(a.Attributes.Name, "Эл. сч. Гран-Электро СС301 №12");
-  EXPECT_EQ(a.SettingsText, kSettings);
+  EXPECT_EQ(a.SettingsText, kGranSettings);
 }
 
 TEST(GranElectroAdapters, PasswordTakesSixteenHexDigitsAndRefusesAnythingElse) {
@@ -133,7 +133,7 @@ TEST(GranElectroAdapters, PasswordTakesSixteenHexDigitsAndRefusesAnythingElse) {
     EXPECT_EQ(a.SettingsText.size(), kSettingsTextLength);
     EXPECT_EQ(a.SettingsText.substr(0, 2), "01") << c.Text;
     EXPECT_EQ(a.GetPassword(), c.Digits) << c.Text;
-    EXPECT_EQ(a.SettingsText.substr(18), kSettings.substr(18)) << c.Text;
+    EXPECT_EQ(a.SettingsText.substr(18), kGranSettings.substr(18)) << c.Text;
   }
   // A settings text cut short by its owner is not written past its end.
   TGranElectro a(nullptr);
@@ -146,9 +146,9 @@ TEST(GranElectroAdapters, FlagByteLeavesThePasswordAlone) {
   TGranElectroHH a(nullptr);
   a.SetByte0Flag(false);
   EXPECT_EQ(a.SettingsText.substr(0, 2), "00");
-  EXPECT_EQ(a.SettingsText.substr(2), kSettings.substr(2));
+  EXPECT_EQ(a.SettingsText.substr(2), kGranSettings.substr(2));
   a.SetByte0Flag(true);
-  EXPECT_EQ(a.SettingsText, kSettings);
+  EXPECT_EQ(a.SettingsText, kGranSettings);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 using namespace adapter_spots;
 
 // Settings byte 0, the default password at bytes 1-8, bytes 9-20.
-constexpr std::string_view kDefaultSettings = "00" "8152649370815264" "000000000000000000000000";
+constexpr std::string_view kMirSettings = "00" "8152649370815264" "000000000000000000000000";
 
 TEST(MirAdapters, TablesRunOnWithOneGroupPerRow) {
   ExpectSpots<TReplyTable>({{&AdapterFactory<TMirC03_1>, 153}, {&AdapterFactory<TMirC03_2>, 134}});
@@ -23,10 +23,10 @@ TEST(MirAdapters, DefaultsRowsAndChoicesAreTheMeters) {
   const TClassSpot classes[] = {
       {.Class = &AdapterFactory<TMirC03_1>, .TypeCode = 140, .Name = "Эл. сч. МИР С-03 энергия", .Rows = 38,
        .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kDefaultSettings, .Address = 1},
+       .Settings = kMirSettings, .Address = 1},
       {.Class = &AdapterFactory<TMirC03_2>, .TypeCode = 141, .Name = "Эл. сч. МИР С-03 мощность", .Rows = 28,
        .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kDefaultSettings, .Address = 1},
+       .Settings = kMirSettings, .Address = 1},
   };
   // clang-format on
   ExpectSpots(classes);

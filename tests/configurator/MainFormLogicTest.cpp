@@ -4,6 +4,7 @@
 #include "common/WaitUntil.h"
 #include "common/TempDir.h"
 #include "configurator/MainFormLogic.h"
+#include "configurator/TestConfigs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,14 +27,6 @@ devsim::RadioModule::Faults Silent(int n) {
   devsim::RadioModule::Faults f;
   f.silent = n;
   return f;
-}
-
-std::shared_ptr<IRMConfig> NewConfig() { return CreateRMConfig(NewFERootSection()); }
-
-std::string ImageOf(IRMConfig& c) {
-  std::string image;
-  EXPECT_TRUE(c.SaveToString(image));
-  return image;
 }
 
 // A configuration with something in every section the window does not show.

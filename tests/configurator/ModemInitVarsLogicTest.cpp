@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "configurator/TestConfigs.h"
 #include "core/Mathem.h"
 
 namespace zem {
 namespace {
-
-std::shared_ptr<IRMConfig> NewConfig() { return CreateRMConfig(NewFERootSection()); }
 
 TModemInitFrame Frame(int32_t timeout, std::string send, std::string answer = "") {
   TModemInitFrame f;
@@ -194,12 +193,6 @@ std::shared_ptr<IRMConfig> ConfigWithVariants(int variants) {
   }
   c->WriteVariants();
   return c;
-}
-
-std::string ImageOf(IRMConfig& c) {
-  std::string image;
-  EXPECT_TRUE(c.SaveToString(image));
-  return image;
 }
 
 TEST(VariantsHandOff, ConfigurationToVariants) {

@@ -17,6 +17,7 @@
 
 #include "adapters/AdapterTypes.h"
 #include "adapters/SeriesAdapter.h"
+#include "common/ByteText.h"
 #include "controller/ControllerRig.h"
 #include "controller/Zem_73002RC.h"
 #include "core/PacketFrame.h"
@@ -27,12 +28,6 @@ namespace {
 using devsim::ControllerDevice;
 using Rig2 = RigOf<TZem73002>;
 using RigRC = RigOf<TZem73002RC>;
-
-std::string Bytes(std::initializer_list<int> b) {
-  std::string s;
-  for (int v : b) s.push_back(static_cast<char>(v));
-  return s;
-}
 
 // What a device reported, in order.
 struct Reports {

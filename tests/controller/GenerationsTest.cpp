@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ByteText.h"
 #include "controller/ControllerRig.h"
 #include "controller/Zem_73002RC.h"
 #include "core/HexText.h"
@@ -25,12 +26,6 @@ namespace zem {
 namespace {
 
 using devsim::ControllerDevice;
-
-std::string Bytes(std::initializer_list<int> b) {
-  std::string s;
-  for (int v : b) s.push_back(static_cast<char>(v));
-  return s;
-}
 
 // One generation: its controller, and an empty image of it whose check bytes
 // are right, as bytes.

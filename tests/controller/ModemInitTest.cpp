@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ByteText.h"
+
 namespace zem {
 namespace {
 
@@ -38,12 +40,6 @@ TModemInitFrameStore FrameA() {
   return s;
 }
 
-int ByteSum(const std::string& image, int from, int count) {
-  int sum = 0;
-  for (int i = 0; i < count; ++i) sum += ReadImageByte(image, from + i);
-  return sum;
-}
-
 template <class List>
 void MarkDeletedIn(List& list, int index) {
   if constexpr (requires { list.MarkDeleted(index); }) {
@@ -67,7 +63,7 @@ TEST(ModemInitImageHex, ReadsBytesAndWordsAndRefusesBadPairs) {
 }
 
 TEST(ModemInitParse, HandWrittenSectionGivesOneRecordPerReference) {
-  ASSERT_EQ(ByteSum(kImage, 3, 37) % 256, 255);  // the vector's own check byte
+  ASSERT_EQ(ImageByteSum(kImage, 3, 37) % 256, 255);  // the vector's own check byte
   TModemInitialization section(3);
   ASSERT_TRUE(section.Parse(kImage));
   ASSERT_EQ(section.Variants.size(), 2u);
@@ -163,7 +159,7 @@ TEST(ModemInitSerialize, WritesTheLayoutAndReadsBack) {
   EXPECT_EQ(image.substr(kPrefix.size(), expected.size()), expected);
   EXPECT_EQ(image.substr(0, kPrefix.size()), kPrefix);
   EXPECT_EQ(image.substr(image.size() - 4), "DDEE");
-  EXPECT_EQ(ByteSum(image, 3, section.Size()) % 256, 255);
+  EXPECT_EQ(ImageByteSum(image, 3, section.Size()) % 256, 255);
 
   TModemInitialization again(3);
   ASSERT_TRUE(again.Parse(image));
@@ -216,7 +212,7 @@ TEST(ModemInitSerialize, DeletedFramesKeepIndexAndPositionAndTakeNoBytes) {
   EXPECT_EQ(section.FrameList.GetFrame(deleted)->Position, 1234);
   EXPECT_EQ(section.FrameList.GetFrame(first)->Position, 7);
   EXPECT_EQ(section.FrameList.GetFrame(third)->Position, 22);
-  EXPECT_EQ(ByteSum(image, 0, section.Size()) % 256, 255);
+  EXPECT_EQ(ImageByteSum(image, 0, section.Size()) % 256, 255);
 
   TModemInitialization back(0);
   ASSERT_TRUE(back.Parse(image));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ByteText.h"
 #include "controller/ControllerRig.h"
 #include "controller/Zem_73002RC.h"
 #include "core/HexText.h"
@@ -33,12 +34,6 @@ class TRecordTestAdapter : public TAdapterClass<TRecordTestAdapter, TZem73002Ser
     }
   }
 };
-
-std::string Bytes(std::initializer_list<int> v) {
-  std::string s;
-  for (int b : v) s.push_back(static_cast<char>(b));
-  return s;
-}
 
 // Appends the check byte that completes the record to 255.
 std::string Sealed(std::string record) {

@@ -4,14 +4,10 @@
 
 #include <string>
 
+#include "common/ByteText.h"
+
 namespace zem {
 namespace {
-
-int ByteSum(const std::string& image, int from, int count) {
-  int sum = 0;
-  for (int i = 0; i < count; ++i) sum += ReadImageByte(image, from + i);
-  return sum;
-}
 
 TFrameStore Frame(int bits0to3, const std::string& send = "", const std::string& answer = "") {
   TFrameStore s;
@@ -41,7 +37,7 @@ std::string HandSection() {
   s += "00" "00" "01";                         // variant 1 ends: 1, 1, 2
   s += "1200" "1200";                          // references: frame at 18 twice
   s += "F7" "3412" "FFFF" "05" "06" "07" "01" "01" "41" "4F";  // 18: the frame
-  const int sum = ByteSum(s + "00", 2, 28);
+  const int sum = ImageByteSum(s + "00", 2, 28);
   return s + HexByte(static_cast<unsigned>(255 - sum % 256)) + "BBBB";
 }
 
@@ -79,7 +75,7 @@ TEST(RCRoutes, HandWrittenSectionParses) {
   ASSERT_TRUE(routes.Serialize(out));
   EXPECT_EQ(routes.Size(), 1 + 2 + 13 + 2 * 12 + 1);
   EXPECT_EQ(ReadImageByte(out, routes.FrameList.GetFrame(0)->Id), 0x37);
-  EXPECT_EQ(ByteSum(out, 2, routes.Size()) % 256, 255);
+  EXPECT_EQ(ImageByteSum(out, 2, routes.Size()) % 256, 255);
   TZemRoutes back(2);
   ASSERT_TRUE(back.Parse(out));
   EXPECT_EQ(back.FrameList.Count(), 2);
@@ -125,7 +121,7 @@ TEST(RCRoutes, RoundTripsAndEndBytes) {
     // Route blocks follow each other without gaps.
     for (int g = 1; g < routes.RouteCount(); ++g)
       EXPECT_EQ(routes.Routes[g].Position, routes.Routes[g - 1].Position + routes.Routes[g - 1].Size) << c.name;
-    EXPECT_EQ(ByteSum(image, 3, routes.Size()) % 256, 255) << c.name;
+    EXPECT_EQ(ImageByteSum(image, 3, routes.Size()) % 256, 255) << c.name;
 
     TZemRoutes back(3);
     ASSERT_TRUE(back.Parse(image)) << c.name;

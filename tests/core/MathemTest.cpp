@@ -118,7 +118,8 @@ TEST(HexToValue, ReadsEveryFormatAndSize) {
       {1, 9, "000000000000000000", Marker()},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "format " << int(c.format) << " size " << int(c.size) << " \"" << c.hex << "\"");
+    SCOPED_TRACE(::testing::Message() << "format " << int(c.format) << " size " << int(c.size) << " \"" << c.hex
+                                      << "\"");
     EXPECT_EQ(HexToValue(c.hex, c.format, c.size), c.expected);
   }
 }
@@ -175,7 +176,7 @@ TEST(ValueToHex, WritesEveryFormatAndSize) {
       {0, 0, 1, "", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "format " << int(c.format) << " size " << int(c.size) << " value "
+    SCOPED_TRACE(::testing::Message() << "format " << int(c.format) << " size " << int(c.size) << " value "
                                     << static_cast<double>(c.value));
     EXPECT_EQ(ValueToHex(c.format, c.size, c.value), kConfiguratorBuild ? c.configurator : c.updater);
   }
@@ -183,7 +184,7 @@ TEST(ValueToHex, WritesEveryFormatAndSize) {
 
 // Round trips over generated values: every value a field can hold is written
 // as 2n digits and reads back exactly.
-class RoundTrip : public testing::Test {
+class RoundTrip : public ::testing::Test {
  protected:
   std::mt19937_64 rng{20240611};
 

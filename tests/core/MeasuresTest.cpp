@@ -52,7 +52,7 @@ TEST(Measures, UnitsAndFactors) {
   };
   for (const auto& c : cases) {
     const TMeasure& u = MeasureGroupTable[c.group].Units[c.unit];
-    SCOPED_TRACE(testing::Message() << c.group << "/" << c.unit);
+    SCOPED_TRACE(::testing::Message() << c.group << "/" << c.unit);
     EXPECT_EQ(u.Name, c.name);
     EXPECT_EQ(u.ShortName, c.shortName);
     EXPECT_EQ(u.Factor, c.factor);

@@ -21,7 +21,7 @@ namespace {
 using namespace std::string_literals;
 
 // Every piece the device hands to the line, in order.
-class CaptureLine : public Line {
+class PiecesLine : public Line {
  public:
   void Send(std::string_view bytes) override { pieces.emplace_back(bytes); }
   void HangUp() override {}
@@ -149,7 +149,7 @@ TEST(DevsimFaults, WhatEachFaultPutsOnTheLine) {
       Faults f;
       c.set(f);
       s.setFaults(f);
-      CaptureLine line;
+      PiecesLine line;
       s.device->Receive(s.request, line);
       EXPECT_EQ(line.Take(), c.first(s));
       s.device->Receive(s.request, line);
@@ -161,7 +161,7 @@ TEST(DevsimFaults, WhatEachFaultPutsOnTheLine) {
 // A request met with silence is heard but not done: the device is as if it
 // never came, and the next one is done.
 TEST(DevsimFaults, ASilentRequestIsNotDone) {
-  CaptureLine line;
+  PiecesLine line;
 
   ControllerDevice controller(ControllerDevice::Model::k73002, 1);
   ControllerDevice::Faults cf;
@@ -212,7 +212,7 @@ TEST(DevsimFaults, TheLoaderSwitchesSpeedOnlyOnItsOwnAnswer) {
     ZolvDevice::Faults f;
     c.set(f);
     zolv.SetFaults(f);
-    CaptureLine line;
+    PiecesLine line;
     zolv.Receive(BuildPacketFrame("\x01\x05\xEA"s), line);
     EXPECT_EQ(line.Take().size(), c.pieces);
     EXPECT_EQ(zolv.DeviceSpeed(), c.speedAfter);

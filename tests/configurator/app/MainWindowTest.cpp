@@ -30,6 +30,7 @@
 #include "common/WaitUntil.h"
 #include "common/TempDir.h"
 #include "TelmontTestApp.h"
+#include "configurator/TestConfigs.h"
 #include "configurator/app/DialForm.h"
 #include "configurator/app/ModFrm.h"
 #include "configurator/app/ModemInitVars.h"
@@ -55,12 +56,6 @@ using testing::RecordingNotifier;
 std::string TempPath(const std::string& name) {
   static const testing::TempDir dir;
   return dir / name;
-}
-
-std::string ImageOf(IRMConfig& c) {
-  std::string image;
-  EXPECT_TRUE(c.SaveToString(image));
-  return image;
 }
 
 std::shared_ptr<IRMConfig> ModuleConfig() {
