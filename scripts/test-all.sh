@@ -2,14 +2,16 @@
 # Installs what is missing, builds and runs every test, in two builds, both
 # with warnings as errors for src/ and tools/:
 #   1. clang, AddressSanitizer + UndefinedBehaviorSanitizer, with the fuzz
-#      instrumentation in the library (build-asan/): everything is built
+#      instrumentation in the library (build-asan/), a few sources to a unit
+#      (ZEM_UNITY): everything is built
 #      (both builds of the library, the programs, devsim, the tests, the
 #      benchmarks, the fuzz targets); the whole suite runs, then, when run as
 #      root, its port, file and program tests again as an unprivileged user,
 #      then every fuzz target for a few seconds;
-#   2. gcc at the optimisation we ship (-O2), with ThreadSanitizer
-#      (build-gcc-tsan/): both builds' library tests (but the adapter
-#      tables', which start no thread) and both programs' window tests.
+#   2. gcc at the optimisation we ship (-O2), file by file as shipped, with
+#      ThreadSanitizer (build-gcc-tsan/): both builds' library tests (but the
+#      adapter tables', which start no thread) and both programs' window
+#      tests.
 # Each test program runs as one process (ZEM_TEST_DISCOVERY=OFF): starting a
 # sanitized process per test case costs more than the tests themselves. The
 # tests themselves are compiled without optimization: compiled once, run once.
@@ -33,7 +35,8 @@ COMMON=(-G Ninja -DZEM_WERROR=ON -DZEM_TEST_DISCOVERY=OFF -DZEM_TEST_FLAGS=-O0 -
 stage "build: clang, AddressSanitizer + UndefinedBehaviorSanitizer, fuzz targets"
 # Line tables are enough for the sanitizers' stacks and much cheaper to build.
 cmake -S . -B build-asan "${COMMON[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DZEM_SANITIZE=address -DZEM_FUZZ=ON >/dev/null
+      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DZEM_SANITIZE=address -DZEM_FUZZ=ON \
+      -DZEM_UNITY=ON >/dev/null
 cmake --build build-asan -j"$J"
 
 stage "whole suite (AddressSanitizer + UndefinedBehaviorSanitizer)"
