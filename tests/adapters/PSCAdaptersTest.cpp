@@ -98,8 +98,9 @@ TEST(PSCAdapters, AddressIsThreeDigitCharactersInTheSettings) {
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->Address, 0);
   }
-  // Characters that are no decimal number read as address 0.
-  for (const char* bytes : {"314132", "000000"}) {
+  // Characters that are no decimal number ("1A2", NULs, "+-5") read as
+  // address 0.
+  for (const char* bytes : {"314132", "000000", "2B2D35"}) {
     auto a = TPSC3_4Adapter::Create(nullptr);
     a->SettingsText.replace(0, 6, bytes);
     EXPECT_EQ(a->GetAddress(), 0) << bytes;

@@ -130,6 +130,7 @@ TEST(SEOAdapters, SEO6605AddressIsTwelveDecimalDigits) {
   } cases[] = {
       {"000000000000", 0},  {"0000000A0123", -1}, {"00000000012F", -1},
       {"002147483648", -1}, {"999999999999", -1}, {"000000000007", 7},
+      {"+00000000007", 7},  {"+-0000000007", -1},
   };
   for (const Case& c : cases) {
     a.SettingsText.replace(0, 12, c.Digits);
