@@ -8,10 +8,10 @@
 #      benchmarks, the fuzz targets); the whole suite runs, then, when run as
 #      root, its port, file and program tests again as an unprivileged user,
 #      then every fuzz target for a few seconds;
-#   2. gcc at the optimisation we ship (-O2), file by file as shipped, with
-#      ThreadSanitizer (build-gcc-tsan/): both builds' library tests (but the
-#      adapter tables', which start no thread) and both programs' window
-#      tests.
+#   2. gcc at the optimisation we ship (-O2), the code file by file as
+#      shipped (the test programs a few sources to a unit), with
+#      ThreadSanitizer (build-gcc-tsan/): both builds' library tests and both
+#      programs' window tests.
 # Each test program runs as one process (ZEM_TEST_DISCOVERY=OFF): starting a
 # sanitized process per test case costs more than the tests themselves. The
 # tests themselves are compiled without optimization: compiled once, run once.
@@ -77,19 +77,16 @@ find build-asan/fuzz -maxdepth 1 -type f -executable -name 'fuzz_*' | sort |
   xargs -P "$J" -n 1 scripts/fuzz-run.sh "$FUZZ_SECONDS"
 
 stage "build: gcc -O2 (as shipped), ThreadSanitizer"
-TSAN_TARGETS=(test_platform_configurator test_platform_updater test_core_configurator test_core_updater
-  test_controller_configurator test_controller_updater test_radio_configurator test_radio_updater
-  test_configurator_configurator test_configurator_updater test_updater_configurator test_updater_updater
-  test_devsim_configurator test_devsim_updater test_gui test_telmont_app test_pendrel_app devsim)
 # The flags of a RelWithDebInfo build, as scripts/build.sh ships it, with line
-# tables only.
+# tables only. The test programs, which are not shipped, compile a few
+# sources to a unit.
 cmake -S . -B build-gcc-tsan "${COMMON[@]}" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-      -DZEM_BENCH=OFF -DZEM_SANITIZE=thread >/dev/null
-cmake --build build-gcc-tsan -j"$J" --target "${TSAN_TARGETS[@]}"
+      -DZEM_BENCH=OFF -DZEM_SANITIZE=thread -DZEM_UNITY_TESTS=ON >/dev/null
+cmake --build build-gcc-tsan -j"$J"
 
 stage "library and window tests (gcc -O2, ThreadSanitizer)"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-qt.supp"
-(cd build-gcc-tsan && ctest -j"$TJ" --output-on-failure -L lib -LE adapters)
+(cd build-gcc-tsan && ctest -j"$TJ" --output-on-failure -L lib)
 (cd build-gcc-tsan && ctest -j"$TJ" --output-on-failure -L app)
 stage "done"
