@@ -134,9 +134,10 @@ TEST(Mercury230RCAdapters, AccessLevelAndPasswordKeepToTheirBytes) {
 
 TEST(Mercury230RCAdapters, APasswordThatIsNotTwelveHexDigitsChangesNothing) {
   // Whatever its length, no text reaches past settings byte 10, and the
-  // block keeps hex digits only.
+  // block keeps hex digits only; the last holds a lone UTF-8 lead byte
+  // (octal 320).
   const char* texts[] = {"", "12345", "12345678901", "47263895042Ж", "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ",
-                         "4726389504 7", "4726389\xD0" "50427"};
+                         "4726389504 7", "4726389\32050427"};
   for (const char* t : texts) {
     auto a = TMercury230AR::Create(nullptr);
     EXPECT_FALSE(a->SetPassword(t)) << t;
