@@ -1,3 +1,4 @@
+#include "common/ByteText.h"
 #include "common/TempDir.h"
 #include "configurator/TermLogic.h"
 
@@ -15,12 +16,6 @@
 namespace zem {
 namespace {
 
-std::string B(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s += static_cast<char>(b);
-  return s;
-}
-
 TEST(TermChecksums, KnownVectors) {
   EXPECT_EQ(Crc16ModbusBitwise("abc"), 0x5749);
   EXPECT_EQ(Crc16Modbus("abc"), 0x4957);  // bytes swapped: wire order
@@ -34,10 +29,10 @@ TEST(TermChecksums, KnownVectors) {
     EXPECT_EQ(Crc16Modbus(one), static_cast<uint16_t>((bitwise << 8) | (bitwise >> 8))) << b;
   }
   EXPECT_EQ(ByteSumHex("#00700000R"), "FC");
-  EXPECT_EQ(ByteSumHex(B({0xFF, 0x01, 0x0A})), "0A");
+  EXPECT_EQ(ByteSumHex(Bytes({0xFF, 0x01, 0x0A})), "0A");
   EXPECT_EQ(ByteSumHex(""), "00");
-  EXPECT_EQ(Ce68Checksum(B({0x01, 0x7F, 0x02, 0x03})), 0x01);  // first and last left out, 7 bits
-  EXPECT_EQ(Ce68Checksum(B({0x01, 0x7F})), 0);
+  EXPECT_EQ(Ce68Checksum(Bytes({0x01, 0x7F, 0x02, 0x03})), 0x01);  // first and last left out, 7 bits
+  EXPECT_EQ(Ce68Checksum(Bytes({0x01, 0x7F})), 0);
 }
 
 TEST(TermTestFrames, BytesAsTheDevicesExpectThem) {
@@ -49,19 +44,19 @@ TEST(TermTestFrames, BytesAsTheDevicesExpectThem) {
   const std::vector<Case> cases = {
       {"Zem ASCII 1", TestZemAscii(1), "/01000A!0B"},
       {"Zem ASCII 255", TestZemAscii(255), "/FF000A!09"},
-      {"Zem BIN 1", TestZemBin(1), B({0x1B, 0x01, 0x01, 0x00, 0x0A, 0xF4})},
-      {"Zem BIN ESC as address", TestZemBin(0x1B), B({0x1B, 0x01, 0x1B, 0x1B, 0x00, 0x0A, 0xEE})},
-      {"Zem BIN ESC as check byte", TestZemBin(0xEE), B({0x1B, 0x01, 0xEE, 0x00, 0x0A, 0x1B, 0x1B})},
-      {"Mercury 200.02 5", TestMerc200(5), B({0x00, 0x00, 0x00, 0x05, 0x28, 0x27, 0x4E})},
-      {"Mercury 200.02 big", TestMerc200(0x12345678), B({0x12, 0x34, 0x56, 0x78, 0x28, 0x50, 0x3D})},
-      {"Mercury 230 1", TestMerc230(1), B({0x01, 0x00, 0x00, 0x20})},
-      {"Mercury 230 5", TestMerc230(5), B({0x05, 0x00, 0x02, 0xE0})},
+      {"Zem BIN 1", TestZemBin(1), Bytes({0x1B, 0x01, 0x01, 0x00, 0x0A, 0xF4})},
+      {"Zem BIN ESC as address", TestZemBin(0x1B), Bytes({0x1B, 0x01, 0x1B, 0x1B, 0x00, 0x0A, 0xEE})},
+      {"Zem BIN ESC as check byte", TestZemBin(0xEE), Bytes({0x1B, 0x01, 0xEE, 0x00, 0x0A, 0x1B, 0x1B})},
+      {"Mercury 200.02 5", TestMerc200(5), Bytes({0x00, 0x00, 0x00, 0x05, 0x28, 0x27, 0x4E})},
+      {"Mercury 200.02 big", TestMerc200(0x12345678), Bytes({0x12, 0x34, 0x56, 0x78, 0x28, 0x50, 0x3D})},
+      {"Mercury 230 1", TestMerc230(1), Bytes({0x01, 0x00, 0x00, 0x20})},
+      {"Mercury 230 5", TestMerc230(5), Bytes({0x05, 0x00, 0x02, 0xE0})},
       {"PSC 7", TestPSC(7), "#00700000RFC\r"},
       {"PSC 999", TestPSC(999), "#99900000R" + ByteSumHex("#99900000R") + "\r"},
-      {"SET CS 5", TestSET_CS(5), B({0x05, 0x00, 0xFA})},
-      {"SET CS 261", TestSET_CS(261), B({0x05, 0x00, 0xFA})},
-      {"SET CRC 1", TestSET_CRC(1), B({0x01, 0x00, 0x20, 0x00})},
-      {"SET CRC 5", TestSET_CRC(5), B({0x05, 0x00, 0xE0, 0x02})},
+      {"SET CS 5", TestSET_CS(5), Bytes({0x05, 0x00, 0xFA})},
+      {"SET CS 261", TestSET_CS(261), Bytes({0x05, 0x00, 0xFA})},
+      {"SET CRC 1", TestSET_CRC(1), Bytes({0x01, 0x00, 0x20, 0x00})},
+      {"SET CRC 5", TestSET_CRC(5), Bytes({0x05, 0x00, 0xE0, 0x02})},
       {"CE68", CE68Test(2147483647), "/?2147483647!"},
   };
   for (const Case& c : cases) EXPECT_EQ(BytesToHex(c.got), BytesToHex(c.want)) << c.name;
@@ -76,9 +71,9 @@ TEST(TermTestFrames, NumberDialogLimits) {
 TEST(TermBuffer, SendingAndSwitchingFormats) {
   EXPECT_EQ(BufferToSend("AT", TermFormat::Ascii), "AT\r\n");
   EXPECT_EQ(BufferToSend("", TermFormat::Ascii), "\r\n");
-  EXPECT_EQ(BufferToSend("1b01ff", TermFormat::Bin), B({0x1B, 0x01, 0xFF}));
-  EXPECT_EQ(BufferToSend("0102X30405", TermFormat::Bin), B({0x01, 0x02}));  // stops at the bad pair
-  EXPECT_EQ(BufferToSend("010", TermFormat::Bin), B({0x01}));
+  EXPECT_EQ(BufferToSend("1b01ff", TermFormat::Bin), Bytes({0x1B, 0x01, 0xFF}));
+  EXPECT_EQ(BufferToSend("0102X30405", TermFormat::Bin), Bytes({0x01, 0x02}));  // stops at the bad pair
+  EXPECT_EQ(BufferToSend("010", TermFormat::Bin), Bytes({0x01}));
 
   struct Case {
     std::string buffer;
@@ -95,7 +90,7 @@ TEST(TermBuffer, SendingAndSwitchingFormats) {
   };
   for (const Case& c : cases) EXPECT_EQ(ConvertBuffer(c.buffer, c.to), c.want) << c.buffer;
 
-  EXPECT_EQ(ViewSelectionForBuffer(B({0x01, 0x41}), TermFormat::Bin), "0141");
+  EXPECT_EQ(ViewSelectionForBuffer(Bytes({0x01, 0x41}), TermFormat::Bin), "0141");
   EXPECT_EQ(ViewSelectionForBuffer("OK", TermFormat::Ascii), "OK");
 }
 
@@ -211,7 +206,7 @@ class TermFiles : public ::testing::Test {
 
 TEST_F(TermFiles, SaveReplacesTheFileWholeOrLeavesItAlone) {
   const std::string path = dir_ + "/view.bin";
-  const std::string data = B({0x00, 0x1B, 0xFF, 'A'});
+  const std::string data = Bytes({0x00, 0x1B, 0xFF, 'A'});
   EXPECT_EQ(SaveFileAtomically(path, "old contents"), "");
   EXPECT_EQ(SaveFileAtomically(path, data), "");
   EXPECT_EQ(Read(path), data);

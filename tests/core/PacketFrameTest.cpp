@@ -5,16 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/ByteText.h"
 #include "core/PacketFrame.h"
 
 namespace zem {
 namespace {
-
-std::string B(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
 
 std::string Hex(std::string_view s) { return BytesToHexUpper(s); }
 
@@ -43,24 +38,24 @@ INSTANTIATE_TEST_SUITE_P(
     HandWritten, PacketFrameVectors,
     ::testing::Values(
         // Version request to any device, sender 1.
-        FrameVector{"Request", B({0xFF, 0x01, 0x0A}), false,
-                    B({0x1B, 0x01, 0xFF, 0x01, 0x0A, 0x0B, 0x1B, 0x00})},
+        FrameVector{"Request", Bytes({0xFF, 0x01, 0x0A}), false,
+                    Bytes({0x1B, 0x01, 0xFF, 0x01, 0x0A, 0x0B, 0x1B, 0x00})},
         // An ESC in the body goes doubled.
-        FrameVector{"EscapedBody", B({0x05, 0x01, 0x1B}), false,
-                    B({0x1B, 0x01, 0x05, 0x01, 0x1B, 0x1B, 0xE0, 0x1B, 0x00})},
+        FrameVector{"EscapedBody", Bytes({0x05, 0x01, 0x1B}), false,
+                    Bytes({0x1B, 0x01, 0x05, 0x01, 0x1B, 0x1B, 0xE0, 0x1B, 0x00})},
         // A check byte of 1B is doubled too: 255 ^ 05 ^ 01 ^ E0 = 1B.
-        FrameVector{"EscapedCheck", B({0x05, 0x01, 0xE0}), false,
-                    B({0x1B, 0x01, 0x05, 0x01, 0xE0, 0x1B, 0x1B, 0x1B, 0x00})},
+        FrameVector{"EscapedCheck", Bytes({0x05, 0x01, 0xE0}), false,
+                    Bytes({0x1B, 0x01, 0x05, 0x01, 0xE0, 0x1B, 0x1B, 0x1B, 0x00})},
         // The reply example: two data zeros as ESC 02, the single status zero plain.
-        FrameVector{"ReplyZeroRun", B({0x01, 0x05, 0x00, 0x12, 0x00, 0x00, 0x34}), true,
-                    B({0x1B, 0x01, 0x01, 0x05, 0x00, 0x12, 0x1B, 0x02, 0x34, 0xDD, 0x1B, 0x00})},
+        FrameVector{"ReplyZeroRun", Bytes({0x01, 0x05, 0x00, 0x12, 0x00, 0x00, 0x34}), true,
+                    Bytes({0x1B, 0x01, 0x01, 0x05, 0x00, 0x12, 0x1B, 0x02, 0x34, 0xDD, 0x1B, 0x00})},
         // Three zeros are ESC 03; 27 zeros cannot be ESC 1B, so 26 + 1.
-        FrameVector{"ThreeZeros", B({0x01, 0x05, 0x00, 0x00, 0x00}), true,
-                    B({0x1B, 0x01, 0x01, 0x05, 0x1B, 0x03, 0xFB, 0x1B, 0x00})},
-        FrameVector{"TwentySevenZeros", B({0x01, 0x05}) + std::string(27, '\0'), true,
-                    B({0x1B, 0x01, 0x01, 0x05, 0x1B, 0x1A, 0x00, 0xFB, 0x1B, 0x00})},
-        FrameVector{"LongRun", B({0x01, 0x05}) + std::string(300, '\0'), true,
-                    B({0x1B, 0x01, 0x01, 0x05, 0x1B, 0xFF, 0x1B, 0x2D, 0xFB, 0x1B, 0x00})}),
+        FrameVector{"ThreeZeros", Bytes({0x01, 0x05, 0x00, 0x00, 0x00}), true,
+                    Bytes({0x1B, 0x01, 0x01, 0x05, 0x1B, 0x03, 0xFB, 0x1B, 0x00})},
+        FrameVector{"TwentySevenZeros", Bytes({0x01, 0x05}) + std::string(27, '\0'), true,
+                    Bytes({0x1B, 0x01, 0x01, 0x05, 0x1B, 0x1A, 0x00, 0xFB, 0x1B, 0x00})},
+        FrameVector{"LongRun", Bytes({0x01, 0x05}) + std::string(300, '\0'), true,
+                    Bytes({0x1B, 0x01, 0x01, 0x05, 0x1B, 0xFF, 0x1B, 0x2D, 0xFB, 0x1B, 0x00})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PacketCheckByte, EmptyIs255AndFFIs0) {
@@ -81,21 +76,21 @@ TEST(UnstuffPacket, EscapesAndRejections) {
   };
   std::vector<Case> cases = {
       {"escaped ESC counts once in the check",
-       B({0x1B, 0x01, 0x01, 0x05, 0x00, 0x1B, 0x1B, 0xE0, 0x1B, 0x00}), true,
-       B({0x01, 0x05, 0x00, 0x1B, 0xE0})},
+       Bytes({0x1B, 0x01, 0x01, 0x05, 0x00, 0x1B, 0x1B, 0xE0, 0x1B, 0x00}), true,
+       Bytes({0x01, 0x05, 0x00, 0x1B, 0xE0})},
       {"stray start marker inside is skipped",
-       B({0x1B, 0x01, 0x01, 0x05, 0x1B, 0x01, 0x00, 0xFB, 0x1B, 0x00}), true,
-       B({0x01, 0x05, 0x00, 0xFB})},
+       Bytes({0x1B, 0x01, 0x01, 0x05, 0x1B, 0x01, 0x00, 0xFB, 0x1B, 0x00}), true,
+       Bytes({0x01, 0x05, 0x00, 0xFB})},
       {"bytes after the end marker are not read",
-       B({0x1B, 0x01, 0x01, 0x05, 0x00, 0xFB, 0x1B, 0x00, 0x55, 0x1B}), true,
-       B({0x01, 0x05, 0x00, 0xFB})},
-      {"no end marker", B({0x1B, 0x01, 0x01, 0x05, 0x00, 0xFB}), false, ""},
-      {"ends on a lone ESC", B({0x1B, 0x01, 0x01, 0x05, 0x00, 0xFB, 0x1B}), false, ""},
-      {"wrong check byte", B({0x1B, 0x01, 0x01, 0x05, 0x00, 0xFA, 0x1B, 0x00}), false, ""},
+       Bytes({0x1B, 0x01, 0x01, 0x05, 0x00, 0xFB, 0x1B, 0x00, 0x55, 0x1B}), true,
+       Bytes({0x01, 0x05, 0x00, 0xFB})},
+      {"no end marker", Bytes({0x1B, 0x01, 0x01, 0x05, 0x00, 0xFB}), false, ""},
+      {"ends on a lone ESC", Bytes({0x1B, 0x01, 0x01, 0x05, 0x00, 0xFB, 0x1B}), false, ""},
+      {"wrong check byte", Bytes({0x1B, 0x01, 0x01, 0x05, 0x00, 0xFA, 0x1B, 0x00}), false, ""},
       // Three decoded bytes whose check passes have no status byte.
-      {"too short to hold a status", B({0x1B, 0x01, 0x01, 0x05, 0xFB, 0x1B, 0x00}), false, ""},
-      {"empty packet", B({0x1B, 0x01, 0x1B, 0x00}), false, ""},
-      {"only the check byte", B({0x1B, 0x01, 0xFF, 0x1B, 0x00}), false, ""},
+      {"too short to hold a status", Bytes({0x1B, 0x01, 0x01, 0x05, 0xFB, 0x1B, 0x00}), false, ""},
+      {"empty packet", Bytes({0x1B, 0x01, 0x1B, 0x00}), false, ""},
+      {"only the check byte", Bytes({0x1B, 0x01, 0xFF, 0x1B, 0x00}), false, ""},
   };
   for (const Case& c : cases) {
     std::string decoded;
@@ -107,7 +102,7 @@ TEST(UnstuffPacket, EscapesAndRejections) {
 }
 
 // The reply example of the protocol, as a device sends it.
-const std::string kReply = B({0x1B, 0x01, 0x01, 0x05, 0x00, 0x12, 0x1B, 0x02, 0x34, 0xDD, 0x1B, 0x00});
+const std::string kReply = Bytes({0x1B, 0x01, 0x01, 0x05, 0x00, 0x12, 0x1B, 0x02, 0x34, 0xDD, 0x1B, 0x00});
 
 bool FromSender1Device5(std::string_view d) {
   return static_cast<uint8_t>(d[0]) == 0x01 && static_cast<uint8_t>(d[1]) == 0x05;
@@ -130,7 +125,7 @@ TEST(FindPacketReply, FindsTheReplyInEverySplit) {
 TEST(FindPacketReply, SkipsGarbageCorruptAndForeignPackets) {
   std::string corrupt = kReply;
   corrupt[9] = static_cast<char>(0xDC);
-  std::string foreign = BuildPacketFrameZeroRuns(B({0x00, 0x05, 0x00, 0x12}));  // stale sender id
+  std::string foreign = BuildPacketFrameZeroRuns(Bytes({0x00, 0x05, 0x00, 0x12}));  // stale sender id
   std::string truncated = kReply.substr(0, 7);
   struct Case {
     const char* what;
@@ -139,8 +134,8 @@ TEST(FindPacketReply, SkipsGarbageCorruptAndForeignPackets) {
     size_t start;
   };
   std::vector<Case> cases = {
-      {"garbage before", B({0x33, 0x1B, 0x1B}) + kReply, true, 3},
-      {"unfinished packet before", B({0x1B, 0x01, 0x44}) + kReply, true, 3},
+      {"garbage before", Bytes({0x33, 0x1B, 0x1B}) + kReply, true, 3},
+      {"unfinished packet before", Bytes({0x1B, 0x01, 0x44}) + kReply, true, 3},
       {"corrupt first", corrupt + kReply, true, corrupt.size()},
       {"stale first", foreign + kReply, true, foreign.size()},
       {"truncated first", truncated + kReply, true, truncated.size()},
@@ -176,14 +171,14 @@ std::string RandomLine(std::mt19937& rng) {
   const int pieces = std::uniform_int_distribution<int>(0, 40)(rng);
   for (int i = 0; i < pieces; ++i) {
     switch (std::uniform_int_distribution<int>(0, 8)(rng)) {
-      case 0: s += B({0x1B, 0x01}); break;
-      case 1: s += B({0x1B, 0x00}); break;
-      case 2: s += B({0x1B, 0x1B}); break;
-      case 3: s += B({0x1B, std::uniform_int_distribution<int>(2, 255)(rng)}); break;
-      case 4: s += B({0x1B}); break;
+      case 0: s += Bytes({0x1B, 0x01}); break;
+      case 1: s += Bytes({0x1B, 0x00}); break;
+      case 2: s += Bytes({0x1B, 0x1B}); break;
+      case 3: s += Bytes({0x1B, std::uniform_int_distribution<int>(2, 255)(rng)}); break;
+      case 4: s += Bytes({0x1B}); break;
       case 5: s += kReply; break;
       case 6:
-        s += BuildPacketFrameZeroRuns(B({std::uniform_int_distribution<int>(0, 2)(rng), 0x05, 0, 0, 0x1B}));
+        s += BuildPacketFrameZeroRuns(Bytes({std::uniform_int_distribution<int>(0, 2)(rng), 0x05, 0, 0, 0x1B}));
         break;
       case 7: {
         std::string bad = kReply;
@@ -308,7 +303,7 @@ TEST(FindAsciiReply, SkipsMalformedCandidates) {
       // A data byte 00 garbled into "0G" keeps the checksum (a non-hex pair
       // counts 0): still not a reply, the good copy after it is.
       {"garbled data digit", "/0005000G34!39\r\n/0005000034!39\r\n", true, 16},
-      {"packet frame", B({0x1B, 0x01, 0x00, 0x05, 0x00, 0xFA, 0x1B, 0x00}), false, 0},
+      {"packet frame", Bytes({0x1B, 0x01, 0x00, 0x05, 0x00, 0xFA, 0x1B, 0x00}), false, 0},
   };
   for (const Case& c : cases) {
     auto m = FindAsciiReply(c.buffer, sender0);
