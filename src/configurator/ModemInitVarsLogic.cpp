@@ -75,7 +75,7 @@ bool IsWholeHex(std::string_view hex) {
   });
 }
 
-std::string Q(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // Where the templates connect to; the module's installer changes them.
 constexpr std::string_view kApn = kRMDefaultApn;
@@ -157,11 +157,11 @@ const std::vector<TModemInitTemplate>& ModemInitTemplates() {
                      {0, 0, 40, 2, 1, 10, "AT+WIPCFG=1\r", ""},
                      {0, 0, 40, 2, 1, 10, "AT+WIPBR=1,6\r", ""},
                      {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,12,1\r", "OK\r\n"},
-                     {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,11," + Q(kApn) + "\r", "OK\r\n"},
-                     {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,0," + Q("kvd") + "\r", "OK\r\n"},
-                     {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,1," + Q("kvd") + "\r", "OK\r\n"},
+                     {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,11," + Quoted(kApn) + "\r", "OK\r\n"},
+                     {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,0," + Quoted("kvd") + "\r", "OK\r\n"},
+                     {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,1," + Quoted("kvd") + "\r", "OK\r\n"},
                      {0, 0, 200, 2, 1, 10, "AT+WIPBR=4,6,0\r", ""},
-                     {0, 0, 200, 2, 1, 255, "AT+WIPCREATE=2,1," + Q(kServer) + ",5005\r", "OK\r\n"},
+                     {0, 0, 200, 2, 1, 255, "AT+WIPCREATE=2,1," + Quoted(kServer) + ",5005\r", "OK\r\n"},
                      {0, 0, 200, 0, 1, 255, "AT+WIPDATA=2,1,2\r", "CONNECT\r\n"},
                  },
                  {}});
@@ -169,11 +169,11 @@ const std::vector<TModemInitTemplate>& ModemInitTemplates() {
                  "Подключение к GPRS-серверу через Simcom 300C",
                  {
                      {80, 200, 20, 2, 1, 255, "AT+CIPMODE=1\r", "OK\r\n"},
-                     {0, 0, 20, 2, 1, 255, "AT+CSTT=" + Q(kApn) + "," + Q("kvd") + "," + Q("kvd") + "\r", "OK\r\n"},
+                     {0, 0, 20, 2, 1, 255, "AT+CSTT=" + Quoted(kApn) + "," + Quoted("kvd") + "," + Quoted("kvd") + "\r", "OK\r\n"},
                      {0, 0, 20, 2, 1, 255, "AT+CDNSORIP=0\r", "OK\r\n"},
                      {0, 0, 600, 2, 1, 255, "AT+CIICR\r", "OK\r\n"},
                      {0, 0, 20, 2, 1, 255, "AT+CIFSR\r", "10."},
-                     {0, 0, 160, 0, 1, 255, "AT+CIPSTART=" + Q("TCP") + "," + Q(kServer) + "," + Q("5005") + "\r",
+                     {0, 0, 160, 0, 1, 255, "AT+CIPSTART=" + Quoted("TCP") + "," + Quoted(kServer) + "," + Quoted("5005") + "\r",
                       "CONNECT\r\n"},
                  },
                  {}});
@@ -182,11 +182,11 @@ const std::vector<TModemInitTemplate>& ModemInitTemplates() {
                  {
                      {0, 0, 100, 2, 1, 255, "AT+WOPEN=1\r", "OK\r\n"},
                      {0, 0, 60, 2, 1, 255, "AT#DLEMODE=0\r", "OK\r\n"},
-                     {0, 0, 40, 2, 1, 255, "AT#TCPSERV=" + Q(kServer) + "\r", "OK\r\n"},
+                     {0, 0, 40, 2, 1, 255, "AT#TCPSERV=" + Quoted(kServer) + "\r", "OK\r\n"},
                      {0, 0, 60, 2, 1, 255, "AT#TCPPORT=5005\r", "OK\r\n"},
-                     {0, 0, 60, 2, 1, 255, "AT#APNSERV=" + Q(kApn) + "\r", "OK\r\n"},
-                     {0, 0, 60, 2, 1, 255, "AT#APNUN=" + Q("") + "\r", "OK\r\n"},
-                     {0, 0, 60, 2, 1, 255, "AT#APNPW=" + Q("") + "\r", "OK\r\n"},
+                     {0, 0, 60, 2, 1, 255, "AT#APNSERV=" + Quoted(kApn) + "\r", "OK\r\n"},
+                     {0, 0, 60, 2, 1, 255, "AT#APNUN=" + Quoted("") + "\r", "OK\r\n"},
+                     {0, 0, 60, 2, 1, 255, "AT#APNPW=" + Quoted("") + "\r", "OK\r\n"},
                      {0, 0, 40, 2, 1, 255, "AT+CGREG=1\r", "OK\r\n"},
                      {0, 0, 400, 2, 1, 255, "AT+CGATT=1\r", "OK\r\n"},
                      {0, 0, 2, 200, 1, 255, "AT#CONNECTIONSTART\r", ""},
@@ -203,9 +203,9 @@ const std::vector<TModemInitTemplate>& ModemInitTemplates() {
                  {
                      {0, 0, 100, 2, 1, 255, "AT+WOPEN=1\r", "OK\r\n"},
                      {0, 0, 40, 2, 1, 255, "AT#DLEMODE=0\r", "OK\r\n"},
-                     {0, 0, 40, 2, 1, 255, "AT#TCPSERV=" + Q(kServer) + "\r", "OK\r\n"},
+                     {0, 0, 40, 2, 1, 255, "AT#TCPSERV=" + Quoted(kServer) + "\r", "OK\r\n"},
                      {0, 0, 40, 2, 1, 255, "AT#TCPPORT=7001\r", "OK\r\n"},
-                     {0, 0, 40, 2, 1, 255, "AT#APNSERV=" + Q(kStaticApn) + "\r", "OK\r\n"},
+                     {0, 0, 40, 2, 1, 255, "AT#APNSERV=" + Quoted(kStaticApn) + "\r", "OK\r\n"},
                      {0, 0, 40, 2, 1, 255, "AT+CGREG=1\r", "OK\r\n"},
                      {0, 0, 400, 2, 1, 255, "AT+CGATT=1\r", "OK\r\n"},
                      {0, 0, 2, 200, 1, 255, "AT#CONNECTIONSTART\r", ""},
@@ -217,9 +217,9 @@ const std::vector<TModemInitTemplate>& ModemInitTemplates() {
                      {0, 0, 40, 2, 1, 10, "AT+WIPCFG=1\r", ""},
                      {0, 0, 40, 2, 1, 10, "AT+WIPBR=1,6\r", ""},
                      {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,12,1\r", "OK\r\n"},
-                     {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,11," + Q(kStaticApn) + "\r", "OK\r\n"},
-                     {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,0," + Q("") + "\r", "OK\r\n"},
-                     {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,1," + Q("") + "\r", "OK\r\n"},
+                     {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,11," + Quoted(kStaticApn) + "\r", "OK\r\n"},
+                     {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,0," + Quoted("") + "\r", "OK\r\n"},
+                     {0, 0, 40, 2, 1, 255, "AT+WIPBR=2,6,1," + Quoted("") + "\r", "OK\r\n"},
                      {0, 0, 200, 2, 1, 10, "AT+WIPBR=4,6,0\r", ""},
                      {0, 0, 200, 2, 1, 255, "AT+WIPCREATE=3,1,7001,1,1\r", "OK\r\n"},
                      {0, 0, 200, 0, 1, 255, "AT+WIPDATA=2,1,2\r", "CONNECT\r\n"},

@@ -32,8 +32,8 @@ int QtUserNotifier::MessageBox(const std::string& AText, const std::string& ACap
 }
 
 void SetUpMessageBox(QMessageBox& box, const std::string& AText, const std::string& ACaption, unsigned AFlags) {
-  box.setWindowTitle(QString::fromStdString(ACaption));
-  box.setText(QString::fromStdString(AText));
+  box.setWindowTitle(ToQString(ACaption));
+  box.setText(ToQString(AText));
   switch (AFlags & 0xF0) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -81,7 +81,7 @@ bool InstallQtTranslations() {
 }
 
 QString QtNameFilters(const std::string& filter) {
-  const QStringList parts = QString::fromStdString(filter).split('|');
+  const QStringList parts = ToQString(filter).split('|');
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString text = parts[i];
@@ -95,19 +95,19 @@ QString QtNameFilters(const std::string& filter) {
 }
 
 QString QtDefaultSuffix(const std::string& ext) {
-  QString suffix = QString::fromStdString(ext);
+  QString suffix = ToQString(ext);
   while (suffix.startsWith('*') || suffix.startsWith('.')) suffix.remove(0, 1);
   return suffix;
 }
 
 namespace {
 bool Run(QWidget* parent, const FileDialogRequest& r, QFileDialog::AcceptMode mode, std::string& path) {
-  QFileDialog dialog(parent, QString::fromStdString(r.Title), QString::fromStdString(r.InitialDir));
+  QFileDialog dialog(parent, ToQString(r.Title), ToQString(r.InitialDir));
   dialog.setAcceptMode(mode);
   dialog.setNameFilter(QtNameFilters(r.Filter));
   dialog.setDefaultSuffix(QtDefaultSuffix(r.DefaultExt));
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  if (!r.FileName.empty()) dialog.selectFile(QString::fromStdString(r.FileName));
+  if (!r.FileName.empty()) dialog.selectFile(ToQString(r.FileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   path = dialog.selectedFiles().front().toStdString();
   return true;

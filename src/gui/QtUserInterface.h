@@ -18,7 +18,7 @@
 namespace zem {
 
 // The library's text (UTF-8) as Qt's.
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline QString ToQString(const std::string& s) { return QString::fromStdString(s); }
 
 class QtUserNotifier : public UserNotifier {
  public:

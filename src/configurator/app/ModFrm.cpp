@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "configurator/DialogLogic.h"
+#include "gui/QtUserInterface.h"
 
 namespace zem {
 
@@ -99,7 +100,7 @@ QString TModemForm::Text() const { return DescriptionMemo->toPlainText(); }
 void TModemForm::Apply(int change, const std::string& text) {
   const auto c = static_cast<TModemTextChange>(change);
   if (c == TModemTextChange::None) return;
-  AddText(QString::fromStdString(text), c == TModemTextChange::Append);
+  AddText(ToQString(text), c == TModemTextChange::Append);
 }
 
 void TModemForm::ModemAction(int action, const std::string& number, int32_t baudRate) {

@@ -107,8 +107,8 @@ TModemInitVarsForm::TModemInitVarsForm(std::string settingsFile, QWidget* parent
   TemplateMenu->setObjectName("TemplateMenu");
   const auto& templates = ModemInitTemplates();
   for (size_t i = 0; i < templates.size(); ++i) {
-    QAction* a = TemplateMenu->addAction(Q(templates[i].Caption));
-    a->setObjectName(Q(templates[i].Name));
+    QAction* a = TemplateMenu->addAction(ToQString(templates[i].Caption));
+    a->setObjectName(ToQString(templates[i].Name));
     connect(a, &QAction::triggered, this, [this, i] {
       Model.ApplyTemplate(static_cast<int>(i));
       if (ModemInitTemplates()[i].NewVariantFrames.empty()) {
@@ -215,7 +215,7 @@ void TModemInitVarsForm::TabControlChange() {
 void TModemInitVarsForm::FillRow(QTreeWidgetItem* item, int row) {
   const TModemInitFrame* frame = Model.RowFrame(row);
   for (int c = 0; c < kFrameColumnCount; ++c)
-    item->setText(c, frame ? Q(FrameCellText(*frame, c)) : QString(kBadFrameCell));
+    item->setText(c, frame ? ToQString(FrameCellText(*frame, c)) : QString(kBadFrameCell));
 }
 
 void TModemInitVarsForm::RebuildGrid(int select) {

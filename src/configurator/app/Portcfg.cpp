@@ -24,7 +24,7 @@ QComboBox* Combo(QWidget* parent, const char* name, bool editable) {
   return box;
 }
 void Fill(QComboBox* box, const std::vector<std::string>& items) {
-  for (const std::string& item : items) box->addItem(QString::fromStdString(item));
+  for (const std::string& item : items) box->addItem(ToQString(item));
 }
 }  // namespace
 
@@ -86,7 +86,7 @@ TPortConfigForm::TPortConfigForm(QWidget* parent)
 
 void TPortConfigForm::LoadFrom(const TPortSettings& settings) {
   Settings.Assign(settings);
-  PortComboBox->setEditText(QString::fromStdString(Settings.PortName()));
+  PortComboBox->setEditText(ToQString(Settings.PortName()));
   BaudRateComboBox->setEditText(QString::number(Settings.BaudRate()));
   // An ordinal without an item (DTR handshake, say) shows no selection.
   auto select = [](QComboBox* box, int index) { box->setCurrentIndex(index < box->count() ? index : -1); };

@@ -27,7 +27,7 @@ namespace zem {
 namespace {
 constexpr const char* kProgramCaption = "Конфигуратор GPRS";
 
-QString FromCp1251(const std::string& bytes) { return QString::fromStdString(Cp1251ToUtf8(bytes)); }
+QString FromCp1251(const std::string& bytes) { return ToQString(Cp1251ToUtf8(bytes)); }
 std::string ToCp1251(const QString& text) { return Utf8ToCp1251(text.toStdString()); }
 }  // namespace
 
@@ -243,14 +243,14 @@ void TTermForm::StartCalculator() {
   const char* path = std::getenv("PATH");
   const std::string program = FindCalculator(path ? path : "");
   // Started directly, never through a shell; nothing is reported on failure.
-  if (!program.empty()) QProcess::startDetached(QString::fromStdString(program), {});
+  if (!program.empty()) QProcess::startDetached(ToQString(program), {});
 }
 
 void TTermForm::BuildMacroMenus() {
   SelectMacroMenu->clear();
   SaveMacroMenu->clear();
   for (int i = 1; i <= TTermMacros::kCount; ++i) {
-    const QString caption = QString::fromStdString(macros_.Caption(i));
+    const QString caption = ToQString(macros_.Caption(i));
     QAction* select = SelectMacroMenu->addAction(caption);
     select->setObjectName(QString("SelectMacro%1").arg(i));
     select->setData(i);
@@ -265,13 +265,13 @@ void TTermForm::BuildMacroMenus() {
 void TTermForm::SelectMacro(int i) {
   const QList<QAction*> items = SelectMacroMenu->actions();
   if (i < 1 || i > items.size()) return;
-  ToSendEdit->setText(QString::fromStdString(TTermMacros::TextOfCaption(items[i - 1]->text().toStdString())));
+  ToSendEdit->setText(ToQString(TTermMacros::TextOfCaption(items[i - 1]->text().toStdString())));
 }
 
 void TTermForm::SaveMacro(int i) {
   if (i < 1 || i > TTermMacros::kCount) return;
   macros_.SetValue(i, ToSendEdit->text().toStdString());
-  const QString caption = QString::fromStdString(macros_.Caption(i));
+  const QString caption = ToQString(macros_.Caption(i));
   SaveMacroMenu->actions()[i - 1]->setText(caption);
   SelectMacroMenu->actions()[i - 1]->setText(caption);
 }
@@ -365,7 +365,7 @@ void TTermForm::RestoreStorage() {
     resize(r.size());
   }
   SetFormat(ini.ReadInteger(s, "FormatRadioGroup.ItemIndex", 0) == 1 ? TermFormat::Bin : TermFormat::Ascii);
-  ToSendEdit->setText(QString::fromStdString(ini.ReadString(s, "ToSendEdit.Text", "")));
+  ToSendEdit->setText(ToQString(ini.ReadString(s, "ToSendEdit.Text", "")));
   SaveDialog.InitialDir = ini.ReadString(s, "SaveDialog.InitialDir", "");
   for (int i = 1; i <= TTermMacros::kCount; ++i) macros_.SetValue(i, ini.ReadString(s, std::to_string(i), ""));
 }

@@ -301,7 +301,7 @@ int TForm1::Message(const std::string& text, const std::string& caption, unsigne
   return notifier_ ? notifier_->MessageBox(text, caption, flags) : IDCANCEL;
 }
 
-void TForm1::Log(const std::string& line) { Memo1->appendPlainText(QString::fromStdString(line)); }
+void TForm1::Log(const std::string& line) { Memo1->appendPlainText(ToQString(line)); }
 
 void TForm1::Guarded(const std::function<void()>& action) {
   zem::Guarded(
@@ -433,8 +433,8 @@ void TForm1::FormToConfig() {
 void TForm1::LogDetail(TCustomDevice*, TDeviceDetailMode, const std::string& AStr, int32_t) { Log(AStr); }
 
 void TForm1::ShowWaitProgress(TCustomDevice*, TExtWaitProcParams& p) {
-  Memo3->appendPlainText(QString::fromStdString(WaitProgressLine(p.Attempt, p.Attempts, p.TimeOut, p.Left, p.Reply)));
-  Memo3->appendPlainText(QString::fromStdString(WaitProgressShortLine(p.Attempt, p.Attempts)));
+  Memo3->appendPlainText(ToQString(WaitProgressLine(p.Attempt, p.Attempts, p.TimeOut, p.Left, p.Reply)));
+  Memo3->appendPlainText(ToQString(WaitProgressShortLine(p.Attempt, p.Attempts)));
   QApplication::processEvents();
 }
 

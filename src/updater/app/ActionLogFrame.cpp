@@ -369,8 +369,8 @@ void TActionLog_Frame::ShowNode(const LogNodePtr& node) const {
   QTreeWidgetItem* item = found == FItems.end() ? nullptr : found->second.second;
   if (!item) return;
   for (int column = 0; column < kLogColumnCount; ++column) {
-    item->setText(column, Q(FLogger->CellText(node, column, false)));
-    item->setData(column, kStaticTextRole, Q(FLogger->CellText(node, column, true)));
+    item->setText(column, ToQString(FLogger->CellText(node, column, false)));
+    item->setData(column, kStaticTextRole, ToQString(FLogger->CellText(node, column, true)));
   }
   const int image = FLogger->ImageIndex(node, 0);
   if (item->data(0, kImageRole).isNull() || item->data(0, kImageRole).toInt() != image) {

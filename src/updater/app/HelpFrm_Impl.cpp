@@ -10,12 +10,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/QtUserInterface.h"
 #include "updater/UpdaterCommandLine.h"
 
 namespace zem {
 
 QString THelpForm::HelpHtml(const std::string& text) {
-  QString html = QString::fromStdString(text).toHtmlEscaped();
+  QString html = ToQString(text).toHtmlEscaped();
   for (const char* tag : {"b", "/b", "u", "/u"}) {
     const QString t = QString::fromLatin1(tag);
     html.replace("&lt;" + t + "&gt;", "<" + t + ">");

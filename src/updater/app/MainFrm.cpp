@@ -254,11 +254,11 @@ void TForm1::LoadSettings() {
   }
   SE_Timeout->setValue(s.ReadInteger(kFormSection, "SE_Timeout.Value", SE_Timeout->value()));
 
-  LE->setText(Q(s.ReadString(kCommon, "FW file", "")));
+  LE->setText(ToQString(s.ReadString(kCommon, "FW file", "")));
   std::vector<std::string> ports;
   EnumSerialPorts(ports);
-  for (const auto& p : ports) CB_Port->addItem(Q(p));
-  CB_Port->setEditText(Q(s.ReadString(kCommon, "Port", "COM1")));
+  for (const auto& p : ports) CB_Port->addItem(ToQString(p));
+  CB_Port->setEditText(ToQString(s.ReadString(kCommon, "Port", "COM1")));
   CB_BaudRate->setCurrentIndex(std::clamp(s.ReadInteger(kCommon, "Baud rate", 6), 0, 7));
   CB_ForceHighSpeed->setChecked(s.ReadBool(kCommon, "ForceHighSpeed", true));
   OpenDialog1.InitialDir = s.ReadString(kCommon, "Open file Dlg last dir", FOptions.ProgramDir);
@@ -295,9 +295,9 @@ void TForm1::PushControls() { FProcedure->SetControls(ReadControls()); }
 
 void TForm1::ShowControls(const TUpdateControls& c) {
   const QSignalBlocker b1(CB_Port), b2(CB_BaudRate), b3(LE), b4(CB_ForceHighSpeed), b5(SE_Timeout);
-  if (CB_Port->currentText() != Q(c.PortName)) CB_Port->setEditText(Q(c.PortName));
+  if (CB_Port->currentText() != ToQString(c.PortName)) CB_Port->setEditText(ToQString(c.PortName));
   if (c.BaudRateIndex >= 0 && c.BaudRateIndex < CB_BaudRate->count()) CB_BaudRate->setCurrentIndex(c.BaudRateIndex);
-  LE->setText(Q(c.FirmwareFile));
+  LE->setText(ToQString(c.FirmwareFile));
   CB_ForceHighSpeed->setChecked(c.ForceHighSpeed);
   // The spin edit shows what its range allows; the updater keeps the
   // time-out it was given.
@@ -364,7 +364,7 @@ void TForm1::LEDblClick() {
   OpenDialog1.InitialDir = r.InitialDir;
   std::string path;
   // Kept whole: a relative name would mean another file in another folder.
-  if (FChooser->ChooseOpen(r, path)) LE->setText(Q(AbsoluteFilePath(path)));
+  if (FChooser->ChooseOpen(r, path)) LE->setText(ToQString(AbsoluteFilePath(path)));
 }
 
 void TForm1::ProcessCommandLine() {
