@@ -112,7 +112,7 @@ bool IniFile::Load() {
   return true;
 }
 
-bool IniFile::Save() const {
+std::string IniFile::SaveWithReason() const {
   std::error_code ec;
   fs::path target(fileName_);
   // Write through a symbolic link rather than replacing it.
@@ -122,7 +122,7 @@ bool IniFile::Save() const {
   }
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   if (!fs::exists(dir, ec)) fs::create_directories(dir, ec);
-  return SaveFileAtomically(target.string(), Text()).empty();
+  return SaveFileAtomically(target.string(), Text());
 }
 
 std::string IniFile::Text() const {

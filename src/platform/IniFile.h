@@ -34,9 +34,12 @@ class IniFile {
   // exists but cannot be read, is not a plain file (a FIFO would block the
   // program) or is larger than kMaxSettingsFile gives an empty one and False.
   bool Load();
-  // Writes FileName() through a temporary file and a rename. False (and the
-  // old file untouched) when anything fails.
-  bool Save() const;
+  // Writes FileName() through a temporary file and a rename. Empty on
+  // success, else the reason (UTF-8, naming the file or folder that could not
+  // be written); the old file is untouched when anything fails.
+  std::string SaveWithReason() const;
+  // SaveWithReason() for callers that only need to know whether it worked.
+  bool Save() const { return SaveWithReason().empty(); }
 
   // The whole file text, and replacing it.
   std::string Text() const;
