@@ -26,6 +26,7 @@
 
 #include "platform/Event.h"
 #include "platform/Serial.h"
+#include "platform/ThreadPriority.h"
 
 namespace zem {
 
@@ -159,15 +160,6 @@ struct TPortStatus {
 
 using TPortStatusEvent = std::function<void(TPort* APort, const TPortStatus& APortStatus)>;
 using TPortEvent = std::function<void(TPort* APort)>;
-
-enum class TThreadPriority : uint8_t { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
-
-// Sets the calling thread's scheduling priority (a worker's or a reader's,
-// as the port's Priority says): each step below or above tpNormal is a nice
-// value further from the thread's own. A lower one always takes; a higher
-// one only where the system lets the program raise it (root, CAP_SYS_NICE,
-// RLIMIT_NICE), else the thread stays at the normal priority.
-void ApplyThreadPriority(TThreadPriority APriority);
 
 class TCustomPortLink {
  public:
