@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -102,13 +103,25 @@ bool DcbToTermios(const Dcb& ADcb, termios& ATios) {
 namespace {
 
 // The descriptors of the open lines, for the signal handler: a fixed table
-// of lock-free slots, each holding a descriptor plus one (0 = free), since a
-// handler may neither lock nor allocate. A line beyond the table is not
-// released by a signal; no program holds that many.
+// of lock-free slots, each holding a descriptor plus one (0 = free), and
+// beside it the driver's RS-485 flags that the line must get back (bit 32
+// set when there are any), since a handler may neither lock nor allocate. A
+// line beyond the table is not released by a signal; no program holds that
+// many.
 constexpr size_t kLineSlots = 64;
 std::atomic<int> gOpenLines[kLineSlots];
+std::atomic<uint64_t> gLineRs485Before[kLineSlots];
+constexpr uint64_t kRs485Noted = uint64_t{1} << 32;
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the table");
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the signal handler reads the table");
 
+std::atomic<int>* LineSlot(int AFd) {
+  for (auto& slot : gOpenLines)
+    if (slot.load() == AFd + 1) return &slot;
+  return nullptr;
+}
+
+// A free slot's RS-485 note is always empty (UnlistLine empties it first).
 void ListLine(int AFd) {
   for (auto& slot : gOpenLines) {
     int expected = 0;
@@ -117,22 +130,69 @@ void ListLine(int AFd) {
 }
 
 void UnlistLine(int AFd) {
-  for (auto& slot : gOpenLines) {
-    int expected = AFd + 1;
-    if (slot.compare_exchange_strong(expected, 0)) return;
+  if (std::atomic<int>* slot = LineSlot(AFd)) {
+    gLineRs485Before[slot - gOpenLines].store(0);
+    slot->store(0);
   }
 }
 
-// Only calls that are safe in a signal handler.
-extern "C" void ReleaseLinesAndExit(int) {
-  for (auto& slot : gOpenLines) {
-    const int fd = slot.exchange(0) - 1;
+// What a line's slot keeps of the driver's RS-485 mode to give back.
+void NoteRs485Before(int AFd, std::optional<uint32_t> AFlags) {
+  if (std::atomic<int>* slot = LineSlot(AFd))
+    gLineRs485Before[slot - gOpenLines].store(AFlags ? kRs485Noted | *AFlags : 0);
+}
+
+void PutRs485Flags(int AFd, uint32_t AFlags) {
+  serial_rs485 now{};
+  if (::ioctl(AFd, TIOCGRS485, &now) != 0) return;
+  now.flags = AFlags;
+  ::ioctl(AFd, TIOCSRS485, &now);
+}
+
+// The line the handler writes for each signal, made when the handlers are
+// installed ("<program>: ... SIGINT ..."): a handler cannot format text.
+struct SignalLine {
+  int sig;
+  const char* name;
+  char text[160];
+  size_t size;
+};
+SignalLine gSignalLines[] = {{SIGINT, "SIGINT", {}, 0}, {SIGTERM, "SIGTERM", {}, 0}, {SIGHUP, "SIGHUP", {}, 0}};
+
+// Only calls that are safe in a signal handler. The descriptors stay open:
+// another thread may still use one, and a number closed here could be
+// taken by another thread's open() before the program ends. The lock goes
+// with the process.
+extern "C" void ReleaseLinesAndRaise(int ASig) {
+  const int saved = errno;
+  for (size_t k = 0; k < kLineSlots; ++k) {
+    const int fd = gOpenLines[k].load() - 1;
     if (fd < 0) continue;
     ::ioctl(fd, TIOCNXCL);
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
+    const uint64_t before = gLineRs485Before[k].exchange(0);
+    if (before & kRs485Noted) PutRs485Flags(fd, static_cast<uint32_t>(before));
   }
-  ::_exit(1);
+  for (const SignalLine& l : gSignalLines) {
+    if (l.sig == ASig && l.size > 0) {
+      ssize_t n = ::write(STDERR_FILENO, l.text, l.size);
+      (void)n;
+    }
+  }
+  // The signal's own end, so that whoever started the program (a shell
+  // loop over several devices) sees it: the default action, raised again
+  // and let through.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigemptyset(&dfl.sa_mask);
+  ::sigaction(ASig, &dfl, nullptr);
+  ::raise(ASig);
+  sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, ASig);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  // Not reached: each of the three ends the program by default.
+  errno = saved;
+  ::_exit(128 + ASig);
 }
 
 }  // namespace
@@ -140,21 +200,31 @@ extern "C" void ReleaseLinesAndExit(int) {
 int OpenSerialDevice(const std::string& APath) {
   int fd = ::open(APath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
-  // Listed before exclusive mode is set, so that no signal finds the line
-  // exclusive and unlisted.
-  ListLine(fd);
   int e = 0;
+  int othersExclusive = 0;
   if (!::isatty(fd)) {
     e = ENOTTY;
+  } else if (::ioctl(fd, TIOCGEXCL, &othersExclusive) == 0 && othersExclusive != 0) {
+    // Another program holds the line in exclusive mode, which root passes
+    // by the kernel's design: refused as for anyone else, and the mode is
+    // left to its holder (closed without clearing it).
+    e = EBUSY;
   } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     // Another program holds the line: whatever it reads would be lost to
     // us, so the line is not shared.
     e = errno == EWOULDBLOCK ? EBUSY : errno;
-  } else if (::ioctl(fd, TIOCEXCL) != 0) {
-    e = errno ? errno : ENOTTY;
+  }
+  if (e == 0) {
+    // Listed before exclusive mode is set, so that no signal finds the line
+    // exclusive and unlisted; and only once it is known to be ours, so that
+    // no signal clears another holder's mode.
+    ListLine(fd);
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+      e = errno ? errno : ENOTTY;
+      UnlistLine(fd);
+    }
   }
   if (e != 0) {
-    UnlistLine(fd);
     ::close(fd);
     errno = e;
     return -1;
@@ -175,17 +245,20 @@ void CloseSerialDevice(int AFd) {
 }
 
 void ReleaseSerialLinesOnSignals() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (SignalLine& l : gSignalLines) {
+    const int n = std::snprintf(l.text, sizeof l.text, "%s: прервано сигналом %s, порт освобождён, настройки не сохранены\n",
+                                program_invocation_short_name, l.name);
+    l.size = n > 0 ? std::min(static_cast<size_t>(n), sizeof l.text - 1) : 0;
+  }
+  for (const SignalLine& l : gSignalLines) {
     struct sigaction old {};
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    if (::sigaction(l.sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     struct sigaction sa {};
-    sa.sa_handler = ReleaseLinesAndExit;
+    sa.sa_handler = ReleaseLinesAndRaise;
     ::sigemptyset(&sa.sa_mask);
     // One release at a time: the other two signals wait while it runs.
-    ::sigaddset(&sa.sa_mask, SIGINT);
-    ::sigaddset(&sa.sa_mask, SIGTERM);
-    ::sigaddset(&sa.sa_mask, SIGHUP);
-    ::sigaction(sig, &sa, nullptr);
+    for (const SignalLine& other : gSignalLines) ::sigaddset(&sa.sa_mask, other.sig);
+    ::sigaction(l.sig, &sa, nullptr);
   }
 }
 
@@ -271,6 +344,8 @@ bool ApplyLineSettings(int AFd, const Dcb& ADcb, LineSetup* ASetup) {
     ASetup->Rs485FlagsBefore = SetRs485RtsToggle(AFd);
     ASetup->RtsToggleMissing = !ASetup->Rs485FlagsBefore;
   }
+  // A signal gives the driver its mode back too.
+  NoteRs485Before(AFd, ASetup->Rs485FlagsBefore);
   if (!ASetup->Rs485FlagsBefore) {
     bit = TIOCM_RTS;
     ::ioctl(AFd, rts == dcb::RtsDisable ? TIOCMBIC : TIOCMBIS, &bit);
@@ -281,10 +356,9 @@ bool ApplyLineSettings(int AFd, const Dcb& ADcb, LineSetup* ASetup) {
 
 void RestoreLineSetup(int AFd, const LineSetup& ASetup) {
   if (!ASetup.Rs485FlagsBefore) return;
-  serial_rs485 now{};
-  if (::ioctl(AFd, TIOCGRS485, &now) != 0) return;
-  now.flags = *ASetup.Rs485FlagsBefore;
-  ::ioctl(AFd, TIOCSRS485, &now);
+  // Given back here: a signal from now on has nothing left to restore.
+  NoteRs485Before(AFd, std::nullopt);
+  PutRs485Flags(AFd, *ASetup.Rs485FlagsBefore);
 }
 
 bool GetModemLines(int AFd, int& ABits) {

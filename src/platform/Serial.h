@@ -82,8 +82,10 @@ uint32_t SpeedValue(speed_t ASpeed);
 bool DcbToTermios(const Dcb& ADcb, termios& ATios);
 
 // Opens a serial device for the port: O_RDWR|O_NOCTTY|O_NONBLOCK, then
-// exclusive use: an advisory lock (flock) that another holder of the
-// device refuses with EBUSY, and TIOCEXCL against further opens. Returns the
+// exclusive use: a line that another program holds in exclusive mode
+// (TIOCEXCL, which root's open passes) is refused with EBUSY and its mode
+// left alone; an advisory lock (flock) that another holder of the device
+// refuses with EBUSY, and TIOCEXCL against further opens. Returns the
 // descriptor or -1 (errno set). The descriptor is listed for
 // ReleaseSerialLinesOnSignals until it is closed.
 int OpenSerialDevice(const std::string& APath);
@@ -94,12 +96,16 @@ int OpenSerialDevice(const std::string& APath);
 // by anyone but root.
 void CloseSerialDevice(int AFd);
 
-// Makes SIGINT, SIGTERM and SIGHUP end the program with status 1 after every
-// line that OpenSerialDevice opened is released (exclusive mode cleared,
-// lock released, closed), whatever the program is doing at that moment (a
-// request waiting for its reply included). A signal that the program was
-// started with ignored (nohup, a background job) stays ignored. Call it
-// once, early in main.
+// Makes SIGINT, SIGTERM and SIGHUP release every line that OpenSerialDevice
+// opened (exclusive mode cleared, the driver's RS-485 mode given back where
+// the port changed it), whatever the program is doing at that moment (a
+// request waiting for its reply included), write one line on standard
+// error that names the signal, and then end the program by the signal's
+// default action, so that its parent sees the signal (a shell: status
+// 128+n). Nothing else is done: the settings are not saved, and the
+// descriptors are left to the end of the process. A signal that the
+// program was started with ignored (nohup, a background job) stays
+// ignored. Call it once, early in main.
 void ReleaseSerialLinesOnSignals();
 
 // Why opening a line failed, in the user's language for the common reasons

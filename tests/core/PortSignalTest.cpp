@@ -1,6 +1,7 @@
-// A program ended by a signal leaves its line free: this test program runs
-// itself again as the child that holds a pseudo-terminal with the port
-// class and waits in a request, and the parent signals it.
+// A program ended by a signal leaves its line free and ends by that signal:
+// this test program runs itself again as the child that holds a
+// pseudo-terminal with the port class and waits in a request, and the
+// parent signals it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,25 +32,31 @@ namespace {
 
 using testing::WaitUntil;
 
-// The child reads its line from here; without it the child test is skipped.
+// The child reads its line from here.
 constexpr const char* kChildLine = "ZEM_TEST_SIGNAL_CHILD_LINE";
-constexpr const char* kChildTest = "PortSignal.ChildWaitsInARequest";
 
-// The child: opens the line, installs the release as the programs do, and
-// waits in a request that nobody answers until the signal ends it.
-TEST(PortSignal, ChildWaitsInARequest) {
-  const char* line = std::getenv(kChildLine);
-  if (!line) GTEST_SKIP() << "run by PortSignal.ASignalLeavesTheLineFree";
-  ReleaseSerialLinesOnSignals();
-  TPort port;
-  port.Settings().SetPortName(line);
-  if (port.Open() == INVALID_HANDLE_VALUE) ::_exit(3);
-  test::BracketFrameDevice device;
-  device.SetPort(&port);
-  device.SetTimeOutMs(60000);
-  device.Transact("wait", 1, 1);
-  ::_exit(4);  // the signal did not end the program
-}
+// The child: when the environment names its line, the program runs this in
+// place of its tests (once it is set up, before the first test): it opens
+// the line, installs the release as the programs do, and waits in a request
+// that nobody answers until the signal ends it.
+class PortSignalChild : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* line = std::getenv(kChildLine);
+    if (!line) return;
+    ReleaseSerialLinesOnSignals();
+    TPort port;
+    port.Settings().SetPortName(line);
+    if (port.Open() == INVALID_HANDLE_VALUE) ::_exit(3);
+    test::BracketFrameDevice device;
+    device.SetPort(&port);
+    device.SetTimeOutMs(60000);
+    device.Transact("wait", 1, 1);
+    ::_exit(4);  // the signal did not end the program
+  }
+};
+[[maybe_unused]] ::testing::Environment* const gPortSignalChild =
+    ::testing::AddGlobalTestEnvironment(new PortSignalChild);
 
 int ExclusiveMode(int AFd) {
   int on = -1;
@@ -71,8 +79,19 @@ bool Heard(int AMaster, const std::string& AWant) {
       std::chrono::seconds(20));
 }
 
-TEST(PortSignal, ASignalLeavesTheLineFree) {
-  if (std::getenv(kChildLine)) GTEST_SKIP() << "the child runs the other test only";
+// All that the child wrote on AFd until it closed it.
+std::string ReadToEnd(int AFd) {
+  std::string out;
+  char b[512];
+  for (;;) {
+    const ssize_t n = ::read(AFd, b, sizeof b);
+    if (n > 0) out.append(b, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR) return out;
+  }
+}
+
+TEST(PortSignal, ASignalLeavesTheLineFreeAndEndsTheProgramByItself) {
+  if (std::getenv(kChildLine)) GTEST_SKIP() << "the child runs no tests";
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(::strsignal(sig));
     // The test holds both sides, as a simulator does: the terminal outlives
@@ -86,10 +105,12 @@ TEST(PortSignal, ASignalLeavesTheLineFree) {
     ::tcgetattr(slave, &t);
     ::cfmakeraw(&t);
     ::tcsetattr(slave, TCSANOW, &t);
+    int err[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
 
     std::vector<std::string> env;
-    // The child ends by _exit with its worker still there, by design: a
-    // thread sanitizer must not count that as a leak.
+    // The child keeps its worker to the end, by design: a thread sanitizer
+    // must not count that as a leak.
     std::string tsan = "TSAN_OPTIONS=report_thread_leaks=0";
     for (char** e = environ; *e; ++e) {
       if (std::strncmp(*e, "TSAN_OPTIONS=", 13) == 0) tsan.append(":").append(*e + 13);
@@ -101,15 +122,18 @@ TEST(PortSignal, ASignalLeavesTheLineFree) {
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=";
-    filter.append(kChildTest);
+    // A filter that selects a test: the environment is set up only when
+    // there is one to run.
+    std::string filter = "--gtest_filter=PortSignal.*";
     char* argv[] = {self.data(), filter.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     pid_t child = -1;
     const int spawned = ::posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    ::close(err[1]);
     ASSERT_EQ(spawned, 0) << std::strerror(spawned);
 
     // The request on the line: the child holds it and waits for a reply.
@@ -129,10 +153,18 @@ TEST(PortSignal, ASignalLeavesTheLineFree) {
       ended = ::waitpid(child, &status, 0);
     }
     ASSERT_EQ(ended, child);
-    EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? ::strsignal(WTERMSIG(status)) : "");
-    if (WIFEXITED(status)) {
-      EXPECT_EQ(WEXITSTATUS(status), 1);
+    // Ended by the signal itself, as its parent (a shell loop) must see it,
+    // after one line that names it.
+    EXPECT_TRUE(WIFSIGNALED(status)) << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), sig);
     }
+    const std::string said = ReadToEnd(err[0]);
+    ::close(err[0]);
+    const std::string signame = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+    EXPECT_NE(said.find("сигналом " + signame + ", порт освобождён, настройки не сохранены\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
     // Released: no exclusive mode left on the terminal (a normal user's open
     // would fail with EBUSY), no lock (the port class opens it again).

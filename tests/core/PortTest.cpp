@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -192,6 +193,37 @@ TEST(Port, OpenFailsWithoutTheDeviceOrWithRefusedSettings) {
   port.Settings().SetBaudRate(9600);
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
   EXPECT_EQ(port.LastOpenError(), "");
+}
+
+// A line that another program holds in exclusive mode is refused as busy,
+// also where the kernel would let the open through (root), and the holder
+// keeps its mode: nothing is sent, nothing is cleared on the way out.
+TEST(Port, ALineHeldExclusivelyByAnotherIsRefusedAndKeepsItsMode) {
+  Pty pty;
+  const int holder = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(holder, 0) << std::strerror(errno);
+  ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
+  auto exclusive = [&] {
+    int on = -1;
+    return ::ioctl(holder, TIOCGEXCL, &on) == 0 ? on : -1;
+  };
+  {
+    TPort port;
+    port.Settings().SetPortName(pty.path);
+    EXPECT_EQ(port.Open(), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(port.Active());
+    EXPECT_EQ(port.LastOpenError(), "порт занят другой программой");
+    port.Send("never\r\n");
+    EXPECT_EQ(exclusive(), 1);
+  }
+  EXPECT_EQ(exclusive(), 1);
+  EXPECT_EQ(pty.ReadFor(50), "");
+  // Once the holder lets go, the port opens.
+  ::ioctl(holder, TIOCNXCL);
+  ::close(holder);
+  TPort port;
+  port.Settings().SetPortName(pty.path);
+  EXPECT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
 }
 
 TEST(Port, RatesWithoutASpeedConstantOpenAndTheDeviceHearsThem) {
