@@ -152,15 +152,42 @@ void PacketReplySearch::Close(std::string_view buffer, Stream& s, size_t end, co
   // Earlier markers first: the first one accepted is the stream's answer.
   std::sort(s.candidates.begin(), s.candidates.end(),
             [](const Candidate& a, const Candidate& b) { return a.start < b.start; });
-  std::string decoded;
-  for (const Candidate& c : s.candidates) {
-    if (best_ && best_->start < c.start) return;
-    // Only a sound check value is worth decoding (which also refuses a
-    // packet too short to be a reply).
-    if ((0xFF ^ s.check ^ c.check) != 0) continue;
-    if (!UnstuffPacket(buffer.substr(c.start, end + 1 - c.start), decoded)) continue;
-    if (accept && !accept(decoded)) continue;
-    if (!best_ || c.start < best_->start) best_ = PacketMatch{c.start, std::move(decoded)};
+  // Only a sound check value is worth decoding.
+  auto sound = [&](const Candidate& c) { return (0xFF ^ s.check ^ c.check) == 0; };
+  auto first = std::find_if(s.candidates.begin(), s.candidates.end(), sound);
+  if (first == s.candidates.end() || (best_ && best_->start < first->start)) return;
+  // One decoding for all: every parse reads the bytes after a start marker
+  // alike (ESC 01 leaves a parse in its plain state, whether it was read as
+  // a marker or as an escaped ESC and a 01), so each later candidate's
+  // packet is the tail of the first one's from where the first one stood
+  // after that marker.
+  std::string& decoded = decoded_;
+  decoded.clear();
+  offsets_.clear();
+  bool escape = false;
+  auto next = first;
+  for (size_t i = first->start; i < end; ++i) {
+    const auto b = static_cast<uint8_t>(buffer[i]);
+    if (!escape) {
+      if (b == kPacketEsc) escape = true;
+      else decoded.push_back(static_cast<char>(b));
+    } else {
+      escape = false;
+      if (b == kPacketEsc) decoded.push_back(static_cast<char>(b));
+      else if (b != kPacketStart) decoded.append(b, '\0');
+    }
+    // The marker's 01 read: the candidate's packet begins here.
+    if (next != s.candidates.end() && next->start + 1 == i) {
+      if (sound(*next)) offsets_.push_back({next->start, decoded.size()});
+      ++next;
+    }
+  }
+  for (const auto& [start, offset] : offsets_) {
+    if (best_ && best_->start < start) return;
+    if (decoded.size() - offset < 4) continue;  // too short to be a reply
+    const std::string_view packet = std::string_view(decoded).substr(offset);
+    if (accept && !accept(packet)) continue;
+    if (!best_ || start < best_->start) best_ = PacketMatch{start, std::string(packet)};
     return;
   }
 }

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/HexText.h"
@@ -67,8 +68,10 @@ std::optional<PacketMatch> FindPacketReply(std::string_view buffer, const Packet
 // the bytes received: each call goes on from the bytes the last one saw, and
 // every byte is decoded once for all the start markers before it (a packet's
 // candidates share its bytes up to its end marker; zero runs are counted,
-// not written out). Only a packet whose end marker was reached with a sound
-// check value is decoded in full and offered to accept. Find returns what
+// not written out). At an end marker, the bytes from the first candidate
+// with a sound check value are decoded in full once; the packets of the
+// later ones are tails of that decoding. They are offered to accept in
+// order, each of at least 4 bytes. Find returns what
 // FindPacketReply returns for the whole buffer, given the same accept for
 // the life of the search; Reset when the buffer is emptied or replaced (a
 // shorter buffer resets it too). Reset keeps the room the search has taken,
@@ -102,6 +105,10 @@ class PacketReplySearch {
   void DropStream(size_t k);
 
   size_t scanned_ = 0;
+  // Room for the decoding of a closed stream and where its candidates'
+  // packets begin in it.
+  std::string decoded_;
+  std::vector<std::pair<uint32_t, size_t>> offsets_;
   // The open streams are the first open_; the others keep their room.
   std::vector<Stream> streams_;
   size_t open_ = 0;

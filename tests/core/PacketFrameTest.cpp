@@ -225,6 +225,50 @@ TEST(FindPacketReply, GrowingSearchAgreesWithTheDefinitionAtEveryPiece) {
   }
 }
 
+// Many start markers whose packets all end at the reply's end marker with a
+// sound check value, refused but for the last: each is a tail of one
+// decoding, also where an earlier parse reads the marker as an escaped ESC
+// and a 01 (1A 1B 1B 01).
+TEST(FindPacketReply, ManySoundCandidatesEndingTogether) {
+  const std::string plain = Bytes({0x1B, 0x01, 0x41, 0x41});
+  const std::string escaped = Bytes({0x1A, 0x1B, 0x1B, 0x01});
+  enum Where { kTheReply, kTheFirst, kBetween };
+  struct Case {
+    const char* what;
+    PacketAccept accept;
+    Where where;
+  };
+  const Case cases[] = {
+      {"only the reply is taken", FromSender1Device5, kTheReply},
+      {"the first is taken", nullptr, kTheFirst},
+      {"the first of at most 40 bytes is taken", [](std::string_view d) { return d.size() <= 40; }, kBetween},
+  };
+  for (const std::string& prefix : {plain, escaped, plain + escaped}) {
+    std::string line;
+    for (int i = 0; i < 300; ++i) line += prefix;
+    line += "AA";  // the last marker's packet is not the reply's body
+    const size_t replyAt = line.size();
+    line += kReply;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " after " + Hex(prefix));
+      const auto want = NaiveSearch(line, c.accept);
+      ASSERT_TRUE(want.has_value());
+      const size_t first = line.find(Bytes({0x1B, 0x01}));
+      const size_t expected = c.where == kTheReply ? replyAt : first;
+      if (c.where == kBetween) {
+        EXPECT_GT(want->start, first);
+        EXPECT_LT(want->start, replyAt);
+      } else {
+        EXPECT_EQ(want->start, expected);
+      }
+      const auto got = FindPacketReply(line, c.accept);
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(got->start, want->start);
+      EXPECT_EQ(Hex(got->decoded), Hex(want->decoded));
+    }
+  }
+}
+
 TEST(FindPacketReply, ResetAndAShorterBufferStartAfresh) {
   PacketReplySearch search;
   EXPECT_TRUE(search.Find(kReply, FromSender1Device5).has_value());
