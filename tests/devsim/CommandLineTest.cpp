@@ -134,6 +134,8 @@ TEST(DevsimCommandLine, DeviceOptions) {
        }},
       {{"--split", "1", "zolv", "--loader"}, [](const CommandLine& cl) { EXPECT_EQ(cl.faults.splitBytes, 1); }},
       {{"--drop", "0", "radio"}, [](const CommandLine& cl) { EXPECT_EQ(cl.faults.silent, 0); }},
+      {{"--delay", "700", "radio"},
+       [](const CommandLine& cl) { EXPECT_EQ(cl.faults.answerDelay, std::chrono::milliseconds(700)); }},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -173,6 +175,7 @@ TEST(DevsimCommandLine, BadDeviceOptionsAreRefusedWithAMessage) {
       {{"--bad-check", "2147483648", "zolv"},
        "devsim: --bad-check takes a number from 0 to 2147483647, not '2147483648'"},
       {{"--bad-check"}, "devsim: --bad-check needs a value (see devsim --help)"},
+      {{"--delay", "1.5", "radio"}, "devsim: --delay takes a number from 0 to 3600000, not '1.5'"},
       {{"--drop", "1", "scripted", "a=b"}, "devsim: --drop is for a controller, zolv or radio device, not scripted"},
       {{"--split", "0", "--garbage", "x", "demo"},
        "devsim: --split is for a controller, zolv or radio device, not demo"},
@@ -190,6 +193,7 @@ TEST(DevsimCommandLine, HelpNamesEveryOptionAndDevice) {
   const std::string help = kHelpText;
   for (const char* word : {"--help", "--pace", "--speed N", "--tcp PORT", "--udp PORT", "--modem ANSWER",
                            "--broker N", "--drop N", "--split N", "--bad-check N", "--garbage TEXT",
+                           "--delay MS",
                            "controller [--rc] [--id N]", "zolv [--speed N] [--loader] [--expect FILE]",
                            "radio [--address N] [--image FILE]", "scripted EXPECT=ANSWER", "demo"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;

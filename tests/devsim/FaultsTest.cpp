@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/WaitUntil.h"
 #include "core/PacketFrame.h"
 #include "devsim/ControllerDevice.h"
 #include "devsim/RadioModule.h"
@@ -155,6 +156,34 @@ TEST(DevsimFaults, WhatEachFaultPutsOnTheLine) {
       s.device->Receive(s.request, line);
       EXPECT_EQ(line.Take(), c.second(s));
     }
+  }
+}
+
+// A slow device: every answer is held for the delay after its request
+// came, goes out with the device's tick once due, and answers keep their
+// order.
+TEST(DevsimFaults, ADelayedAnswerGoesOutWithTheTickOnceDue) {
+  using namespace std::chrono;
+  constexpr auto kDelay = milliseconds(150);
+  for (const Subject& s : Subjects()) {
+    SCOPED_TRACE(s.name);
+    Faults f;
+    f.answerDelay = kDelay;
+    s.setFaults(f);
+    PiecesLine line;
+    const auto heard = steady_clock::now();
+    s.device->Receive(s.request, line);
+    s.device->Receive(s.request, line);
+    s.device->Tick(line);
+    if (steady_clock::now() - heard < kDelay) {
+      EXPECT_TRUE(line.pieces.empty());
+    }
+    ASSERT_TRUE(testing::WaitUntil([&] {
+      s.device->Tick(line);
+      return line.pieces.size() >= 2;
+    }));
+    EXPECT_GE(steady_clock::now() - heard, kDelay);
+    EXPECT_EQ(line.Take(), (std::vector<std::string>{s.answer, s.answer}));
   }
 }
 

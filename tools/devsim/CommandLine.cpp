@@ -49,6 +49,7 @@ const char kHelpText[] =
     "  --split N       the next N answers go out one byte at a time\n"
     "  --bad-check N   the next N answers carry a wrong check byte\n"
     "  --garbage TEXT  TEXT goes out before every answer (C escapes: \\r \\n \\xHH)\n"
+    "  --delay MS      every answer goes out MS milliseconds after its request\n"
     "\n"
     "devices:\n"
     "  controller [--rc] [--id N]\n"
@@ -182,7 +183,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.pace = true;
       continue;
     }
-    const bool isFault = a == "--drop" || a == "--split" || a == "--bad-check" || a == "--garbage";
+    const bool isFault = a == "--drop" || a == "--split" || a == "--bad-check" || a == "--garbage" || a == "--delay";
     const bool takesValue =
         isFault || a == "--speed" || a == "--tcp" || a == "--udp" || a == "--modem" || a == "--broker";
     if (!takesValue) {
@@ -209,6 +210,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.brokerNumber = static_cast<int>(n);
     } else if (a == "--garbage") {
       out.faults.garbage = Unescape(v);
+    } else if (a == "--delay") {
+      if (!OptionNumber(a, v, 0, 3600000, n, error)) return false;
+      out.faults.answerDelay = std::chrono::milliseconds(n);
     } else {
       if (!OptionNumber(a, v, 0, INT32_MAX, n, error)) return false;
       int& count = a == "--drop" ? out.faults.silent : a == "--split" ? out.faults.splitBytes : out.faults.badCheck;

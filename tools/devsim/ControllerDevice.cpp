@@ -223,7 +223,7 @@ void ControllerDevice::SendReply(const Request& r, uint8_t status, const std::st
       return "/" + hex + "!" + BytesToHexUpper(std::string(1, static_cast<char>(cs))) + "\r\n";
     });
   }
-  SendOutgoing(out, line);
+  held_.Send(out, line);
 }
 
 std::vector<uint8_t>* ControllerDevice::Memory(int kind) {
@@ -300,5 +300,7 @@ std::vector<ControllerDevice::Request> ControllerDevice::Requests() const {
 }
 std::string ControllerDevice::Password() const { std::lock_guard l(mu_); return password_; }
 void ControllerDevice::ClearRequests() { std::lock_guard l(mu_); requests_.clear(); }
+
+void ControllerDevice::Tick(Line& line) { held_.SendDue(line); }
 
 }  // namespace zem::devsim

@@ -43,6 +43,8 @@ class ControllerDevice : public Device {
   explicit ControllerDevice(Model model, uint8_t deviceId = 1);
 
   void Receive(std::string_view bytes, Line& line) override;
+  // Sends the answers that a delay held back, once due.
+  void Tick(Line& line) override;
 
   // Configuration.
   void SetDeviceId(uint8_t id);
@@ -95,6 +97,7 @@ class ControllerDevice : public Device {
   bool MemWrite(int kind, uint32_t address, std::string_view bytes);
 
   mutable std::mutex mu_;
+  HeldAnswers held_;  // answers a delay holds back (a lock of its own)
   Model model_;
   uint8_t deviceId_;
   FrameInput input_{65536, true};  // a flood of garbage is dropped, not kept

@@ -30,6 +30,7 @@ Outgoing FrameAnswer(Faults& faults, const AnswerFramer& frame) {
   if (Take(faults.foreignFirst)) out.bytes += frame(AnswerCopy::kForeign);
   out.bytes += frame(Take(faults.badCheck) ? AnswerCopy::kBadCheck : AnswerCopy::kTrue);
   out.split = Take(faults.splitBytes);
+  out.delay = faults.answerDelay;
   return out;
 }
 
@@ -39,6 +40,31 @@ void SendOutgoing(const Outgoing& out, Line& line) {
     return;
   }
   for (const char& c : out.bytes) line.Send(std::string_view(&c, 1));
+}
+
+void HeldAnswers::Send(const Outgoing& out, Line& line) {
+  {
+    std::lock_guard lock(mu_);
+    // Behind an answer still held, even an undelayed one waits its turn.
+    if (out.delay.count() > 0 || !held_.empty()) {
+      held_.emplace_back(Clock::now() + out.delay, out);
+      return;
+    }
+  }
+  SendOutgoing(out, line);
+}
+
+void HeldAnswers::SendDue(Line& line) {
+  for (;;) {
+    Outgoing out;
+    {
+      std::lock_guard lock(mu_);
+      if (held_.empty() || held_.front().first > Clock::now()) return;
+      out = std::move(held_.front().second);
+      held_.pop_front();
+    }
+    SendOutgoing(out, line);
+  }
 }
 
 }  // namespace zem::devsim

@@ -5,14 +5,18 @@
 // module): silence, garbage before an answer, an answer split into single
 // bytes, copies of the answer that the program must not take (one for an
 // earlier request, one with a wrong check byte, one from another device),
-// an answer with a wrong check byte, and a status byte of its own.
+// an answer with a wrong check byte, a status byte of its own, and a
+// constant delay before every answer (a slow device).
 //
 // The counters apply to the next answers and count down; kAlways never runs
 // out. A device keeps its Faults under its own lock and calls the functions
 // below with the lock held; only SendOutgoing touches the line.
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -32,6 +36,7 @@ struct Faults {
   int badCheck = 0;       // answers sent with a wrong check byte only
   std::string garbage;    // sent before every answer
   std::optional<uint8_t> status;  // status byte of every answer instead of the device's; no data unless 0
+  std::chrono::milliseconds answerDelay{0};  // every answer goes out this long after its request came
 };
 
 // The forms of an answer a device frames for the fault layer.
@@ -50,6 +55,7 @@ using AnswerFramer = std::function<std::string(AnswerCopy)>;
 struct Outgoing {
   std::string bytes;
   bool split = false;  // one byte at a time
+  std::chrono::milliseconds delay{0};  // held back this long
 };
 
 // True (counting it down) when the request is to go unanswered.
@@ -66,5 +72,19 @@ Outgoing FrameAnswer(Faults& faults, const AnswerFramer& frame);
 
 // Sends what FrameAnswer made: whole, or one byte a piece.
 void SendOutgoing(const Outgoing& out, Line& line);
+
+// The answers of one device that their delay holds back. Send puts an
+// answer on the line at once or, with a delay, keeps it until the device's
+// Tick finds it due; answers keep their order. Safe from any thread.
+class HeldAnswers {
+ public:
+  void Send(const Outgoing& out, Line& line);
+  void SendDue(Line& line);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::mutex mu_;
+  std::deque<std::pair<Clock::time_point, Outgoing>> held_;
+};
 
 }  // namespace zem::devsim

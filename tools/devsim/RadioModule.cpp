@@ -253,7 +253,9 @@ void RadioModule::SendAnswer(const Request& r, uint8_t result, const std::string
       return text;
     });
   }
-  SendOutgoing(out, line);
+  held_.Send(out, line);
 }
+
+void RadioModule::Tick(Line& line) { held_.SendDue(line); }
 
 }  // namespace zem::devsim

@@ -44,6 +44,8 @@ class RadioModule : public Device {
   explicit RadioModule(uint8_t address = 1);
 
   void Receive(std::string_view bytes, Line& line) override;
+  // Sends the answers that a delay held back, once due.
+  void Tick(Line& line) override;
   uint32_t DeviceSpeed() const override;
 
   // Configuration.
@@ -70,6 +72,7 @@ class RadioModule : public Device {
   void SendAnswer(const Request& r, uint8_t result, const std::string& data, Line& line);
 
   mutable std::mutex mu_;
+  HeldAnswers held_;  // answers a delay holds back (a lock of its own)
   uint8_t address_;
   uint32_t speed_ = 0;
   FrameInput input_{16384, true};

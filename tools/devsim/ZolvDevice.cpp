@@ -184,7 +184,7 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
                     std::chrono::nanoseconds(out.bytes.size() * 10'000'000'000ULL / speed);
       std::this_thread::sleep_until(lineFreeAt_);
     }
-    SendOutgoing(out, line);
+    held_.Send(out, line);
     std::lock_guard lock(mu_);
     if (index < requests_.size()) requests_[index].answered = std::chrono::steady_clock::now();
   }
@@ -304,5 +304,7 @@ void ZolvDevice::ClearRequests() {
   std::lock_guard lock(mu_);
   requests_.clear();
 }
+
+void ZolvDevice::Tick(Line& line) { held_.SendDue(line); }
 
 }  // namespace zem::devsim
