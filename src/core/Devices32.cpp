@@ -226,6 +226,7 @@ bool TCustomDevice::BeginRequest(const std::string& ARequest) {
   FStopped = false;
   FCancel.Reset();
   FRequest = ARequest;
+  FAttemptTimedOut = false;
   return true;
 }
 
@@ -252,7 +253,7 @@ bool TCustomDevice::RunAttempt(const std::string& ARequest, int AAttempt, int AT
     // Declined: the attempt ends with what Prepare decided, or is skipped.
     return LastResult().Code != rcInProgress.Code;
   }
-  switch (SendRequest(ARequest)) {
+  switch (SendRequest(ARequest, AAttempt, ATimeOut)) {
     case SendOutcome::Stopped: return true;
     case SendOutcome::Done: return true;
     case SendOutcome::Wait: break;
@@ -263,10 +264,52 @@ bool TCustomDevice::RunAttempt(const std::string& ARequest, int AAttempt, int AT
   w.Attempts = AAttempts;
   w.Previous = previous;
   if (WaitForReply(w)) return true;
-  return DecideAtTimeOut();
+  return DecideAtTimeOut(ATimeOut);
 }
 
-TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& ARequest) {
+bool TCustomDevice::WaitOutLateAnswers() {
+  using std::chrono::milliseconds;
+  for (;;) {
+    SteadyClock::time_point until;
+    {
+      std::lock_guard lock(FLock);
+      if (FStopped) return false;
+      until = FQuietUntil;
+    }
+    const auto now = SteadyClock::now();
+    if (now >= until) {
+      // Passed: the next requests go without looking at the clock.
+      std::lock_guard lock(FLock);
+      if (FQuietUntil <= now) FQuietUntil = {};
+      return true;
+    }
+    // Nothing is accepted meanwhile (no attempt is open): what arrives is
+    // dropped. A stop ends the wait at once.
+    const auto step = std::min<SteadyClock::duration>(milliseconds(100), until - now);
+    if (TEvent::WaitAny({&FCancel, FExtraWait}, std::chrono::duration_cast<milliseconds>(step) + milliseconds(1)) >= 0)
+      return false;
+    RunWaitHook();
+  }
+}
+
+TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& ARequest, int AAttempt, int ATimeOut) {
+  bool late = false;
+  {
+    std::lock_guard lock(FLock);
+    late = AAttempt == 0 && FQuietUntil != SteadyClock::time_point{};
+  }
+  // An earlier request timed out: its answer may still be on its way, and
+  // nothing in an answer tells which request it belongs to. It is waited
+  // out before this request's frame leaves, so that it can never be taken
+  // for this one's answer. (A retry of the same request does not wait: an
+  // answer to the same frame answers it.)
+  if (late && !WaitOutLateAnswers()) {
+    std::lock_guard lock(FLock);
+    FLastResult = rcInterrupted;
+    FStopped = true;
+    FAccepting = false;
+    return SendOutcome::Stopped;
+  }
   {
     std::lock_guard lock(FLock);
     FReceiveBuffer.clear();
@@ -282,6 +325,10 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
     FLastFrame = frame;
     FReply.Reset();
     FAccepting = !FStopped && FLastResult.Code == rcInProgress.Code;
+    // After a time-out in this request, the answer to this frame may come
+    // as late as the one before: whatever answer this attempt takes, the
+    // other one may follow it.
+    if (FAttemptTimedOut) NoteLateAnswers(2LL * ATimeOut);
   }
   // Never under the engine's lock: the answer may arrive inside Send.
   if (TCustomPort* port = Port()) port->Send(frame);
@@ -379,7 +426,12 @@ bool TCustomDevice::WaitForReply(const TWaitState& AWait) {
   }
 }
 
-bool TCustomDevice::DecideAtTimeOut() {
+void TCustomDevice::NoteLateAnswers(long long AFromNowMs) {
+  const auto until = SteadyClock::now() + std::chrono::milliseconds(AFromNowMs);
+  if (until > FQuietUntil) FQuietUntil = until;
+}
+
+bool TCustomDevice::DecideAtTimeOut(int ATimeOut) {
   // The time is up. Decide the attempt exactly once: a reply the worker
   // decided just now still counts; otherwise the attempt is closed, so that
   // a late reply can never decide the next one.
@@ -400,6 +452,10 @@ bool TCustomDevice::DecideAtTimeOut() {
     return true;
   }
   FLastResult = rcNoAnswer;
+  // Unanswered in its time: an answer may still come, for one more
+  // time-out. A device slower than that is met by the next request.
+  FAttemptTimedOut = true;
+  NoteLateAnswers(ATimeOut);
   return false;
 }
 

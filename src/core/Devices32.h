@@ -258,8 +258,15 @@ class TCustomDevice : public TCustomPortLink {
   // request (a reply, a stop, a result that ends it).
   bool RunAttempt(const std::string& ARequest, int AAttempt, int ATimeOut, uint16_t AAttempts);
   enum class SendOutcome { Wait, Done, Stopped };
-  // Opens the attempt and sends its frame.
-  SendOutcome SendRequest(const std::string& ARequest);
+  // Opens the attempt and sends its frame (the first attempt of a request
+  // waits out the late answers of an earlier one first).
+  SendOutcome SendRequest(const std::string& ARequest, int AAttempt, int ATimeOut);
+  // Waits, in steps of at most 100 ms with the wait hook between them,
+  // until no late answer is due (FQuietUntil); false when a stop or the
+  // extra handle ended the wait.
+  bool WaitOutLateAnswers();
+  // Late answers may come for AFromNowMs from now (under the lock).
+  void NoteLateAnswers(long long AFromNowMs);
   struct TWaitState {
     int TimeOut = 0;
     int Attempt = 0;
@@ -276,7 +283,7 @@ class TCustomDevice : public TCustomPortLink {
   ReplyOutcome TakeReply();
   // The time is up: a reply decided just now still counts, else no answer
   // (or the stop). True when the request is decided.
-  bool DecideAtTimeOut();
+  bool DecideAtTimeOut(int ATimeOut);
   // Ends the request: not busy, the stop forgotten.
   void EndRequest();
   // Ends the open attempt with AResult; false when it was already decided.
@@ -293,6 +300,11 @@ class TCustomDevice : public TCustomPortLink {
   bool FBusy = false;
   bool FStopped = false;
   bool FAccepting = false;  // the current attempt is open for a reply
+  using SteadyClock = std::chrono::steady_clock;
+  // Until when an answer to a request that timed out may still arrive (the
+  // epoch: none is due); the next request's frame waits for it to pass.
+  SteadyClock::time_point FQuietUntil{};
+  bool FAttemptTimedOut = false;  // an attempt of the running request went unanswered
 
   TEvent FCancel;
   TEvent FReply;

@@ -316,6 +316,80 @@ TEST(EngineWait, ProceduresAndHookFollowEveryStep) {
   EXPECT_EQ(steps[steps.size() - 2].Reply, "");
 }
 
+// An answer that comes after its request timed out is never taken as the
+// answer to a later request: it is waited out (one more time-out) and
+// dropped before the next request's frame leaves. A retry may take the late
+// answer to its own earlier frame (the same request), and then the answer
+// to the retry is the one waited out. Each request is "A" then "B"; the
+// peer's delays count from the frame it heard or from its answer before,
+// whichever is later. B's own answer comes 200 ms after B, so that a late
+// answer to A that B would take arrives first.
+TEST(EngineLateAnswer, ALateAnswerNeverAnswersTheNextRequest) {
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedPeer&)> script;
+    int attemptsOfA;
+    TResultCode resultOfA;
+    std::string payloadOfA;
+  };
+  const Case cases[] = {
+      {"the answer to A comes after A timed out",
+       [](ScriptedPeer& p) {
+         p.Expect("A\r\n").Answer("[Rlate]", ms(400));
+         p.Expect("B\r\n").Answer("[Rb]", ms(200));
+       },
+       1, rcNoAnswer, ""},
+      {"A's retry takes the late answer to A's first frame, and the answer to the retry follows",
+       [](ScriptedPeer& p) {
+         p.Expect("A\r\n").Answer("[R1]", ms(400));
+         p.Expect("A\r\n").Answer("[R2]", ms(100));
+         p.Expect("B\r\n").Answer("[Rb]", ms(200));
+       },
+       2, rcOK, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    c.script(rig.peer);
+    rig.device.SetTimeOutMs(300);
+    rig.device.Transact("A", 1, static_cast<uint16_t>(c.attemptsOfA));
+    EXPECT_EQ(rig.device.LastResult(), c.resultOfA);
+    if (c.resultOfA == rcOK) {
+      EXPECT_EQ(rig.lastPayload, c.payloadOfA);
+    }
+    rig.device.SetTimeOutMs(1000);
+    rig.device.Transact("B", 1, 1);
+    EXPECT_EQ(rig.device.LastResult(), rcOK);
+    EXPECT_EQ(rig.lastPayload, "b");
+  }
+}
+
+// The wait for a late answer ends at once with a Stop: the next request's
+// frame never leaves.
+TEST(EngineLateAnswer, AStopEndsTheWaitForALateAnswer) {
+  Rig rig;  // a silent peer
+  rig.device.SetTimeOutMs(1000);
+  rig.device.Transact("A", 1, 1);
+  ASSERT_EQ(rig.device.LastResult(), rcNoAnswer);
+  std::thread stopper;
+  rig.device.OnBeforeExecute = [&](TCustomDevice* d, uint8_t) {
+    stopper = std::thread([d] {
+      std::this_thread::sleep_for(ms(20));
+      d->Stop();
+    });
+    return true;
+  };
+  const auto start = Clock::now();
+  rig.device.Transact("B", 1, 1);
+  const auto elapsed = std::chrono::duration_cast<ms>(Clock::now() - start).count();
+  stopper.join();
+  EXPECT_EQ(rig.device.LastResult(), rcInterrupted);
+  EXPECT_LT(elapsed, 500);
+  EXPECT_EQ(rig.sent, 1);
+  std::this_thread::sleep_for(ms(20));
+  EXPECT_EQ(rig.peer.Heard(), "A\r\n");
+}
+
 // A Stop from another thread as soon as a request is busy ends it at once,
 // never lost in the request's own start-up: many requests, each stopped by
 // a thread that spins on Busy to hit the request's first moments.
