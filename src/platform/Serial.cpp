@@ -36,6 +36,11 @@ std::string SerialDevicePath(const std::string& APortName) {
   return APortName;
 }
 
+std::string SerialPortDisplayName(const std::string& APortName) {
+  const std::string device = SerialDevicePath(APortName);
+  return device == APortName ? APortName : APortName + " (" + device + ")";
+}
+
 namespace {
 struct SpeedRow {
   uint32_t baud;

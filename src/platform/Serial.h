@@ -66,6 +66,9 @@ inline constexpr uint32_t RtsToggle = 3;
 // /dev/ttyS(n-1), so settings of older files keep working; anything else is
 // used as given.
 std::string SerialDevicePath(const std::string& APortName);
+// The port name as the logs show it: with its device path when that differs
+// ("COM1 (/dev/ttyS0)"), else the name alone.
+std::string SerialPortDisplayName(const std::string& APortName);
 
 // The termios speed constant for a rate in bits per second, or nothing when
 // the rate has none (0 included: B0 would hang the line up).

@@ -14,8 +14,10 @@ namespace {
 inline const TResultCode rcModeReplyError{1, "ошибка при определении режима работы"};
 inline const TResultCode rcNoSpeedInRange{10, "некорректные значения входных параметров"};
 
+// "COM1 (/dev/ttyS0), 57600, 8N1": the name with the device it means.
 std::string AllSettingsText(const TPortSettings& ASettings) {
-  return PortSettingsText(ASettings, true, true, true, true, true, true);
+  return SerialPortDisplayName(ASettings.PortName()) + ", " +
+         PortSettingsText(ASettings, false, true, true, true, true, true);
 }
 
 }  // namespace
@@ -52,7 +54,7 @@ void TPortController::Close() {
   // count below zero and keep the next open from ever closing the port.
   if (FOpenCount <= 0) return;
   if (--FOpenCount == 0 && FPort->Active()) {
-    if (LogNodePtr node = FLogger->BeginNode("Закрытие " + FName)) node->SetText1(FPort->Settings().PortName());
+    if (LogNodePtr node = FLogger->BeginNode("Закрытие " + FName)) node->SetText1(SerialPortDisplayName(FPort->Settings().PortName()));
     FPort->Close();
     FLogger->EndOK("");
   }

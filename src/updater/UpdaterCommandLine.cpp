@@ -38,7 +38,24 @@ std::string AbsoluteFilePath(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   if (ec) return path;
-  return absolute.lexically_normal().string();
+  // "." parts and doubled separators go; ".." stays, since after a symbolic
+  // link it leads to the parent of the link's target, not back to the
+  // folder the text names.
+  std::filesystem::path clean;
+  for (const auto& part : absolute) {
+    if (part.empty() || part == ".") continue;
+    clean /= part;
+  }
+  if (absolute.native().back() == '/' && clean.native().back() != '/') clean += "/";
+  return clean.string();
+}
+
+bool SameFirmwareFile(const std::string& a, const std::string& b) {
+  const std::string absoluteA = AbsoluteFilePath(a);
+  const std::string absoluteB = AbsoluteFilePath(b);
+  if (absoluteA == absoluteB) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(absoluteA, absoluteB, ec) && !ec;
 }
 
 namespace {
@@ -51,8 +68,8 @@ std::optional<TUpdaterRunMode> RunModeOf(const std::string& value) {
 
 // What a switch's value means, for telling whether a repeated switch asks
 // for something else: "-BR=auto" and "-BR=Auto", "-Mode=Upload" and
-// "-Action=UploadOnly", "a.fw" and "./a.fw" ask for the same thing. A value
-// the switch does not take stands for itself.
+// "-Action=UploadOnly" ask for the same thing. A value the switch does not
+// take stands for itself. Firmware files are compared by SameFirmwareFile.
 std::string Meaning(int id, const std::vector<std::string>& values) {
   if (values.size() != 1) {
     std::string all;
@@ -65,8 +82,6 @@ std::string Meaning(int id, const std::vector<std::string>& values) {
       if (EqualsIgnoringCase(v, "Auto")) return "auto";
       if (auto n = ParseCommandLineInteger(v)) return std::to_string(*n);
       return v;
-    case ukFirmware:
-      return AbsoluteFilePath(v);
     case ukMode:
       if (auto mode = RunModeOf(v)) return std::to_string(static_cast<int>(*mode));
       return v;
@@ -79,6 +94,11 @@ std::string Meaning(int id, const std::vector<std::string>& values) {
     default:
       return v;
   }
+}
+
+bool SameMeaning(int id, const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (id == ukFirmware && a.size() == 1 && b.size() == 1) return SameFirmwareFile(a[0], b[0]);
+  return Meaning(id, a) == Meaning(id, b);
 }
 
 }  // namespace
@@ -135,7 +155,7 @@ TUpdaterCommandLine ReadUpdaterCommandLine(const std::vector<std::string>& argum
     // of its own.
     const auto first = parsed->CommandByID(c->ID());
     if (first == c || first->HasError()) continue;
-    if (Meaning(c->ID(), valuesOf(c)) == Meaning(first->ID(), valuesOf(first))) continue;
+    if (SameMeaning(c->ID(), valuesOf(c), valuesOf(first))) continue;
     name(first);
     name(c);
   }

@@ -71,10 +71,16 @@ TUpdaterCommandLine ReadUpdaterCommandLine(const std::vector<std::string>& argum
 // 32 bits.
 std::optional<int> ParseCommandLineInteger(const std::string& text);
 
-// A firmware file's path made absolute against the present working folder
-// and cleaned of "." and ".." parts; empty stays empty, and a path the
-// system cannot resolve stays as given.
+// A firmware file's path made absolute against the present working folder,
+// naming the file the system would open: "." parts and doubled separators
+// are dropped, ".." parts are kept (after a symbolic link they lead to the
+// parent of its target). Empty stays empty, and a path the system cannot
+// make absolute stays as given.
 std::string AbsoluteFilePath(const std::string& path);
+
+// Two firmware paths name the same file: the same absolute path, or, when
+// both exist, the same file on the same device (links followed).
+bool SameFirmwareFile(const std::string& a, const std::string& b);
 
 // What the program says on standard error, before it ends with status 1,
 // when no display can show its window and the command line asks for no

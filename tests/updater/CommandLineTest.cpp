@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -8,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "updater/UpdaterCommandLine.h"
-#include "updater/ZOLVUpdaterUnit.h"
 #include "updater/jx_CommandLineParser.h"
 
 namespace zem {
@@ -142,7 +143,9 @@ TEST(UpdaterCommandLine, ArgumentsToSettings) {
        })},
       // A relative name is remembered as the file it names here and now.
       {{"-Firmware=fw.fw"}, expect([&](auto& c) { c.Firmware = here + "/fw.fw"; })},
-      {{"-Firmware=./old/../new/fw.fw"}, expect([&](auto& c) { c.Firmware = here + "/new/fw.fw"; })},
+      // ".." is the system's to follow: after a symbolic link it is not the
+      // folder the text names.
+      {{"-Firmware=./old/../new/fw.fw"}, expect([&](auto& c) { c.Firmware = here + "/old/../new/fw.fw"; })},
       {{"-Firmware=/srv//fw/./new.fw"}, expect([](auto& c) { c.Firmware = "/srv/fw/new.fw"; })},
       // The names the help dialog gives, in any letter case.
       {{"-Action=Auto", "-CloseIFOK"}, expect([](auto& c) { c.Mode = TUpdaterRunMode::Auto; c.CloseIfOK = true; })},
@@ -216,7 +219,7 @@ TEST(UpdaterCommandLine, SwitchesThatCannotBeUsedAreNamed) {
       {{"-Mode=Auto", "-BR=14400", "-BR=9600"}, true, {"BR=14400", "BR=9600"}},
       {{"-Mode=Auto", "-TimeOut=500", "-TimeOut=600"}, true, {"TimeOut=500", "TimeOut=600"}},
       // The same thing asked twice is no conflict.
-      {{"-Mode=Upload", "-Action=UploadOnly", "-Firmware=/a.fw", "-firmware=/x/../a.fw", "-BR=auto", "-BR=Auto",
+      {{"-Mode=Upload", "-Action=UploadOnly", "-Firmware=/a.fw", "-firmware=/./a.fw", "-BR=auto", "-BR=Auto",
         "-ForceHighSpeed=1", "-ForceHighSpeed=2", "-TimeOut=500", "-TimeOut=+500", "-CloseIfOK", "-CloseIfOK"},
        true,
        {}},
@@ -233,6 +236,45 @@ TEST(UpdaterCommandLine, SwitchesThatCannotBeUsedAreNamed) {
   }
 }
 
+// A repeated -Firmware asks for the same thing when both name one file,
+// however they are spelt; ".." after a symbolic link leads to the parent of
+// the link's target, so "lnk/../a.fw" is not the "a.fw" beside the link.
+TEST(UpdaterCommandLine, RepeatedFirmwareIsComparedByTheFileItNames) {
+  namespace fs = std::filesystem;
+  testing::TempDir dir;
+  const std::string d = dir.Path();
+  fs::create_directories(d + "/real/sub");
+  std::ofstream(d + "/real/a.fw") << "wanted";
+  std::ofstream(d + "/a.fw") << "stranger";
+  fs::create_symlink(d + "/real/sub", d + "/lnk");
+  fs::create_symlink(d + "/real/a.fw", d + "/alias.fw");
+  struct Case {
+    std::string first, second;
+    bool same;
+  };
+  const Case cases[] = {
+      {d + "/lnk/../a.fw", d + "/real/a.fw", true},
+      {d + "/lnk/../a.fw", d + "/alias.fw", true},
+      {d + "/lnk/../a.fw", d + "/a.fw", false},
+      {d + "/real/sub/../a.fw", d + "/real/a.fw", true},
+      // Neither exists: only the same absolute path is the same file.
+      {d + "/none.fw", d + "/./none.fw", true},
+      {d + "/gone/../none.fw", d + "/none.fw", false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> args{"-Mode=Auto", "-Firmware=" + c.first, "-Firmware=" + c.second};
+    const TUpdaterCommandLine cl = ReadUpdaterCommandLine(args);
+    EXPECT_EQ(cl.Rejected.empty(), c.same) << c.first << " / " << c.second;
+    EXPECT_EQ(SameFirmwareFile(c.first, c.second), c.same) << c.first << " / " << c.second;
+    EXPECT_EQ(cl.Firmware, c.first);
+  }
+  // The path kept for the upload opens the file the user named.
+  std::ifstream in(AbsoluteFilePath(d + "/lnk/../a.fw"));
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "wanted");
+}
+
 TEST(UpdaterCommandLine, HelpTextHasItsTwentyThreeLines) {
   const std::string text = CommandLineHelpText();
   std::vector<std::string> lines;
@@ -245,8 +287,7 @@ TEST(UpdaterCommandLine, HelpTextHasItsTwentyThreeLines) {
   EXPECT_EQ(lines[2], "");
   EXPECT_EQ(lines[7],
             "<b>-Firmware</b>=<u>\"filename.fw\"</u> - файл прошивки. Если параметр не задан, будет взята ");
-  // The speed the loader is moved to.
-  EXPECT_EQ(lines[22], "скорость (" + std::to_string(kLoaderHighSpeed) + ")");
+  EXPECT_EQ(lines[22], "скорость (57600)");
   EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);  // no bare line feeds
 }
 

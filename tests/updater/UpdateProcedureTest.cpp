@@ -374,6 +374,19 @@ TEST_F(ProcedureRun, PortHolderCountsOpensAndLogsChanges) {
   EXPECT_EQ(LogChild(proc.Logger()->Children(), 0)->Text1(), sim.Path() + ", 57600, 8N1");
 }
 
+// A "COMn" name from an older settings file: the log says which device it
+// means, so a technician can tell why it did not open.
+TEST_F(ProcedureRun, PortHolderNamesTheDeviceOfAComName) {
+  TPortController& pc = proc.PortController();
+  pc.Configure("COM200", 57600);
+  TResultCode r;
+  pc.Open(r);
+  EXPECT_NE(r.Code, rcOK.Code);
+  auto top = proc.Logger()->Children();
+  ASSERT_EQ(top->Count(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(LogChild(top, i)->Text1(), "COM200 (/dev/ttyS199), 57600, 8N1");
+}
+
 TEST_F(ProcedureRun, CommandLineRuns) {
   struct Case {
     const char* name;

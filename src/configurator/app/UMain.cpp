@@ -320,11 +320,8 @@ void TForm1::OpenPort() {
     return;
   }
   // The message stays short; the log tells which port and why.
-  const std::string name = Port.Settings().PortName();
-  const std::string device = SerialDevicePath(name);
   std::string text = kPortOpenError;
-  text.append(" ").append(name);
-  if (device != name) text.append(" (").append(device).append(")");
+  text.append(" ").append(SerialPortDisplayName(Port.Settings().PortName()));
   text.append(": ").append(Port.LastOpenError());
   Log(text);
   Message(kPortOpenError, kCaption, MB_OK | MB_ICONERROR);

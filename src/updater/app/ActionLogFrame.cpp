@@ -167,12 +167,14 @@ void TLogTreeWidget::FitLaterIfCut(const QTreeWidgetItem* item) {
 void TLogTreeWidget::Fit() {
   // Below this a column gives nothing more to a narrow view.
   constexpr int kFloor = 120;
-  int width[2] = {FKept[0], FKept[1]};
-  int need[2];
-  for (int i = 0; i < 2; ++i) need[i] = width[i] > 0 ? std::max(0, sizeHintForColumn(i)) : 0;
+  // The sharing below is between a caption column and a text column.
+  static_assert(kLogColumnCount == 2);
+  std::array<int, kLogColumnCount> width = FKept;
+  std::array<int, kLogColumnCount> need{};
+  for (int i = 0; i < kLogColumnCount; ++i) need[i] = width[i] > 0 ? std::max(0, sizeHintForColumn(i)) : 0;
   int spare = viewport()->width() - width[0] - width[1];
   if (spare > 0) {
-    const int lack[2] = {std::max(0, need[0] - width[0]), std::max(0, need[1] - width[1])};
+    const std::array<int, kLogColumnCount> lack = {std::max(0, need[0] - width[0]), std::max(0, need[1] - width[1])};
     const int lacking = lack[0] + lack[1];
     if (lacking >= spare) {
       const int toCaption = static_cast<int>(static_cast<long long>(spare) * lack[0] / lacking);
@@ -200,7 +202,7 @@ void TLogTreeWidget::Fit() {
   }
   QHeaderView* h = header();
   FFitting = true;
-  for (int i = 0; i < 2; ++i)
+  for (int i = 0; i < kLogColumnCount; ++i)
     if (width[i] != h->sectionSize(i)) h->resizeSection(i, width[i]);
   FFitting = false;
 }

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -63,7 +64,7 @@ class TLogTreeWidget : public QTreeWidget {
   bool FFitting = false;
   bool FFitQueued = false;
   bool FUserHeld = false;
-  int FKept[2] = {0, 0};
+  std::array<int, kLogColumnCount> FKept{};
 };
 
 class TActionLog_Frame : public QFrame {

@@ -98,7 +98,7 @@ TForm1::TForm1(TForm1Options AOptions, QWidget* parent)
 }
 
 TForm1::~TForm1() {
-  SaveSettings();
+  if (!FSettingsSaved) SaveSettings();
   // The log view goes with the window; the model must not call it after.
   delete FLogFrame;
   FLogFrame = nullptr;
@@ -269,7 +269,9 @@ void TForm1::SaveSettings() {
   FProcedure->Logger()->SaveSettings(root);
   IniFile& s = FSettings;
   s.WriteString(kCommon, "Logger settings", root->SaveToHex());
-  s.WriteString(kCommon, "FW file", LE->text().toStdString());
+  // Whole, however it was entered: a relative name would mean another file
+  // to a run started in another folder.
+  s.WriteString(kCommon, "FW file", AbsoluteFilePath(LE->text().toStdString()));
   s.WriteString(kCommon, "Open file Dlg last dir", OpenDialog1.InitialDir);
   s.WriteString(kCommon, "Port", CB_Port->currentText().toStdString());
   s.WriteBool(kCommon, "ForceHighSpeed", CB_ForceHighSpeed->isChecked());
@@ -279,7 +281,20 @@ void TForm1::SaveSettings() {
   s.WriteInteger(kFormSection, "Width", width());
   s.WriteInteger(kFormSection, "Height", height());
   s.WriteInteger(kFormSection, "SE_Timeout.Value", SE_Timeout->value());
-  if (!FSettings.FileName().empty() && !FSettingsUnreadable) FSettings.Save();
+  FSettingsSaved = true;
+  if (FSettings.FileName().empty() || FSettingsUnreadable) return;
+  const std::string reason = FSettings.SaveWithReason();
+  if (reason.empty()) return;
+  // The next run would go on with what the file held before (another
+  // firmware file, another port): whoever is there is told.
+  const std::string text = "Настройки не сохранены: " + reason;
+  FProcedure->Logger()->AddNode(text);
+  if (FOptions.Headless) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+  } else {
+    FNotifier->MessageBox(text, windowTitle().toStdString(), MB_OK | MB_ICONWARNING);
+  }
 }
 
 TUpdateControls TForm1::ReadControls() const {
@@ -397,6 +412,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // Saved now, while a failure can still be shown over the window.
+  SaveSettings();
   event->accept();
 }
 

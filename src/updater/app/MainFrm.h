@@ -48,7 +48,7 @@ class TForm1 : public QWidget {
   Q_OBJECT
  public:
   explicit TForm1(TForm1Options AOptions, QWidget* parent = nullptr);
-  // Saves the settings.
+  // Saves the settings unless closing has saved them.
   ~TForm1() override;
 
   TUpdateProcedure& Procedure() { return *FProcedure; }
@@ -110,6 +110,9 @@ class TForm1 : public QWidget {
  private:
   void BuildControls();
   void LoadSettings();
+  // Writes the controls into the settings file and saves it; a save that
+  // fails is told in the log and on standard error without a display, in a
+  // message box with one.
   void SaveSettings();
   // The controls as the procedure takes them (its time-out stays its own:
   // the command line may have set one below the spin edit's range).
@@ -132,6 +135,7 @@ class TForm1 : public QWidget {
   bool FCommandLineDone = false;
   bool FCloseWhenIdle = false;
   bool FSettingsUnreadable = false;
+  bool FSettingsSaved = false;
   // When the window last processed its events inside a device wait.
   QElapsedTimer FEventsProcessed;
 };

@@ -32,13 +32,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", zem::NoWindowNoRunMessage(commandLine).c_str());
     return 1;
   };
-  if (!EnvironmentHas("QT_QPA_PLATFORM") && !EnvironmentHas("DISPLAY") && !EnvironmentHas("WAYLAND_DISPLAY")) {
-    if (!commandLine.RunRequested) return noWindow();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  } else if (!EnvironmentHas("QT_QPA_PLATFORM") && !EnvironmentHas("WAYLAND_DISPLAY")) {
-    // A display named but not answering (a stale DISPLAY in a remote or
-    // scheduled session) ends up the same way instead of aborting.
-    setenv("QT_QPA_PLATFORM", "xcb;offscreen", 1);
+  if (!EnvironmentHas("QT_QPA_PLATFORM")) {
+    const bool wayland = EnvironmentHas("WAYLAND_DISPLAY");
+    if (!wayland && !EnvironmentHas("DISPLAY")) {
+      if (!commandLine.RunRequested) return noWindow();
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else {
+      // A display named but not answering (a stale DISPLAY or
+      // WAYLAND_DISPLAY in a remote or scheduled session) ends up the same
+      // way instead of aborting: each named display is tried, then none.
+      setenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb;offscreen" : "xcb;offscreen", 1);
+    }
   }
   QApplication app(argc, argv);
   // Ended by a signal, the program leaves its port free for others.

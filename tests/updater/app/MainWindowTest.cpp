@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -197,7 +198,70 @@ TEST(PendrelWindow, FileDialogStartsInTheFilesFolderAndFillsTheField) {
   // run starts.
   *w.chooser = FixedFileChooser("sub/../fw.fw");
   w->RzButton1->click();
-  EXPECT_EQ(w->LE->text().toStdString(), (std::filesystem::current_path() / "fw.fw").string());
+  EXPECT_EQ(w->LE->text().toStdString(), std::filesystem::current_path().string() + "/sub/../fw.fw");
+}
+
+// What is typed into the file field is remembered as the file it names in
+// the program's folder of the moment, ".." left for the system to follow.
+TEST(PendrelWindow, ATypedFirmwareNameIsSavedWhole) {
+  const std::string here = std::filesystem::current_path().string();
+  struct Case {
+    const char* typed;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"fw.fw", here + "/fw.fw"},
+      {"./lnk/../fw.fw", here + "/lnk/../fw.fw"},
+      {"/srv/fw/new.fw", "/srv/fw/new.fw"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    {
+      Window w(dir);
+      w->LE->setText(QString::fromUtf8(c.typed));
+      w.Close();
+    }
+    IniFile ini(dir.Path() + "/pendrel.settings");
+    EXPECT_EQ(ini.ReadString("common", "FW file", "?"), c.saved) << c.typed;
+  }
+}
+
+// A settings file that cannot be written is told: in the log and in a box
+// over the window, once, naming the file; nothing is lost of the old one.
+TEST(PendrelWindow, AFailedSettingsSaveIsTold) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string path = dir.Path() + "/pendrel.settings";
+  WriteFile(path, "[common]\nPort=COM4\n");
+  Window w(dir);
+  w->CB_Port->setEditText("COM5");
+  // The folder goes and a file takes its name: no one, root neither, can
+  // write there.
+  const std::string moved = dir.Path() + ".moved";
+  fs::rename(dir.Path(), moved);
+  WriteFile(dir.Path(), "");
+  w->close();
+  fs::remove(dir.Path());
+  fs::rename(moved, dir.Path());
+  const auto texts = w.notifier->Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rfind("Настройки не сохранены: ", 0), 0u) << texts[0];
+  EXPECT_NE(texts[0].find(path), std::string::npos) << texts[0];
+  EXPECT_EQ(w.notifier->Flags()[0] & MB_ICONWARNING, MB_ICONWARNING);
+  const auto log = DumpLog(w->Procedure().Logger());
+  EXPECT_NE(std::find(log.begin(), log.end(), texts[0]), log.end());
+  w.Close();
+  EXPECT_EQ(w.notifier->Texts().size(), 1u);
+  IniFile kept(path);
+  EXPECT_EQ(kept.ReadString("common", "Port", ""), "COM4");
+
+  // Once it can be written again, it is saved without a word.
+  Window again(dir);
+  again->CB_Port->setEditText("COM6");
+  again.Close();
+  EXPECT_TRUE(again.notifier->Texts().empty());
+  EXPECT_EQ(IniFile(path).ReadString("common", "Port", ""), "COM6");
 }
 
 TEST(PendrelWindow, AnExceptionLeavingAButtonIsToldAndTheWindowStays) {

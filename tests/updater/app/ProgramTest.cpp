@@ -6,9 +6,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "common/WaitUntil.h"
+#include "platform/IniFile.h"
 #include "updater/ZolvFixture.h"
 
 namespace zem::testing {
@@ -36,17 +40,19 @@ struct Ended {
   std::string err;  // what it wrote on standard error
 };
 
-// Runs the program (a copy in dir, so that its settings file lands there)
-// on the given platform until it ends or the time is up, started in the
-// folder cwd (this process's own when empty). The platform "" is a machine
-// without any display: no platform is forced and no display is named.
-// Started with posix_spawn: a fork of this threaded test process could
-// deadlock in the child before exec.
-Ended RunProgram(const TempDir& dir, const std::vector<std::string>& arguments, int timeoutMs,
-                 const char* platform = "offscreen", const std::function<bool()>& settled = {},
-                 const std::string& cwd = "") {
-  const std::string program = dir.Path() + "/pendrel";
-  const std::string errFile = dir.Path() + "/stderr.txt";
+// Runs the program (a copy in folder, so that its settings file lands
+// there) on the given platform until it ends or the time is up, started in
+// the folder cwd (this process's own when empty). The platform "" is a
+// machine without any display: no platform is forced and no display is
+// named, except those in extraEnv ("NAME=value"). Started with posix_spawn:
+// a fork of this threaded test process could deadlock in the child before
+// exec.
+Ended RunProgramIn(const std::string& folder, const std::vector<std::string>& arguments, int timeoutMs,
+                   const char* platform = "offscreen", const std::function<bool()>& settled = {},
+                   const std::string& cwd = "", const std::vector<std::string>& extraEnv = {}) {
+  const std::string program = folder + "/pendrel";
+  // Beside the folder: a test may take the folder away while the program runs.
+  const std::string errFile = folder + ".stderr.txt";
   fs::copy_file(ProgramPath(), program, fs::copy_options::overwrite_existing);
   std::vector<std::string> args{program};
   args.insert(args.end(), arguments.begin(), arguments.end());
@@ -63,6 +69,7 @@ Ended RunProgram(const TempDir& dir, const std::vector<std::string>& arguments, 
     if (chosen.empty() && (v.substr(0, 8) == "DISPLAY=" || v.substr(0, 16) == "WAYLAND_DISPLAY=")) continue;
     env.emplace_back(*e);
   }
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -95,9 +102,19 @@ Ended RunProgram(const TempDir& dir, const std::vector<std::string>& arguments, 
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::ifstream in(errFile);
-  result.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  {
+    std::ifstream in(errFile);
+    result.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::error_code ec;
+  fs::remove(errFile, ec);
   return result;
+}
+
+Ended RunProgram(const TempDir& dir, const std::vector<std::string>& arguments, int timeoutMs,
+                 const char* platform = "offscreen", const std::function<bool()>& settled = {},
+                 const std::string& cwd = "") {
+  return RunProgramIn(dir.Path(), arguments, timeoutMs, platform, settled, cwd);
 }
 
 TEST(PendrelProgram, UnattendedAutoUploadClosesWithStatusZero) {
@@ -191,11 +208,11 @@ TEST(PendrelProgram, WithoutADisplayOnlyARunIsDone) {
   }
 }
 
-// The fault a technician met: a relative -Firmware given in one folder, a
-// later run without it started in another folder that holds another file
-// of that name. The file sent is the one named first, and the run's log on
-// standard error names it with its size. Both runs on a machine without
-// any display, as the help writes them.
+// A relative -Firmware is remembered as the file it names where it was
+// given: a later run without it, started in another folder that holds a
+// file of the same name, sends the first file, and the log on standard
+// error names it with its size. Both runs without any display, written as
+// the help writes them.
 TEST(PendrelProgram, TheRememberedFileIsSentFromAnyFolderAndNamed) {
   ASSERT_TRUE(fs::exists(ProgramPath()));
   TempDir dir, first, second;
@@ -220,35 +237,68 @@ TEST(PendrelProgram, TheRememberedFileIsSentFromAnyFolderAndNamed) {
   EXPECT_NE(run.err.find("Программирование RM (" + wanted + ", 32773 байт): OK"), std::string::npos) << run.err;
 }
 
-// An X server of our own for the time of a test; none when Xvfb is missing.
+// An X server of our own for the time of a test. Xvfb picks a free display
+// itself and writes its number on a pipe once it takes connections
+// (-displayfd), so tests and CI runs on one host never share one. A server
+// that is not in PATH leaves Missing(); one that ends before it is ready
+// leaves Display() empty and says why in Error().
 class XServer {
  public:
   XServer() {
-    for (int n = 170; n < 190 && FPid <= 0; ++n) {
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      const std::string display = ":" + std::to_string(n);
-      const pid_t pid = fork();
-      if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) ::dup2(null, 1), ::dup2(null, 2);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
-        _exit(127);
-      }
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      int status = 0;
-      while (std::chrono::steady_clock::now() < end && !fs::exists(socket)) {
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      if (fs::exists(socket)) {
-        FPid = pid;
-        FDisplay = display;
-      } else {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-      }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+      FError = "pipe failed";
+      return;
     }
+    // Only the write end reaches the server, under a number it is told.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // A descriptor that is duplicated onto itself would keep its close-on-exec.
+    const int target = fds[1] == 3 ? 4 : 3;
+    posix_spawn_file_actions_adddup2(&actions, fds[1], target);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(target), "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+      ::close(fds[0]);
+      FMissing = spawned == ENOENT;
+      FError = std::string("Xvfb not started: ") + std::strerror(spawned);
+      return;
+    }
+    std::string number;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool ended = false;
+    while (number.find('\n') == std::string::npos && !ended) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+      if (left <= 0) break;
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buffer[32];
+      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+      if (n > 0) number.append(buffer, static_cast<std::size_t>(n));
+      else if (n == 0 || errno != EINTR) ended = true;
+    }
+    ::close(fds[0]);
+    const std::size_t eol = number.find('\n');
+    if (eol == std::string::npos || eol == 0) {
+      // Ended or silent: it is not ours to use, and once reaped its pid is
+      // no longer ours to signal.
+      kill(pid, SIGKILL);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      FError = ended ? "Xvfb ended before it took connections" : "Xvfb gave no display in time";
+      return;
+    }
+    FPid = pid;
+    FDisplay = ":" + number.substr(0, eol);
   }
   ~XServer() {
     if (FPid <= 0) return;
@@ -256,11 +306,24 @@ class XServer {
     int status = 0;
     waitpid(FPid, &status, 0);
   }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool Missing() const { return FMissing; }
   const std::string& Display() const { return FDisplay; }
+  const std::string& Error() const { return FError; }
+  // The server still runs; one that has ended is reaped and forgotten.
+  bool Running() {
+    int status = 0;
+    if (FPid > 0 && waitpid(FPid, &status, WNOHANG) == FPid) FPid = -1;
+    return FPid > 0;
+  }
 
  private:
   pid_t FPid = -1;
+  bool FMissing = false;
   std::string FDisplay;
+  std::string FError;
 };
 
 // With a display the window shows its log and stays after a failed run,
@@ -268,7 +331,8 @@ class XServer {
 TEST(PendrelProgram, WithADisplayAFailedRunKeepsTheWindow) {
   ASSERT_TRUE(fs::exists(ProgramPath()));
   XServer x;
-  if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
+  if (x.Missing()) GTEST_SKIP() << "no Xvfb";
+  ASSERT_FALSE(x.Display().empty()) << x.Error();
   setenv("DISPLAY", x.Display().c_str(), 1);
   TempDir dir;
   const std::string fw = WriteFirmware(dir, 32770, 2);
@@ -281,9 +345,93 @@ TEST(PendrelProgram, WithADisplayAFailedRunKeepsTheWindow) {
                                      "-CloseIfOK"},
                                30000, "xcb", [&] { return device.device.Requests().size() >= 2; });
   unsetenv("DISPLAY");
+  EXPECT_TRUE(x.Running()) << "the X server ended during the test";
   EXPECT_EQ(run.status, -1) << "the window closed by itself:\n" << run.err;
   EXPECT_EQ(device.device.Requests().size(), 2u);
   EXPECT_EQ(run.err.find("Автоматическое программирование"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace zem::testing
+
+namespace zem::testing {
+namespace {
+
+// "-Firmware=lnk/../a.fw", lnk being a link to a folder elsewhere, sends the
+// file the system opens under that name: the a.fw in the parent of the
+// link's target, not the a.fw beside the link.
+TEST(PendrelProgram, TheFirmwareSentIsTheFileTheSystemOpens) {
+  ASSERT_TRUE(fs::exists(ProgramPath()));
+  TempDir dir, work, elsewhere;
+  fs::create_directory(elsewhere.Path() + "/sub");
+  const std::string wanted = WriteFirmware(elsewhere, 32773, 31, "a.fw");
+  const std::string beside = WriteFirmware(work, 32770, 32, "a.fw");
+  fs::create_symlink(elsewhere.Path() + "/sub", work.Path() + "/lnk");
+  ZolvLine device(57600, false);
+  const Ended run = RunProgram(dir, {"-Port=" + device.Path(), "-BR=57600", "-Firmware=lnk/../a.fw", "-Mode=Auto",
+                                     "-CloseIfOK"},
+                               90000, "", {}, work.Path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(device.device.ImageMatchesFile(wanted));
+  EXPECT_FALSE(device.device.ImageMatchesFile(beside));
+  // Remembered as the same file for the next run.
+  EXPECT_EQ(IniFile(dir.Path() + "/pendrel.settings").ReadString("common", "FW file", ""),
+            work.Path() + "/lnk/../a.fw");
+}
+
+// A settings file that cannot be written when the run ends (its folder
+// replaced by a file: root cannot write there either) is said on standard
+// error, naming the file; the run's status stays that of the upload.
+TEST(PendrelProgram, AFailedSettingsSaveIsSaidAndTheStatusIsTheUploads) {
+  ASSERT_TRUE(fs::exists(ProgramPath()));
+  TempDir dir;
+  const std::string folder = dir.Path() + "/bin";
+  fs::create_directory(folder);
+  const std::string fw = WriteFirmware(dir, 32773, 41);
+  ZolvLine device(57600, false);
+  bool moved = false;
+  const Ended run = RunProgramIn(folder,
+                                 {"-Port=" + device.Path(), "-BR=57600", "-Firmware=" + fw, "-Mode=Auto",
+                                  "-CloseIfOK"},
+                                 90000, "", [&] {
+                                   if (!moved && !device.device.Requests().empty()) {
+                                     fs::rename(folder, folder + ".moved");
+                                     std::ofstream(folder) << "";
+                                     moved = true;
+                                   }
+                                   return false;
+                                 });
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(device.device.ImageMatchesFile(fw));
+  EXPECT_NE(run.err.find("Настройки не сохранены: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(folder + "/pendrel.settings"), std::string::npos) << run.err;
+}
+
+// Display variables that name no display that answers, whichever of them:
+// a run goes on without a window, a line without a run says so and ends.
+TEST(PendrelProgram, StaleDisplayVariablesFallBackToNoWindow) {
+  ASSERT_TRUE(fs::exists(ProgramPath()));
+  const std::vector<std::string> stale[] = {
+      {"WAYLAND_DISPLAY=wayland-stale-0"},
+      {"DISPLAY=:987"},
+      {"WAYLAND_DISPLAY=wayland-stale-0", "DISPLAY=:987"},
+  };
+  TempDir files;
+  const std::string fw = WriteFirmware(files, 32771, 51);
+  for (const auto& env : stale) {
+    SCOPED_TRACE(env.back());
+    TempDir dir;
+    const Ended idle = RunProgramIn(dir.Path(), {"-Port=/dev/ttyS1"}, 20000, "", {}, "", env);
+    EXPECT_EQ(idle.status, 1) << idle.err;
+    EXPECT_NE(idle.err.find("не задаёт работы"), std::string::npos) << idle.err;
+    ZolvLine device(57600, false);
+    const Ended run = RunProgramIn(
+        dir.Path(), {"-Port=" + device.Path(), "-BR=57600", "-Firmware=" + fw, "-Mode=Auto", "-CloseIfOK"}, 90000,
+        "", {}, "", env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(device.device.ImageMatchesFile(fw));
+  }
 }
 
 }  // namespace
