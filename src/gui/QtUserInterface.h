@@ -75,6 +75,16 @@ QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, 
 // screen that holds the top left corner (else the primary one).
 QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height);
 
+// Where a window goes beside owner (both frame rectangles, gap pixels
+// apart) inside area: right of it, else left, else below, else above, at its
+// full size. Where no side has room for all of it, it is made narrower (or
+// lower) to fit the side with the most room, down to minimum; where no side
+// has room even for that, it goes to the side where it covers the least of
+// owner, and where it leaves the top keepTop pixels of owner (its tool bar)
+// clear if it can.
+QRect PlaceBeside(const QRect& owner, const QSize& size, const QSize& minimum, const QRect& area, int gap,
+                  int keepTop = 0);
+
 // A spin edit that takes every number typed: a plain QSpinBox drops the
 // keystroke that would leave its range (typing 255 under a maximum of 100
 // leaves 25). A number outside the range is corrected to the nearer bound
