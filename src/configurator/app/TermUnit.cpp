@@ -160,12 +160,12 @@ TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::s
   // it does: a fast peer must not fill the event queue). An empty received
   // block is not passed on.
   PortLink1.OnReceiveData = [this](const std::string& data) {
-    if (inbox_.Put(data, false)) QMetaObject::invokeMethod(this, [this] { TakeInbox(); }, Qt::QueuedConnection);
+    if (inbox_.Put(data, false)) PostTo(this, [this] { TakeInbox(); });
   };
   // The sending thread (here the GUI thread): the same way, so the block
   // shows in order when the event loop runs again.
   PortLink1.OnSendData = [this](const std::string& data) {
-    if (inbox_.Put(data, true)) QMetaObject::invokeMethod(this, [this] { TakeInbox(); }, Qt::QueuedConnection);
+    if (inbox_.Put(data, true)) PostTo(this, [this] { TakeInbox(); });
   };
   PortLink1.SetPort(port_);
 }
