@@ -143,7 +143,7 @@ void BM_StreamAtAnIdlePort(benchmark::State& state) {
   state.counters["floor_kept_per_byte"] = static_cast<double>(std::max(0L, floor)) / streamed;
   state.counters["port_kept_per_byte"] = static_cast<double>(std::max(0L, kept)) / streamed;
   // What the port keeps beyond the floor, per byte streamed (goal: far below
-  // 0.05, i.e. well under 100 MB for 2 GiB).
+  // 0.05, i.e. well under 54 MB for the 1 GiB streamed).
   state.counters["extra_kept_per_byte"] = static_cast<double>(std::max(0L, kept - floor)) / streamed;
 }
 BENCHMARK(BM_StreamAtAnIdlePort)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -132,6 +132,12 @@ const char* const kWritePartialQuestion =
     "Конфигурация была прочитана не полностью. Запись в устройство сотрёт в нём всё, что не было "
     "прочитано. Записать?";
 
+std::string PartialSaveText(const std::string& path, const std::string& source) {
+  return "Файл " + path + " записан, но в нём нет частей образа, которые не были распознаны и пропущены " +
+         "при чтении конфигурации " + source + ". Файл прочитается как полный; запись его в устройство " +
+         "сотрёт в нём эти части.";
+}
+
 const char* const kCloseDuringWriteQuestion =
     "Идёт запись в устройство. Если прервать её сейчас, в модуле останется частично записанная "
     "конфигурация. Прервать запись и закрыть программу?\n\n"
@@ -173,6 +179,28 @@ bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>&
     note = "Не удалось записать количество рестартов за сутки: " + device.LastResult().Text;
   device.Restart();
   return true;
+}
+
+std::shared_ptr<TSettingsSaveTeller> TSettingsSaveTeller::WithStderrLog(TellFn box) {
+  return std::make_shared<TSettingsSaveTeller>(
+      [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }, std::move(box));
+}
+
+bool TSettingsSaveTeller::Save(const IniFile& ini) {
+  const std::string reason = ini.SaveWithReason();
+  if (reason.empty()) return true;
+  Tell("Настройки не сохранены. " + reason);
+  return false;
+}
+
+void TSettingsSaveTeller::TellUnreadable(const std::string& fileName) {
+  Tell("Настройки не сохранены: файл " + fileName + " не читается, и он не перезаписан");
+}
+
+void TSettingsSaveTeller::Tell(const std::string& text) {
+  if (!told_.insert(text).second) return;
+  if (log_) log_(text);
+  if (box_) box_(text);
 }
 
 std::string WaitProgressLine(int attempt, int attempts, int timeOutMs, int leftMs, std::string_view reply) {

@@ -5,10 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
+#include "platform/IniFile.h"
 #include "radio/rm_net_impl.h"
 #include "radio/rm_net_settings.h"
 
@@ -96,6 +99,10 @@ bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config
 extern const char* const kConfigNotWholeText;
 // The question asked before such a configuration is written to a module.
 extern const char* const kWritePartialQuestion;
+// Told when such a configuration has been saved to a file: the file lacks
+// the parts skipped when it was read (source: where from, e.g. "из
+// устройства"), and nothing in the file shows it.
+std::string PartialSaveText(const std::string& path, const std::string& source);
 
 // Asked when the window is closed while a configuration is being written:
 // "Да" stops the write, "Нет" (the default) lets it end before the window
@@ -107,6 +114,33 @@ extern const char* const kCloseDuringWriteQuestion;
 // restart. False, with the reason, when the configuration was not written.
 bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>& config, std::string& error,
                               std::string& note);
+
+// Tells the settings saves that fail. The windows that keep their settings
+// in the program's one file save it one after the other when the program
+// ends, so a failure they share (a read-only folder, a full disk) would
+// otherwise be told once per window: each failure text is told once, in the
+// log and in a box.
+class TSettingsSaveTeller {
+ public:
+  using TellFn = std::function<void(const std::string&)>;
+  TSettingsSaveTeller(TellFn log, TellFn box) : log_(std::move(log)), box_(std::move(box)) {}
+  // A teller whose log is stderr (a window without the main window's log).
+  static std::shared_ptr<TSettingsSaveTeller> WithStderrLog(TellFn box);
+
+  // Saves the file; a failure is told with the reason naming the file.
+  // True when the file was written.
+  bool Save(const IniFile& ini);
+  // The file could not be read back just before the save, so it was not
+  // written (replacing it would lose what it holds).
+  void TellUnreadable(const std::string& fileName);
+  // Tells text unless it was told before.
+  void Tell(const std::string& text);
+
+ private:
+  TellFn log_;
+  TellFn box_;
+  std::set<std::string> told_;
+};
 
 // The two lines the wait-progress log adds after each empty wait step:
 // "RC:a/n  W:e/t sec.  A:reply" and "RC:a/n".

@@ -136,6 +136,45 @@ QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, 
   return QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
 }
 
+QRect PlaceBeside(const QRect& owner, const QSize& size, const QSize& minimum, const QRect& area, int gap,
+                  int keepTop) {
+  const int w = size.width(), h = size.height();
+  auto fit = [&](int left, int top, int width, int height) {
+    return FitToArea(left, top, width, height, minimum, area);
+  };
+  // Right, left, below, above, at full size.
+  const QRect sides[] = {fit(owner.right() + 1 + gap, owner.top(), w, h), fit(owner.left() - gap - w, owner.top(), w, h),
+                         fit(owner.left(), owner.bottom() + 1 + gap, w, h), fit(owner.left(), owner.top() - gap - h, w, h)};
+  for (const QRect& r : sides)
+    if (!r.intersects(owner)) return r;
+  // The room each side leaves, and the window cut down to it.
+  const int right = area.right() - owner.right() - gap;
+  const int left = owner.left() - gap - area.left();
+  const int below = area.bottom() - owner.bottom() - gap;
+  const int above = owner.top() - gap - area.top();
+  const QRect cut[] = {fit(owner.right() + 1 + gap, owner.top(), std::min(w, right), h),
+                       fit(area.left(), owner.top(), std::min(w, left), h),
+                       fit(owner.left(), owner.bottom() + 1 + gap, w, std::min(h, below)),
+                       fit(owner.left(), area.top(), w, std::min(h, above))};
+  const bool roomy[] = {right >= minimum.width(), left >= minimum.width(), below >= minimum.height(),
+                        above >= minimum.height()};
+  auto areaOf = [](const QRect& r) { return static_cast<long long>(r.width()) * r.height(); };
+  const QRect* best = nullptr;
+  for (int i = 0; i < 4; ++i)
+    if (roomy[i] && !cut[i].intersects(owner) && (!best || areaOf(cut[i]) > areaOf(*best))) best = &cut[i];
+  if (best) return *best;
+  const QRect top(owner.left(), owner.top(), owner.width(), keepTop);
+  auto coversTop = [&](const QRect& r) { return keepTop > 0 && r.intersects(top); };
+  auto worse = [&](const QRect& a, const QRect& b) {  // a covers more than b
+    if (coversTop(a) != coversTop(b)) return coversTop(a);
+    return areaOf(a.intersected(owner)) > areaOf(b.intersected(owner));
+  };
+  best = &sides[0];
+  for (const QRect& r : sides)
+    if (worse(*best, r)) best = &r;
+  return *best;
+}
+
 QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height) {
   QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
   if (!screen) screen = QGuiApplication::primaryScreen();

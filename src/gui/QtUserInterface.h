@@ -5,15 +5,30 @@
 // that turns an exception leaving a slot into a message.
 
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QObject>
 #include <QRect>
+#include <QThread>
 #include <QSpinBox>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/UserInterface.h"
+
+#if defined(__SANITIZE_THREAD__)
+#define ZEM_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZEM_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef ZEM_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace zem {
 
@@ -75,6 +90,16 @@ QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, 
 // screen that holds the top left corner (else the primary one).
 QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height);
 
+// Where a window goes beside owner (both frame rectangles, gap pixels
+// apart) inside area: right of it, else left, else below, else above, at its
+// full size. Where no side has room for all of it, it is made narrower (or
+// lower) to fit the side with the most room, down to minimum; where no side
+// has room even for that, it goes to the side where it covers the least of
+// owner, and where it leaves the top keepTop pixels of owner (its tool bar)
+// clear if it can.
+QRect PlaceBeside(const QRect& owner, const QSize& size, const QSize& minimum, const QRect& area, int gap,
+                  int keepTop = 0);
+
 // A spin edit that takes every number typed: a plain QSpinBox drops the
 // keystroke that would leave its range (typing 255 under a maximum of 100
 // leaves 25). A number outside the range is corrected to the nearer bound
@@ -85,6 +110,54 @@ class QtSpinEdit : public QSpinBox {
   QValidator::State validate(QString& input, int& pos) const override;
   void fixup(QString& input) const override;
 };
+
+// A call handed from one thread to another through Qt's event queue. The
+// queue and the call's reference count live inside Qt, which ThreadSanitizer
+// does not see, so the call's own memory (the functor and what it carries:
+// written by the posting thread, read by the receiving one, freed by
+// whichever lets go of it last) would be reported as a race. Each copy marks
+// its construction as released by the thread that made it; running the call
+// acquires that first and releases its own reads after; destroying it
+// acquires both. That is the ordering the queue and the count really give,
+// no more. Without ThreadSanitizer the marks are nothing.
+template <class F>
+class QueuedCall {
+ public:
+  explicit QueuedCall(F fn) : fn_(std::move(fn)) { Release(); }
+  QueuedCall(QueuedCall&& other) : fn_(std::move(other.fn_)) { Release(); }
+  QueuedCall(const QueuedCall& other) : fn_(other.fn_) { Release(); }
+  QueuedCall& operator=(const QueuedCall&) = delete;
+  ~QueuedCall() { Acquire(); }
+  void operator()() {
+    Acquire();
+    fn_();
+    Release();
+  }
+
+ private:
+#ifdef ZEM_THREAD_SANITIZER
+  void Release() { __tsan_release(this); }
+  void Acquire() { __tsan_acquire(this); }
+#else
+  void Release() {}
+  void Acquire() {}
+#endif
+  F fn_;
+};
+
+// Runs fn on target's thread when that thread's event loop runs again (also
+// when called there: the call waits its turn behind what was posted before).
+template <class F>
+void PostTo(QObject* target, F fn) {
+  QMetaObject::invokeMethod(target, QueuedCall<F>(std::move(fn)), Qt::QueuedConnection);
+}
+
+// Runs fn on target's thread: at once when called there, else as PostTo.
+template <class F>
+void RunOnThreadOf(QObject* target, F fn) {
+  if (QThread::currentThread() == target->thread()) fn();
+  else PostTo(target, std::move(fn));
+}
 
 // Runs a slot's action. An exception leaving it would end the program
 // inside Qt's event loop, so it is caught here and its text (fallback when

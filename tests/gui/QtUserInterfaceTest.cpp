@@ -119,6 +119,48 @@ TEST(QtSupport, WindowRectanglesFromSettingsFitTheScreen) {
   EXPECT_EQ(FitToArea(500, 500, 10, 10, minimum, QRect(0, 0, 200, 100)), QRect(0, 0, 300, 200));
 }
 
+// A window of 650x445 (frame included) beside a centred main window of
+// 762x505, on screens where a side has room for all of it, for part of it,
+// and for none of it.
+TEST(QtSupport, AWindowPlacedBesideAnotherCoversItLeast) {
+  const QSize size(650, 445), minimum(460, 250);
+  constexpr int kGap = 8;
+  auto centred = [](const QRect& area) {
+    const QSize main(762, 505);
+    return QRect(area.x() + (area.width() - main.width()) / 2, area.y() + (area.height() - main.height()) / 2,
+                 main.width(), main.height());
+  };
+  struct Case {
+    const char* what;
+    QRect area;
+    QRect main;  // empty: centred
+    QRect placed;
+    int keepTop = 0;
+  };
+  const Case cases[] = {
+      {"room on the right", QRect(0, 0, 2560, 1440), {}, QRect(1669, 467, 650, 445)},
+      {"room on the left only", QRect(0, 0, 1920, 1080), QRect(1150, 100, 762, 505), QRect(492, 100, 650, 445)},
+      // 60 px short on either side: as wide as the right side allows.
+      {"1920x1080", QRect(0, 0, 1920, 1080), {}, QRect(1349, 287, 571, 445)},
+      // No side wide enough; the larger room, below, taken at full width.
+      {"1280x1024", QRect(0, 0, 1280, 1024), {}, QRect(259, 772, 650, 252)},
+      // No room for even the smallest: where it covers the least.
+      {"1280x1024 under a panel", QRect(0, 30, 1280, 994), {}, QRect(259, 579, 650, 445)},
+      {"800x600", QRect(0, 0, 800, 600), {}, QRect(19, 155, 650, 445)},
+      // Above covers a little less, but a tool bar along the main window's
+      // top is kept clear where the window can go elsewhere.
+      {"800x800", QRect(0, 0, 800, 800), QRect(20, 160, 762, 505), QRect(20, 0, 650, 445)},
+      {"800x800 with a tool bar", QRect(0, 0, 800, 800), QRect(20, 160, 762, 505), QRect(20, 355, 650, 445), 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect main = c.main.isNull() ? centred(c.area) : c.main;
+    const QRect placed = PlaceBeside(main, size, minimum, c.area, kGap, c.keepTop);
+    EXPECT_EQ(placed, c.placed) << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+    EXPECT_TRUE(c.area.contains(placed));
+  }
+}
+
 TEST(QtSupport, SpinEditsKeepEveryKeystrokeAndCorrectWhenLeft) {
   StartTestApp("gui");
   struct Case {

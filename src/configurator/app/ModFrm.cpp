@@ -105,13 +105,13 @@ void TModemForm::Apply(int change, const std::string& text) {
 
 void TModemForm::ModemAction(int action, const std::string& number, int32_t baudRate) {
   const TModemText t = ModemActionText(action, number, baudRate);
-  QMetaObject::invokeMethod(this, [this, t] { Apply(static_cast<int>(t.Change), t.Text); }, Qt::AutoConnection);
+  RunOnThreadOf(this, [this, t] { Apply(static_cast<int>(t.Change), t.Text); });
 }
 
 void TModemForm::ModemCommand(int answerId, int action, const std::string& number, int32_t baudRate,
                               const std::string& description) {
   const TModemText t = ModemCommandText(answerId, action, number, baudRate, description);
-  QMetaObject::invokeMethod(this, [this, t] { Apply(static_cast<int>(t.Change), t.Text); }, Qt::AutoConnection);
+  RunOnThreadOf(this, [this, t] { Apply(static_cast<int>(t.Change), t.Text); });
 }
 
 void TModemForm::closeEvent(QCloseEvent* event) { event->ignore(); }

@@ -38,7 +38,8 @@ class TModemForm : public QDialog {
   QString Text() const;
 
   // The modem's events; safe from any thread (the modem recognises answers
-  // on the port's worker thread): the text changes on the GUI thread.
+  // on the port's worker thread): the text changes on the GUI thread, at
+  // once when called there (dial and hang-up), else when its event loop runs.
   void ModemAction(int action, const std::string& number, int32_t baudRate);
   void ModemCommand(int answerId, int action, const std::string& number, int32_t baudRate,
                     const std::string& description);

@@ -62,6 +62,9 @@ void TFramesTree::CommitOpenEditor() {
 TModemInitVarsForm::TModemInitVarsForm(std::string settingsFile, QWidget* parent)
     : QDialog(parent), settingsFile_(std::move(settingsFile)), notifier_(std::make_shared<QtUserNotifier>(this)) {
   setObjectName("ModemInitVarsForm");
+  saveTeller_ = TSettingsSaveTeller::WithStderrLog([this](const std::string& text) {
+    if (notifier_) notifier_->MessageBox(text, kCaption, MB_OK | MB_ICONERROR);
+  });
   setWindowTitle(kCaption);
   setSizeGripEnabled(true);
   setMinimumSize(500, 200);
@@ -292,7 +295,10 @@ void TModemInitVarsForm::RestoreStorage() {
 void TModemInitVarsForm::SaveStorage() {
   if (settingsFile_.empty()) return;
   IniFile ini(settingsFile_);
-  if (!ini.Load()) return;  // an unreadable file is not replaced by a new one
+  if (!ini.Load()) {  // an unreadable file is not replaced by a new one
+    if (saveTeller_) saveTeller_->TellUnreadable(settingsFile_);
+    return;
+  }
   ini.WriteInteger(kStorageSection, "Left", x());
   ini.WriteInteger(kStorageSection, "Top", y());
   ini.WriteInteger(kStorageSection, "Width", width());
@@ -300,7 +306,7 @@ void TModemInitVarsForm::SaveStorage() {
   std::vector<int> widths;
   for (int c = 0; c < kFrameColumnCount; ++c) widths.push_back(FramesVSTree->columnWidth(c));
   ini.WriteString(kStorageSection, "ColumnsWidth", FormatColumnsWidth(widths));
-  ini.Save();
+  if (saveTeller_) saveTeller_->Save(ini);
 }
 
 }  // namespace zem

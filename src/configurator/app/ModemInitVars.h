@@ -11,6 +11,7 @@
 #include <string>
 
 #include "configurator/ModemInitVarsLogic.h"
+#include "configurator/MainFormLogic.h"
 #include "platform/UserInterface.h"
 
 class QComboBox;
@@ -39,6 +40,9 @@ class TModemInitVarsForm : public QDialog {
   ~TModemInitVarsForm() override;
 
   void SetNotifier(std::shared_ptr<UserNotifier> notifier) { notifier_ = std::move(notifier); }
+  // Where a failed save of the window's settings is told (by default on
+  // stderr and in a box of the window's own).
+  void SetSaveTeller(std::shared_ptr<TSettingsSaveTeller> teller) { saveTeller_ = std::move(teller); }
 
   // Takes the variants and a copy of the list, one tab per variant, and
   // shows the first.
@@ -81,6 +85,7 @@ class TModemInitVarsForm : public QDialog {
 
   std::string settingsFile_;
   std::shared_ptr<UserNotifier> notifier_;
+  std::shared_ptr<TSettingsSaveTeller> saveTeller_;
   bool filling_ = false;
 };
 

@@ -11,12 +11,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cstdlib>
 
 #include "configurator/app/HexView.h"
 #include "configurator/app/NetNumUnit.h"
+#include "configurator/app/UMain.h"
 #include "gui/QtUserInterface.h"
 #include "core/PacketFrame.h"
 #include "platform/CodePage.h"
@@ -25,7 +28,6 @@
 namespace zem {
 
 namespace {
-constexpr const char* kProgramCaption = "Конфигуратор GPRS";
 
 QString FromCp1251(const std::string& bytes) { return ToQString(Cp1251ToUtf8(bytes)); }
 std::string ToCp1251(const QString& text) { return Utf8ToCp1251(text.toStdString()); }
@@ -40,6 +42,8 @@ TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::s
       notifier_(std::make_shared<QtUserNotifier>(this)),
       chooser_(std::make_shared<QtFileChooser>(this)) {
   setObjectName("TermForm");
+  saveTeller_ =
+      TSettingsSaveTeller::WithStderrLog([this](const std::string& text) { Message(text, MB_OK | MB_ICONERROR); });
   setWindowTitle("Терминал");
   SaveDialog.DefaultExt = "bin";
   SaveDialog.Filter = "Log (*.bin)|bin|Все (*.*)|*.*";
@@ -156,12 +160,12 @@ TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::s
   // it does: a fast peer must not fill the event queue). An empty received
   // block is not passed on.
   PortLink1.OnReceiveData = [this](const std::string& data) {
-    if (inbox_.Put(data, false)) QMetaObject::invokeMethod(this, [this] { TakeInbox(); }, Qt::QueuedConnection);
+    if (inbox_.Put(data, false)) PostTo(this, [this] { TakeInbox(); });
   };
   // The sending thread (here the GUI thread): the same way, so the block
   // shows in order when the event loop runs again.
   PortLink1.OnSendData = [this](const std::string& data) {
-    if (inbox_.Put(data, true)) QMetaObject::invokeMethod(this, [this] { TakeInbox(); }, Qt::QueuedConnection);
+    if (inbox_.Put(data, true)) PostTo(this, [this] { TakeInbox(); });
   };
   PortLink1.SetPort(port_);
 }
@@ -173,7 +177,7 @@ TTermForm::~TTermForm() {
 }
 
 void TTermForm::Message(const std::string& text, unsigned flags) {
-  if (notifier_) notifier_->MessageBox(text, kProgramCaption, flags);
+  if (notifier_) notifier_->MessageBox(text, TForm1::kCaption, flags);
 }
 
 TermFormat TTermForm::Format() const { return BinRadio->isChecked() ? TermFormat::Bin : TermFormat::Ascii; }
@@ -317,33 +321,37 @@ void TTermForm::CE68__Test() {
   SetBufferBytes(CE68Test(n));
 }
 
-void TTermForm::ShowBeside(const QWidget& owner) {
+void TTermForm::ShowBeside(const TForm1& owner) {
   if (!positioned_) {
     const QRect main = owner.frameGeometry();
-    constexpr int kGap = 8;
-    int left = main.right() + 1 + kGap;
-    QRect r = FitToScreen(*this, left, main.top(), width(), height());
-    // No room on the right: the left side, when it has room.
-    if (r.left() < left && main.left() - kGap - width() >= 0) {
-      left = main.left() - kGap - width();
-      r = FitToScreen(*this, left, main.top(), width(), height());
+    // This window will get the frame the window manager gave the main one.
+    const QSize frame = main.size() - owner.size();
+    const QRect stored(pos(), size() + frame);
+    // A place at the screen's corner was written by every earlier session
+    // that never showed the terminal; it is kept only where it leaves the
+    // main window clear.
+    if (!storedAtCorner_ || stored.intersects(main)) {
+      const QScreen* screen = owner.screen();
+      const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), main.size() * 2);
+      constexpr int kGap = 8;
+      // The main window's tool buttons ("Порт", dial, "Терм") stay clear
+      // where the screen allows it.
+      const int toolBar = owner.geometry().top() - main.top() +
+                          owner.RxSpeedButton3->mapTo(&owner, QPoint(0, owner.RxSpeedButton3->height())).y();
+      const QRect r = PlaceBeside(main, size() + frame, minimumSize().expandedTo(minimumSizeHint()) + frame, area,
+                                  kGap, toolBar);
+      move(r.topLeft());
+      resize(r.size() - frame);
     }
-    // Neither side has room: below the main window, or above it, where the
-    // screen has room for the whole terminal there.
-    if (r.intersects(main)) {
-      for (const int top : {main.bottom() + 1 + kGap, main.top() - kGap - height()}) {
-        const QRect under = FitToScreen(*this, main.left(), top, width(), height());
-        if (!under.intersects(main)) {
-          r = under;
-          break;
-        }
-      }
-    }
-    move(r.topLeft());
     positioned_ = true;
   }
   show();
   raise();
+}
+
+void TTermForm::showEvent(QShowEvent* event) {
+  shown_ = true;
+  QWidget::showEvent(event);
 }
 
 void TTermForm::RestoreStorage() {
@@ -360,7 +368,8 @@ void TTermForm::RestoreStorage() {
                                 sized ? ini.ReadInteger(s, "Height", height()) : height());
     if (placed) {
       move(r.topLeft());
-      positioned_ = true;
+      storedAtCorner_ = ini.ReadInteger(s, "Left", 0) == 0 && ini.ReadInteger(s, "Top", 0) == 0;
+      positioned_ = !storedAtCorner_;
     }
     resize(r.size());
   }
@@ -373,17 +382,24 @@ void TTermForm::RestoreStorage() {
 void TTermForm::SaveStorage() {
   if (settingsFile_.empty()) return;
   IniFile ini(settingsFile_);
-  if (!ini.Load()) return;  // never replace a file we could not read
+  if (!ini.Load()) {  // never replace a file we could not read
+    if (saveTeller_) saveTeller_->TellUnreadable(settingsFile_);
+    return;
+  }
   const char* s = kStorageSection;
-  ini.WriteInteger(s, "Left", x());
-  ini.WriteInteger(s, "Top", y());
-  ini.WriteInteger(s, "Width", width());
-  ini.WriteInteger(s, "Height", height());
+  // A window never shown has no place of its own: what the file holds
+  // stays.
+  if (shown_) {
+    ini.WriteInteger(s, "Left", x());
+    ini.WriteInteger(s, "Top", y());
+    ini.WriteInteger(s, "Width", width());
+    ini.WriteInteger(s, "Height", height());
+  }
   ini.WriteInteger(s, "FormatRadioGroup.ItemIndex", Format() == TermFormat::Bin ? 1 : 0);
   ini.WriteString(s, "ToSendEdit.Text", ToSendEdit->text().toStdString());
   ini.WriteString(s, "SaveDialog.InitialDir", SaveDialog.InitialDir);
   for (int i = 1; i <= TTermMacros::kCount; ++i) ini.WriteString(s, std::to_string(i), macros_.Value(i));
-  ini.Save();
+  if (saveTeller_) saveTeller_->Save(ini);
 }
 
 }  // namespace zem

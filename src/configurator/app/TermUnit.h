@@ -12,6 +12,7 @@
 
 #include "configurator/TermLogic.h"
 #include "core/Port.h"
+#include "configurator/MainFormLogic.h"
 #include "platform/UserInterface.h"
 
 class QAction;
@@ -20,9 +21,11 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QShowEvent;
 
 namespace zem {
 
+class TForm1;
 class THexView;
 
 class TTermForm : public QWidget {
@@ -40,6 +43,9 @@ class TTermForm : public QWidget {
   // Message boxes and the save dialog go through these; the defaults show Qt
   // windows.
   void SetNotifier(std::shared_ptr<UserNotifier> notifier) { notifier_ = std::move(notifier); }
+  // Where a failed save of the window's settings is told (by default on
+  // stderr and in a box of the window's own).
+  void SetSaveTeller(std::shared_ptr<TSettingsSaveTeller> teller) { saveTeller_ = std::move(teller); }
   void SetFileChooser(std::shared_ptr<FileChooser> chooser) { chooser_ = std::move(chooser); }
 
   TermFormat Format() const;
@@ -55,14 +61,13 @@ class TTermForm : public QWidget {
   void AppendToView(const std::string& data, bool sent);
   // Shows what the port's blocks left in the inbox (GUI thread).
   void TakeInbox();
-  // Port blocks on their way to the view.
-  const TTermInbox& Inbox() const { return inbox_; }
 
   const TTermMacros& Macros() const { return macros_; }
 
   // Shows the window; one never placed before (by the settings file or an
-  // earlier showing) opens beside owner, inside the screen.
-  void ShowBeside(const QWidget& owner);
+  // earlier showing) opens beside owner, inside the screen, cut down to the
+  // side with room where no side has room for all of it.
+  void ShowBeside(const TForm1& owner);
 
   // Operations of the buttons and menus.
   void SendButtonClick();
@@ -99,8 +104,13 @@ class TTermForm : public QWidget {
   TPortLink PortLink1;
   FileDialogRequest SaveDialog;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
-  bool positioned_ = false;
+  bool positioned_ = false;     // placed by the settings file or an earlier showing
+  bool storedAtCorner_ = false;  // the file's place is the screen's corner (see ShowBeside)
+  bool shown_ = false;          // shown in this session: its place is worth keeping
   void BuildMacroMenus();
   void RestoreStorage();
   void SaveStorage();
@@ -111,6 +121,7 @@ class TTermForm : public QWidget {
   std::function<void()> portDialog_;
   std::string settingsFile_;
   std::shared_ptr<UserNotifier> notifier_;
+  std::shared_ptr<TSettingsSaveTeller> saveTeller_;
   std::shared_ptr<FileChooser> chooser_;
   TTermMacros macros_;
   TTermInbox inbox_;

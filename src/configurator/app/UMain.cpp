@@ -252,6 +252,15 @@ TForm1::TForm1(std::string settingsFile, std::shared_ptr<UserNotifier> notifier,
   onClick(Button2, &TForm1::Button2Click);
   onClick(Btn_NewConf, &TForm1::Btn_NewConfClick);
 
+  // Told also on stderr: the program's last save comes when the window is
+  // already closed.
+  saveTeller_ = std::make_shared<TSettingsSaveTeller>(
+      [this](const std::string& text) {
+        Log(text);
+        std::fprintf(stderr, "%s\n", text.c_str());
+      },
+      [this](const std::string& text) { Message(text, kCaption, MB_OK | MB_ICONERROR); });
+
   // ---- FormCreate ----
   LoadSettings();
   if (settingsUnreadable_) {
@@ -375,7 +384,10 @@ void TForm1::SaveSettings() {
   // settings were never taken.
   if (settingsUnreadable_) return;
   IniFile ini(settingsFile_);
-  if (!ini.Load()) return;
+  if (!ini.Load()) {
+    saveTeller_->TellUnreadable(settingsFile_);
+    return;
+  }
   const TPortSettings& ps = Port.Settings();
   ini.WriteString(kPortSection, "PORT", ps.PortName());
   ini.WriteInteger(kPortSection, "BAUDRATE", ps.BaudRate());
@@ -385,7 +397,7 @@ void TForm1::SaveSettings() {
   ini.WriteInteger(kPortSection, "DTRCTRL", static_cast<int>(ps.DTRControl()));
   ini.WriteInteger(kPortSection, "RTSCTRL", static_cast<int>(ps.RTSControl()));
   ini.WriteInteger(kRMSection, "TIME_OUT", Device.TimeOut());
-  ini.Save();
+  saveTeller_->Save(ini);
 }
 
 // ---------------------------------------------------------------- fields
@@ -449,11 +461,12 @@ void TForm1::Button6Click() {
   }
   if (!note.empty()) Log(note);
   ConfigToForm();
-  TakeConfigWhole(whole);
+  TakeConfigWhole(whole, "из устройства");
 }
 
-void TForm1::TakeConfigWhole(bool whole) {
+void TForm1::TakeConfigWhole(bool whole, std::string source) {
   ConfigWhole = whole;
+  ConfigSource = std::move(source);
   if (whole) return;
   Log(kConfigNotWholeText);
   Message(kConfigNotWholeText, kCaption, MB_OK | MB_ICONWARNING);
@@ -492,7 +505,17 @@ void TForm1::Button3Click() {
   std::string path;
   if (!chooser_ || !chooser_->ChooseSave(SaveDialog, path)) return;
   std::string error;
-  if (!SaveMapFile(path, *Config, error)) Message(error, kCaption, MB_OK | MB_ICONERROR);
+  if (!SaveMapFile(path, *Config, error)) {
+    Message(error, kCaption, MB_OK | MB_ICONERROR);
+    return;
+  }
+  // The file holds only what was read, and nothing in it says so: once
+  // loaded again it would pass for whole.
+  if (!ConfigWhole) {
+    const std::string text = PartialSaveText(path, ConfigSource);
+    Log(text);
+    Message(text, kCaption, MB_OK | MB_ICONWARNING);
+  }
 }
 
 void TForm1::Button4Click() {
@@ -508,7 +531,7 @@ void TForm1::Button4Click() {
     return;
   }
   ConfigToForm();
-  TakeConfigWhole(whole);
+  TakeConfigWhole(whole, "из файла " + path);
 }
 
 void TForm1::Btn_NewConfClick() {
@@ -631,6 +654,8 @@ std::unique_ptr<TTelmontForms> CreateTelmontForms(const std::string& settingsFil
   forms->TermForm = std::make_unique<TTermForm>(
       &main->Port, [main] { main->Guarded([main] { main->Button7Click(); }); }, windowSettings);
   forms->NetNumForm = EnsureNetNumForm();
+  forms->ModemInitVarsForm->SetSaveTeller(main->SaveTeller());
+  forms->TermForm->SetSaveTeller(main->SaveTeller());
   if (notifier) {
     forms->ModemInitVarsForm->SetNotifier(notifier);
     forms->PortConfigForm->SetNotifier(notifier);

@@ -87,6 +87,9 @@ class TForm1 : public QWidget {
   // The settings file exists but could not be read at start: it is told
   // once and never saved over.
   bool SettingsUnreadable() const { return settingsUnreadable_; }
+  // Tells a failed save of the settings file (in the log, on stderr and in a
+  // box); the other windows that save into the file tell through it too.
+  const std::shared_ptr<TSettingsSaveTeller>& SaveTeller() const { return saveTeller_; }
 
   // The pause between closing and reopening the port after the port dialog.
   int PortReopenDelayMs = 1500;
@@ -97,6 +100,9 @@ class TForm1 : public QWidget {
   std::shared_ptr<IRMConfig> Config;
   // False while Config came from an image that was not read whole.
   bool ConfigWhole = true;
+  // Where Config was read from, as the messages say it ("из устройства",
+  // "из файла ...").
+  std::string ConfigSource;
   FileDialogRequest OpenDialog;
   FileDialogRequest SaveDialog;
 
@@ -137,7 +143,7 @@ class TForm1 : public QWidget {
   void Log(const std::string& line);
   int Message(const std::string& text, const std::string& caption, unsigned flags);
   void OpenPort();
-  void TakeConfigWhole(bool whole);
+  void TakeConfigWhole(bool whole, std::string source);
   int Exec(QDialog* dialog);
 
   std::string settingsFile_;
@@ -148,6 +154,7 @@ class TForm1 : public QWidget {
   TDialForm1* dialForm_ = nullptr;
   TModemForm* modemForm_ = nullptr;
   TTermForm* termForm_ = nullptr;
+  std::shared_ptr<TSettingsSaveTeller> saveTeller_;
   bool busy_ = false;
   bool settingsUnreadable_ = false;
 };

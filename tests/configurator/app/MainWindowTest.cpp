@@ -384,21 +384,32 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   EXPECT_EQ(notifier->Flags()[1], MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
   EXPECT_EQ(module.ConfigImage(), before);
 
-  // Saving to a file asks nothing.
+  // Saving to a file asks nothing, but says what the file lacks, in a box
+  // and in the log: loaded again, the file reads whole.
   const std::string path = TempPath("partial.map");
   *chooser = FixedFileChooser(path);
   f.SaveSchemeRxSpeedButton->click();
-  EXPECT_EQ(notifier->Texts().size(), 2u);
+  ASSERT_EQ(notifier->Texts().size(), 3u);
+  EXPECT_EQ(notifier->Texts()[2], PartialSaveText(path, "из устройства"));
+  EXPECT_EQ(notifier->Flags()[2], MB_OK | MB_ICONWARNING);
+  EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromStdString(notifier->Texts()[2])));
+  std::shared_ptr<IRMConfig> fromFile;
+  std::string error;
+  bool whole = false;
+  ASSERT_TRUE(LoadMapFile(path, fromFile, error, &whole)) << error;
+  EXPECT_TRUE(whole);
 
   // Yes writes what was read.
   notifier->Answer = [](const std::string&, unsigned flags) { return (flags & 0x0F) == MB_YESNO ? IDYES : IDOK; };
   f.SetSchemeButton->click();
-  EXPECT_EQ(notifier->Texts().size(), 3u);
+  EXPECT_EQ(notifier->Texts().size(), 4u);
   EXPECT_EQ(StoredConfig(module)->GetUser()->GetUserText(), "AB");
-  // Once written, the module holds it: a second write asks nothing.
+  // Once written, the module holds it: a second write asks nothing, and a
+  // save has nothing to tell.
   EXPECT_TRUE(f.ConfigWhole);
   f.SetSchemeButton->click();
-  EXPECT_EQ(notifier->Texts().size(), 3u);
+  f.SaveSchemeRxSpeedButton->click();
+  EXPECT_EQ(notifier->Texts().size(), 4u);
 
   // A whole configuration (a new one, or one loaded whole) is written at once.
   notifier->Clear();
@@ -407,12 +418,18 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   f.SetSchemeButton->click();
   EXPECT_TRUE(notifier->Texts().empty());
 
-  // A file not read whole is told the same way.
+  // A file not read whole is told the same way, and so is its save.
   std::ofstream(path, std::ios::binary) << test::ImageWithSkippedItem();
   f.LoadSchemeRxSpeedButton->click();
   EXPECT_FALSE(f.ConfigWhole);
   EXPECT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
+  const std::string copy = TempPath("partial-copy.map");
+  *chooser = FixedFileChooser(copy);
+  f.SaveSchemeRxSpeedButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 2u);
+  EXPECT_EQ(notifier->Texts()[1], PartialSaveText(copy, "из файла " + path));
   std::remove(path.c_str());
+  std::remove(copy.c_str());
 }
 
 // A settings file that cannot be read (here a FIFO under its name) is told
@@ -435,6 +452,29 @@ TEST_F(MainWindowTest, AnUnreadableSettingsFileIsToldOnceAndNotSavedOver) {
   forms.reset();
   std::ifstream in(ini);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kept);
+}
+
+// A settings file that cannot be written (here in a folder that takes no
+// file, for root too) is told, naming the file, once however many windows
+// fail to save into it: at the end, or when the variant editor closes.
+TEST_F(MainWindowTest, AFailedSettingsSaveIsToldOnce) {
+  ini = "/proc/telmont-test-settings.ini";
+  for (const bool editorFirst : {false, true}) {
+    SCOPED_TRACE(editorFirst ? "the variant editor saves first" : "saved at the end");
+    TForm1& f = Open();
+    notifier->Clear();  // the port COM1 cannot be opened
+    if (editorFirst) {
+      forms->ModemInitVarsForm->done(QDialog::Rejected);
+      ASSERT_EQ(notifier->Texts().size(), 1u);
+      EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromStdString(notifier->Texts()[0])));
+    }
+    forms.reset();
+    ASSERT_EQ(notifier->Texts().size(), 1u) << ::testing::PrintToString(notifier->Texts());
+    const std::string text = notifier->Texts()[0];
+    EXPECT_EQ(text.rfind("Настройки не сохранены. ", 0), 0u) << text;
+    EXPECT_NE(text.find(ini), std::string::npos) << text;
+    EXPECT_EQ(notifier->Flags()[0], MB_OK | MB_ICONERROR);
+  }
 }
 
 TEST_F(MainWindowTest, WindowPlacesFromTheSettingsFileFitTheScreen) {
@@ -471,17 +511,19 @@ TEST_F(MainWindowTest, ATerminalNeverPlacedOpensBesideTheMainWindow) {
   ASSERT_TRUE(term.isVisible());
   const QRect main = f.frameGeometry();
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  // Level with its top and on the screen; beside it where the screen has
-  // room (the test screen may be too narrow for that).
-  EXPECT_EQ(term.y(), main.top());
-  // (The window manager's frame, unknown before the first showing, may add
-  // a few pixels.)
+  // On the screen; beside it, level with its top, where the screen has
+  // room (the test screen is too narrow for that); the main window's tool
+  // buttons stay clear in any case.
   EXPECT_TRUE(screen.contains(QRect(term.pos(), term.size())))
       << term.x() << "," << term.y() << " " << term.width() << "x" << term.height() << " in " << screen.x() << ","
       << screen.y() << " " << screen.width() << "x" << screen.height();
   if (screen.right() - main.right() > term.width() + 8) {
     EXPECT_GT(term.x(), main.right());
+    EXPECT_EQ(term.y(), main.top());
   }
+  for (const QToolButton* b : {f.RxSpeedButton1, f.ModemSpeedButton, f.RxSpeedButton3})
+    EXPECT_FALSE(term.frameGeometry().intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+        << b->objectName().toStdString();
   EXPECT_NE(term.pos(), screen.topLeft());
   // Moved by the user, it stays where it was put.
   term.hide();
@@ -489,6 +531,64 @@ TEST_F(MainWindowTest, ATerminalNeverPlacedOpensBesideTheMainWindow) {
   const QPoint moved = term.pos();
   f.RxSpeedButton3->click();
   EXPECT_EQ(term.pos(), moved);
+}
+
+// The terminal's place is stored only by a session that showed it, so a
+// session that never opens it does not leave a place at the screen's corner
+// for the next one.
+TEST_F(MainWindowTest, TheTerminalStoresItsPlaceOnlyOnceShown) {
+  auto storedPlace = [this] {
+    IniFile saved(ini);
+    EXPECT_TRUE(saved.Load());
+    std::vector<std::string> keys;
+    for (const char* key : {"Left", "Top", "Width", "Height"})
+      if (saved.ValueExists("TermForm", key)) keys.push_back(key + ("=" + saved.ReadString("TermForm", key, "")));
+    return keys;
+  };
+  WriteIni(ini, "/nonexistent/tty");
+  Open();
+  forms.reset();
+  EXPECT_EQ(storedPlace(), std::vector<std::string>{});
+  IniFile saved(ini);
+  ASSERT_TRUE(saved.Load());
+  EXPECT_TRUE(saved.ValueExists("TermForm", "FormatRadioGroup.ItemIndex"));  // the rest is stored
+
+  // Shown, it keeps its place for the next session.
+  TForm1& f = Open();
+  f.show();
+  f.RxSpeedButton3->click();
+  forms->TermForm->move(forms->TermForm->x() - 3, forms->TermForm->y() - 5);
+  const QPoint moved = forms->TermForm->pos();
+  forms.reset();
+  EXPECT_EQ(storedPlace().size(), 4u);
+  TForm1& again = Open();
+  again.show();
+  again.RxSpeedButton3->click();
+  EXPECT_EQ(forms->TermForm->pos(), moved);
+}
+
+// A place at the corner, as every earlier session that never showed the
+// terminal stored it, is taken only where it leaves the main window clear.
+TEST_F(MainWindowTest, AStoredCornerPlaceThatCoversTheMainWindowIsNotTaken) {
+  for (const bool covered : {true, false}) {
+    SCOPED_TRACE(covered ? "covers the main window" : "beside the main window");
+    WriteIni(ini, "/nonexistent/tty");
+    std::ofstream(ini, std::ios::app) << "[TermForm]\nLeft=0\nTop=0\nWidth=640\nHeight=420\n";
+    TForm1& f = Open();
+    f.show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (!covered) f.move(screen.left(), screen.top() + 430);
+    f.RxSpeedButton3->click();
+    TTermForm& term = *forms->TermForm;
+    const QRect placed(term.pos(), term.size());
+    EXPECT_EQ(placed.topLeft() == screen.topLeft(), !covered) << placed.x() << "," << placed.y();
+    // Placed anew, it leaves the main window's tool buttons clear.
+    if (covered) {
+      EXPECT_FALSE(term.frameGeometry().intersects(
+          QRect(f.RxSpeedButton3->mapToGlobal(QPoint(0, 0)), f.RxSpeedButton3->size())));
+    }
+    forms.reset();
+  }
 }
 
 TEST_F(MainWindowTest, FieldsTakeTypedNumbersAndBringThemIntoRange) {
