@@ -18,8 +18,15 @@ namespace zem {
 
 // What a setter does with a value that its field cannot hold.
 enum class TFieldOverflow : uint8_t {
-  // The value encoder's rule: a value too wide keeps its leading digits, a
-  // negative one is written from its 32-bit two's complement digits.
+  // The value encoder's rule: a value too wide keeps its leading digits.
+  // The integer formats take the value truncated to 32 bits: the unsigned
+  // binary formats write a negative one as its 32-bit two's complement
+  // digits (zero-filled on the left in a wider field), the BCD formats as
+  // the digits of its magnitude, format 3 as the field's own n-byte two's
+  // complement. The configurator's build writes formats 0 and 1 of 5 to 8
+  // bytes from the whole 64-bit number instead, so that there a negative
+  // value in format 1 fills its field with the leading digits of its 64-bit
+  // two's complement.
   Encode,
   // The value is refused: nothing is written.
   Refuse,

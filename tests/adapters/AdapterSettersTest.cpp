@@ -10,21 +10,21 @@
 #include <string>
 #include <string_view>
 
+#include "AdapterSpots.h"
 #include "adapters/AnalogModuleAdapters.h"
 #include "adapters/C68xxAdapters.h"
 #include "adapters/CEAdapters.h"
 #include "adapters/ControlUnitAdapters.h"
 #include "adapters/IOModuleAdapters.h"
+#include "adapters/MercuryAdapters.h"
 #include "adapters/SettingsFields.h"
 #include "core/Zem32.h"
 
 namespace zem {
 namespace {
 
-// Settings bytes first .. first+count-1 as hex digits.
-std::string Bytes(const TZem73002SeriesAdapter& a, size_t AFirst, size_t ACount) {
-  return a.SettingsText.substr(2 * AFirst, 2 * ACount);
-}
+using adapter_spots::Make;
+using adapter_spots::SettingsBytes;
 
 TEST(AdapterSetters, OversizeValuesKeepTheirLeadingDigits) {
   struct Case {
@@ -68,7 +68,7 @@ TEST(AdapterSetters, OversizeValuesKeepTheirLeadingDigits) {
     auto a = c.Make();
     const std::string before = a->SettingsText;
     c.Set(*a);
-    EXPECT_EQ(Bytes(*a, c.First, c.Count), c.Expected);
+    EXPECT_EQ(SettingsBytes(*a, c.First, c.Count), c.Expected);
     // Nothing outside the field changes.
     EXPECT_EQ(a->SettingsText.substr(0, 2 * c.First), before.substr(0, 2 * c.First));
     EXPECT_EQ(a->SettingsText.substr(2 * (c.First + c.Count)), before.substr(2 * (c.First + c.Count)));
@@ -110,12 +110,83 @@ TEST(AdapterSetters, FieldsWriteByTheirOverflowRule) {
       {{21, 1, kFormatUnsignedLE}, 1, false, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "byte " << int{c.Field.First} << " size " << int{c.Field.Size} << " format "
+    SCOPED_TRACE(::testing::Message() << "byte " << int{c.Field.First} << " size " << int{c.Field.Size} << " format "
                                     << int{c.Field.Format} << " value " << static_cast<double>(c.Value));
     TRMATimer a(nullptr);
     EXPECT_EQ(WriteSettingsField(a, c.Field, c.Value), c.Written);
-    EXPECT_EQ(Bytes(a, c.Field.First, c.Field.Size), c.Expected);
+    EXPECT_EQ(SettingsBytes(a, c.Field.First, c.Field.Size), c.Expected);
     EXPECT_EQ(a.SettingsText.size(), kSettingsTextLength);
+  }
+}
+
+// The integer formats write a value's 32-bit digits, zero-filled on the left
+// where the field is wider; the configurator's build writes formats 0 and 1
+// of 5 to 8 bytes from the whole 64-bit number, whose leading digits fill
+// the field. The other formats are alike in both builds.
+TEST(AdapterSetters, WideFieldsTakeTheBuildsWidthOfTheNumber) {
+  struct Case {
+    TSettingsField Field;
+    Extended Value;
+    const char* Configurator;  // the field's bytes afterwards, in each build
+    const char* Updater;
+  };
+  const Case cases[] = {
+      // -2: 64 bits FFFFFFFFFFFFFFFE, of which six bytes hold the leading
+      // twelve digits; 32 bits FFFFFFFE under four zero bytes.
+      {{0, 6, kFormatUnsignedLE}, -2, "FFFFFFFFFFFF", "FEFFFFFF0000"},
+      {{0, 8, kFormatUnsignedLE}, -2, "FEFFFFFFFFFFFFFF", "FEFFFFFF00000000"},
+      // -1000000: FFFFFFFFFFF0BDC0 and FFF0BDC0.
+      {{2, 6, kFormatUnsignedLE}, -1000000, "F0FFFFFFFFFF", "C0BDF0FF0000"},
+      {{0, 8, kFormatUnsignedLE}, -1000000, "C0BDF0FFFFFFFFFF", "C0BDF0FF00000000"},
+      // 2^32 + 5: the updater's build keeps the low 32 bits, 5.
+      {{0, 6, kFormatUnsignedLE}, 4294967301.0L, "050000000100", "050000000000"},
+      // 9876543210 is 1286608618 in its low 32 bits.
+      {{0, 5, kFormatBcdLE}, 9876543210.0L, "1032547698", "1886608612"},
+      // Four bytes, most significant first, two's complement: one rule.
+      {{0, 4, kFormatUnsignedLE}, -2, "FEFFFFFF", "FEFFFFFF"},
+      {{0, 6, kFormatUnsignedBE}, -2, "0000FFFFFFFE", "0000FFFFFFFE"},
+      {{0, 6, kFormatSignedLE}, -2, "FEFFFFFFFFFF", "FEFFFFFFFFFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "byte " << int{c.Field.First} << " size " << int{c.Field.Size} << " format "
+                                    << int{c.Field.Format} << " value " << static_cast<double>(c.Value));
+    TRMATimer a(nullptr);
+    EXPECT_TRUE(WriteSettingsField(a, c.Field, c.Value));
+    if constexpr (kConfiguratorBuild) {
+      EXPECT_EQ(SettingsBytes(a, c.Field.First, c.Field.Size), c.Configurator);
+    } else {
+      EXPECT_EQ(SettingsBytes(a, c.Field.First, c.Field.Size), c.Updater);
+    }
+  }
+
+  // The Меркурий 200 keeps its address in six bytes, the 200M in eight; both
+  // read back the low 32 bits of what was written (six bytes of -70000 in
+  // the configurator's build: FFFFFFFFFFFE, read as -2).
+  struct Meter {
+    TAdapterClassRef Class;
+    int32_t Address;
+    const char* Configurator;
+    int32_t ReadConfigurator;
+    const char* Updater;
+    int32_t ReadUpdater;
+  };
+  const Meter meters[] = {
+      {&AdapterFactory<TMercury>, -2, "FFFFFFFFFFFF0000", -1, "FEFFFFFF00000000", -2},
+      {&AdapterFactory<TMercury>, -70000, "FEFFFFFFFFFF0000", -2, "90EEFEFF00000000", -70000},
+      {&AdapterFactory<TMercury200M>, -2, "FEFFFFFFFFFFFFFF", -2, "FEFFFFFF00000000", -2},
+  };
+  for (const Meter& m : meters) {
+    auto a = Make(m.Class);
+    ASSERT_NE(a, nullptr);
+    SCOPED_TRACE(a->Attributes.Name + " " + std::to_string(m.Address));
+    a->SetAddress(m.Address);
+    if constexpr (kConfiguratorBuild) {
+      EXPECT_EQ(SettingsBytes(*a, 0, 8), m.Configurator);
+      EXPECT_EQ(a->GetAddress(), m.ReadConfigurator);
+    } else {
+      EXPECT_EQ(SettingsBytes(*a, 0, 8), m.Updater);
+      EXPECT_EQ(a->GetAddress(), m.ReadUpdater);
+    }
   }
 }
 
@@ -183,7 +254,7 @@ TEST(AdapterSetters, CE30xTakesANegativeAddressThatFitsEightCharacters) {
         EXPECT_EQ(a.GetAddress(), 123);
         continue;
       }
-      EXPECT_EQ(Bytes(a, 0, 8), c.Bytes0To7);
+      EXPECT_EQ(SettingsBytes(a, 0, 8), c.Bytes0To7);
       EXPECT_EQ(a.SettingsText.substr(16), before.substr(16));  // the password stays
       EXPECT_EQ(a.GetAddress(), c.Address);
     }

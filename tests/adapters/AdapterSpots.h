@@ -51,11 +51,18 @@ inline constexpr int kC6823AddressByte = kConfiguratorBuild ? 0 : 1;
 
 // The settings block of a class that leaves all 21 bytes at 0.
 inline constexpr std::string_view kZeroSettings = "000000000000000000000000000000000000000000";
-// The settings blocks new ПСЧ-3/4 and СЭТ adapters start with, RC meters and
-// archives alike. ПСЧ-3/4: meter address "001" and the text "83571"; СЭТ:
-// variant flag and password "736184".
+// The settings blocks new adapters of a family start with, RC meters and
+// archives alike, as character codes and numbers.
+// ПСЧ-3/4: meter address "001" at bytes 0-2 and the text "83571" at 3-7.
 inline constexpr std::string_view kPSCSettings = "303031383335373100000000000000000000000000";
+// СЭТ: the variant flag in byte 0 and the password "736184" at bytes 4-9;
+// the classes without the flag keep the password alone.
 inline constexpr std::string_view kSETSettings = "010000003733363138340000000000000000000000";
+inline constexpr std::string_view kSETSettingsNoFlag = "000000003733363138340000000000000000000000";
+// ЦЭ6823 line and the CE30x meters: the password "318264" at bytes 8-15.
+inline constexpr std::string_view kCEPasswordSettings = "000000000000000033313832363400000000000000";
+// Меркурий 230: access level 1 at byte 4, the password at bytes 5-10.
+inline constexpr std::string_view kMercury230Settings = "000000000147263895042700000000000000000000";
 
 // Bits 0 .. n-1: every row of an n-row class chosen.
 constexpr uint64_t AllRows(int n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }

@@ -15,9 +15,9 @@ namespace {
 
 using namespace adapter_spots;
 
-// The settings blocks of new archive adapters besides kPSCSettings and
-// kSETSettings. СЭТ journal: the journal's byte 10; Меркурий 230: access
-// level and password, then the archive's bytes from 11 on.
+// The settings blocks of new archive adapters besides the meters' own: the
+// СЭТ journal sets byte 10 of kSETSettings, the Меркурий 230 archives the
+// bytes from 11 on of kMercury230Settings.
 constexpr std::string_view kSETJournalSettings = "010000003733363138340100000000000000000000";
 constexpr std::string_view kM230ArchSettings = "000000000147263895042701000000000000000000";
 constexpr std::string_view kM230DaySettings = "00000000014726389504271106A600000000000000";
@@ -134,34 +134,25 @@ TEST(ArchiveAdapters, TheUpdatersNamesOfCodes62And63) {
 TEST(ArchiveAdapters, SettingsBytesOfTheFamilies) {
   struct Case {
     TAdapterClassRef Class;
-    const char* Settings;
+    std::string_view Settings;
     uint8_t Attempts;
     int Timeout, LineFormat;
   };
-  // ПСЧ-3/4: address "001" and the text "83571"; СЭТ: variant flag and
-  // password "736184"; Меркурий 230: access level and password.
-  const std::string psc = "3030313833353731" + std::string(26, '0');
-  const std::string set = "01000000373336313834" + std::string(22, '0');
-  const std::string setJournal = "0100000037333631383401" + std::string(20, '0');
-  const std::string m230 = "0000000001472638950427" + std::string(20, '0');
-  const std::string m230Arch = "000000000147263895042701" + std::string(18, '0');
-  const std::string m230Day = "00000000014726389504271106A6" + std::string(14, '0');
-  const std::string zero(42, '0');
   const Case cases[] = {
-      {&AdapterFactory<TPSC3_4Arch30mAdapter>, psc.c_str(), kBaseAttempts, 40, 2},
-      {&AdapterFactory<TSEB2A100AMonthAdapter>, psc.c_str(), kBaseAttempts, 40, 2},
-      {&AdapterFactory<TSET4TMArch30mAdapter>, set.c_str(), kBaseAttempts, 4, 2},
-      {&AdapterFactory<TSET4TMJournalArchAdapter>, setJournal.c_str(), kBaseAttempts, 4, 2},
-      {&AdapterFactory<TPSC4TMArchMonthAdapter>, set.c_str(), kBaseAttempts, 4, 2},
-      {&AdapterFactory<TMercury230ARTArch30m>, m230Arch.c_str(), kBaseAttempts, 6, 2},
-      {&AdapterFactory<TMercury230ARTJournalArch>, m230Arch.c_str(), kBaseAttempts, 6, 2},
-      {&AdapterFactory<TMercury230ARTDayArch>, m230Day.c_str(), kBaseAttempts, 6, 2},
-      {&AdapterFactory<TMercury230M220DayArch>, zero.c_str(), 3, 160, 2},
+      {&AdapterFactory<TPSC3_4Arch30mAdapter>, kPSCSettings, kBaseAttempts, 40, 2},
+      {&AdapterFactory<TSEB2A100AMonthAdapter>, kPSCSettings, kBaseAttempts, 40, 2},
+      {&AdapterFactory<TSET4TMArch30mAdapter>, kSETSettings, kBaseAttempts, 4, 2},
+      {&AdapterFactory<TSET4TMJournalArchAdapter>, kSETJournalSettings, kBaseAttempts, 4, 2},
+      {&AdapterFactory<TPSC4TMArchMonthAdapter>, kSETSettings, kBaseAttempts, 4, 2},
+      {&AdapterFactory<TMercury230ARTArch30m>, kM230ArchSettings, kBaseAttempts, 6, 2},
+      {&AdapterFactory<TMercury230ARTJournalArch>, kM230ArchSettings, kBaseAttempts, 6, 2},
+      {&AdapterFactory<TMercury230ARTDayArch>, kM230DaySettings, kBaseAttempts, 6, 2},
+      {&AdapterFactory<TMercury230M220DayArch>, kZeroSettings, 3, 160, 2},
   };
   for (const Case& c : cases) {
     auto a = Make(c.Class);
     SCOPED_TRACE(a->Attributes.Name);
-    EXPECT_EQ(a->SettingsText.substr(0, std::string(c.Settings).size()), c.Settings);
+    EXPECT_EQ(a->SettingsText, c.Settings);
     EXPECT_EQ(a->PollAttempts, c.Attempts);
     EXPECT_EQ(static_cast<int>(a->PollTimeout), c.Timeout);
     EXPECT_EQ(a->LineFormat, c.LineFormat);

@@ -11,9 +11,6 @@ namespace {
 
 using namespace adapter_spots;
 
-// The ЦЭ6823's default password "318264" at settings bytes 8-15.
-constexpr std::string_view kC6827ISettings = "0000000000000000" "3331383236340000" "0000000000";
-
 TEST(C6827IAdapters, TableRunsOnWithOneGroupPerRow) {
   TCE6827I a(nullptr);
   ExpectSound(a);
@@ -26,7 +23,7 @@ TEST(C6827IAdapters, DefaultsRowsAndChoicesAreTheMeters) {
   const TClassSpot classes[] = {
       {.Class = &AdapterFactory<TCE6827I>, .TypeCode = 160, .Name = "Эл. сч. ЦЭ6827И", .Rows = 7,
        .SpeedCode = 10, .PollTimeout = 100, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kC6827ISettings, .Address = 0, .AddressByte = kC6823AddressByte},
+       .Settings = kCEPasswordSettings, .Address = 0, .AddressByte = kC6823AddressByte},
   };
   // clang-format on
   ExpectSpots(classes);
@@ -68,7 +65,7 @@ TEST(C6827IAdapters, KeepsTheAddressFieldOfTheLineAndBit7OfTheAddressByteClear) 
   a.SetAddress(12345);
   EXPECT_EQ(a.GetAddress(), 12345);
   EXPECT_EQ(a.SettingsText.substr(0, 16), "3132333435000000");
-  EXPECT_EQ(a.SettingsText.substr(16), kC6827ISettings.substr(16));
+  EXPECT_EQ(a.SettingsText.substr(16), kCEPasswordSettings.substr(16));
   EXPECT_EQ(a.Attributes.Name, "Эл. сч. ЦЭ6827И №12345");
 }
 

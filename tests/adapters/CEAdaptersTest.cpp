@@ -11,9 +11,6 @@ namespace {
 
 using namespace adapter_spots;
 
-// The line's default password "318264" at settings bytes 8-15.
-constexpr std::string_view kPasswordOnly = "0000000000000000" "3331383236340000" "0000000000";
-
 TEST(CEAdapters, TablesRunOnWithOneGroupPerRow) {
   ExpectSpots<TReplyTable>({{&AdapterFactory<TCE102>, 64},
                             {&AdapterFactory<TCE303>, 239},
@@ -31,19 +28,19 @@ TEST(CEAdapters, DefaultsRowsAndChoicesAreTheMeters) {
        .Settings = kZeroSettings, .Address = 0},
       {.Class = &AdapterFactory<TCE303>, .TypeCode = 93, .Name = "Эл. сч. CE303", .Rows = 36,
        .SpeedCode = 5, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kPasswordOnly, .Address = 0, .AddressByte = kC6823AddressByte},
+       .Settings = kCEPasswordSettings, .Address = 0, .AddressByte = kC6823AddressByte},
       {.Class = &AdapterFactory<TCE304_1>, .TypeCode = 94, .Name = "Эл. сч. CE304 1", .Rows = 35,
        .SpeedCode = 5, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kPasswordOnly, .Address = 0, .AddressByte = kC6823AddressByte},
+       .Settings = kCEPasswordSettings, .Address = 0, .AddressByte = kC6823AddressByte},
       {.Class = &AdapterFactory<TCE304_2>, .TypeCode = 95, .Name = "Эл. сч. CE304 2", .Rows = 30,
        .SpeedCode = 5, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kPasswordOnly, .Address = 0, .AddressByte = kC6823AddressByte},
+       .Settings = kCEPasswordSettings, .Address = 0, .AddressByte = kC6823AddressByte},
       {.Class = &AdapterFactory<TCE304_3>, .TypeCode = 96, .Name = "Эл. сч. CE304 3", .Rows = 24,
        .SpeedCode = 5, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kPasswordOnly, .Address = 0, .AddressByte = kC6823AddressByte},
+       .Settings = kCEPasswordSettings, .Address = 0, .AddressByte = kC6823AddressByte},
       {.Class = &AdapterFactory<TCE301>, .TypeCode = 97, .Name = "Эл. сч. CE301", .Rows = 34,
        .SpeedCode = 5, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kPasswordOnly, .Address = 0, .AddressByte = kC6823AddressByte},
+       .Settings = kCEPasswordSettings, .Address = 0, .AddressByte = kC6823AddressByte},
   };
   // clang-format on
   ExpectSpots(classes);
@@ -173,7 +170,7 @@ TEST(CEAdapters, CE30xAddressTextStaysOutOfThePassword) {
   a.SetAddress(123);
   EXPECT_EQ(a.SettingsText.substr(0, 16), "3132330000000000");
   EXPECT_EQ(a.GetAddress(), 123);
-  EXPECT_EQ(a.SettingsText.substr(16), kPasswordOnly.substr(16));
+  EXPECT_EQ(a.SettingsText.substr(16), kCEPasswordSettings.substr(16));
   // Nine characters would reach the password: refused.
   for (int32_t bad : {-12345678, 123456789, 2147483647, -2147483647 - 1}) {
     for (TAdapterClassRef c : {&AdapterFactory<TCE303>, &AdapterFactory<TCE304_2>, &AdapterFactory<TCE301Day>}) {
@@ -189,7 +186,7 @@ TEST(CEAdapters, CE30xAddressTextStaysOutOfThePassword) {
   }
   a.SetAddress(99999999);
   EXPECT_EQ(a.SettingsText.substr(0, 16), "3939393939393939");
-  EXPECT_EQ(a.SettingsText.substr(16), kPasswordOnly.substr(16));
+  EXPECT_EQ(a.SettingsText.substr(16), kCEPasswordSettings.substr(16));
 }
 
 TEST(CEAdapters, ArchiveTablesRunOnWithOneGroupPerRow) {
@@ -206,22 +203,22 @@ TEST(CEAdapters, ArchiveDefaultsRowsAndChoices) {
   const TClassSpot classes[] = {
       {.Class = &AdapterFactory<TCE303Day>, .TypeCode = 142, .Name = "Эл. сч. CE303 сут.", .Rows = 30,
        .SpeedCode = 5, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kPasswordOnly, .Address = 0, .AddressByte = kC6823AddressByte, .Archive = kArchive},
+       .Settings = kCEPasswordSettings, .Address = 0, .AddressByte = kC6823AddressByte, .Archive = kArchive},
       {.Class = &AdapterFactory<TCE303HH>, .TypeCode = 143, .Name = "Эл. сч. CE303 срезы", .Rows = 11,
        .SpeedCode = 5, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kPasswordOnly, .Address = 0, .AddressByte = kC6823AddressByte, .Archive = kArchive},
+       .Settings = kCEPasswordSettings, .Address = 0, .AddressByte = kC6823AddressByte, .Archive = kArchive},
       {.Class = &AdapterFactory<TCE303Month>, .TypeCode = 144, .Name = "Эл. сч. CE303 месяц", .Rows = 30,
        .SpeedCode = 5, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kPasswordOnly, .Address = 0, .AddressByte = kC6823AddressByte, .Archive = kArchive},
+       .Settings = kCEPasswordSettings, .Address = 0, .AddressByte = kC6823AddressByte, .Archive = kArchive},
       {.Class = &AdapterFactory<TCE301Day>, .TypeCode = 145, .Name = "Эл. сч. CE301 сут.", .Rows = 18,
        .SpeedCode = 5, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kPasswordOnly, .Address = 0, .AddressByte = kC6823AddressByte, .Archive = kArchive},
+       .Settings = kCEPasswordSettings, .Address = 0, .AddressByte = kC6823AddressByte, .Archive = kArchive},
       {.Class = &AdapterFactory<TCE301HH>, .TypeCode = 146, .Name = "Эл. сч. CE301 срезы", .Rows = 9,
        .SpeedCode = 5, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kPasswordOnly, .Address = 0, .AddressByte = kC6823AddressByte, .Archive = kArchive},
+       .Settings = kCEPasswordSettings, .Address = 0, .AddressByte = kC6823AddressByte, .Archive = kArchive},
       {.Class = &AdapterFactory<TCE301Month>, .TypeCode = 147, .Name = "Эл. сч. CE301 месяц", .Rows = 18,
        .SpeedCode = 5, .PollTimeout = 20, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kPasswordOnly, .Address = 0, .AddressByte = kC6823AddressByte, .Archive = kArchive},
+       .Settings = kCEPasswordSettings, .Address = 0, .AddressByte = kC6823AddressByte, .Archive = kArchive},
   };
   // clang-format on
   ExpectSpots(classes);

@@ -191,7 +191,7 @@ TEST(ElectricityMeterRCAdapters, RequestMasksAndPollEstimates) {
 
 TEST(ElectricityMeterRCAdapters, PSC4TMSettingsHoldTheVariantFlagAndTheSETPassword) {
   auto a = TPSC_4TM::Create(nullptr);
-  EXPECT_EQ(a->SettingsText, "01000000373336313834" + std::string(22, '0'));
+  EXPECT_EQ(a->SettingsText, kSETSettings);
 }
 
 TEST(ElectricityMeterRCAdapters, RepliesDecode) {

@@ -14,9 +14,6 @@ namespace {
 
 using namespace adapter_spots;
 
-// Access level 1 at byte 4, the default password at bytes 5-10.
-constexpr std::string_view kMercury230RCSettings = "000000000147263895042700000000000000000000";
-
 TEST(Mercury230RCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   ExpectSpots<TReplyTable>({{&AdapterFactory<TMercury230AR>, 123},
                             {&AdapterFactory<TMercury230ART_RC>, 130},
@@ -27,16 +24,16 @@ TEST(Mercury230RCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   const TClassSpot classes[] = {
       {.Class = &AdapterFactory<TMercury230AR>, .TypeCode = 24, .Name = "Эл. сч. Меркурий 230AR", .Rows = 38,
        .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kMercury230RCSettings, .Address = 1},
+       .Settings = kMercury230Settings, .Address = 1},
       {.Class = &AdapterFactory<TMercury230ART_RC>, .TypeCode = 25, .Name = "Эл. сч. Меркурий 230ART", .Rows = 40,
        .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kMercury230RCSettings, .Address = 1},
+       .Settings = kMercury230Settings, .Address = 1},
       {.Class = &AdapterFactory<TMercury230ART2_RC>, .TypeCode = 40, .Name = "Эл. сч. Меркурий 230ART2", .Rows = 38,
        .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kMercury230RCSettings, .Address = 1},
+       .Settings = kMercury230Settings, .Address = 1},
       {.Class = &AdapterFactory<TMercury230M220>, .TypeCode = 17, .Name = "Эл. сч. Меркурий 230 M220", .Rows = 39,
        .SpeedCode = 5, .PollTimeout = 6, .PollAttempts = kBaseAttempts, .LineFormat = 2, .FrameFormat = 0,
-       .Settings = kMercury230RCSettings, .Address = 1},
+       .Settings = kMercury230Settings, .Address = 1},
   };
   // clang-format on
   ExpectSpots(classes);
@@ -44,7 +41,7 @@ TEST(Mercury230RCAdapters, EveryClassHasItsLayoutDefaultsAndTypeCode) {
   ExpectSound(*base);
   EXPECT_EQ(base->Attributes.Name, "Неизвестный адаптер");
   EXPECT_EQ(base->ParameterCount, 0);
-  EXPECT_EQ(base->SettingsText, kMercury230RCSettings);
+  EXPECT_EQ(base->SettingsText, kMercury230Settings);
   EXPECT_EQ(base->SpeedCode, 5);
   EXPECT_EQ(static_cast<int>(base->PollTimeout), 6);
 }
@@ -141,7 +138,7 @@ TEST(Mercury230RCAdapters, APasswordThatIsNotTwelveHexDigitsChangesNothing) {
   for (const char* t : texts) {
     auto a = TMercury230AR::Create(nullptr);
     EXPECT_FALSE(a->SetPassword(t)) << t;
-    EXPECT_EQ(a->SettingsText, kMercury230RCSettings) << t;
+    EXPECT_EQ(a->SettingsText, kMercury230Settings) << t;
   }
 }
 

@@ -13,9 +13,6 @@ namespace {
 
 using namespace adapter_spots;
 
-// Address "001", then the text "83571", as character codes.
-const std::string kPSCFreshSettings = "303031" "3833353731" + std::string(26, '0');
-
 TEST(PSCAdapters, BothTablesHaveTheirRowsGroupsAndDefaults) {
   struct Case {
     TAdapterClassRef Class;
@@ -32,7 +29,7 @@ TEST(PSCAdapters, BothTablesHaveTheirRowsGroupsAndDefaults) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->ParameterCount, c.Count);
-    EXPECT_EQ(a->SettingsText, kPSCFreshSettings);
+    EXPECT_EQ(a->SettingsText, kPSCSettings);
     EXPECT_EQ(a->GetAddress(), 1);
     EXPECT_EQ(a->Address, 0);
     EXPECT_EQ(a->SpeedCode, 5);
@@ -93,7 +90,7 @@ TEST(PSCAdapters, AddressIsThreeDigitCharactersInTheSettings) {
   for (const Case& c : cases) {
     auto a = TPSC3_4Adapter::Create(nullptr);
     a->SetAddress(c.Address);
-    EXPECT_EQ(a->SettingsText, c.Bytes + kPSCFreshSettings.substr(6)) << c.Address;
+    EXPECT_EQ(a->SettingsText, c.Bytes + std::string(kPSCSettings.substr(6))) << c.Address;
     EXPECT_EQ(a->GetAddress(), c.Read) << c.Address;
     EXPECT_EQ(a->Attributes.Name, c.Caption);
     EXPECT_EQ(a->Address, 0);
@@ -119,7 +116,7 @@ TEST(PSCAdapters, SettingsTextKeepsToItsFiveBytes) {
   };
   ExpectSpots(texts);
   // A new adapter: the address "001", then the text.
-  EXPECT_EQ(TPSC3_4Adapter::Create(nullptr)->SettingsText, "3030313833353731" + std::string(26, '0'));
+  EXPECT_EQ(TPSC3_4Adapter::Create(nullptr)->SettingsText, kPSCSettings);
 }
 
 TEST(PSCAdapters, AskingForTheSumAlsoAsksForTheFourTariffs) {

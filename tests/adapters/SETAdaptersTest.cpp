@@ -12,12 +12,6 @@ namespace {
 
 using namespace adapter_spots;
 
-// Settings of a new adapter of the family: the default password "736184" in
-// bytes 4-9, and the variant flag in byte 0 where the class has one.
-std::string FreshSettings(bool AVariantFlag) {
-  return std::string(AVariantFlag ? "01" : "00") + "000000" + "373336313834" + std::string(22, '0');
-}
-
 TEST(SETAdapters, EveryClassHasItsTableGroupsAndDefaults) {
   const bool q36 = kConfiguratorBuild;
   struct Case {
@@ -47,7 +41,8 @@ TEST(SETAdapters, EveryClassHasItsTableGroupsAndDefaults) {
     EXPECT_EQ(a->PollAttempts, kConfiguratorBuild ? 3 : 4);
     EXPECT_EQ(a->Address, 1);
     EXPECT_EQ(a->LineFormat, 2);
-    EXPECT_EQ(a->SettingsText, FreshSettings(c.VariantFlag));
+    // The variant flag is set where the class has one.
+    EXPECT_EQ(a->SettingsText, c.VariantFlag ? kSETSettings : kSETSettingsNoFlag);
   }
 }
 

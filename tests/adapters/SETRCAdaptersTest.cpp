@@ -12,12 +12,9 @@ namespace {
 
 using namespace adapter_spots;
 
-// The variant flag in byte 0 and the codes of "736184" at bytes 4-9.
-constexpr std::string_view kSETLine = "01000000" "373336313834" "0000000000000000000000";
-// The updater's build of the СЭТ-4ТМ2 line leaves the flag clear and its
-// speed code is 6; only the configurator's table reaches these classes.
-constexpr std::string_view kSETLineHere =
-    kConfiguratorBuild ? kSETLine : "00000000" "373336313834" "0000000000000000000000";
+// The updater's build of the СЭТ-4ТМ2 line leaves the variant flag clear and
+// its speed code is 6; only the configurator's table reaches these classes.
+constexpr std::string_view kSETLineHere = kConfiguratorBuild ? kSETSettings : kSETSettingsNoFlag;
 constexpr int kSETLineSpeed = kConfiguratorBuild ? 5 : 6;
 
 TEST(SETRCAdapters, TablesRunOnWithOneGroupPerRow) {

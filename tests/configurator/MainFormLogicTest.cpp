@@ -18,6 +18,7 @@
 #include "core/Port.h"
 #include "devsim/PtyTransport.h"
 #include "devsim/RadioModule.h"
+#include "core/HexText.h"
 #include "radio/FlexTestUtil.h"
 
 namespace zem {
@@ -359,7 +360,7 @@ TEST(ModuleLogic, ItemsOfUnknownTypesSurviveReadSaveLoadAndWrite) {
   ASSERT_TRUE(SaveMapFile(path, *read, error)) << error;
   std::ifstream in(path, std::ios::binary);
   const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(test::Hex(saved), test::Hex(image));
+  EXPECT_EQ(BytesToHexUpper(saved), BytesToHexUpper(image));
 
   std::shared_ptr<IRMConfig> loaded;
   whole = false;
@@ -367,7 +368,7 @@ TEST(ModuleLogic, ItemsOfUnknownTypesSurviveReadSaveLoadAndWrite) {
   EXPECT_TRUE(whole);
   rig.module.SetConfigImage(ImageOf(*RichConfig()));
   ASSERT_TRUE(WriteModuleConfiguration(rig.rm, loaded, error, note)) << error;
-  EXPECT_EQ(test::Hex(rig.module.ConfigImage()), test::Hex(image));
+  EXPECT_EQ(BytesToHexUpper(rig.module.ConfigImage()), BytesToHexUpper(image));
   std::remove(path.c_str());
 }
 

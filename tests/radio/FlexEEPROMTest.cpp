@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "core/HexText.h"
 #include "radio/FlexTestUtil.h"
 
 namespace zem {
@@ -15,7 +16,6 @@ using test::Bytes;
 using test::Dump;
 using test::Entry;
 using test::Header;
-using test::Hex;
 
 // ---------------------------------------------------------------- the tree
 
@@ -472,7 +472,7 @@ TEST(FEImage, UnknownTypesAreKeptAsRawItems) {
                          "12=t12:020102030405060708F1F2F3F4F5F6F7F8\n13=b:5A\n}\n");
   std::string again;
   ASSERT_TRUE(root->SaveToString(again));
-  EXPECT_EQ(Hex(again), Hex(image));
+  EXPECT_EQ(BytesToHexUpper(again), BytesToHexUpper(image));
 
   // Values before them grow: the raw items move with the value area and
   // read back the same.

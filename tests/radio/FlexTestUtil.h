@@ -4,11 +4,11 @@
 // readable dump of a tree.
 
 #include <cstdint>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/HexText.h"
 #include "radio/tz_FlexEEPROM.h"
 
 namespace zem::test {
@@ -19,16 +19,6 @@ inline std::string Bytes(const std::string& hex) {
   std::istringstream in(hex);
   std::string pair;
   while (in >> pair) out.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
-  return out;
-}
-
-inline std::string Hex(const std::string& bytes) {
-  std::string out;
-  char buf[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X", c);
-    out += buf;
-  }
   return out;
 }
 
@@ -97,7 +87,7 @@ inline std::string Dump(const IFESection& s) {
       case feArray8Of1: out += "s:"; break;
       default: out += "t" + std::to_string(t) + ":"; break;
     }
-    out += Hex(p->Data()) + "\n";
+    out += BytesToHexUpper(p->Data()) + "\n";
   }
   return out;
 }

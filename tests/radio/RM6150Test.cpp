@@ -19,6 +19,7 @@
 #include "devsim/PtyTransport.h"
 #include "devsim/RadioModule.h"
 #include "devsim/SocketTransport.h"
+#include "core/HexText.h"
 #include "radio/FlexTestUtil.h"
 
 namespace zem {
@@ -27,7 +28,6 @@ namespace {
 using devsim::RadioModule;
 using test::Bytes;
 using test::Dump;
-using test::Hex;
 
 // ---------------------------------------------------------------- vectors
 
@@ -56,7 +56,7 @@ TEST(RM6150Frames, Requests) {
     rm.PacketMode = c.packet;
     rm.SetDeviceId(c.id);
     rm.FunctionCode = c.fn;
-    EXPECT_EQ(Hex(rm.BuildRequest(c.request)), Hex(c.frame));
+    EXPECT_EQ(BytesToHexUpper(rm.BuildRequest(c.request)), BytesToHexUpper(c.frame));
   }
 }
 
@@ -184,7 +184,7 @@ TEST_P(BothFramings, EEPROMVersionServiceModeAndRestart) {
   std::string data;
   ASSERT_TRUE(r.rm.ReadEEPROM(kRMRestartsPerDayAddress, 1, data));
   EXPECT_EQ(data, "\x01");
-  EXPECT_EQ(Hex(r.module.Requests().back().command), "408500A003000001");
+  EXPECT_EQ(BytesToHexUpper(r.module.Requests().back().command), "408500A003000001");
   ASSERT_TRUE(r.rm.WriteEEPROM(kRMRestartsPerDayAddress, 1, "\x05"));
   EXPECT_EQ(r.module.ReadEEPROM(kRMRestartsPerDayAddress, 1), "\x05");
   ASSERT_TRUE(r.rm.ReadEEPROM(100, 40, data));  // two frames: 32 + 8
@@ -460,7 +460,7 @@ TEST(RM6150EndToEnd, ModuleOnLoopbackSockets) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-    EXPECT_EQ(Hex(receive(fd)), Hex(answer));
+    EXPECT_EQ(BytesToHexUpper(receive(fd)), BytesToHexUpper(answer));
     close(fd);
   }
   {
@@ -470,7 +470,7 @@ TEST(RM6150EndToEnd, ModuleOnLoopbackSockets) {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_EQ(sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr),
               static_cast<ssize_t>(request.size()));
-    EXPECT_EQ(Hex(receive(fd)), Hex(answer));
+    EXPECT_EQ(BytesToHexUpper(receive(fd)), BytesToHexUpper(answer));
     close(fd);
   }
 }

@@ -43,6 +43,7 @@
 #include "devsim/RadioModule.h"
 #include "devsim/SocketTransport.h"
 #include "platform/IniFile.h"
+#include "core/HexText.h"
 #include "radio/FlexTestUtil.h"
 
 namespace zem {
@@ -661,7 +662,7 @@ TEST_F(MainWindowTest, ClosingDuringAWriteAsksAndClosesWhenTheAnswerAllows) {
     if (answer == IDNO) {
       EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 77);
     } else {
-      EXPECT_EQ(test::Hex(module.ConfigImage()), test::Hex(before))  // stopped before any byte went in
+      EXPECT_EQ(BytesToHexUpper(module.ConfigImage()), BytesToHexUpper(before))  // stopped before any byte went in
           << f.Memo1->toPlainText().toStdString();
     }
     EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
