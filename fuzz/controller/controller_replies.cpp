@@ -1,6 +1,6 @@
 // The controllers' reply consumers, fed arbitrary replies from the right
 // device in packet or ASCII framing, with a login in front of the commands
-// that need one: the adapter poll (adapters of the image, of every type in
+// that need one (but the polls): the adapter poll (adapters of the image, of every type in
 // the controller's table), the clock setters, the archive information, the
 // RC controller's base information, records and analysis programme. Nothing
 // may crash or read past a reply.
@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "adapters/SeriesAdapter.h"
 #include "common/InputReader.h"
 #include "common/ReplyPort.h"
 #include "controller/Zem_73002.h"
@@ -60,19 +61,27 @@ void DescribeBase(zem::TZem73002RC& z, std::string_view& in) {
 }
 
 template <class Device>
-void Attach(Device& d, zem::fuzz::ReplyPort& port, bool packet, bool login) {
+void Attach(Device& d, zem::fuzz::ReplyPort& port, bool packet) {
   d.SetPort(&port);
   d.SetTimeOutMs(1);
   d.SetTransactions(1);
   d.SetPacketMode(packet);
   d.LoginWaitMs = 1;
-  if (login) d.SetStoredPassword("1234");
 }
 
-void Commands(zem::TZem73002& z, const zem::fuzz::ReplyPort& port) {
+void Commands(zem::TZem73002& z, const zem::fuzz::ReplyPort& port, bool login) {
   const zem::TDateTime at = 45000.5;
-  for (int i = 0; i < z.Eprom()->AdapterCount && !port.Exhausted(); ++i) (void)z.PollAdapter(i);
+  // A poll through a series adapter waits as long as the controller's own
+  // poll of the meter may take (seconds for some), and a reply that is not
+  // taken leaves it waiting: polls go only where that wait is short, and
+  // while there is a reply for them, so with no login in front.
+  for (int i = 0; i < z.Eprom()->AdapterCount && !port.Exhausted(); ++i) {
+    const auto* series = dynamic_cast<const zem::TZem73002SeriesAdapter*>(z.Eprom()->Adapters[i].get());
+    if (series && series->PollTimeEstimate(~uint64_t{0}) > 500) continue;
+    (void)z.PollAdapter(i);
+  }
   if (port.Exhausted()) return;
+  if (login) z.SetStoredPassword("1234");
   z.SetClock(at);
   z.SetClockOnce(at);
   (void)z.SetClockAligned(at, 1.0 / 86400);
@@ -80,8 +89,8 @@ void Commands(zem::TZem73002& z, const zem::fuzz::ReplyPort& port) {
   z.GetArchiveInfo(0, info);
 }
 
-void RCCommands(zem::TZem73002RC& z, const zem::fuzz::ReplyPort& port, std::string_view record) {
-  Commands(z, port);
+void RCCommands(zem::TZem73002RC& z, const zem::fuzz::ReplyPort& port, bool login, std::string_view record) {
+  Commands(z, port, login);
   zem::TArchiveInfo info;
   z.ReadBaseInfo(0, info);
   // A record of the base's length, from the same bytes.
@@ -111,15 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AddAdapters(z, in);
     DescribeBase(z, in);
     zem::fuzz::ReplyPort port(in, framing);
-    Attach(z, port, packet, login);
-    RCCommands(z, port, in);
+    Attach(z, port, packet);
+    RCCommands(z, port, login, in);
     z.SetPort(nullptr);
   } else {
     zem::TZem73002 z;
     AddAdapters(z, in);
     zem::fuzz::ReplyPort port(in, framing);
-    Attach(z, port, packet, login);
-    Commands(z, port);
+    Attach(z, port, packet);
+    Commands(z, port, login);
     z.SetPort(nullptr);
   }
   return 0;
