@@ -144,7 +144,7 @@ def file_scope_functions(obj):
     found = collections.defaultdict(dict)
     if not candidates:
         return found
-    where = subprocess.run(["addr2line", "-e", obj], input="\n".join(c[0] for c in candidates), capture_output=True,
+    where = subprocess.run(["llvm-addr2line", "-e", obj], input="\n".join(c[0] for c in candidates), capture_output=True,
                            text=True, check=True).stdout.splitlines()
     for (address, name, ns, whole), line in zip(candidates, where):
         src = line.rsplit(":", 1)[0]
