@@ -3,7 +3,7 @@
 # program test under a real X server), if missing, and
 # the Russian UTF-8 locale that the log's number format is tested under.
 set -euo pipefail
-PKGS="cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-translations-l10n lld libgtest-dev libgmock-dev libbenchmark-dev locales xvfb"
+PKGS="cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-translations-l10n lld libgtest-dev libgmock-dev libbenchmark-dev locales xvfb python3 llvm"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 missing=""

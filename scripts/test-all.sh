@@ -5,7 +5,9 @@
 #      instrumentation in the library (build-asan/), a few sources to a unit
 #      (ZEM_UNITY): everything is built
 #      (both builds of the library, the programs, devsim, the tests, the
-#      benchmarks, the fuzz targets); the whole suite runs, then, when run as
+#      benchmarks, the fuzz targets); each test source is compiled once on
+#      its own and the test programs' file-scope names are checked
+#      (scripts/check-units.py); the whole suite runs, then, when run as
 #      root, its port, file and program tests again as an unprivileged user,
 #      then every fuzz target for a few seconds;
 #   2. gcc at the optimisation we ship (-O2), the code file by file as
@@ -19,11 +21,21 @@
 # Everything the run writes stays in the build folders: the source tree is
 # left as it was (the fuzz runs keep what they find in build-asan/fuzz/;
 # scripts/fuzz-merge.sh takes it into fuzz/corpus/ on purpose), nothing
-# outside the checkout changes but a temporary folder that is removed, and
-# the script can run again in the same checkout.
+# outside the checkout changes but the run's temporary folder, which is
+# removed, and the script can run again in the same checkout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# The run's own temporary folder, removed when it ends however it ends: the
+# tests' temporary folders (TMPDIR; a killed test leaves its own behind) and
+# Qt's runtime folder (XDG_RUNTIME_DIR, which Qt otherwise makes as
+# /tmp/runtime-<user>) go there. It is open to others for the unprivileged
+# run below, which has a folder of its own inside it.
+run="$(mktemp -d)"
+trap 'rm -rf "$run"' EXIT
+chmod 711 "$run"
+mkdir -m 700 "$run/runtime" "$run/tmp"
+export TMPDIR="$run/tmp" XDG_RUNTIME_DIR="$run/runtime"
 J="$(nproc)"
 # Most tests wait on a line, a program or a time-out rather than compute.
 TJ="$((J * 2))"
@@ -39,6 +51,13 @@ cmake -S . -B build-asan "${COMMON[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COM
       -DZEM_UNITY=ON >/dev/null
 cmake --build build-asan -j"$J"
 
+stage "test sources on their own, file-scope names within a test program"
+# The build above compiles the test programs a few sources to a unit, the
+# shipped build file by file: scripts/check-units.py compiles each test
+# source on its own and checks that no name at file scope can change which
+# function a neighbour's call picks.
+python3 scripts/check-units.py build-asan "$J"
+
 stage "whole suite (AddressSanitizer + UndefinedBehaviorSanitizer)"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest -j"$TJ" --output-on-failure -L lib)
@@ -52,8 +71,7 @@ if [ "$(id -u)" -eq 0 ]; then
   # written) run as "nobody", from a copy of the test programs and the
   # programs they start (which they find one folder above their own), in a
   # temporary folder that user owns; its files go there too.
-  tmp="$(mktemp -d)"
-  trap 'rm -rf "$tmp"' EXIT
+  tmp="$run/nobody"
   mkdir -p "$tmp/tests" "$tmp/home" "$tmp/tmp"
   tests="$(cd build-asan && ctest -N -L 'port|file|program' | sed -n 's/^ *Test *#[0-9]*: [^.]*\.//p' | sort -u)"
   for t in $tests; do cp build-asan/tests/"$t" "$tmp/tests/"; done
@@ -61,12 +79,12 @@ if [ "$(id -u)" -eq 0 ]; then
   chown -R nobody: "$tmp"
   chmod 755 "$tmp"
   # One test program per process, as ctest runs them; every failure is shown.
+  chmod 700 "$tmp/tmp"
   printf '%s\n' $tests | runuser -u nobody -- env HOME="$tmp/home" TMPDIR="$tmp/tmp" XDG_RUNTIME_DIR="$tmp/tmp" \
       QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS="$UBSAN_OPTIONS" ASAN_OPTIONS=detect_leaks=0 \
       xargs -P "$TJ" -I{} bash -c 'cd "$1/tests" && out="$(timeout 1200 ./"$2" --gtest_brief=1 2>&1)" &&
         echo "passed: $2" || { printf "%s\nFAILED: %s\n" "$out" "$2"; exit 1; }' _ "$tmp" {}
   rm -rf "$tmp"
-  trap - EXIT
 else
   # As any other user the suite above already ran unprivileged.
   stage "port, file and program tests as an unprivileged user: not run again, the suite above ran unprivileged"

@@ -1,16 +1,23 @@
 #pragma once
 
-// A line for the fuzz targets that answers each packet request at once,
-// inside Send (as a datagram port does), with a well-formed packet from the
-// addressed device: sender and device id swapped back, then the next piece
-// of the fuzz input as status and data. Once the input is used up it stays
-// silent, so the request runs out its (short) time-out.
+// A line for the fuzz targets that answers each request at once, inside
+// Send (as a datagram port does), from the addressed device: sender and
+// device id swapped back, then the next piece of the fuzz input as status
+// and data. Once the input is used up it stays silent, so the request runs
+// out its (short) time-out.
+//
+// In packet framing every reply is a well-formed packet. In ASCII framing
+// (a "/" line with a check byte) the piece's length byte also says how the
+// line arrives: bit 6 sends the piece's bytes as they are instead of a line
+// (line noise, half a line, a forged one), bit 7 sends the line in two
+// deliveries.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/HexText.h"
 #include "core/PacketFrame.h"
 #include "core/Port.h"
 
@@ -18,14 +25,17 @@ namespace zem::fuzz {
 
 class ReplyPort : public TCustomPort {
  public:
-  explicit ReplyPort(std::string_view input) : in_(input) {}
+  enum class Framing { kPacket, kAscii };
+  explicit ReplyPort(std::string_view input, Framing framing = Framing::kPacket) : in_(input), framing_(framing) {}
   void SetActive(bool) override {}
   bool GetActive() const override { return true; }
   void Flush() override {}
   void Send(const std::string& AData) override {
     TCustomPort::Send(AData);
+    if (in_.empty()) return;
+    if (framing_ == Framing::kAscii) return AnswerAscii(AData);
     std::string decoded;
-    if (in_.empty() || !UnstuffPacket(AData, decoded) || decoded.size() < 2) return;
+    if (!UnstuffPacket(AData, decoded) || decoded.size() < 2) return;
     std::string body;
     body.push_back(decoded[1]);
     body.push_back(decoded[0]);
@@ -37,7 +47,22 @@ class ReplyPort : public TCustomPort {
   bool Exhausted() const { return in_.empty(); }
 
  private:
-  // A length byte (0..63), then that many bytes (status first).
+  void AnswerAscii(const std::string& request) {
+    // "/", the device id and the sender id of the request, as hex.
+    if (request.empty() || request[0] != '/') return;
+    const int device = HexPairValue(request, 1), sender = HexPairValue(request, 3);
+    if (device < 0 || sender < 0) return;
+    const uint8_t how = static_cast<uint8_t>(in_[0]);
+    const std::string piece = NextPiece();
+    if (how & 0x40) return DoReceive(piece);
+    const std::string line = BuildAsciiFrame(static_cast<uint8_t>(sender), static_cast<uint8_t>(device), BytesToHexUpper(piece));
+    if (!(how & 0x80)) return DoReceive(line);
+    const size_t half = line.size() / 2;
+    DoReceive(line.substr(0, half));
+    DoReceive(line.substr(half));
+  }
+  // A length byte (0..63 in its low bits), then that many bytes (status
+  // first).
   std::string NextPiece() {
     const size_t n = static_cast<uint8_t>(in_[0]) & 0x3F;
     in_.remove_prefix(1);
@@ -46,6 +71,7 @@ class ReplyPort : public TCustomPort {
     return std::string(piece.empty() ? std::string_view("\0", 1) : piece);
   }
   std::string_view in_;
+  Framing framing_;
   unsigned replies_ = 0;
 };
 

@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""check-units.py BUILD [JOBS]: what compiling a few sources to a unit can hide.
+
+BUILD is a build folder configured with the test programs in units
+(ZEM_UNITY / ZEM_UNITY_TESTS). Two faults pass there and break the build
+that compiles file by file (scripts/build.sh), or change what a test does:
+
+1. A source that compiles only after a neighbour in its unit: an include it
+   lacks, a neighbour's `using`, a neighbour's helper. Every source of the
+   test programs' units is checked on its own here (-fsyntax-only), with
+   the unit's own command and precompiled header, so it fails as it would
+   alone.
+
+2. A name at file scope (in an anonymous namespace, or static) that a
+   neighbour's call picks up instead of the function it meant: two
+   definitions of one name in one unit are a redefinition error, but two
+   overloads of it are not, and which sources share a unit follows the
+   order of the file names. So, target by target: a free function at file
+   scope that one source defines (found in the unit objects, placed by
+   their line tables) may not share its name with a function that another
+   source of the target calls (unqualified, or qualified with the
+   function's namespace), unless that source defines the very same one.
+   The target's sources may then be grouped in any way.
+
+Only the test programs of one build of the library are compiled (the
+configurator's build uses the same sources); the library itself is compiled
+file by file in CI's gcc stage.
+"""
+import collections
+import concurrent.futures
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+ANON = "(anonymous namespace)"
+
+
+def units(build):
+    """(target, unit command, sources of the unit) for the test programs."""
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        entries = json.load(f)
+    for e in entries:
+        m = re.search(r"/tests/CMakeFiles/(test_\w+)\.dir/Unity/unity_\d+_cxx\.cxx$", e["file"])
+        if not m or m.group(1).endswith("_configurator"):
+            continue
+        with open(e["file"]) as f:
+            sources = re.findall(r'^#include "(.*\.cpp)"$', f.read(), re.M)
+        yield m.group(1), e, sources
+
+
+def compile_alone(target, entry, source):
+    args = shlex.split(entry["command"])
+    unit = entry["file"]
+    # The unit's own command with the source in place of the unit, checked
+    # without code generation.
+    args = [source if a == unit else a for a in args]
+    i = args.index("-o")
+    del args[i:i + 2]
+    args.insert(1, "-fsyntax-only")
+    r = subprocess.run(args, cwd=entry["directory"], capture_output=True, text=True)
+    return target, source, r.returncode, r.stdout + r.stderr
+
+
+def split_top(text, sep):
+    """Splits text at sep where no <>, () or [] is open."""
+    parts, depth, cur, i = [], 0, "", 0
+    while i < len(text):
+        c = text[i]
+        if c in "<([":
+            depth += 1
+        elif c in ">)]":
+            depth -= 1
+        if depth == 0 and text.startswith(sep, i):
+            parts.append(cur)
+            cur, i = "", i + len(sep)
+            continue
+        cur += c
+        i += 1
+    parts.append(cur)
+    return parts
+
+
+def parse(symbol):
+    """(qualifier, name, whole) of a demangled function symbol; None when
+    it is not one this check follows."""
+    s = symbol.replace(ANON, "@anon")
+    # Operators whose characters would read as brackets.
+    s = re.sub(r"operator\s*(<<=|>>=|<=>|<<|>>|<=|>=|->\*|->|<|>|\(\)|\[\])",
+               lambda m: "operator" + "".join(f"_{ord(c):x}" for c in m.group(1)), s)
+    if "{" in s or s.startswith(("__", "_GLOBAL", ".")) or "(" not in s:
+        return None
+    # The parameter list: the first "(" outside template arguments.
+    depth = 0
+    for i, c in enumerate(s):
+        if c == "<":
+            depth += 1
+        elif c == ">":
+            depth -= 1
+        elif c == "(" and depth == 0:
+            break
+    else:
+        return None
+    head = s[:i]
+    # A template instance shows its return type first.
+    words = split_top(head, " ")
+    head = words[-1]
+    parts = split_top(head, "::")
+    name = re.sub(r"\[abi:\w+\]", "", parts[-1])
+    name = name.split("<")[0]
+    if "(" in "".join(parts[:-1]) or not name:
+        return None
+    return parts[:-1], name, s
+
+
+def file_scope_functions(obj):
+    """{source: {name: (namespace, {whole})}} of the free functions at file
+    scope that the unit object defines, by the source its line table gives
+    (a function of a header counts for the header)."""
+    out = subprocess.run(["nm", "-C", "--defined-only", obj], capture_output=True, text=True, check=True).stdout
+    candidates = []
+    for line in out.splitlines():
+        m = re.match(r"^([0-9a-f]+)\s+t\s+(.*)$", line)
+        if not m:
+            continue
+        address, sym = m.groups()
+        p = parse(sym)
+        # An operator, or a function of one of the file's own types (which
+        # no other source can name), does not take another source's call.
+        if not p or p[1].startswith("operator") or "@anon" in p[2][p[2].find("("):] or "$" in p[2]:
+            continue
+        qual, name, whole = p
+        if any("<" in q for q in qual):
+            continue
+        if qual and qual[-1] == "@anon" and "@anon" not in qual[:-1]:
+            ns = qual[-2] if len(qual) > 1 else ""
+        elif "@anon" not in whole and "<" not in whole.split("(")[0] and all(q[:1].islower() for q in qual):
+            ns = qual[-1] if qual else ""
+        else:
+            continue
+        candidates.append((address, name, ns, whole))
+    found = collections.defaultdict(dict)
+    if not candidates:
+        return found
+    where = subprocess.run(["llvm-addr2line", "-e", obj], input="\n".join(c[0] for c in candidates), capture_output=True,
+                           text=True, check=True).stdout.splitlines()
+    for (address, name, ns, whole), line in zip(candidates, where):
+        src = line.rsplit(":", 1)[0]
+        found[src].setdefault(name, (ns, set()))[1].add(whole)
+    return found
+
+
+def calls(path):
+    """{name: {qualifier}} of the calls in a source's text ("" unqualified;
+    member calls left out), comments and strings removed."""
+    with open(path, errors="replace") as f:
+        text = f.read()
+    text = re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', " ", text, flags=re.S)
+    out = collections.defaultdict(set)
+    for m in re.finditer(r"(?<![\w.>])(?:(\w+)::)?(\w+)\s*\(", text):
+        if m.start() > 0 and text[m.start() - 1] == ">" and text[m.start() - 2:m.start()] == "->":
+            continue
+        out[m.group(2)].add(m.group(1) or "")
+    return out
+
+
+def main():
+    build = sys.argv[1]
+    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
+    todo, targets = [], collections.defaultdict(lambda: ([], []))
+    for target, entry, sources in units(build):
+        objs, srcs = targets[target]
+        objs.append(os.path.join(entry["directory"], shlex.split(entry["command"])[shlex.split(entry["command"]).index("-o") + 1]))
+        srcs.extend(sources)
+        todo.extend((target, entry, src) for src in sources)
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        for target, src, rc, text in pool.map(lambda t: compile_alone(*t), todo):
+            if rc != 0:
+                failed += 1
+                print(f"{os.path.relpath(src)} does not compile on its own ({target}):\n{text}")
+    clashes = 0
+    for target, (objs, srcs) in sorted(targets.items()):
+        defs = collections.defaultdict(dict)
+        for obj in objs:
+            for src, names in file_scope_functions(obj).items():
+                defs[src].update(names)
+        used = {src: calls(src) for src in srcs}
+        for src in srcs:
+            for name, (ns, mine) in sorted(defs.get(src, {}).items()):
+                for other in srcs:
+                    if other == src or name not in used[other]:
+                        continue
+                    # A call qualified with another namespace does not find it.
+                    if not used[other][name] & {"", ns}:
+                        continue
+                    theirs = defs.get(other, {}).get(name, ("", set()))[1]
+                    if mine - theirs:
+                        clashes += 1
+                        print(f"{target}: {os.path.relpath(src)} defines at file scope "
+                              f"{sorted(mine - theirs)[0].replace('@anon', ANON)}, and "
+                              f"{os.path.relpath(other)} calls a '{name}' it could pick up in a unit")
+    print(f"check-units: {len(todo)} test sources compiled on their own, {failed} failed; "
+          f"{clashes} file-scope names that a neighbour's call could pick up")
+    return 1 if failed or clashes else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
