@@ -83,6 +83,11 @@ class TSocketPort : public TPort {
 
  private:
   void ReaderLoop(std::shared_ptr<TTcpClient> AClient, std::string AStartText);
+  // The reader ends without data: the peer closed or reset the connection,
+  // or (AReaderFailed) the reader itself failed, so nothing more can arrive.
+  // Closes the port and delivers the empty block that a waiting request
+  // takes as the channel error.
+  void ConnectionEnded(const TTcpClient& AClient, bool AReaderFailed);
   void StartReader(std::shared_ptr<TTcpClient> AClient);
   void JoinReader();
   bool Handshake(TTcpClient& AClient);
