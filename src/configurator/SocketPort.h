@@ -25,6 +25,10 @@
 //
 // The mode (serial, TCP, UDP) is fixed when the port opens; a changed name
 // takes effect at the next Open.
+//
+// A socket that does not open leaves why in LastOpenError, in the socket's
+// own words (TTcpClient::ConnectError; "не указан адрес" for an empty
+// address).
 
 #include <atomic>
 #include <memory>
