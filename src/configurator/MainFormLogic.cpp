@@ -117,11 +117,9 @@ bool SaveMapFile(const std::string& path, IRMConfig& config, std::string& error)
     error = "Конфигурация не помещается в образ";
     return false;
   }
-  const std::string why = SaveFileAtomically(path, image);
-  if (!why.empty()) {
-    error = "Не удалось записать файл " + path + ": " + why;
-    return false;
-  }
+  // The reason names the file already.
+  error = SaveFileAtomically(path, image);
+  if (!error.empty()) return false;
   return true;
 }
 

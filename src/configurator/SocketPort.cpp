@@ -171,13 +171,8 @@ THandle TSocketPort::Open() {
   }
   if (TPort::GetActive()) TPort::Close();
   SetOpenNote({});
-  auto reason = [](const char* what) {
-    const int e = errno;
-    return e ? std::string(what) + ": " + SerialOpenErrorText(e) : std::string(what);
-  };
-  errno = 0;
   if (!CreateClient()) {
-    SetOpenError(reason("адрес не распознан"));
+    SetOpenError("не указан адрес");
     return INVALID_HANDLE_VALUE;
   }
   auto c = Client();
@@ -185,15 +180,15 @@ THandle TSocketPort::Open() {
   FSocketClosing = false;
   c->TimeOut = AnswerTimeOutMs();
   bool connected = false;
-  errno = 0;
   try {
     connected = c->Connect();
   } catch (const std::exception&) {
-    // A port text that is neither a service nor a number: the name cannot
-    // be opened.
+    // A port text that is neither a service nor a number: ConnectError
+    // tells which.
   }
   if (!connected) {
-    SetOpenError(reason("соединение не установлено"));
+    const std::string why = c->ConnectError();
+    SetOpenError(why.empty() ? "соединение не установлено" : why);
     c->CloseSocket();
     return INVALID_HANDLE_VALUE;
   }
@@ -259,14 +254,6 @@ void TSocketPort::JoinReader() {
 
 void TSocketPort::ReaderLoop(std::shared_ptr<TTcpClient> AClient, std::string AStartText) {
   char buf[kReadBuffer];
-  // A receive that ended without data: a cancel (the port is closing) or the
-  // peer closed or reset the connection; in the latter case close the port
-  // and let a waiting request end with the channel error.
-  auto connectionEnded = [&] {
-    if (!FSocketClosing && AClient->Active()) {
-      if (CloseSocketMode()) ReceiveData(std::string());
-    }
-  };
   try {
     if (!AStartText.empty()) {
       // The wait for the greeting is cut short by a close: it is taken in
@@ -282,7 +269,7 @@ void TSocketPort::ReaderLoop(std::shared_ptr<TTcpClient> AClient, std::string AS
         // or awaited after it.
         if (AClient->ReceiveCancellable(buf, kReadBuffer) <= 0 || FSocketClosing ||
             AClient->SendLine(AStartText, "\r\n") < 0 || AClient->ReceiveCancellable(buf, kReadBuffer) <= 0) {
-          connectionEnded();
+          ConnectionEnded(*AClient, false);
           return;
         }
       }
@@ -295,21 +282,26 @@ void TSocketPort::ReaderLoop(std::shared_ptr<TTcpClient> AClient, std::string AS
         Shielded([&] { ReceiveData(std::string(buf, static_cast<size_t>(n))); });
         continue;
       }
-      connectionEnded();
+      ConnectionEnded(*AClient, false);
       break;
     }
   } catch (...) {
-    // The reader itself failed and ends: nothing more can arrive on this
-    // connection, so the port closes as on the peer's close. The request
-    // that waits hears it at once, and the next one is told the channel is
-    // closed instead of waiting out its time-out.
-    Shielded([this] {
-      if (!FSocketClosing && CloseSocketMode())
-        ReceiveData(std::string());
-      else
-        NotifyChannelError();
-    });
+    ConnectionEnded(*AClient, true);
   }
+}
+
+void TSocketPort::ConnectionEnded(const TTcpClient& AClient, bool AReaderFailed) {
+  // Not when a close is under way (its cancel ended the receive) or the
+  // socket is closed already (a handler on this thread closed the port).
+  // When the reader itself failed, the request that waits must hear it all
+  // the same, and the next one is told the channel is closed instead of
+  // waiting out its time-out.
+  Shielded([&] {
+    if (!FSocketClosing && AClient.Active() && CloseSocketMode())
+      ReceiveData(std::string());
+    else if (AReaderFailed)
+      NotifyChannelError();
+  });
 }
 
 void TSocketPort::DoReceive(const std::string& AData) {

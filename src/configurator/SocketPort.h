@@ -25,6 +25,10 @@
 //
 // The mode (serial, TCP, UDP) is fixed when the port opens; a changed name
 // takes effect at the next Open.
+//
+// A socket that does not open leaves why in LastOpenError, in the socket's
+// own words (TTcpClient::ConnectError; "не указан адрес" for an empty
+// address).
 
 #include <atomic>
 #include <memory>
@@ -83,6 +87,11 @@ class TSocketPort : public TPort {
 
  private:
   void ReaderLoop(std::shared_ptr<TTcpClient> AClient, std::string AStartText);
+  // The reader ends without data: the peer closed or reset the connection,
+  // or (AReaderFailed) the reader itself failed, so nothing more can arrive.
+  // Closes the port and delivers the empty block that a waiting request
+  // takes as the channel error.
+  void ConnectionEnded(const TTcpClient& AClient, bool AReaderFailed);
   void StartReader(std::shared_ptr<TTcpClient> AClient);
   void JoinReader();
   bool Handshake(TTcpClient& AClient);

@@ -57,20 +57,71 @@ bool ParseWholeInt(const std::string& text, long& out) {
   return out >= -0x80000000L && out <= 0x7fffffffL;
 }
 
+std::string PortRangeText(const std::string& text) { return "номер порта " + text + " вне пределов 1..65535"; }
+
+// Why the resolver found no IPv4 address for host.
+std::string LookupFailureText(const std::string& host, int code, int error) {
+  const std::string name = "«" + host + "»";
+  switch (code) {
+    case EAI_NONAME: return "узел " + name + " не найден";
+    case EAI_AGAIN: return "узел " + name + " не найден: сервер имён не отвечает";
+    case EAI_FAIL: return "узел " + name + " не найден: сервер имён ответил ошибкой";
+    case EAI_NODATA:
+    case EAI_ADDRFAMILY:
+    case EAI_FAMILY: return "у узла " + name + " нет адреса IPv4";
+    case EAI_MEMORY: return "узел " + name + " не найден: не хватает памяти";
+    case EAI_SYSTEM: return "узел " + name + " не найден: " + SocketErrorText(error);
+    default: return "узел " + name + " не найден: " + gai_strerror(code);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- addresses
 
-std::string ResolveHost(const std::string& Name) {
+std::string SocketErrorText(int AErrno) {
+  switch (AErrno) {
+    case ECONNREFUSED: return "соединение отвергнуто: на этом порту узла никто не принимает соединений";
+    case ETIMEDOUT: return "узел не ответил за отведённое время";
+    case EHOSTUNREACH: return "узел недоступен";
+    case EHOSTDOWN: return "узел не работает";
+    case ENETUNREACH: return "сеть недоступна";
+    case ENETDOWN: return "сеть отключена";
+    case ECONNRESET: return "соединение сброшено другой стороной";
+    case ECONNABORTED: return "соединение прервано";
+    case EPIPE:
+    case ENOTCONN: return "соединение закрыто";
+    case EAGAIN:
+    case EADDRNOTAVAIL: return "нет свободного местного порта для соединения";
+    case EADDRINUSE: return "местный адрес уже занят";
+    case EACCES:
+    case EPERM: return "соединение запрещено: адрес широковещательный или его закрывает сетевой экран";
+    case EMFILE:
+    case ENFILE: return "открыто слишком много файлов";
+    case ENOBUFS:
+    case ENOMEM: return "не хватает памяти";
+    case EBADF: return "сокет закрыт";
+    default: return std::strerror(AErrno);
+  }
+}
+
+std::string ResolveHost(const std::string& Name, std::string* Why) {
   if (Name.empty()) return "0.0.0.0";
   if (Name[0] >= '0' && Name[0] <= '9') {
     in_addr a{};
-    return inet_aton(Name.c_str(), &a) ? Name : std::string();
+    if (inet_aton(Name.c_str(), &a)) return Name;
+    if (Why) *Why = "адрес «" + Name + "» записан неверно";
+    return {};
   }
   addrinfo hints{};
   hints.ai_family = AF_INET;
   addrinfo* res = nullptr;
-  if (getaddrinfo(Name.c_str(), nullptr, &hints, &res) != 0 || res == nullptr) return {};
+  const int code = getaddrinfo(Name.c_str(), nullptr, &hints, &res);
+  const int error = errno;
+  if (code != 0 || res == nullptr) {
+    if (Why) *Why = LookupFailureText(Name, code != 0 ? code : EAI_NODATA, error);
+    return {};
+  }
   std::string out;
   for (addrinfo* p = res; p; p = p->ai_next) {
     if (p->ai_family != AF_INET) continue;
@@ -81,6 +132,7 @@ std::string ResolveHost(const std::string& Name) {
     break;
   }
   freeaddrinfo(res);
+  if (out.empty() && Why) *Why = LookupFailureText(Name, EAI_NODATA, 0);
   return out;
 }
 
@@ -92,17 +144,22 @@ int ResolvePort(const std::string& Text) {
   if (getservbyname_r(Text.c_str(), nullptr, &se, buf, sizeof buf, &found) == 0 && found)
     return ntohs(static_cast<uint16_t>(found->s_port));
   long v = 0;
-  if (!ParseWholeInt(Text, v)) throw std::invalid_argument("'" + Text + "' is not a valid integer value");
+  if (!ParseWholeInt(Text, v)) {
+    const size_t digits = Text[0] == '+' || Text[0] == '-' ? 1 : 0;
+    if (Text.size() > digits && Text.find_first_not_of("0123456789", digits) == std::string::npos)
+      throw std::out_of_range(PortRangeText(Text));
+    throw std::invalid_argument("порт «" + Text + "» — не число и не имя известной службы");
+  }
   // A port beyond 16 bits would silently become another port.
-  if (v < 0 || v > 65535) throw std::out_of_range("'" + Text + "' is not a valid port number");
+  if (v < 0 || v > 65535) throw std::out_of_range(PortRangeText(Text));
   return static_cast<int>(v);
 }
 
-sockaddr_in MakeAddress(const std::string& Host, const std::string& Port) {
+sockaddr_in MakeAddress(const std::string& Host, const std::string& Port, std::string* HostWhy) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(ResolvePort(Port)));
-  std::string dotted = ResolveHost(Host);
+  std::string dotted = ResolveHost(Host, HostWhy);
   in_addr ia{};
   a.sin_addr.s_addr = (!dotted.empty() && inet_aton(dotted.c_str(), &ia)) ? ia.s_addr : INADDR_NONE;
   return a;
@@ -180,7 +237,10 @@ void TBaseSocket::OpenSocket() {
   int fd = type < 0 ? -1 : ::socket(Family_, type | SOCK_CLOEXEC, Protocol_);
   int err = type < 0 ? EINVAL : errno;
   CheckSocketResult(fd, err);
-  if (fd == -1) return;
+  if (fd == -1) {
+    errno = err;  // the reason, whatever the error handler did
+    return;
+  }
   {
     std::unique_lock lk(HandleLock_);
     Handle_ = fd;
@@ -511,13 +571,28 @@ bool TIpSocket::BindLocal() {
 // ---------------------------------------------------------- TCustomIpClient
 
 void TCustomIpClient::OpenSocket() {
+  ConnectError_.clear();
   TBaseSocket::OpenSocket();
-  if (!Active() || Connected()) return;
-  sockaddr_in a = MakeAddress(RemoteHost(), RemotePort());
+  if (!Active()) {
+    ConnectError_ = SocketErrorText(errno);
+    return;
+  }
+  if (Connected()) return;
+  std::string why;
+  sockaddr_in a{};
+  try {
+    a = MakeAddress(RemoteHost(), RemotePort(), &why);
+  } catch (const std::exception& e) {
+    ConnectError_ = e.what();
+    throw;
+  }
   int r = -1, err = 0;
-  // No peer at all: an unresolved host, or the any-address, which would
-  // otherwise reach this machine.
-  if (a.sin_addr.s_addr == INADDR_NONE || a.sin_addr.s_addr == INADDR_ANY) {
+  // No peer at all: no host, an unresolved one, the any-address (which
+  // would otherwise reach this machine), or port 0.
+  if (RemoteHost().empty()) why = "не указан узел";
+  if (why.empty() && a.sin_addr.s_addr == INADDR_ANY) why = "адрес " + RemoteHost() + " не называет узла";
+  if (why.empty() && a.sin_port == 0) why = RemotePort().empty() ? "не указан номер порта" : PortRangeText(RemotePort());
+  if (!why.empty()) {
     err = EADDRNOTAVAIL;
   } else {
     std::shared_lock lk(HandleLock_);
@@ -553,6 +628,7 @@ void TCustomIpClient::OpenSocket() {
     Connected_ = true;
     DoConnect();
   } else {
+    ConnectError_ = why.empty() ? SocketErrorText(err) : why;
     // The caller tells why from errno: the reason the connect failed, not
     // the EINPROGRESS of the non-blocking start.
     errno = err;

@@ -38,12 +38,21 @@ using TSocketDataEvent = std::function<void(TBaseSocket* Sender, const char* Buf
 // Host lookup: "" gives "0.0.0.0"; a name that starts with a digit is
 // returned unchanged when it is a valid IPv4 address text, else ""; any other
 // name is looked up and the first IPv4 address is returned dotted, or "".
-std::string ResolveHost(const std::string& Name);
+// When there is no address and Why is given, *Why tells why in words,
+// naming the host.
+std::string ResolveHost(const std::string& Name, std::string* Why = nullptr);
 // Port lookup: "" gives 0; a known service name gives its port; anything
-// else must be a whole decimal number 0..65535 (else throws).
+// else must be a whole decimal number 0..65535, else it throws
+// std::invalid_argument (no number) or std::out_of_range, whose what() tells
+// the user why in words.
 int ResolvePort(const std::string& Text);
-// IPv4 address of host and port; an unresolvable host gives INADDR_NONE.
-sockaddr_in MakeAddress(const std::string& Host, const std::string& Port);
+// IPv4 address of host and port; an unresolvable host gives INADDR_NONE
+// (and *HostWhy, when given, the reason). Throws as ResolvePort.
+sockaddr_in MakeAddress(const std::string& Host, const std::string& Port, std::string* HostWhy = nullptr);
+// Why a socket call failed, in the user's language for the reasons a
+// connection meets (refused, no answer, unreachable, forbidden, no free
+// local port, reset, ...); the system's own text for any other error.
+std::string SocketErrorText(int AErrno);
 
 class TBaseSocket {
  public:
@@ -181,7 +190,14 @@ class TCustomIpClient : public TIpSocket {
 
   void OpenSocket() override;
   void CloseSocket() override;
+  // Opens the socket and connects it to RemoteHost:RemotePort. A port text
+  // that is no port throws as ResolvePort.
   bool Connect();
+  // Why the last Connect failed, in words (no host, a host the resolver
+  // does not know, a port outside 1..65535, or SocketErrorText of the
+  // system's reason); empty after one that succeeded. For the thread that
+  // connects.
+  const std::string& ConnectError() const { return ConnectError_; }
 
   // Adopts a descriptor opened elsewhere as open and connected; Release
   // gives it up again without closing it.
@@ -194,6 +210,7 @@ class TCustomIpClient : public TIpSocket {
 
  private:
   std::atomic<bool> Connected_{false};
+  std::string ConnectError_;
 };
 
 class TTcpClient : public TCustomIpClient {};

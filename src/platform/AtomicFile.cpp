@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 namespace zem {
 
@@ -46,6 +47,22 @@ bool WriteInPlace(const std::string& path, const std::string& target, std::strin
   return true;
 }
 
+// Creates a file of its own beside target (target plus "." and six random
+// characters) with the given permission bits, which open reduces by the
+// umask; temp receives its name. -1 with errno set when none can be made.
+int CreateTemporary(const std::string& target, mode_t mode, std::string& temp) {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = target + ".";
+    for (int i = 0; i < 6; ++i) temp += kChars[pick(random)];
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::string SaveFileAtomically(const std::string& path, std::string_view data) {
@@ -60,8 +77,11 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
+  // A new file gets 0666 less the umask from open itself: the umask is
+  // never read, since reading it means setting it for the whole process. A
+  // replacement stays private until it has the old file's mode.
+  std::string temp;
+  const int fd = CreateTemporary(target, exists ? 0600 : 0666, temp);
   if (fd < 0) {
     const int folderError = errno;
     // The folder takes no new file, but the file itself may be writable.
@@ -84,9 +104,7 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
     unlink(temp.c_str());
     return reason;
   };
-  mode_t mode;
   if (exists) {
-    mode = st.st_mode & 07777;
     // The replacement belongs to whoever owned the file (root saving over a
     // user's file must not take it from the user). Where it cannot be given
     // to them, the file itself is written, if it can be.
@@ -99,13 +117,9 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
       return "Не удалось записать файл " + path + ": файл принадлежит другому пользователю (" +
              std::strerror(chownError) + ") и недоступен для записи (" + std::strerror(errno) + ")";
     }
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
+    // After the owner: a change of owner clears the set-id bits.
+    if (fchmod(fd, st.st_mode & 07777) != 0) return fail("Не удалось создать файл");
   }
-  // After the owner: a change of owner clears the set-id bits.
-  if (fchmod(fd, mode) != 0) return fail("Не удалось создать файл");
   if (!WriteAll(fd, data)) return fail("Ошибка записи файла");
   if (fsync(fd) != 0) return fail("Ошибка записи файла");
   if (close(fd) != 0) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Saving a file so that a failed save loses nothing: the data goes to a
-// temporary file beside the target, which is then renamed over it.
+// temporary file beside the target, which is then renamed over it (the one
+// case where the old file is written itself is told below).
 
 #include <string>
 #include <string_view>
@@ -11,12 +12,15 @@ namespace zem {
 // Writes data to a temporary file beside path and renames it over path. A
 // symbolic link is written through (the file it names is replaced); an
 // existing file keeps its owner, group and mode, a new one gets 0666 less
-// the umask. When the folder takes no new file, or the replacement cannot be
-// given the old file's owner, an existing file that can be written is
-// overwritten in place instead (a failure part way then leaves it part
-// written). Empty on success, else the reason (UTF-8, naming the folder or
-// the file that could not be written); on failure the old file is as it was
-// and no temporary file is left.
+// the umask. Empty on success, else the whole message for the user: UTF-8,
+// naming the file (and the folder where that is what refused) and why, so
+// that callers show it as it is.
+//
+// On failure no temporary file is left and the old file is as it was, with
+// one exception: when the folder takes no new file, or the replacement
+// cannot be given the old file's owner, an existing file that can be
+// written is overwritten in place instead, and a failure during that write
+// leaves it part written.
 std::string SaveFileAtomically(const std::string& path, std::string_view data);
 
 }  // namespace zem

@@ -278,6 +278,8 @@ std::string SerialOpenErrorText(int AErrno) {
     case EPERM: return "нет прав на доступ к порту";
     case ENOTTY: return "не последовательный порт";
     case EIO: return "ошибка ввода-вывода";
+    case EISDIR: return "это папка, а не порт";
+    case ENOTDIR: return "в пути к порту файл стоит на месте папки";
     default: return std::strerror(AErrno);
   }
 }

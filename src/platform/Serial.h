@@ -113,7 +113,8 @@ void ReleaseSerialLinesOnSignals();
 
 // Why opening a line failed, in the user's language for the common reasons
 // (busy, no such device, permission denied, not a serial port, input/output
-// error); the system's own text for any other error. Every text that tells
+// error, a folder or a path through a file); the system's own text for any
+// other error. Every text that tells
 // why a port did not open is built with it.
 std::string SerialOpenErrorText(int AErrno);
 

@@ -6,12 +6,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 #include <vector>
 
 #include "configurator/SocketPeers.h"
+#include "platform/Serial.h"
 #include "devsim/SocketTransport.h"
 
 namespace zem {
@@ -50,6 +53,16 @@ TEST(ClientSocketAddresses, MakeAddressOfUnknownHostIsNoPeer) {
   sockaddr_in a = MakeAddress("1.2.3.400", "5");
   EXPECT_EQ(a.sin_addr.s_addr, INADDR_NONE);
   EXPECT_EQ(ntohs(a.sin_port), 5);
+}
+
+// The reasons a connection meets are the socket's own, in words: neither
+// the serial port's (a busy or forbidden port) nor the system's English.
+TEST(ClientSocketAddresses, SocketReasonsAreTheirOwn) {
+  for (int error : {EAGAIN, EACCES, EPERM, ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH, ENETUNREACH, ECONNRESET}) {
+    const std::string why = SocketErrorText(error);
+    EXPECT_NE(why, SerialOpenErrorText(error)) << error;
+    EXPECT_NE(why, std::strerror(error)) << error;
+  }
 }
 
 // A connected TCP client against the simulator's loopback transport.

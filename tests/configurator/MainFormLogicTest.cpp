@@ -258,8 +258,11 @@ TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {
   ::mkdir(dir.c_str(), 0755);
   const std::string kept = dir + "/kept.map";
   std::ofstream(kept, std::ios::binary) << image;
-  EXPECT_FALSE(SaveMapFile(dir + "/no/such/dir.map", *before, error));
-  EXPECT_FALSE(error.empty());
+  const std::string nowhere = dir + "/no/such/dir.map";
+  EXPECT_FALSE(SaveMapFile(nowhere, *before, error));
+  // Named once: the reason already says which file it could not write.
+  EXPECT_EQ(error.find(nowhere), error.rfind(nowhere)) << error;
+  EXPECT_NE(error.find(nowhere), std::string::npos) << error;
   if (::geteuid() != 0) {
     // Neither the folder nor the file takes the new image (a writable file
     // in a read-only folder is written in place).

@@ -316,31 +316,55 @@ TEST_F(SocketPortTest, CloseFromAnotherThreadWhileTheReaderWaits) {
   EXPECT_EQ(log_.Closed(), 1);
 }
 
-TEST_F(SocketPortTest, OpenFailuresReturnTheInvalidHandle) {
-  port_.TimeOutMs = 200;
-  for (const char* name : {"tcp:\\\\", "tcp:\\\\127.0.0.1:", "tcp:\\\\127.0.0.1:no-such-port", "tcp:\\\\:10001",
-                           "1.2.3.400"}) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(OpenAt(name));
-    EXPECT_FALSE(port_.Active());
-  }
-  EXPECT_EQ(log_.Opened(), 0);
-}
-
-TEST_F(SocketPortTest, ARefusedConnectionSaysWhy) {
-  // A loopback port that nobody listens on any more.
+// A loopback port that nobody listens on any more.
+int ClosedLoopbackPort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
+  EXPECT_GE(fd, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
   ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+// Every failed open returns the invalid handle, tells no link, and says
+// why in words of its own.
+TEST_F(SocketPortTest, OpenFailuresSayWhy) {
+  struct Case {
+    std::string name;
+    std::string why;
+    bool whole;  // else the reason begins with it (the resolver's words vary)
+  };
+  const std::string refused = "tcp:\\\\127.0.0.1:" + std::to_string(ClosedLoopbackPort());
+  const Case cases[] = {
+      {"tcp:\\\\", "не указан адрес", true},
+      {"tcp:\\\\:10001", "не указан узел", true},
+      {"tcp:\\\\0.0.0.0:10001", "адрес 0.0.0.0 не называет узла", true},
+      {"1.2.3.400", "адрес «1.2.3.400» записан неверно", true},
+      {"tcp:\\\\no-such-host.invalid:10001", "узел «no-such-host.invalid» не найден", false},
+      {"tcp:\\\\127.0.0.1:", "не указан номер порта", true},
+      {"tcp:\\\\127.0.0.1:0", "номер порта 0 вне пределов 1..65535", true},
+      {"tcp:\\\\127.0.0.1:99999", "номер порта 99999 вне пределов 1..65535", true},
+      {"tcp:\\\\127.0.0.1:no-such-port", "порт «no-such-port» — не число и не имя известной службы", true},
+      {refused, SocketErrorText(ECONNREFUSED), true},
+      // A broadcast peer needs a permission the port never asks for.
+      {"udp:\\\\255.255.255.255:10001", SocketErrorText(EACCES), true},
+  };
   port_.TimeOutMs = 2000;
-  EXPECT_FALSE(OpenAt("tcp:\\\\127.0.0.1:" + std::to_string(ntohs(a.sin_port))));
-  EXPECT_EQ(port_.LastOpenError(), std::string("соединение не установлено: ") + std::strerror(ECONNREFUSED));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(OpenAt(c.name));
+    EXPECT_FALSE(port_.Active());
+    const std::string why = port_.LastOpenError();
+    if (c.whole)
+      EXPECT_EQ(why, c.why);
+    else
+      EXPECT_EQ(why.substr(0, c.why.size()), c.why) << why;
+  }
+  EXPECT_EQ(log_.Opened(), 0);
 }
 
 class HandshakeTest : public SocketPortTest {

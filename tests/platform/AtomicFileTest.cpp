@@ -7,11 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/TempDir.h"
 
@@ -38,6 +43,57 @@ TEST(AtomicFile, ReplacesTheFileAndKeepsItsMode) {
   EXPECT_EQ(Contents(path), "new");
   EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.ini"});
+}
+
+// Sets the umask for the life of a test and puts the old one back.
+class UmaskScope {
+ public:
+  explicit UmaskScope(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskScope() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+TEST(AtomicFile, ANewFileGetsTheModeTheUmaskLeaves) {
+  testing::TempDir dir;
+  for (const mode_t mask : {022, 027, 077, 0}) {
+    SCOPED_TRACE(mask);
+    UmaskScope scope(mask);
+    const std::string path = dir / ("new" + std::to_string(mask));
+    EXPECT_EQ(SaveFileAtomically(path, "data"), "");
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0666u & ~mask);
+  }
+}
+
+// Files that another thread creates while saves run get the umask's mode:
+// a save never sets the process's umask, not even for a moment.
+TEST(AtomicFile, SavesLeaveTheUmaskOfOtherThreadsAlone) {
+  testing::TempDir dir;
+  UmaskScope scope(077);
+  std::atomic<bool> done{false};
+  std::atomic<int> created{0}, wrongMode{0};
+  std::thread other([&] {
+    const std::string path = dir / "other";
+    while (!done) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0) continue;
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0600) ++wrongMode;
+      ::close(fd);
+      ::unlink(path.c_str());
+      ++created;
+    }
+  });
+  const std::string path = dir / "saved";
+  for (int i = 0; i < 150 && wrongMode == 0; ++i) {
+    ::unlink(path.c_str());
+    EXPECT_EQ(SaveFileAtomically(path, "data"), "");
+  }
+  done = true;
+  other.join();
+  EXPECT_GT(created, 0);
+  EXPECT_EQ(wrongMode, 0) << "of " << created << " files";
 }
 
 // Root saving over a user's file leaves it the user's.

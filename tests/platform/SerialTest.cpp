@@ -131,7 +131,9 @@ TEST(Serial, OpenFailuresAreToldInWords) {
     const char* text;
   };
   for (const Case& c : {Case{"/dev/no-such-line", ENOENT, "нет такого устройства"},
-                        Case{"/dev/null", ENOTTY, "не последовательный порт"}}) {
+                        Case{"/dev/null", ENOTTY, "не последовательный порт"},
+                        Case{"/dev", EISDIR, "это папка, а не порт"},
+                        Case{"/dev/null/ttyS0", ENOTDIR, "в пути к порту файл стоит на месте папки"}}) {
     errno = 0;
     EXPECT_EQ(OpenSerialDevice(c.path), -1) << c.path;
     EXPECT_EQ(errno, c.error) << c.path;
