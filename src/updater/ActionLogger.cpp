@@ -159,8 +159,9 @@ class TLogger final : public ILogger, public std::enable_shared_from_this<TLogge
     if (!section) return;
     for (int i = 0; i < kLogColumnCount; ++i) {
       const int w = section->ReadInteger(i, ColumnWidth(i));
-      // A negative width can only come from a damaged store.
-      if (w >= 0) SetColumnWidth(i, w);
+      // A negative width, or one wider than any screen, can only come from
+      // a damaged store (and would overflow the view's sums).
+      if (w >= 0 && w <= kLogMaxColumnWidth) SetColumnWidth(i, w);
     }
   }
 

@@ -35,6 +35,8 @@ int LogStatusIcon(std::uint8_t status);
 
 inline constexpr int kLogColumnCount = 2;
 inline constexpr std::array<int, kLogColumnCount> kLogDefaultColumnWidths = {344, 200};
+// The widest column a stored width may ask for.
+inline constexpr int kLogMaxColumnWidth = 1 << 16;
 // Subsection of the settings root that holds the column widths (value ID =
 // column index).
 inline constexpr std::int32_t kLogSettingsSection = 100;

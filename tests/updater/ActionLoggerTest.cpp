@@ -287,11 +287,18 @@ TEST_F(LogFixture, ColumnWidthsKeptThroughTheSectionStore) {
   EXPECT_EQ(other->ColumnWidth(0), 410);
   EXPECT_EQ(other->ColumnWidth(1), 0);
 
-  // A damaged store with a negative width keeps the present one.
-  auto bad = NewBinaryRoot();
-  bad->GetSection(kLogSettingsSection, true)->WriteInteger(0, -5);
-  other->LoadSettings(bad);
-  EXPECT_EQ(other->ColumnWidth(0), 410);
+  // A damaged store with a negative width, or one wider than any screen
+  // (the view adds the two), keeps the present one.
+  for (const int damaged : {-5, kLogMaxColumnWidth + 1, 0x7fffffff}) {
+    auto bad = NewBinaryRoot();
+    bad->GetSection(kLogSettingsSection, true)->WriteInteger(0, damaged);
+    other->LoadSettings(bad);
+    EXPECT_EQ(other->ColumnWidth(0), 410) << damaged;
+  }
+  auto widest = NewBinaryRoot();
+  widest->GetSection(kLogSettingsSection, true)->WriteInteger(1, kLogMaxColumnWidth);
+  other->LoadSettings(widest);
+  EXPECT_EQ(other->ColumnWidth(1), kLogMaxColumnWidth);
 }
 
 }  // namespace
