@@ -81,7 +81,9 @@ TEST_P(BothFramings, StatusesMapToResults) {
   } cases[] = {{1, 101}, {2, 102}, {3, 103}, {4, 104}, {5, 15}, {6, 16}, {7, 2}};
   for (const Case& c : cases) {
     Rig r(ControllerDevice::Model::k73002, GetParam());
-    r.zem.SetTimeOutMs(100);
+    // Long enough that a loaded machine never turns an answer into a retry;
+    // only the silent case waits it out.
+    r.zem.SetTimeOutMs(500);
     ControllerDevice::Faults f;
     f.status = c.status;
     r.sim.SetFaults(f);
