@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
-#include "controller/ImageSections.h"
+#include "core/ImageFields.h"
 
 namespace zem {
 
 namespace {
 
-using image_sections::IsWritableText;
+using image_fields::IsWritableText;
 
 // Reads the frame at image position f.
 TModemInitFrameStore DecodeFrame(std::string_view image, int f) {
@@ -22,7 +22,7 @@ TModemInitFrameStore DecodeFrame(std::string_view image, int f) {
   frame.Pause = ReadImageWord(image, f + 4);
   frame.Repeats = ReadImageByte(image, f + 6);
   frame.Limit = ReadImageByte(image, f + 7);
-  image_sections::ReadFrameTexts(image, f, frame.SendText, frame.AnswerText);
+  image_fields::ReadFrameTexts(image, f, frame.SendText, frame.AnswerText);
   return store;
 }
 
@@ -205,10 +205,10 @@ bool TModemInitialization::Serialize(std::string& image) {
     WriteImageWord(image, f + 4, frame.Pause);
     WriteImageByte(image, f + 6, frame.Repeats);
     WriteImageByte(image, f + 7, frame.Limit);
-    image_sections::WriteFrameTexts(image, f, frame.SendText, frame.AnswerText);
+    image_fields::WriteFrameTexts(image, f, frame.SendText, frame.AnswerText);
   }
 
-  image_sections::WriteClosingCheck(image, Position, Size());
+  image_fields::WriteClosingCheck(image, Position, Size());
   return true;
 }
 

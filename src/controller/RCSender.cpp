@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "controller/ImageSections.h"
+#include "core/ImageFields.h"
 #include "core/ImageHex.h"
 
 namespace zem {
@@ -20,7 +20,7 @@ int HeaderByte(std::string_view image, size_t n) {
 }
 int HeaderWord(std::string_view image, size_t n) { return HeaderByte(image, n) + 256 * HeaderByte(image, n + 1); }
 
-using image_sections::ToBcd;
+using image_fields::ToBcd;
 
 // The time of day of the hour and minute bytes at hourAt and minuteAt, each
 // read as value format 0 (a digit A-F makes that value 0); the zero time
@@ -30,8 +30,8 @@ TDateTime TimeOfDay(std::string_view image, int hourAt, int minuteAt) {
   // not decode.
   (void)ReadImageByte(image, static_cast<size_t>(hourAt));
   (void)ReadImageByte(image, static_cast<size_t>(minuteAt));
-  const int h = image_sections::BcdValueAt(image, static_cast<size_t>(hourAt));
-  const int m = image_sections::BcdValueAt(image, static_cast<size_t>(minuteAt));
+  const int h = image_fields::BcdValueAt(image, static_cast<size_t>(hourAt));
+  const int m = image_fields::BcdValueAt(image, static_cast<size_t>(minuteAt));
   if (h < 0 || m < 0 || h >= 24 || m >= 60) return 0;
   return EncodeTime(h, m, 0, 0);
 }
@@ -41,14 +41,14 @@ bool IsHexBytes(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return IsHexDigit(c); });
 }
 
-using image_sections::Fits;
+using image_fields::Fits;
 
 int FrameBytes(const TZemSenderFrame& f) {
   return 9 + static_cast<int>(std::min(f.SendText.size() / 2, kMaxSendBytes)) +
          static_cast<int>(std::min(f.AnswerText.size() / 2, kMaxAnswerBytes));
 }
 
-using image_sections::WriteText;
+using image_fields::WriteText;
 
 }  // namespace
 

@@ -8,10 +8,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "controller/ImageSections.h"
 #include "controller/Zem_73002.h"
 #include "core/DeviceCodes.h"
 #include "core/HexText.h"
+#include "core/ImageFields.h"
 #include "core/Mathem.h"
 #include "platform/CodePage.h"
 
@@ -19,10 +19,10 @@ namespace zem {
 
 namespace {
 
-using image_sections::FromBcd;
-using image_sections::FullYear;
+using image_fields::FromBcd;
+using image_fields::FullYear;
 
-std::string Bcd(int v) { return HexByte(image_sections::ToBcd(v)); }
+std::string Bcd(int v) { return HexByte(image_fields::ToBcd(v)); }
 
 }  // namespace
 
@@ -119,7 +119,7 @@ std::unique_ptr<TZemRecord> TZem73002::DecodeRecord(const std::string& AData) {
   };
   auto rec = TZemRecord::Create();
   rec->StoredCheck = static_cast<uint8_t>(byteAt(len - 1));
-  rec->ComputedCheck = image_sections::CheckByte(image_sections::HexByteSum(AData, 0, static_cast<size_t>(len) - 1));
+  rec->ComputedCheck = image_fields::CheckByte(image_fields::HexByteSum(AData, 0, static_cast<size_t>(len) - 1));
   if (rec->StoredCheck != rec->ComputedCheck) {
     SetResult(rcRecordChecksumBad);
     return rec;

@@ -6,17 +6,17 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "controller/ImageSections.h"
 #include "controller/Zem_73002RC.h"
 #include "core/HexText.h"
+#include "core/ImageFields.h"
 #include "core/Mathem.h"
 
 namespace zem {
 
 namespace {
 
-using image_sections::FromBcd;
-using image_sections::ToBcd;
+using image_fields::FromBcd;
+using image_fields::ToBcd;
 
 // Byte n of a record's hex text; 0 outside it or for a pair that is not hex.
 int RecordByte(std::string_view data, size_t n) {
@@ -116,7 +116,7 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
   }
   auto rec = TZemRecord::Create();
   rec->StoredCheck = static_cast<uint8_t>(RecordByte(AData, length - 1));
-  rec->ComputedCheck = image_sections::CheckByte(image_sections::HexByteSum(AData, 0, length - 1));
+  rec->ComputedCheck = image_fields::CheckByte(image_fields::HexByteSum(AData, 0, length - 1));
   if (rec->StoredCheck != rec->ComputedCheck) {
     SetResult(rcRecordChecksumBad);
     return rec;
@@ -133,7 +133,7 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
     valid = f[i] >= 0;
   }
   TDateTime moment = 0;
-  if (!valid || !TryEncodeDateTime(image_sections::FullYear(f[0]), f[1], f[2], f[3], f[4], f[5], 0, moment)) {
+  if (!valid || !TryEncodeDateTime(image_fields::FullYear(f[0]), f[1], f[2], f[3], f[4], f[5], 0, moment)) {
     rec->DateTime = 0;
     SetResult(rcRecordDateBad);
     return rec;

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "controller/ImageSections.h"
 #include "controller/Zem_73002RC.h"
 #include "core/HexText.h"
+#include "core/ImageFields.h"
 #include "core/Mathem.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
@@ -46,20 +46,20 @@ int B(std::string_view image, size_t n) {
 }
 int W(std::string_view image, size_t n) { return B(image, n) + 256 * B(image, n + 1); }
 int Sum(std::string_view image, size_t from, size_t count) {
-  return static_cast<int>(image_sections::HexByteSum(image, from, count) % 256);
+  return static_cast<int>(image_fields::HexByteSum(image, from, count) % 256);
 }
 // Whether the check byte at `at` completes the bytes from..from+count-1 to
 // 255 modulo 256.
 bool CheckByteOk(std::string_view image, size_t from, size_t count, size_t at) {
-  return B(image, at) == image_sections::CheckByte(image_sections::HexByteSum(image, from, count));
+  return B(image, at) == image_fields::CheckByte(image_fields::HexByteSum(image, from, count));
 }
 
-using image_sections::ToBcd;
+using image_fields::ToBcd;
 
 void Put(std::string& image, size_t n, uint32_t v) { WriteImageByte(image, n, v & 0xFF); }
 void PutWord(std::string& image, size_t n, uint32_t v) { WriteImageWord(image, n, v & 0xFFFF); }
 void PutCheck(std::string& image, size_t from, size_t count, size_t at) {
-  Put(image, at, image_sections::CheckByte(image_sections::HexByteSum(image, from, count)));
+  Put(image, at, image_fields::CheckByte(image_fields::HexByteSum(image, from, count)));
 }
 
 // Clock-change moments 0 and 1: month, day, hour at 695 + 3i.
@@ -76,7 +76,7 @@ void DecodePollTimes(std::string_view image, TZem73002RCEprom& e) {
     if (hb == 0xFF && mb == 0xFF) {
       t = -1;
     } else {
-      const int h = image_sections::FromBcd(hb), m = image_sections::FromBcd(mb);
+      const int h = image_fields::FromBcd(hb), m = image_fields::FromBcd(mb);
       if (h < 0 || m < 0) t = -1;
       else if (h == 0 && m == 0) t = 0.0;
       else t = (h * 60 + m) / 1440.0 + 1E-9;
@@ -246,8 +246,8 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
   e.RAMSize = TZem73002RCEprom::UpperAddressToKB(W(img, 3));
   e.EPROMSize = TZem73002RCEprom::UpperAddressToKB(W(img, 5));
   e.FlashSize = TZem73002RCEprom::UpperAddressToKB(W(img, 7));
-  e.SummerTime = image_sections::ReadClockChange(img, kRCClockChangeAt);
-  e.WinterTime = image_sections::ReadClockChange(img, kRCClockChangeAt + image_sections::kClockChangeBytes);
+  e.SummerTime = image_fields::ReadClockChange(img, kRCClockChangeAt);
+  e.WinterTime = image_fields::ReadClockChange(img, kRCClockChangeAt + image_fields::kClockChangeBytes);
   const int field10 = W(img, 10);
   e.Field10Time = (field10 >> 4) * 800;
   e.Field10Code = field10 & 15;
@@ -538,8 +538,8 @@ void TZem73002RC::EncodeImage(std::string& AImage) {
   PutWord(text, 3, TZem73002RCEprom::KBToUpperAddress(e.RAMSize));
   PutWord(text, 5, TZem73002RCEprom::KBToUpperAddress(e.EPROMSize));
   PutWord(text, 7, TZem73002RCEprom::KBToUpperAddress(e.FlashSize));
-  image_sections::WriteClockChange(text, kRCClockChangeAt, e.SummerTime);
-  image_sections::WriteClockChange(text, kRCClockChangeAt + image_sections::kClockChangeBytes, e.WinterTime);
+  image_fields::WriteClockChange(text, kRCClockChangeAt, e.SummerTime);
+  image_fields::WriteClockChange(text, kRCClockChangeAt + image_fields::kClockChangeBytes, e.WinterTime);
   EncodePollTimes(text, e);
   PutWord(text, 672, e.WatchDog);
   Put(text, 674, e.DailyRestart ? 0 : 1);

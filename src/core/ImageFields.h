@@ -17,7 +17,7 @@
 #include "core/ImageHex.h"
 #include "core/Mathem.h"
 
-namespace zem::image_sections {
+namespace zem::image_fields {
 
 // The packed BCD byte of a number 0 to 99 (tens in the high nibble).
 constexpr uint8_t ToBcd(int v) { return static_cast<uint8_t>(((v / 10) % 10) * 16 + v % 10); }
@@ -125,4 +125,4 @@ inline void WriteClosingCheck(std::string& image, int APosition, int ASize) {
   WriteImageByte(image, APosition + ASize - 1, CheckByte(HexByteSum(image, APosition, ASize - 1)));
 }
 
-}  // namespace zem::image_sections
+}  // namespace zem::image_fields
