@@ -13,13 +13,6 @@ constexpr int kBlockHeader = 76;
 constexpr size_t kMaxSendBytes = 128;
 constexpr size_t kMaxAnswerBytes = 64;
 
-// A header byte; 0 for a pair that is not hex or lies past the text.
-int HeaderByte(std::string_view image, size_t n) {
-  const int v = HexPairValue(image, 2 * n);
-  return v < 0 ? 0 : v;
-}
-int HeaderWord(std::string_view image, size_t n) { return HeaderByte(image, n) + 256 * HeaderByte(image, n + 1); }
-
 using image_fields::ToBcd;
 
 // The time of day of the hour and minute bytes at hourAt and minuteAt, each
@@ -53,9 +46,9 @@ using image_fields::WriteText;
 }  // namespace
 
 void DecodeSender(std::string_view AImage, TZemSender& ASender) {
-  ASender.Enabled = HeaderByte(AImage, 657);
+  ASender.Enabled = ImageByteOrZero(AImage, 657);
   if (ASender.Enabled == 0) return;
-  const int mode = HeaderByte(AImage, 656);
+  const int mode = ImageByteOrZero(AImage, 656);
   ASender.Mode = mode & 1;
   ASender.Option1 = (mode & 0x02) != 0;
   ASender.Option2 = (mode & 0x04) != 0;
@@ -64,26 +57,26 @@ void DecodeSender(std::string_view AImage, TZemSender& ASender) {
   ASender.Option5 = (mode & 0x20) != 0;
   ASender.Option6 = (mode & 0x40) != 0;
   ASender.Option7 = (mode & 0x80) != 0;
-  ASender.Param658 = HeaderByte(AImage, 658);
-  const int flags = HeaderByte(AImage, 659);
+  ASender.Param658 = ImageByteOrZero(AImage, 658);
+  const int flags = ImageByteOrZero(AImage, 659);
   ASender.Flag659 = flags & 1;
   ASender.Number659 = (flags >> 1) & 0x1F;
   ASender.HasAlarms = (flags & 0x40) != 0;
   ASender.Flag659High = (flags & 0x80) != 0;
-  ASender.Param660 = HeaderByte(AImage, 660);
-  ASender.Param661 = HeaderByte(AImage, 661);
-  ASender.Param662 = HeaderByte(AImage, 662);
-  ASender.Param663 = HeaderByte(AImage, 663);
-  ASender.BlockPosition = HeaderWord(AImage, 664);
-  ASender.BlockLength = HeaderWord(AImage, 666);
-  ASender.AlarmPosition = HeaderWord(AImage, 668);
-  ASender.AlarmCount = HeaderWord(AImage, 670);
+  ASender.Param660 = ImageByteOrZero(AImage, 660);
+  ASender.Param661 = ImageByteOrZero(AImage, 661);
+  ASender.Param662 = ImageByteOrZero(AImage, 662);
+  ASender.Param663 = ImageByteOrZero(AImage, 663);
+  ASender.BlockPosition = ImageWordOrZero(AImage, 664);
+  ASender.BlockLength = ImageWordOrZero(AImage, 666);
+  ASender.AlarmPosition = ImageWordOrZero(AImage, 668);
+  ASender.AlarmCount = ImageWordOrZero(AImage, 670);
   const auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
   if (!in(ASender.BlockPosition, 768, 32768) || !in(ASender.BlockLength, 80, 8192) ||
       !in(ASender.Param661, 64, 127) || !in(ASender.Param662, 64, 127) || !in(ASender.Param663, 64, 127))
     ASender.Enabled = 0;
   for (size_t i = 0; i < 8; ++i) {
-    const int b = HeaderByte(AImage, 675 + i);
+    const int b = ImageByteOrZero(AImage, 675 + i);
     ASender.Channels[i].Kind = static_cast<uint8_t>(b >> 6);
     ASender.Channels[i].Number = b & 0x3F;
   }

@@ -38,10 +38,7 @@ constexpr uint8_t CheckByte(unsigned sum) { return static_cast<uint8_t>(255 - su
 // hex, or lies past the text, counts 0.
 inline unsigned HexByteSum(std::string_view hex, size_t from, size_t count) {
   unsigned sum = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const int v = HexPairValue(hex, 2 * (from + i));
-    if (v > 0) sum += static_cast<unsigned>(v);
-  }
+  for (size_t i = 0; i < count; ++i) sum += static_cast<unsigned>(ImageByteOrZero(hex, from + i));
   return sum;
 }
 
