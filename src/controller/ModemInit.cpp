@@ -208,8 +208,7 @@ bool TModemInitialization::Serialize(std::string& image) {
     image_fields::WriteFrameTexts(image, f, frame.SendText, frame.AnswerText);
   }
 
-  image_fields::WriteClosingCheck(image, Position, Size());
-  return true;
+  return image_fields::WriteClosingCheck(image, Position, Size());
 }
 
 }  // namespace zem

@@ -116,10 +116,19 @@ inline void WriteFrameTexts(std::string& image, int f, const std::string& ASend,
   WriteText(image, f + 10 + s, AAnswer);
 }
 
-// The last byte of a section of ASize bytes at APosition: 255 less the sum
-// of the others, modulo 256.
-inline void WriteClosingCheck(std::string& image, int APosition, int ASize) {
-  WriteImageByte(image, APosition + ASize - 1, CheckByte(HexByteSum(image, APosition, ASize - 1)));
+// Writes the last byte of a section of ASize bytes at APosition: 255 less
+// the sum of the others, modulo 256. Refused (false, nothing written) when
+// one of those bytes is not a hex pair or the section runs past the text: a
+// check byte over bytes that are not there would vouch for them.
+[[nodiscard]] inline bool WriteClosingCheck(std::string& image, int APosition, int ASize) {
+  if (APosition < 0 || ASize < 1) return false;
+  unsigned sum = 0;
+  for (size_t i = 0; i + 1 < static_cast<size_t>(ASize); ++i) {
+    const int v = HexPairValue(image, 2 * (static_cast<size_t>(APosition) + i));
+    if (v < 0) return false;
+    sum += static_cast<unsigned>(v);
+  }
+  return WriteImageByte(image, static_cast<size_t>(APosition) + static_cast<size_t>(ASize) - 1, CheckByte(sum));
 }
 
 }  // namespace zem::image_fields
