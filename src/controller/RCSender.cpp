@@ -116,15 +116,18 @@ bool DecodeAlarmRecords(std::string_view AImage, TZemSender& ASender) {
     if (2 * (a + kAlarmRecordSize) > AImage.size()) return false;
     const int e = HexPairValue(AImage, 2 * a);
     const int selector = HexPairValue(AImage, 2 * (a + 1));
-    const int value = HexPairValue(AImage, 2 * (a + 2));
     const int t = HexPairValue(AImage, 2 * (a + 3));
-    // A record that is not hex, or whose text would run past the record,
-    // ends the table; the records before it stay decoded.
-    if (e < 0 || selector < 0 || t < 0 || static_cast<size_t>(t) > kAlarmTextMax) break;
+    // A record that is not hex ends the table; the records before it stay
+    // decoded.
+    if (e < 0 || selector < 0 || t < 0) break;
+    // A text longer than its record would run into the next one: the table
+    // is damaged, and neither a cut text nor the records after it could be
+    // written back as the controller holds them.
+    if (static_cast<size_t>(t) > kAlarmTextMax) return false;
     const size_t u = static_cast<size_t>((selector & 1) + ((selector >> 6) & 2));
     TAlarmDecodeRecord& rec = ASender.Alarms[static_cast<size_t>(e)];
     rec.Defined = -1;
-    rec.Values[u] = value < 0 ? 0 : value;
+    rec.Values[u] = ImageByteOrZero(AImage, a + 2);
     rec.Texts[u] = HexToBytesLoose(AImage.substr(2 * (a + 4), 2 * static_cast<size_t>(t)));
   }
   return true;

@@ -509,6 +509,34 @@ TEST(RCImage, ChecksThatStopLeaveTheImageObjectAsItWas) {
   }
 }
 
+// An alarm text longer than its record would run into the record after it:
+// the image is refused whole rather than losing that record and the rest.
+TEST(RCImage, AnAlarmTextLongerThanItsRecordRefusesTheImage) {
+  TZem73002RC maker;
+  AddSender(*maker.Eprom(), 1000, true);
+  maker.Eprom()->Sender.Alarms[7].Texts[1] = "Gate";  // between (1, 0) and (200, 3)
+  ImageBytes m;
+  m.b = HexToBytesLoose(Encoded(maker));
+  const TZemSender& written = maker.Eprom()->Sender;
+  ASSERT_EQ(written.AlarmCount, 3);
+  const size_t middle = static_cast<size_t>(written.AlarmPosition) + kAlarmRecordSize;
+  ASSERT_EQ(m.At(middle), 7);
+
+  TZem73002RC z;
+  z.DecodeImage(m.Hex());
+  ASSERT_EQ(z.LastResult().Code, 0) << z.LastResult().Text;
+  const TZemSender before = z.Eprom()->Sender;
+  EXPECT_EQ(before.Alarms[200].Texts[3], "Door");
+
+  m.b[middle + 3] = 61;
+  z.Eprom()->SerialNumber = 0x4321;
+  z.DecodeImage(m.Hex());
+  EXPECT_EQ(z.LastResult().Code, 1);
+  EXPECT_EQ(z.LastResult().Text, "Ошибка в описании рассылки");
+  EXPECT_EQ(z.Eprom()->Sender, before);
+  EXPECT_EQ(z.Eprom()->SerialNumber, 0x4321);
+}
+
 TEST(RCImage, ChecksThatContinueDropOnlyTheirPart) {
   TZem73002RC maker;
   TZem73002RCEprom& e = *maker.Eprom();
