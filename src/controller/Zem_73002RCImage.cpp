@@ -678,6 +678,12 @@ void TZem73002RC::ReadConfiguration() {
   };
   BeginAction(0, "Чтение конфигурации устройства", 769 * u, 1);
   if (!read(0, kRCHeaderSize + 1)) return;
+  // An adapter count the decoder refuses is refused here already, before
+  // up to 255 entries are read for nothing.
+  if (ImageByteOrZero(text, 14) > MaxAdapters()) {
+    SetResult(rcImageAdapterCount);
+    return;
+  }
   // Every section the header names must lie after the adapter list and
   // within the image and the controller's EPROM; one that does not is not
   // read (the decoder then finds it missing or wrong).

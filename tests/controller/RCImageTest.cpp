@@ -866,6 +866,39 @@ TEST(RCImageController, ReadConfigurationReadsTheHeaderAndTheSectionsItNames) {
   EXPECT_TRUE(w.sim.Requests().empty());
 }
 
+TEST(RCImageController, AnAdapterCountAboveWhatTheControllerHoldsEndsTheReadAfterTheHeader) {
+  TZem73002RC maker;
+  AddAdapter(*maker.Eprom(), 3, 4);
+  maker.Eprom()->SerialNumber = 0x5555;
+  ImageBytes m;
+  m.b = HexToBytesLoose(Encoded(maker));
+  struct Case {
+    int count;
+    bool listRead;
+  } cases[] = {{19, true}, {20, false}, {255, false}};
+  for (const Case& c : cases) {
+    m.b[14] = static_cast<char>(c.count);
+    m.Check(0, 255, 255);
+    Rig r(ControllerDevice::Model::k73002RC, false);
+    r.sim.WriteMemory(2, 0, m.b);
+    r.zem.Eprom()->SerialNumber = 0x1111;
+    r.zem.ReadConfiguration();
+    std::vector<std::pair<int, int>> want;
+    Blocks(want, 0, 769);
+    if (c.listRead) {
+      // The entries after the first are zero: the list's check byte holds.
+      Blocks(want, 768, 32 * c.count + 1);
+      EXPECT_EQ(r.zem.LastResult().Code, 0) << r.zem.LastResult().Text;
+      EXPECT_EQ(r.zem.Eprom()->Adapters.size(), static_cast<size_t>(c.count));
+    } else {
+      EXPECT_EQ(r.zem.LastResult().Code, 1) << c.count;
+      EXPECT_EQ(r.zem.LastResult().Text, "Недопустимое количество адаптеров в конфигурации") << c.count;
+      EXPECT_EQ(r.zem.Eprom()->SerialNumber, 0x1111) << c.count;
+    }
+    EXPECT_EQ(EpromReads(r.sim), want) << c.count;
+  }
+}
+
 TEST(RCImageController, SectionsOutsideTheImageOrTheEpromAreNotRead) {
   struct Case {
     const char* name;
