@@ -60,7 +60,9 @@ constexpr size_t kRCClockChangeAt = 695;
 
 // Poll times are fractions of a day written as BCD hours and minutes. An
 // entry of valid digits is a time even past a day (25 00 is 25:00), so that
-// writing the image back keeps it; one that is not BCD is none (-1).
+// writing the image back keeps it; minutes of 60 or more carry into the
+// hours (23 60 is 24:00 and goes back as 24 00). One that is not BCD is
+// none (-1).
 void DecodePollTimes(std::string_view image, TZem73002RCEprom& e) {
   e.PollTimeCount = 0;
   for (int i = 0; i < 120; ++i) {

@@ -293,7 +293,9 @@ TEST(RCImage, StartUpBytesOfTheHeaderReadOneWayWhateverTheModemFlags) {
 
 TEST(RCImage, PollTimesDecodeOrMarkTheEntry) {
   // Entries of BCD digits are times, also past a day, and go back as they
-  // came; those that are not BCD are none.
+  // came while their minutes are below 60; 60 minutes or more carry into the
+  // hours (23 60 goes back as 24 00). Entries that are not BCD are none, and
+  // go back, as 00 00 past entry 0 does, as FF FF.
   struct Case {
     int hour, minute;
     double value;     // -1: did not decode
