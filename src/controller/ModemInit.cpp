@@ -121,12 +121,12 @@ int TModemInitialization::HeaderSize() const {
 
 int TModemInitialization::Size() const { return HeaderSize() + FrameList.TotalSize() + 1; }
 
-bool TModemInitialization::Parse(std::string_view image) {
+TModemInitialization::TParseResult TModemInitialization::Parse(std::string_view image) {
   Variants.clear();
   try {
     const int v = ReadImageByte(image, Position);
     Variants.resize(static_cast<size_t>(v));
-    if (v == 0) return false;
+    if (v == 0) return TParseResult::NoVariants;
     int r = Position + 1 + 2 * v;
     int c = 0;
     for (int i = 0; i < v; ++i) {
@@ -136,7 +136,7 @@ bool TModemInitialization::Parse(std::string_view image) {
       variant.SimCard = (b & 0xF0) >> 4;
       const int e = ReadImageByte(image, Position + 2 + 2 * i);
       const int n = (e == 0xFF) ? 0 : e + 1 - c;
-      if (n < 0) return false;
+      if (n < 0) return TParseResult::Damaged;
       variant.Frames.assign(static_cast<size_t>(n), 0);
       for (int k = 0; k < n; ++k) {
         const int f = ReadImageWord(image, r);
@@ -147,9 +147,9 @@ bool TModemInitialization::Parse(std::string_view image) {
       }
       c += n;
     }
-    return true;
+    return TParseResult::Parsed;
   } catch (const EImageConvertError&) {
-    return false;
+    return TParseResult::Damaged;
   }
 }
 

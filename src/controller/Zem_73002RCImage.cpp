@@ -359,10 +359,9 @@ int TZem73002RC::DecodeModemInitSection(std::string_view img, TZem73002RCEprom& 
   if (e.ModemStartup) e.ModemStartup->Clear();
   else e.ModemStartup = std::make_unique<TModemInitialization>(p);
   e.ModemStartup->Position = p;
-  // A section of no variants (00 and its check byte) is well formed: Parse
-  // answers false for it, but the section is there. Any other failure is a
-  // section that does not parse.
-  if (!e.ModemStartup->Parse(img) && HexPairValue(img, 2 * static_cast<size_t>(p)) != 0) {
+  // A section of no variants (00 and its check byte) is well formed: the
+  // section is there.
+  if (e.ModemStartup->Parse(img) == TModemInitialization::TParseResult::Damaged) {
     SetResult(rcError.Code, kBadModem);
     return -1;
   }
