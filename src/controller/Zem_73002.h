@@ -158,12 +158,6 @@ class TZem73002 : public TZem {
   // nothing.
   void ReadConfiguration() override;
   void WriteConfiguration() override;
-  // The image bytes as they stand. Loading reads a plain file only (a FIFO
-  // or a device is "Ошибка чтения файла!", never waited on), at most the
-  // image's size: a longer file gives its start, a shorter one fills the
-  // image's first bytes and the rest reads as zero.
-  void SaveImageToFile(const std::string& AFileName) override;
-  void LoadImageFromFile(const std::string& AFileName) override;
   // Hex text of the whole image (8960 digits) into the image object. A text
   // that is too short, a wrong check byte 1 or more adapters than
   // MaxAdapters leave the object unchanged; a wrong check byte 2 is reported
@@ -193,6 +187,8 @@ class TZem73002 : public TZem {
   void WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) override;
 
  protected:
+  // The image is always its 4480 bytes: a shorter file loads into its start.
+  bool FixedSizeImage() const override { return true; }
   // The controller's adapter type table.
   virtual std::span<const TAdapterTypeRow> AdapterTypes() const { return Zem73002AdapterTypeTable(); }
   // The controller's image field table.

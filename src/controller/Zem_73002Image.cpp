@@ -10,8 +10,6 @@
 #include "core/HexText.h"
 #include "core/ImageFields.h"
 #include "core/Mathem.h"
-#include "platform/AtomicFile.h"
-#include "platform/RegularFile.h"
 
 namespace zem {
 
@@ -278,29 +276,6 @@ void TZem73002::WriteConfiguration() {
   RestartDetail();
   WriteMemory(0, image, size, mkEPROM);
   EndDetail();
-}
-
-void TZem73002::SaveImageToFile(const std::string& AFileName) {
-  std::string image;
-  EncodeImage(image);
-  if (!Succeeded() || image.empty()) return;
-  // Through a temporary file and a rename: a failed save keeps the old file.
-  if (!SaveFileAtomically(AFileName, HexToBytesLoose(image)).empty()) SetResult(rcError.Code, "Ошибка записи в файл!");
-}
-
-void TZem73002::LoadImageFromFile(const std::string& AFileName) {
-  SetResult(rcOK);
-  const size_t size = static_cast<size_t>(std::max(0, Eprom()->ImageSize()));
-  // A plain file only (a FIFO or a device would block or never end), read
-  // up to the image's size: a longer file gives its start, and what a
-  // shorter one does not hold reads as zero.
-  std::string bytes;
-  if (!ReadRegularFileStart(AFileName, size, bytes).Ok()) {
-    SetResult(rcError.Code, "Ошибка чтения файла!");
-    return;
-  }
-  bytes.resize(size, '\0');
-  DecodeImage(BytesToHexUpper(bytes));
 }
 
 }  // namespace zem

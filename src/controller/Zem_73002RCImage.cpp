@@ -11,8 +11,6 @@
 #include "core/HexText.h"
 #include "core/ImageFields.h"
 #include "core/Mathem.h"
-#include "platform/AtomicFile.h"
-#include "platform/RegularFile.h"
 
 namespace zem {
 
@@ -736,30 +734,6 @@ void TZem73002RC::WriteConfiguration() {
   RestartDetail();
   WriteMemory(0, image, static_cast<uint32_t>(length), mkEPROM);
   EndDetail();
-}
-
-void TZem73002RC::SaveImageToFile(const std::string& AFileName) {
-  std::string image;
-  EncodeImage(image);
-  if (!Succeeded()) return;
-  // Through a temporary file and a rename: a failed save keeps the old file.
-  if (!SaveFileAtomically(AFileName, HexToBytesLoose(image)).empty()) SetResult(rcError.Code, "Ошибка записи в файл!");
-}
-
-void TZem73002RC::LoadImageFromFile(const std::string& AFileName) {
-  SetResult(rcOK);
-  // A plain file only (a FIFO or a device would block or never end), read
-  // up to the image's size.
-  std::string bytes;
-  if (!ReadRegularFileStart(AFileName, static_cast<size_t>(kRCImageSize), bytes).Ok()) {
-    SetResult(rcError.Code, "Ошибка чтения файла!");
-    return;
-  }
-  if (bytes.size() < static_cast<size_t>(kRCHeaderSize)) {
-    SetResult(rcError.Code, kBadSize);
-    return;
-  }
-  DecodeImage(BytesToHexUpper(bytes));
 }
 
 }  // namespace zem
