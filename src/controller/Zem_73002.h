@@ -219,6 +219,14 @@ class TZem73002 : public TZem {
   // failed, and rcError "некорректное количество записей" for a count that
   // cannot be read.
   int ReadRecordCountReply(const std::string& ARequest, TEmptyArchive AEmpty);
+  // The data block of one adapter in an archive record's hex text: the
+  // adapter decodes its data from byte ADataAt on; the block gets the
+  // record's moment, the adapter's bit ABit of the status bits from byte
+  // AStatusAt, and is usable. None when the adapter decodes nothing; the
+  // adapter's result is left in LastResult.
+  std::unique_ptr<TZemDataBlock> DecodeAdapterRecordBlock(const std::string& AData, TParametersAdapter& AAdapter,
+                                                          size_t ADataAt, TDateTime AMoment, size_t AStatusAt,
+                                                          size_t ABit);
   // ReadBlock's passes over one command: up to 3 until the echo matches and
   // the reply holds the block (exactly the count of bytes, or, with
   // ALongerReply, at least that many, the rest ignored). A reply that never

@@ -141,18 +141,25 @@ std::unique_ptr<TZemRecord> TZem73002::DecodeRecord(const std::string& AData) {
   for (int i = 0; i < n; ++i) {
     auto* a = dynamic_cast<TParametersAdapter*>(e->Adapters[static_cast<size_t>(i)].get());
     if (!a) continue;
-    TResultCode r = LastResult();
-    std::unique_ptr<TZemDataBlock> block = a->DecodeRecordData(AData.substr(std::min(AData.size(), 2 * pos)), r);
-    SetResult(r);
-    if (block) {
-      block->DateTime = moment;
-      block->Status = static_cast<uint8_t>((byteAt(6 + i / 8) >> (i % 8)) & 1);
-      block->Usable = 1;
+    if (auto block = DecodeAdapterRecordBlock(AData, *a, pos, moment, 6, static_cast<size_t>(i)))
       rec->SetDataBlock(static_cast<uint16_t>(i), std::move(block));
-    }
     pos += a->TotalSize(true);
   }
   return rec;
+}
+
+std::unique_ptr<TZemDataBlock> TZem73002::DecodeAdapterRecordBlock(const std::string& AData,
+                                                                   TParametersAdapter& AAdapter, size_t ADataAt,
+                                                                   TDateTime AMoment, size_t AStatusAt, size_t ABit) {
+  TResultCode r = LastResult();
+  std::unique_ptr<TZemDataBlock> block =
+      AAdapter.DecodeRecordData(AData.substr(std::min(AData.size(), 2 * ADataAt)), r);
+  SetResult(r);
+  if (!block) return nullptr;
+  block->DateTime = AMoment;
+  block->Status = static_cast<uint8_t>((ImageByteOrZero(AData, AStatusAt + ABit / 8) >> (ABit % 8)) & 1);
+  block->Usable = 1;
+  return block;
 }
 
 std::unique_ptr<TZemDataBlock> TZem73002::PollAdapter(int AIndex) {

@@ -150,13 +150,7 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
       if (!BitSet(d.AdapterSet, i)) continue;
       auto* a = dynamic_cast<TParametersAdapter*>(e.Adapters[i].get());
       if (!a) continue;
-      TResultCode r = LastResult();
-      std::unique_ptr<TZemDataBlock> block = a->DecodeRecordData(AData.substr(std::min(AData.size(), 2 * p)), r);
-      SetResult(r);
-      if (block) {
-        block->DateTime = moment;
-        block->Status = static_cast<uint8_t>((ImageByteOrZero(AData, dEnd + 1 + i / 8) >> (i % 8)) & 1);
-        block->Usable = 1;
+      if (auto block = DecodeAdapterRecordBlock(AData, *a, p, moment, dEnd + 1, i)) {
         const uint8_t code = a->Attributes.TypeCode;
         if (code == kMercury200PLCType || code == kMercury230PLCType) {
           // A PLC-linked meter marks a value it could not read with all four
