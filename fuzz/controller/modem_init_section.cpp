@@ -14,12 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string image(reinterpret_cast<const char*>(data + 1), size - 1);
 
   zem::TModemInitialization section(position);
-  if (!section.Parse(image)) return 0;
+  if (section.Parse(image) != zem::TModemInitialization::TParseResult::Parsed) return 0;
 
   std::string out(2 * static_cast<size_t>(position + section.Size()), '0');
   if (!section.Serialize(out)) return 0;
   zem::TModemInitialization back(position);
-  if (!back.Parse(out) || back.Variants != section.Variants || back.FrameList.Count() != section.FrameList.Count())
+  if (back.Parse(out) != zem::TModemInitialization::TParseResult::Parsed || back.Variants != section.Variants ||
+      back.FrameList.Count() != section.FrameList.Count())
     __builtin_trap();
   for (int i = 0; i < back.FrameList.Count(); ++i)
     if (!(back.FrameList.Items(i).Frame == section.FrameList.Items(i).Frame)) __builtin_trap();

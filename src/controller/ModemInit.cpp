@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
-#include "controller/ImageSections.h"
+#include "core/ImageFields.h"
 
 namespace zem {
 
 namespace {
 
-using image_sections::IsWritableText;
+using image_fields::IsWritableText;
 
 // Reads the frame at image position f.
 TModemInitFrameStore DecodeFrame(std::string_view image, int f) {
@@ -22,7 +22,7 @@ TModemInitFrameStore DecodeFrame(std::string_view image, int f) {
   frame.Pause = ReadImageWord(image, f + 4);
   frame.Repeats = ReadImageByte(image, f + 6);
   frame.Limit = ReadImageByte(image, f + 7);
-  image_sections::ReadFrameTexts(image, f, frame.SendText, frame.AnswerText);
+  image_fields::ReadFrameTexts(image, f, frame.SendText, frame.AnswerText);
   return store;
 }
 
@@ -121,12 +121,12 @@ int TModemInitialization::HeaderSize() const {
 
 int TModemInitialization::Size() const { return HeaderSize() + FrameList.TotalSize() + 1; }
 
-bool TModemInitialization::Parse(std::string_view image) {
+TModemInitialization::TParseResult TModemInitialization::Parse(std::string_view image) {
   Variants.clear();
   try {
     const int v = ReadImageByte(image, Position);
     Variants.resize(static_cast<size_t>(v));
-    if (v == 0) return false;
+    if (v == 0) return TParseResult::NoVariants;
     int r = Position + 1 + 2 * v;
     int c = 0;
     for (int i = 0; i < v; ++i) {
@@ -136,7 +136,7 @@ bool TModemInitialization::Parse(std::string_view image) {
       variant.SimCard = (b & 0xF0) >> 4;
       const int e = ReadImageByte(image, Position + 2 + 2 * i);
       const int n = (e == 0xFF) ? 0 : e + 1 - c;
-      if (n < 0) return false;
+      if (n < 0) return TParseResult::Damaged;
       variant.Frames.assign(static_cast<size_t>(n), 0);
       for (int k = 0; k < n; ++k) {
         const int f = ReadImageWord(image, r);
@@ -147,9 +147,9 @@ bool TModemInitialization::Parse(std::string_view image) {
       }
       c += n;
     }
-    return true;
+    return TParseResult::Parsed;
   } catch (const EImageConvertError&) {
-    return false;
+    return TParseResult::Damaged;
   }
 }
 
@@ -205,11 +205,10 @@ bool TModemInitialization::Serialize(std::string& image) {
     WriteImageWord(image, f + 4, frame.Pause);
     WriteImageByte(image, f + 6, frame.Repeats);
     WriteImageByte(image, f + 7, frame.Limit);
-    image_sections::WriteFrameTexts(image, f, frame.SendText, frame.AnswerText);
+    image_fields::WriteFrameTexts(image, f, frame.SendText, frame.AnswerText);
   }
 
-  image_sections::WriteClosingCheck(image, Position, Size());
-  return true;
+  return image_fields::WriteClosingCheck(image, Position, Size());
 }
 
 }  // namespace zem

@@ -128,11 +128,19 @@ class TModemInitialization {
   // Empties Variants and FrameList; Position stays.
   void Clear();
 
+  // What Parse found at Position.
+  enum class TParseResult : uint8_t {
+    Parsed,      // one variant or more, all read
+    NoVariants,  // a well-formed section of no variants (its count byte 0)
+    Damaged,     // a byte that is not hex, a count that comes out negative,
+                 // or a section that runs past the end of the image
+  };
+
   // Decodes the section at Position, appending one frame record per reference
-  // to FrameList (give an object whose list is empty). False when the variant
-  // count is 0, a byte is not hex, a count comes out negative, or the section
-  // runs past the end of image; what was decoded up to then stays. Never throws.
-  bool Parse(std::string_view image);
+  // to FrameList (give an object whose list is empty). With NoVariants the
+  // frame list is not touched; with Damaged what was decoded up to the fault
+  // stays. Never throws.
+  TParseResult Parse(std::string_view image);
 
   // Lays out FrameList after the header and writes the whole section, check
   // byte included, over image at Position (the text keeps its length).

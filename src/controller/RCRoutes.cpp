@@ -2,14 +2,14 @@
 
 #include <stdexcept>
 
-#include "controller/ImageSections.h"
+#include "core/ImageFields.h"
 
 namespace zem {
 
 namespace {
 
-using image_sections::Fits;
-using image_sections::IsWritableText;
+using image_fields::Fits;
+using image_fields::IsWritableText;
 
 TFrameStore DecodeFrame(std::string_view image, int f) {
   TFrameStore store;
@@ -23,7 +23,7 @@ TFrameStore DecodeFrame(std::string_view image, int f) {
   frame.Byte5 = ReadImageByte(image, f + 5);
   frame.Byte6 = ReadImageByte(image, f + 6);
   frame.Byte7 = ReadImageByte(image, f + 7);
-  image_sections::ReadFrameTexts(image, f, frame.SendText, frame.AnswerText);
+  image_fields::ReadFrameTexts(image, f, frame.SendText, frame.AnswerText);
   return store;
 }
 
@@ -249,11 +249,10 @@ bool TZemRoutes::Serialize(std::string& image) {
     WriteImageByte(image, f + 5, frame.Byte5);
     WriteImageByte(image, f + 6, frame.Byte6);
     WriteImageByte(image, f + 7, frame.Byte7);
-    image_sections::WriteFrameTexts(image, f, frame.SendText, frame.AnswerText);
+    image_fields::WriteFrameTexts(image, f, frame.SendText, frame.AnswerText);
   }
 
-  image_sections::WriteClosingCheck(image, Position, Size());
-  return true;
+  return image_fields::WriteClosingCheck(image, Position, Size());
 }
 
 }  // namespace zem

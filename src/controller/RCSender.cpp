@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "controller/ImageSections.h"
+#include "core/ImageFields.h"
 #include "core/ImageHex.h"
 
 namespace zem {
@@ -13,14 +13,7 @@ constexpr int kBlockHeader = 76;
 constexpr size_t kMaxSendBytes = 128;
 constexpr size_t kMaxAnswerBytes = 64;
 
-// A header byte; 0 for a pair that is not hex or lies past the text.
-int HeaderByte(std::string_view image, size_t n) {
-  const int v = HexPairValue(image, 2 * n);
-  return v < 0 ? 0 : v;
-}
-int HeaderWord(std::string_view image, size_t n) { return HeaderByte(image, n) + 256 * HeaderByte(image, n + 1); }
-
-using image_sections::ToBcd;
+using image_fields::ToBcd;
 
 // The time of day of the hour and minute bytes at hourAt and minuteAt, each
 // read as value format 0 (a digit A-F makes that value 0); the zero time
@@ -30,8 +23,8 @@ TDateTime TimeOfDay(std::string_view image, int hourAt, int minuteAt) {
   // not decode.
   (void)ReadImageByte(image, static_cast<size_t>(hourAt));
   (void)ReadImageByte(image, static_cast<size_t>(minuteAt));
-  const int h = image_sections::BcdValueAt(image, static_cast<size_t>(hourAt));
-  const int m = image_sections::BcdValueAt(image, static_cast<size_t>(minuteAt));
+  const int h = image_fields::BcdValueAt(image, static_cast<size_t>(hourAt));
+  const int m = image_fields::BcdValueAt(image, static_cast<size_t>(minuteAt));
   if (h < 0 || m < 0 || h >= 24 || m >= 60) return 0;
   return EncodeTime(h, m, 0, 0);
 }
@@ -41,21 +34,21 @@ bool IsHexBytes(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return IsHexDigit(c); });
 }
 
-using image_sections::Fits;
+using image_fields::Fits;
 
 int FrameBytes(const TZemSenderFrame& f) {
   return 9 + static_cast<int>(std::min(f.SendText.size() / 2, kMaxSendBytes)) +
          static_cast<int>(std::min(f.AnswerText.size() / 2, kMaxAnswerBytes));
 }
 
-using image_sections::WriteText;
+using image_fields::WriteText;
 
 }  // namespace
 
 void DecodeSender(std::string_view AImage, TZemSender& ASender) {
-  ASender.Enabled = HeaderByte(AImage, 657);
+  ASender.Enabled = ImageByteOrZero(AImage, 657);
   if (ASender.Enabled == 0) return;
-  const int mode = HeaderByte(AImage, 656);
+  const int mode = ImageByteOrZero(AImage, 656);
   ASender.Mode = mode & 1;
   ASender.Option1 = (mode & 0x02) != 0;
   ASender.Option2 = (mode & 0x04) != 0;
@@ -64,26 +57,26 @@ void DecodeSender(std::string_view AImage, TZemSender& ASender) {
   ASender.Option5 = (mode & 0x20) != 0;
   ASender.Option6 = (mode & 0x40) != 0;
   ASender.Option7 = (mode & 0x80) != 0;
-  ASender.Param658 = HeaderByte(AImage, 658);
-  const int flags = HeaderByte(AImage, 659);
+  ASender.Param658 = ImageByteOrZero(AImage, 658);
+  const int flags = ImageByteOrZero(AImage, 659);
   ASender.Flag659 = flags & 1;
   ASender.Number659 = (flags >> 1) & 0x1F;
   ASender.HasAlarms = (flags & 0x40) != 0;
   ASender.Flag659High = (flags & 0x80) != 0;
-  ASender.Param660 = HeaderByte(AImage, 660);
-  ASender.Param661 = HeaderByte(AImage, 661);
-  ASender.Param662 = HeaderByte(AImage, 662);
-  ASender.Param663 = HeaderByte(AImage, 663);
-  ASender.BlockPosition = HeaderWord(AImage, 664);
-  ASender.BlockLength = HeaderWord(AImage, 666);
-  ASender.AlarmPosition = HeaderWord(AImage, 668);
-  ASender.AlarmCount = HeaderWord(AImage, 670);
+  ASender.Param660 = ImageByteOrZero(AImage, 660);
+  ASender.Param661 = ImageByteOrZero(AImage, 661);
+  ASender.Param662 = ImageByteOrZero(AImage, 662);
+  ASender.Param663 = ImageByteOrZero(AImage, 663);
+  ASender.BlockPosition = ImageWordOrZero(AImage, 664);
+  ASender.BlockLength = ImageWordOrZero(AImage, 666);
+  ASender.AlarmPosition = ImageWordOrZero(AImage, 668);
+  ASender.AlarmCount = ImageWordOrZero(AImage, 670);
   const auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
   if (!in(ASender.BlockPosition, 768, 32768) || !in(ASender.BlockLength, 80, 8192) ||
       !in(ASender.Param661, 64, 127) || !in(ASender.Param662, 64, 127) || !in(ASender.Param663, 64, 127))
     ASender.Enabled = 0;
   for (size_t i = 0; i < 8; ++i) {
-    const int b = HeaderByte(AImage, 675 + i);
+    const int b = ImageByteOrZero(AImage, 675 + i);
     ASender.Channels[i].Kind = static_cast<uint8_t>(b >> 6);
     ASender.Channels[i].Number = b & 0x3F;
   }
@@ -123,15 +116,18 @@ bool DecodeAlarmRecords(std::string_view AImage, TZemSender& ASender) {
     if (2 * (a + kAlarmRecordSize) > AImage.size()) return false;
     const int e = HexPairValue(AImage, 2 * a);
     const int selector = HexPairValue(AImage, 2 * (a + 1));
-    const int value = HexPairValue(AImage, 2 * (a + 2));
     const int t = HexPairValue(AImage, 2 * (a + 3));
-    // A record that is not hex, or whose text would run past the record,
-    // ends the table; the records before it stay decoded.
-    if (e < 0 || selector < 0 || t < 0 || static_cast<size_t>(t) > kAlarmTextMax) break;
+    // A record that is not hex ends the table; the records before it stay
+    // decoded.
+    if (e < 0 || selector < 0 || t < 0) break;
+    // A text longer than its record would run into the next one: the table
+    // is damaged, and neither a cut text nor the records after it could be
+    // written back as the controller holds them.
+    if (static_cast<size_t>(t) > kAlarmTextMax) return false;
     const size_t u = static_cast<size_t>((selector & 1) + ((selector >> 6) & 2));
     TAlarmDecodeRecord& rec = ASender.Alarms[static_cast<size_t>(e)];
     rec.Defined = -1;
-    rec.Values[u] = value < 0 ? 0 : value;
+    rec.Values[u] = ImageByteOrZero(AImage, a + 2);
     rec.Texts[u] = HexToBytesLoose(AImage.substr(2 * (a + 4), 2 * static_cast<size_t>(t)));
   }
   return true;

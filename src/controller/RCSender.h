@@ -95,7 +95,8 @@ struct TZemSender {
 void DecodeSender(std::string_view AImage, TZemSender& ASender);
 // The time entries and frame lists at BlockPosition and, with HasAlarms, the
 // alarm records (the alarm table is cleared first). False when the block, a
-// table, a frame or an alarm record claims more than the image text holds.
+// table, a frame or an alarm record claims more than the image text holds,
+// or an alarm record's text is longer than the 60 bytes its record holds.
 bool DecodeSenderBlock(std::string_view AImage, TZemSender& ASender);
 // Writes the header, the block and the alarm records, and sets BlockLength,
 // AlarmPosition and AlarmCount. Send texts over 128 bytes and answer texts

@@ -158,12 +158,6 @@ class TZem73002 : public TZem {
   // nothing.
   void ReadConfiguration() override;
   void WriteConfiguration() override;
-  // The image bytes as they stand. Loading reads a plain file only (a FIFO
-  // or a device is "Ошибка чтения файла!", never waited on), at most the
-  // image's size: a longer file gives its start, a shorter one fills the
-  // image's first bytes and the rest reads as zero.
-  void SaveImageToFile(const std::string& AFileName) override;
-  void LoadImageFromFile(const std::string& AFileName) override;
   // Hex text of the whole image (8960 digits) into the image object. A text
   // that is too short, a wrong check byte 1 or more adapters than
   // MaxAdapters leave the object unchanged; a wrong check byte 2 is reported
@@ -193,6 +187,8 @@ class TZem73002 : public TZem {
   void WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) override;
 
  protected:
+  // The image is always its 4480 bytes: a shorter file loads into its start.
+  bool FixedSizeImage() const override { return true; }
   // The controller's adapter type table.
   virtual std::span<const TAdapterTypeRow> AdapterTypes() const { return Zem73002AdapterTypeTable(); }
   // The controller's image field table.
@@ -223,6 +219,14 @@ class TZem73002 : public TZem {
   // failed, and rcError "некорректное количество записей" for a count that
   // cannot be read.
   int ReadRecordCountReply(const std::string& ARequest, TEmptyArchive AEmpty);
+  // The data block of one adapter in an archive record's hex text: the
+  // adapter decodes its data from byte ADataAt on; the block gets the
+  // record's moment, the adapter's bit ABit of the status bits from byte
+  // AStatusAt, and is usable. None when the adapter decodes nothing; the
+  // adapter's result is left in LastResult.
+  std::unique_ptr<TZemDataBlock> DecodeAdapterRecordBlock(const std::string& AData, TParametersAdapter& AAdapter,
+                                                          size_t ADataAt, TDateTime AMoment, size_t AStatusAt,
+                                                          size_t ABit);
   // ReadBlock's passes over one command: up to 3 until the echo matches and
   // the reply holds the block (exactly the count of bytes, or, with
   // ALongerReply, at least that many, the rest ignored). A reply that never

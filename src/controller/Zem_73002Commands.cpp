@@ -8,10 +8,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "controller/ImageSections.h"
 #include "controller/Zem_73002.h"
 #include "core/DeviceCodes.h"
 #include "core/HexText.h"
+#include "core/ImageFields.h"
 #include "core/Mathem.h"
 #include "platform/CodePage.h"
 
@@ -19,10 +19,10 @@ namespace zem {
 
 namespace {
 
-using image_sections::FromBcd;
-using image_sections::FullYear;
+using image_fields::FromBcd;
+using image_fields::FullYear;
 
-std::string Bcd(int v) { return HexByte(image_sections::ToBcd(v)); }
+std::string Bcd(int v) { return HexByte(image_fields::ToBcd(v)); }
 
 }  // namespace
 
@@ -119,7 +119,7 @@ std::unique_ptr<TZemRecord> TZem73002::DecodeRecord(const std::string& AData) {
   };
   auto rec = TZemRecord::Create();
   rec->StoredCheck = static_cast<uint8_t>(byteAt(len - 1));
-  rec->ComputedCheck = image_sections::CheckByte(image_sections::HexByteSum(AData, 0, static_cast<size_t>(len) - 1));
+  rec->ComputedCheck = image_fields::CheckByte(image_fields::HexByteSum(AData, 0, static_cast<size_t>(len) - 1));
   if (rec->StoredCheck != rec->ComputedCheck) {
     SetResult(rcRecordChecksumBad);
     return rec;
@@ -141,18 +141,25 @@ std::unique_ptr<TZemRecord> TZem73002::DecodeRecord(const std::string& AData) {
   for (int i = 0; i < n; ++i) {
     auto* a = dynamic_cast<TParametersAdapter*>(e->Adapters[static_cast<size_t>(i)].get());
     if (!a) continue;
-    TResultCode r = LastResult();
-    std::unique_ptr<TZemDataBlock> block = a->DecodeRecordData(AData.substr(std::min(AData.size(), 2 * pos)), r);
-    SetResult(r);
-    if (block) {
-      block->DateTime = moment;
-      block->Status = static_cast<uint8_t>((byteAt(6 + i / 8) >> (i % 8)) & 1);
-      block->Usable = 1;
+    if (auto block = DecodeAdapterRecordBlock(AData, *a, pos, moment, 6, static_cast<size_t>(i)))
       rec->SetDataBlock(static_cast<uint16_t>(i), std::move(block));
-    }
     pos += a->TotalSize(true);
   }
   return rec;
+}
+
+std::unique_ptr<TZemDataBlock> TZem73002::DecodeAdapterRecordBlock(const std::string& AData,
+                                                                   TParametersAdapter& AAdapter, size_t ADataAt,
+                                                                   TDateTime AMoment, size_t AStatusAt, size_t ABit) {
+  TResultCode r = LastResult();
+  std::unique_ptr<TZemDataBlock> block =
+      AAdapter.DecodeRecordData(AData.substr(std::min(AData.size(), 2 * ADataAt)), r);
+  SetResult(r);
+  if (!block) return nullptr;
+  block->DateTime = AMoment;
+  block->Status = static_cast<uint8_t>((ImageByteOrZero(AData, AStatusAt + ABit / 8) >> (ABit % 8)) & 1);
+  block->Usable = 1;
+  return block;
 }
 
 std::unique_ptr<TZemDataBlock> TZem73002::PollAdapter(int AIndex) {

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <string>
 
-#include "controller/ImageSections.h"
 #include "controller/Zem_73002.h"
 #include "core/DeviceCodes.h"
 #include "core/HexText.h"
+#include "core/ImageFields.h"
 #include "core/Mathem.h"
-#include "platform/AtomicFile.h"
-#include "platform/RegularFile.h"
 
 namespace zem {
 
@@ -38,7 +36,7 @@ constexpr int kStartUpTimeStep = 50;        // ms per unit of the start-up time 
 // image's default dealer fields.
 constexpr uint8_t kDealerDefaultsBit = 0x40;
 constexpr int32_t kNoDealerCode = 0;
-using image_sections::ToBcd;
+using image_fields::ToBcd;
 
 // Rows of the image field table.
 enum : int {
@@ -49,7 +47,7 @@ enum : int {
 
 // The check byte over bytes AFirst to ALast of a hex image.
 uint8_t ImageCheckByte(std::string_view AHex, size_t AFirst, size_t ALast) {
-  return image_sections::CheckByte(image_sections::HexByteSum(AHex, AFirst, ALast - AFirst + 1));
+  return image_fields::CheckByte(image_fields::HexByteSum(AHex, AFirst, ALast - AFirst + 1));
 }
 
 uint8_t ByteAt(const std::string& ABytes, size_t AAt) { return static_cast<uint8_t>(ABytes[AAt]); }
@@ -104,8 +102,8 @@ void TZem73002::DecodeImage(const std::string& AImage) {
     d.DealerFlag = defaults.DealerFlag;
     d.DealerFormat = defaults.DealerFormat;
   }
-  d.SummerTime = image_sections::ReadClockChange(AImage, kClockChangeAt);
-  d.WinterTime = image_sections::ReadClockChange(AImage, kClockChangeAt + image_sections::kClockChangeBytes);
+  d.SummerTime = image_fields::ReadClockChange(AImage, kClockChangeAt);
+  d.WinterTime = image_fields::ReadClockChange(AImage, kClockChangeAt + image_fields::kClockChangeBytes);
   d.AdapterCount = count;
 
   if (ByteAt(bytes, kCheck2At) != ImageCheckByte(AImage, kEntriesAt, kCheck2LastByte))
@@ -115,8 +113,8 @@ void TZem73002::DecodeImage(const std::string& AImage) {
   for (size_t i = 0; i < d.PollTimes.size(); ++i) {
     const uint8_t b = ByteAt(bytes, kPollTimesAt + 2 * i);
     d.PollTimeFlags[i] = b > 127;
-    const int hour = image_sections::FromBcd(b & 0x7F),
-              minute = image_sections::FromBcd(ByteAt(bytes, kPollTimesAt + 2 * i + 1));
+    const int hour = image_fields::FromBcd(b & 0x7F),
+              minute = image_fields::FromBcd(ByteAt(bytes, kPollTimesAt + 2 * i + 1));
     TDateTime t = 0;
     if (hour >= 0 && minute >= 0 && TryEncodeTime(hour, minute, 0, 0, t)) {
       d.PollTimes[i] = t;
@@ -206,8 +204,8 @@ void TZem73002::EncodeImage(std::string& AImage) {
   put(rowRecordLength, e->RecordLength());
   put(rowLinkSpeed, (e->LinkSpeed & 0x0F) | ((e->LinkFormat & 0x03) << 4) | ((e->LinkFlag & 1) << 7));
   put(rowDealer, (e->DealerCode & 0x0F) | ((e->DealerFormat & 0x03) << 4) | ((e->DealerFlag & 1) << 7));
-  image_sections::WriteClockChange(image, kClockChangeAt, e->SummerTime);
-  image_sections::WriteClockChange(image, kClockChangeAt + image_sections::kClockChangeBytes, e->WinterTime);
+  image_fields::WriteClockChange(image, kClockChangeAt, e->SummerTime);
+  image_fields::WriteClockChange(image, kClockChangeAt + image_fields::kClockChangeBytes, e->WinterTime);
   put(rowAdapterCount, static_cast<Extended>(e->Adapters.size()));
   for (size_t i = 0; i < e->PollTimes.size(); ++i) {
     if (!(e->PollTimes[i] > 0)) continue;
@@ -278,29 +276,6 @@ void TZem73002::WriteConfiguration() {
   RestartDetail();
   WriteMemory(0, image, size, mkEPROM);
   EndDetail();
-}
-
-void TZem73002::SaveImageToFile(const std::string& AFileName) {
-  std::string image;
-  EncodeImage(image);
-  if (!Succeeded() || image.empty()) return;
-  // Through a temporary file and a rename: a failed save keeps the old file.
-  if (!SaveFileAtomically(AFileName, HexToBytesLoose(image)).empty()) SetResult(rcError.Code, "Ошибка записи в файл!");
-}
-
-void TZem73002::LoadImageFromFile(const std::string& AFileName) {
-  SetResult(rcOK);
-  const size_t size = static_cast<size_t>(std::max(0, Eprom()->ImageSize()));
-  // A plain file only (a FIFO or a device would block or never end), read
-  // up to the image's size: a longer file gives its start, and what a
-  // shorter one does not hold reads as zero.
-  std::string bytes;
-  if (!ReadRegularFileStart(AFileName, size, bytes).Ok()) {
-    SetResult(rcError.Code, "Ошибка чтения файла!");
-    return;
-  }
-  bytes.resize(size, '\0');
-  DecodeImage(BytesToHexUpper(bytes));
 }
 
 }  // namespace zem

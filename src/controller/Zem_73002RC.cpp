@@ -7,7 +7,6 @@
 
 #include "core/HexText.h"
 #include "core/Mathem.h"
-#include "platform/AtomicFile.h"
 
 namespace zem {
 

@@ -183,8 +183,6 @@ class TZem73002RC : public TZem73002 {
   // The configuration image.
   void ReadConfiguration() override;
   void WriteConfiguration() override;
-  void SaveImageToFile(const std::string& AFileName) override;
-  void LoadImageFromFile(const std::string& AFileName) override;
   // Decodes into a copy of the image object, which replaces it only when the
   // decoding did not stop; a failure (among them more adapters than
   // MaxAdapters) leaves the image object as it was.
@@ -208,6 +206,8 @@ class TZem73002RC : public TZem73002 {
   bool SetClockAligned(TDateTime ATime, TDateTime ADelay) override;
 
  protected:
+  // The image is as long as its sections: a file is decoded as it stands.
+  bool FixedSizeImage() const override { return false; }
   std::span<const TAdapterTypeRow> AdapterTypes() const override { return AdapterTypeTable(); }
   std::span<const TImageFieldRow> ImageFields() const override { return RCImageFieldTable; }
 

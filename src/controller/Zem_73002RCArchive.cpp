@@ -6,23 +6,17 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "controller/ImageSections.h"
 #include "controller/Zem_73002RC.h"
 #include "core/HexText.h"
+#include "core/ImageFields.h"
 #include "core/Mathem.h"
 
 namespace zem {
 
 namespace {
 
-using image_sections::FromBcd;
-using image_sections::ToBcd;
-
-// Byte n of a record's hex text; 0 outside it or for a pair that is not hex.
-int RecordByte(std::string_view data, size_t n) {
-  const int v = HexPairValue(data, 2 * n);
-  return v < 0 ? 0 : v;
-}
+using image_fields::FromBcd;
+using image_fields::ToBcd;
 
 bool BitSet(const std::array<uint8_t, 32>& set, size_t i) { return ((set[i / 8] >> (i % 8)) & 1) != 0; }
 
@@ -115,8 +109,8 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
     return nullptr;
   }
   auto rec = TZemRecord::Create();
-  rec->StoredCheck = static_cast<uint8_t>(RecordByte(AData, length - 1));
-  rec->ComputedCheck = image_sections::CheckByte(image_sections::HexByteSum(AData, 0, length - 1));
+  rec->StoredCheck = static_cast<uint8_t>(ImageByteOrZero(AData, length - 1));
+  rec->ComputedCheck = image_fields::CheckByte(image_fields::HexByteSum(AData, 0, length - 1));
   if (rec->StoredCheck != rec->ComputedCheck) {
     SetResult(rcRecordChecksumBad);
     return rec;
@@ -129,11 +123,11 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
   int f[6] = {0, 0, 0, 0, 0, 0};
   bool valid = dEnd <= 6 && dEnd < length;
   for (size_t i = 0; valid && i < dEnd; ++i) {
-    f[i] = FromBcd(RecordByte(AData, i));
+    f[i] = FromBcd(ImageByteOrZero(AData, i));
     valid = f[i] >= 0;
   }
   TDateTime moment = 0;
-  if (!valid || !TryEncodeDateTime(image_sections::FullYear(f[0]), f[1], f[2], f[3], f[4], f[5], 0, moment)) {
+  if (!valid || !TryEncodeDateTime(image_fields::FullYear(f[0]), f[1], f[2], f[3], f[4], f[5], 0, moment)) {
     rec->DateTime = 0;
     SetResult(rcRecordDateBad);
     return rec;
@@ -145,7 +139,7 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
   };
 
   if (type == kBasePeriodic || type == kBaseOnChange) {
-    rec->Status = static_cast<uint8_t>(RecordByte(AData, dEnd));
+    rec->Status = static_cast<uint8_t>(ImageByteOrZero(AData, dEnd));
     rec->Clear(static_cast<uint16_t>(CountBaseAdapters()));
     size_t p = dEnd + 1 + m;
     uint16_t k = 0;
@@ -156,13 +150,7 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
       if (!BitSet(d.AdapterSet, i)) continue;
       auto* a = dynamic_cast<TParametersAdapter*>(e.Adapters[i].get());
       if (!a) continue;
-      TResultCode r = LastResult();
-      std::unique_ptr<TZemDataBlock> block = a->DecodeRecordData(AData.substr(std::min(AData.size(), 2 * p)), r);
-      SetResult(r);
-      if (block) {
-        block->DateTime = moment;
-        block->Status = static_cast<uint8_t>((RecordByte(AData, dEnd + 1 + i / 8) >> (i % 8)) & 1);
-        block->Usable = 1;
+      if (auto block = DecodeAdapterRecordBlock(AData, *a, p, moment, dEnd + 1, i)) {
         const uint8_t code = a->Attributes.TypeCode;
         if (code == kMercury200PLCType || code == kMercury230PLCType) {
           // A PLC-linked meter marks a value it could not read with all four
@@ -188,8 +176,8 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
   block->Usable = 1;
   if (type == kBaseEvents) {
     block->SetValueCount(20);
-    const int flags = RecordByte(AData, dEnd + 1);
-    block->Values[0].Value = Variant(static_cast<int32_t>(RecordByte(AData, dEnd)));
+    const int flags = ImageByteOrZero(AData, dEnd + 1);
+    block->Values[0].Value = Variant(static_cast<int32_t>(ImageByteOrZero(AData, dEnd)));
     block->Values[1].Value = Variant(static_cast<int32_t>(flags & 1));
     block->Values[2].Value = Variant(static_cast<int32_t>((flags >> 7) & 1));
     const auto bits = [&](size_t from, size_t firstValue) {
@@ -202,7 +190,7 @@ std::unique_ptr<TZemRecord> TZem73002RC::DecodeRecord(const std::string& AData) 
     if (d.ExtraSize > 0) block->Values[19].Value = field(dEnd + 2 + 2 * m, 2, static_cast<uint8_t>(d.ExtraSize));
   } else {
     block->SetValueCount(9);
-    const int event = RecordByte(AData, dEnd);
+    const int event = ImageByteOrZero(AData, dEnd);
     const bool bcd = event == 0x80 || event == 0x81 || event == 0x85;
     block->Values[0].Value = field(dEnd, 1, 1);
     for (size_t j = 1; j < 9; ++j) block->Values[j].Value = field(dEnd + j, bcd ? 0 : 1, 1);

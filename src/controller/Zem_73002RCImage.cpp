@@ -7,12 +7,10 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "controller/ImageSections.h"
 #include "controller/Zem_73002RC.h"
 #include "core/HexText.h"
+#include "core/ImageFields.h"
 #include "core/Mathem.h"
-#include "platform/AtomicFile.h"
-#include "platform/RegularFile.h"
 
 namespace zem {
 
@@ -38,28 +36,21 @@ const char* const kInitTextTooLong = "Слишком длинный текст �
 const char* const kBadBase = "Ошибка в описании базы №";
 const char* const kBadPollTime = "Время опроса не помещается в конфигурацию";
 
-// Byte n of an image text; 0 for a pair that is not hex or lies past the
-// text, so that no read leaves the text.
-int B(std::string_view image, size_t n) {
-  const int v = HexPairValue(image, 2 * n);
-  return v < 0 ? 0 : v;
-}
-int W(std::string_view image, size_t n) { return B(image, n) + 256 * B(image, n + 1); }
 int Sum(std::string_view image, size_t from, size_t count) {
-  return static_cast<int>(image_sections::HexByteSum(image, from, count) % 256);
+  return static_cast<int>(image_fields::HexByteSum(image, from, count) % 256);
 }
 // Whether the check byte at `at` completes the bytes from..from+count-1 to
 // 255 modulo 256.
 bool CheckByteOk(std::string_view image, size_t from, size_t count, size_t at) {
-  return B(image, at) == image_sections::CheckByte(image_sections::HexByteSum(image, from, count));
+  return ImageByteOrZero(image, at) == image_fields::CheckByte(image_fields::HexByteSum(image, from, count));
 }
 
-using image_sections::ToBcd;
+using image_fields::ToBcd;
 
 void Put(std::string& image, size_t n, uint32_t v) { WriteImageByte(image, n, v & 0xFF); }
 void PutWord(std::string& image, size_t n, uint32_t v) { WriteImageWord(image, n, v & 0xFFFF); }
 void PutCheck(std::string& image, size_t from, size_t count, size_t at) {
-  Put(image, at, image_sections::CheckByte(image_sections::HexByteSum(image, from, count)));
+  Put(image, at, image_fields::CheckByte(image_fields::HexByteSum(image, from, count)));
 }
 
 // Clock-change moments 0 and 1: month, day, hour at 695 + 3i.
@@ -67,16 +58,18 @@ constexpr size_t kRCClockChangeAt = 695;
 
 // Poll times are fractions of a day written as BCD hours and minutes. An
 // entry of valid digits is a time even past a day (25 00 is 25:00), so that
-// writing the image back keeps it; one that is not BCD is none (-1).
+// writing the image back keeps it; minutes of 60 or more carry into the
+// hours (23 60 is 24:00 and goes back as 24 00). One that is not BCD is
+// none (-1).
 void DecodePollTimes(std::string_view image, TZem73002RCEprom& e) {
   e.PollTimeCount = 0;
   for (int i = 0; i < 120; ++i) {
-    const int hb = B(image, 15 + 2 * i), mb = B(image, 16 + 2 * i);
+    const int hb = ImageByteOrZero(image, 15 + 2 * i), mb = ImageByteOrZero(image, 16 + 2 * i);
     double& t = e.PollTimes[static_cast<size_t>(i)];
     if (hb == 0xFF && mb == 0xFF) {
       t = -1;
     } else {
-      const int h = image_sections::FromBcd(hb), m = image_sections::FromBcd(mb);
+      const int h = image_fields::FromBcd(hb), m = image_fields::FromBcd(mb);
       if (h < 0 || m < 0) t = -1;
       else if (h == 0 && m == 0) t = 0.0;
       else t = (h * 60 + m) / 1440.0 + 1E-9;
@@ -113,19 +106,19 @@ void EncodePollTimes(std::string& image, const TZem73002RCEprom& e) {
 }
 
 void DecodeProgrammDesc(std::string_view image, TProgrammDesc& p) {
-  p.ProgMode = B(image, 640);
+  p.ProgMode = ImageByteOrZero(image, 640);
   if (p.ProgMode != 1 && p.ProgMode != 2) {
     p = TProgrammDesc{};
     return;
   }
-  p.ProgAddress = B(image, 641) + 256 * B(image, 642) + 65536 * B(image, 643);
-  p.ProgLength = W(image, 644) * 5;
-  p.Param646 = B(image, 646);
-  p.Param647 = B(image, 647);
-  p.Param648 = W(image, 648);
-  p.Param650 = B(image, 650);
-  p.Param651 = W(image, 651);
-  const int f = B(image, 653);
+  p.ProgAddress = ImageByteOrZero(image, 641) + 256 * ImageByteOrZero(image, 642) + 65536 * ImageByteOrZero(image, 643);
+  p.ProgLength = ImageWordOrZero(image, 644) * 5;
+  p.Param646 = ImageByteOrZero(image, 646);
+  p.Param647 = ImageByteOrZero(image, 647);
+  p.Param648 = ImageWordOrZero(image, 648);
+  p.Param650 = ImageByteOrZero(image, 650);
+  p.Param651 = ImageWordOrZero(image, 651);
+  const int f = ImageByteOrZero(image, 653);
   p.ProgFlag90 = (f & 0x90) != 0;
   p.ProgFlag0 = (f & 1) != 0;
   p.ProgFlag1 = (f & 2) != 0;
@@ -156,21 +149,21 @@ void EncodeProgrammDesc(std::string& image, const TProgrammDesc& p) {
 
 void DecodeBase(std::string_view image, int k, TArchiveBaseDesc& d) {
   const size_t o = 256 + kRCBaseBlockSize * static_cast<size_t>(k);
-  d.BaseType = static_cast<uint8_t>(B(image, o));
-  const int mem = B(image, o + 1);
+  d.BaseType = static_cast<uint8_t>(ImageByteOrZero(image, o));
+  const int mem = ImageByteOrZero(image, o + 1);
   d.MemoryType = static_cast<uint8_t>(mem & 0x0F);
   d.ExtraSize = static_cast<uint32_t>(mem >> 4);
-  d.StartAddress = static_cast<uint32_t>(B(image, o + 2) + 256 * B(image, o + 3) + 65536 * B(image, o + 4));
-  const int df = B(image, o + 5);
+  d.StartAddress = static_cast<uint32_t>(ImageByteOrZero(image, o + 2) + 256 * ImageByteOrZero(image, o + 3) + 65536 * ImageByteOrZero(image, o + 4));
+  const int df = ImageByteOrZero(image, o + 5);
   d.DateEnd = static_cast<uint8_t>(df & 0x0F);
   d.DateFirst = static_cast<uint8_t>(df >> 4);
-  d.RecordLength = static_cast<uint32_t>(W(image, o + 6));
-  d.MaxRecords = static_cast<uint32_t>(W(image, o + 8));
-  d.BufferAddress = static_cast<uint32_t>(W(image, o + 10));
-  d.PollCount = static_cast<uint8_t>(B(image, o + 12));
-  d.PeriodCode = static_cast<uint8_t>(B(image, o + 13));
-  d.AdapterCount = static_cast<uint8_t>(B(image, o + 14));
-  for (size_t j = 0; j < d.AdapterSet.size(); ++j) d.AdapterSet[j] = static_cast<uint8_t>(B(image, o + 15 + j));
+  d.RecordLength = static_cast<uint32_t>(ImageWordOrZero(image, o + 6));
+  d.MaxRecords = static_cast<uint32_t>(ImageWordOrZero(image, o + 8));
+  d.BufferAddress = static_cast<uint32_t>(ImageWordOrZero(image, o + 10));
+  d.PollCount = static_cast<uint8_t>(ImageByteOrZero(image, o + 12));
+  d.PeriodCode = static_cast<uint8_t>(ImageByteOrZero(image, o + 13));
+  d.AdapterCount = static_cast<uint8_t>(ImageByteOrZero(image, o + 14));
+  for (size_t j = 0; j < d.AdapterSet.size(); ++j) d.AdapterSet[j] = static_cast<uint8_t>(ImageByteOrZero(image, o + 15 + j));
 }
 
 bool BaseFits(const TArchiveBaseDesc& d) {
@@ -223,17 +216,17 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
     SetResult(rcError.Code, kBadHeaderSum);
     return false;
   }
-  e.SerialNumber = static_cast<uint16_t>(W(img, 0));
-  e.NetworkNumber = static_cast<uint8_t>(B(img, 2));
-  const int link = B(img, 12);
+  e.SerialNumber = static_cast<uint16_t>(ImageWordOrZero(img, 0));
+  e.NetworkNumber = static_cast<uint8_t>(ImageByteOrZero(img, 2));
+  const int link = ImageByteOrZero(img, 12);
   e.LinkSpeed = static_cast<uint8_t>(link & 0x0F);
   e.LinkFlag = (link >> 7) & 1;
   e.LinkFormat = (link >> 4) & 3;
-  const int rcDealer = B(img, 13);
+  const int rcDealer = ImageByteOrZero(img, 13);
   e.RCDealerCode = rcDealer & 0x0F;
   e.RCDealerFlag = (rcDealer >> 7) & 1;
   e.RCDealerFormat = (rcDealer >> 4) & 3;
-  const int dealer = B(img, 703);
+  const int dealer = ImageByteOrZero(img, 703);
   if (dealer & 0x40) {
     e.DealerCode = 5;
     e.DealerFlag = 0;
@@ -243,16 +236,16 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
     e.DealerFlag = (dealer >> 7) & 1;
     e.DealerFormat = (dealer >> 4) & 3;
   }
-  e.RAMSize = TZem73002RCEprom::UpperAddressToKB(W(img, 3));
-  e.EPROMSize = TZem73002RCEprom::UpperAddressToKB(W(img, 5));
-  e.FlashSize = TZem73002RCEprom::UpperAddressToKB(W(img, 7));
-  e.SummerTime = image_sections::ReadClockChange(img, kRCClockChangeAt);
-  e.WinterTime = image_sections::ReadClockChange(img, kRCClockChangeAt + image_sections::kClockChangeBytes);
-  const int field10 = W(img, 10);
+  e.RAMSize = TZem73002RCEprom::UpperAddressToKB(ImageWordOrZero(img, 3));
+  e.EPROMSize = TZem73002RCEprom::UpperAddressToKB(ImageWordOrZero(img, 5));
+  e.FlashSize = TZem73002RCEprom::UpperAddressToKB(ImageWordOrZero(img, 7));
+  e.SummerTime = image_fields::ReadClockChange(img, kRCClockChangeAt);
+  e.WinterTime = image_fields::ReadClockChange(img, kRCClockChangeAt + image_fields::kClockChangeBytes);
+  const int field10 = ImageWordOrZero(img, 10);
   e.Field10Time = (field10 >> 4) * 800;
   e.Field10Code = field10 & 15;
 
-  const int n = B(img, 14);
+  const int n = ImageByteOrZero(img, 14);
   if (n > MaxAdapters()) {
     SetResult(rcImageAdapterCount);
     return false;
@@ -267,16 +260,16 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
     SetResult(rcError.Code, kBadBasesSum);
     return false;
   }
-  e.WatchDog = W(img, 672);
-  e.DailyRestart = B(img, 674) == 0;
-  e.TechOutput = (B(img, 654) & 1) == 1;
+  e.WatchDog = ImageWordOrZero(img, 672);
+  e.DailyRestart = ImageByteOrZero(img, 674) == 0;
+  e.TechOutput = (ImageByteOrZero(img, 654) & 1) == 1;
   DecodePollTimes(img, e);
   DecodeRoutesSection(img, e);
 
   e.ClearAdapters();
   for (int i = 0; i < n; ++i) DecodeAdapterEntry(img, e, i);
 
-  const int bases = B(img, 9);
+  const int bases = ImageByteOrZero(img, 9);
   for (int k = 0; k < 8; ++k) {
     TArchiveBaseDesc& d = e.Bases[static_cast<size_t>(k)];
     e.BaseFailed[static_cast<size_t>(k)] = false;
@@ -294,17 +287,17 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
     DecodeBase(img, k, d);
   }
 
-  const int v = B(img, 704);
+  const int v = ImageByteOrZero(img, 704);
   e.ModemPresent = (v & 0x0D) == 0x0D;
   e.ModemOption10 = (v & 0x10) != 0;
   const bool sectionFlagged = e.ModemPresent && (v & 0x20) != 0;
   e.ModemInitPresent = sectionFlagged;
   if (e.ModemPresent) {
     e.ModemMode = v >> 6;
-    e.ModemParam705 = B(img, 705);
-    e.ModemParam706 = B(img, 706);
-    e.ModemTime707 = B(img, 707) * 50;
-    e.ModemTime708 = B(img, 708) * 50;
+    e.ModemParam705 = ImageByteOrZero(img, 705);
+    e.ModemParam706 = ImageByteOrZero(img, 706);
+    e.ModemTime707 = ImageByteOrZero(img, 707) * 50;
+    e.ModemTime708 = ImageByteOrZero(img, 708) * 50;
     if (sectionFlagged) {
       const int r = DecodeModemInitSection(img, e);
       if (r < 0) return false;
@@ -321,9 +314,9 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
     e.InitTime = 50;
     e.InitText.clear();
   } else {
-    e.InitParam = B(img, 709);
-    e.InitTime = B(img, 710) * 50;
-    const size_t t = std::min<size_t>(static_cast<size_t>(B(img, 711)), kInitTextMax);
+    e.InitParam = ImageByteOrZero(img, 709);
+    e.InitTime = ImageByteOrZero(img, 710) * 50;
+    const size_t t = std::min<size_t>(static_cast<size_t>(ImageByteOrZero(img, 711)), kInitTextMax);
     e.InitText = HexToBytesLoose(img.substr(2 * kInitTextAt, 2 * t));
   }
 
@@ -341,7 +334,7 @@ bool TZem73002RC::DecodeInto(std::string_view img, TZem73002RCEprom& e) {
 
 void TZem73002RC::DecodeRoutesSection(std::string_view img, TZem73002RCEprom& e) {
   if (e.Routes) e.Routes->Clear();
-  const int p = W(img, 683), l = W(img, 685);
+  const int p = ImageWordOrZero(img, 683), l = ImageWordOrZero(img, 685);
   const size_t bytes = img.size() / 2;
   if (l == 0 || static_cast<size_t>(p) > bytes || !AllowedPosition(e, e.AdapterCount, p)) return;
   if (static_cast<size_t>(p) + static_cast<size_t>(l) > bytes || !CheckByteOk(img, p, l - 1, p + l - 1)) {
@@ -354,7 +347,7 @@ void TZem73002RC::DecodeRoutesSection(std::string_view img, TZem73002RCEprom& e)
 }
 
 int TZem73002RC::DecodeModemInitSection(std::string_view img, TZem73002RCEprom& e) {
-  const int p = W(img, 710), l = W(img, 712);
+  const int p = ImageWordOrZero(img, 710), l = ImageWordOrZero(img, 712);
   if (!AllowedPosition(e, e.AdapterCount, p)) return 0;
   if (l == 0 || 2 * (static_cast<size_t>(p) + static_cast<size_t>(l)) > img.size() ||
       !CheckByteOk(img, p, l - 1, p + l - 1)) {
@@ -364,32 +357,31 @@ int TZem73002RC::DecodeModemInitSection(std::string_view img, TZem73002RCEprom& 
   if (e.ModemStartup) e.ModemStartup->Clear();
   else e.ModemStartup = std::make_unique<TModemInitialization>(p);
   e.ModemStartup->Position = p;
-  // A section of no variants (00 and its check byte) is well formed: Parse
-  // answers false for it, but the section is there. Any other failure is a
-  // section that does not parse.
-  if (!e.ModemStartup->Parse(img) && HexPairValue(img, 2 * static_cast<size_t>(p)) != 0) {
+  // A section of no variants (00 and its check byte) is well formed: the
+  // section is there.
+  if (e.ModemStartup->Parse(img) == TModemInitialization::TParseResult::Damaged) {
     SetResult(rcError.Code, kBadModem);
     return -1;
   }
   // Byte 715 has no use: the encoder writes byte 714 alone.
-  e.ModemParam714 = B(img, 714);
+  e.ModemParam714 = ImageByteOrZero(img, 714);
   return 1;
 }
 
 void TZem73002RC::DecodeAdapterEntry(std::string_view img, TZem73002RCEprom& e, int i) {
   const size_t at = kRCHeaderSize + kRCEntrySize * static_cast<size_t>(i);
-  const int code = B(img, at);
+  const int code = ImageByteOrZero(img, at);
   std::unique_ptr<TCustomAdapter> made = CreateAdapter(RCAdapterClassByType(static_cast<uint8_t>(code)), &e);
   made->Attributes.TypeCode = static_cast<uint8_t>(code);
   auto* a = dynamic_cast<TZem73002SeriesAdapter*>(made.get());
   e.Adapters.insert(e.Adapters.begin() + std::min<size_t>(static_cast<size_t>(i), e.Adapters.size()), std::move(made));
   if (!a) return;
-  a->Address = static_cast<uint8_t>(B(img, at + 1));
-  a->PollTimeout = static_cast<TZem73002SeriesAdapter::TPollTimeout>(B(img, at + 4));
-  const int attempts = B(img, at + 5);
+  a->Address = static_cast<uint8_t>(ImageByteOrZero(img, at + 1));
+  a->PollTimeout = static_cast<TZem73002SeriesAdapter::TPollTimeout>(ImageByteOrZero(img, at + 4));
+  const int attempts = ImageByteOrZero(img, at + 5);
   a->PollAttempts = static_cast<uint8_t>(attempts & 15);
   a->SpeedFlag = static_cast<uint8_t>((attempts >> 7) & 1);
-  const int c = B(img, at + 2);
+  const int c = ImageByteOrZero(img, at + 2);
   const int kind = c & 7;
   if (kind == 4 || kind == 5) {
     a->RouteIndex = (c >> 3) | (attempts & 0x60);
@@ -416,14 +408,14 @@ void TZem73002RC::DecodeAdapterEntry(std::string_view img, TZem73002RCEprom& e, 
     a->ChannelGroup = (c & 0x3F) >> 3;
     a->SubChannel = c >> 6;
   }
-  const int speed = B(img, at + 3);
+  const int speed = ImageByteOrZero(img, at + 3);
   a->SpeedCode = static_cast<uint8_t>(speed & 15);
   a->FrameFormat = (speed & 0x30) >> 4;
   a->LineFormat = (speed & 0xC0) >> 6;
   a->UnselectAll();
   // The field mask has bits for parameters 0 to 39 only.
   for (int j = 0; j < 40 && j < a->ParameterCount; ++j)
-    a->Parameters[static_cast<size_t>(j)].Selected = ((B(img, at + 27 + j / 8) >> (j % 8)) & 1) != 0;
+    a->Parameters[static_cast<size_t>(j)].Selected = ((ImageByteOrZero(img, at + 27 + j / 8) >> (j % 8)) & 1) != 0;
   a->SettingsText = BytesToHexUpper(HexToBytesLoose(img.substr(2 * (at + 6), kSettingsTextLength)));
   a->SettingsText.resize(kSettingsTextLength, '0');
   if (code <= 98) a->Attributes.Name += " №" + std::to_string(a->GetAddress());
@@ -538,8 +530,8 @@ void TZem73002RC::EncodeImage(std::string& AImage) {
   PutWord(text, 3, TZem73002RCEprom::KBToUpperAddress(e.RAMSize));
   PutWord(text, 5, TZem73002RCEprom::KBToUpperAddress(e.EPROMSize));
   PutWord(text, 7, TZem73002RCEprom::KBToUpperAddress(e.FlashSize));
-  image_sections::WriteClockChange(text, kRCClockChangeAt, e.SummerTime);
-  image_sections::WriteClockChange(text, kRCClockChangeAt + image_sections::kClockChangeBytes, e.WinterTime);
+  image_fields::WriteClockChange(text, kRCClockChangeAt, e.SummerTime);
+  image_fields::WriteClockChange(text, kRCClockChangeAt + image_fields::kClockChangeBytes, e.WinterTime);
   EncodePollTimes(text, e);
   PutWord(text, 672, e.WatchDog);
   Put(text, 674, e.DailyRestart ? 0 : 1);
@@ -685,11 +677,17 @@ void TZem73002RC::ReadConfiguration() {
   };
   BeginAction(0, "Чтение конфигурации устройства", 769 * u, 1);
   if (!read(0, kRCHeaderSize + 1)) return;
+  // An adapter count the decoder refuses is refused here already, before
+  // up to 255 entries are read for nothing.
+  if (ImageByteOrZero(text, 14) > MaxAdapters()) {
+    SetResult(rcImageAdapterCount);
+    return;
+  }
   // Every section the header names must lie after the adapter list and
   // within the image and the controller's EPROM; one that does not is not
   // read (the decoder then finds it missing or wrong).
-  const int limit = std::min(kRCImageSize, TZem73002RCEprom::UpperAddressToKB(W(text, 5)) * 1024);
-  const int n = B(text, 14);
+  const int limit = std::min(kRCImageSize, TZem73002RCEprom::UpperAddressToKB(ImageWordOrZero(text, 5)) * 1024);
+  const int n = ImageByteOrZero(text, 14);
   const int listStart = kRCHeaderSize + kRCEntrySize * n;
   const int listEnd = listStart + (n > 0 ? 1 : 0);
   const auto inside = [&](long long at, long long count) {
@@ -699,7 +697,7 @@ void TZem73002RC::ReadConfiguration() {
     BeginAction(0, "Загрузка параметров адаптеров", kRCEntrySize * n * u, 1);
     if (listEnd <= limit && !read(kRCHeaderSize, kRCEntrySize * n + 1)) return;
   }
-  const int routesAt = W(text, 683), routesLength = W(text, 685);
+  const int routesAt = ImageWordOrZero(text, 683), routesLength = ImageWordOrZero(text, 685);
   if (inside(routesAt, routesLength) && !read(routesAt, routesLength)) return;
   TZemSender sender;
   DecodeSender(text, sender);
@@ -718,8 +716,8 @@ void TZem73002RC::ReadConfiguration() {
     if (!ReadProgrammText(programm, data)) return;
     text.replace(2 * static_cast<size_t>(programm.ProgAddress), data.size(), data);
   }
-  if ((B(text, 704) & 0x2D) == 0x2D) {
-    const int at = W(text, 710), length = W(text, 712);
+  if ((ImageByteOrZero(text, 704) & 0x2D) == 0x2D) {
+    const int at = ImageWordOrZero(text, 710), length = ImageWordOrZero(text, 712);
     if (inside(at, length) && !read(at, length)) return;
   }
   DecodeImage(text);
@@ -736,30 +734,6 @@ void TZem73002RC::WriteConfiguration() {
   RestartDetail();
   WriteMemory(0, image, static_cast<uint32_t>(length), mkEPROM);
   EndDetail();
-}
-
-void TZem73002RC::SaveImageToFile(const std::string& AFileName) {
-  std::string image;
-  EncodeImage(image);
-  if (!Succeeded()) return;
-  // Through a temporary file and a rename: a failed save keeps the old file.
-  if (!SaveFileAtomically(AFileName, HexToBytesLoose(image)).empty()) SetResult(rcError.Code, "Ошибка записи в файл!");
-}
-
-void TZem73002RC::LoadImageFromFile(const std::string& AFileName) {
-  SetResult(rcOK);
-  // A plain file only (a FIFO or a device would block or never end), read
-  // up to the image's size.
-  std::string bytes;
-  if (!ReadRegularFileStart(AFileName, static_cast<size_t>(kRCImageSize), bytes).Ok()) {
-    SetResult(rcError.Code, "Ошибка чтения файла!");
-    return;
-  }
-  if (bytes.size() < static_cast<size_t>(kRCHeaderSize)) {
-    SetResult(rcError.Code, kBadSize);
-    return;
-  }
-  DecodeImage(BytesToHexUpper(bytes));
 }
 
 }  // namespace zem

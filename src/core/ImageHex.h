@@ -41,6 +41,20 @@ inline int ReadImageWord(std::string_view image, size_t n) {
   return ReadImageByte(image, n) + 256 * ReadImageByte(image, n + 1);
 }
 
+// The byte at position n, or 0 when the pair is not a hex number or lies
+// past the end of the text: for fields whose every value is taken as it is,
+// so that no read leaves the text and none throws.
+inline int ImageByteOrZero(std::string_view image, size_t n) {
+  const int v = HexPairValue(image, 2 * n);
+  return v < 0 ? 0 : v;
+}
+
+// The little-endian 16-bit word at position n, its bytes read as
+// ImageByteOrZero reads them.
+inline int ImageWordOrZero(std::string_view image, size_t n) {
+  return ImageByteOrZero(image, n) + 256 * ImageByteOrZero(image, n + 1);
+}
+
 // Writes the low byte of value at position n as two upper-case hex digits
 // (unsigned, least significant byte first, as value format 1 writes it). The
 // text keeps its length; false, and nothing written, when the pair lies past

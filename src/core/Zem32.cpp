@@ -1,10 +1,14 @@
 #include "core/Zem32.h"
 
+#include <algorithm>
+
 #include "core/DeviceCodes.h"
 #include "core/HexText.h"
 #include "core/Mathem.h"
 #include "core/PacketFrame.h"
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/RegularFile.h"
 
 namespace zem {
 
@@ -197,6 +201,27 @@ void TZem::WriteImage(const std::string& AImage) {
   const uint32_t blocks = bytes / block + (bytes % block ? 1 : 0);
   BeginAction(0, "Запись конфигурации устройства", static_cast<int32_t>(12 * blocks + 12), 1);
   WriteMemory(0, AImage, bytes, mkEPROM);
+}
+
+void TZem::SaveImageToFile(const std::string& AFileName) {
+  std::string image;
+  EncodeImage(image);
+  if (!Succeeded()) return;
+  if (image.empty() || !SaveFileAtomically(AFileName, HexToBytesLoose(image)).empty())
+    SetResult(rcError.Code, "Ошибка записи в файл!");
+}
+
+void TZem::LoadImageFromFile(const std::string& AFileName) {
+  SetResult(rcOK);
+  const TCustomEprom* eprom = GetEprom();
+  const size_t size = eprom ? static_cast<size_t>(std::max(0, eprom->ImageSize())) : 0;
+  std::string bytes;
+  if (!ReadRegularFileStart(AFileName, size, bytes).Ok()) {
+    SetResult(rcError.Code, "Ошибка чтения файла!");
+    return;
+  }
+  if (FixedSizeImage()) bytes.resize(size, '\0');
+  DecodeImage(BytesToHexUpper(bytes));
 }
 
 void TZem::SetEprom(const TCustomEprom& AEprom) {

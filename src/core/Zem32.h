@@ -189,8 +189,19 @@ class TZem : public TCustomZem {
   virtual void SendNoAnswerCommand() = 0;
   virtual void ReadConfiguration() = 0;
   virtual void WriteConfiguration() = 0;
-  virtual void SaveImageToFile(const std::string& AFileName) = 0;
-  virtual void LoadImageFromFile(const std::string& AFileName) = 0;
+  // The encoded image's bytes as they stand, through a temporary file and a
+  // rename, so that a failed save keeps the old file ("Ошибка записи в
+  // файл!"). An image that cannot be encoded is not written (the encoder's
+  // refusal stays in LastResult), nor is one that encodes to no bytes: it
+  // would replace a file with an empty one ("Ошибка записи в файл!").
+  virtual void SaveImageToFile(const std::string& AFileName);
+  // Reads a plain file only (a FIFO or a device is "Ошибка чтения файла!",
+  // never waited on), at most the image's size (ImageSize of the image
+  // object): a longer file gives its start. A shorter file fills the start
+  // of an image of one size (FixedSizeImage) and the rest reads as zero; an
+  // image as long as its sections is decoded as the file holds it. The
+  // decoder then refuses what it cannot take.
+  virtual void LoadImageFromFile(const std::string& AFileName);
   virtual void DecodeImage(const std::string& AImage) = 0;
   virtual void EncodeImage(std::string& AImage) = 0;
   virtual void StartSelfTest() = 0;
@@ -211,6 +222,11 @@ class TZem : public TCustomZem {
   // Kept for the controller classes; the base does not use them.
   std::string FZemText;
   int32_t FZemValue = 0;
+
+ protected:
+  // Whether every image of this controller is ImageSize bytes long (the
+  // 7300.2's) rather than as long as its sections (the 7300.2RC's).
+  virtual bool FixedSizeImage() const { return false; }
 };
 
 }  // namespace zem

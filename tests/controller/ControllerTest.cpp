@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 #include "common/TempDir.h"
@@ -281,6 +283,61 @@ TEST(Zem, SaveImageToFileReplacesTheFileWholeOrLeavesItAlone) {
   EXPECT_EQ(z.LastResult().Code, 1);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3);
   EXPECT_EQ(read(path), saved);
+}
+
+// A controller whose encoder gives no bytes and no refusal.
+template <class Z>
+struct EncodesNothing : Z {
+  void EncodeImage(std::string& AImage) override {
+    AImage.clear();
+    this->SetResult(rcOK);
+  }
+};
+
+// Both generations keep their images in files the same way: an image
+// object with nothing in it is saved at the image's least size and loads
+// back; an encoding of no bytes never empties a file; an empty file is
+// refused and leaves the image object as it was.
+TEST(Zem, ImageFilesOfBothGenerations) {
+  namespace fs = std::filesystem;
+  const testing::TempDir tmp;
+  const fs::path path = fs::path(tmp.Path()) / "image.bin";
+  struct Generation {
+    const char* name;
+    std::function<std::unique_ptr<TZem>()> make, makeEncodingNothing;
+    size_t emptyImageBytes;
+    const char* emptyFileText;
+  } generations[] = {
+      {"7300.2", [] { return std::make_unique<TZem73002>(); },
+       [] { return std::make_unique<EncodesNothing<TZem73002>>(); }, 4480,
+       "Неверная контрольная сумма конфигурации"},
+      {"7300.2RC", [] { return std::make_unique<TZem73002RC>(); },
+       [] { return std::make_unique<EncodesNothing<TZem73002RC>>(); }, 768, "Неверный размер конфигурации"},
+  };
+  for (const Generation& g : generations) {
+    SCOPED_TRACE(g.name);
+    auto z = g.make();
+    z->GetEprom()->SerialNumber = 0x2468;
+    z->SaveImageToFile(path.string());
+    ASSERT_EQ(z->LastResult().Code, 0) << z->LastResult().Text;
+    EXPECT_EQ(fs::file_size(path), g.emptyImageBytes);
+    auto back = g.make();
+    back->LoadImageFromFile(path.string());
+    EXPECT_EQ(back->LastResult().Code, 0) << back->LastResult().Text;
+    EXPECT_EQ(back->GetEprom()->SerialNumber, 0x2468);
+
+    auto nothing = g.makeEncodingNothing();
+    nothing->SaveImageToFile(path.string());
+    EXPECT_EQ(nothing->LastResult().Code, 1);
+    EXPECT_EQ(nothing->LastResult().Text, "Ошибка записи в файл!");
+    EXPECT_EQ(fs::file_size(path), g.emptyImageBytes);
+
+    std::ofstream(path, std::ios::trunc).close();
+    back->LoadImageFromFile(path.string());
+    EXPECT_EQ(back->LastResult().Code, 1);
+    EXPECT_EQ(back->LastResult().Text, g.emptyFileText);
+    EXPECT_EQ(back->GetEprom()->SerialNumber, 0x2468);
+  }
 }
 
 TEST(Zem, ScrambleIsItsOwnInverse) {

@@ -65,7 +65,7 @@ TEST(ModemInitImageHex, ReadsBytesAndWordsAndRefusesBadPairs) {
 TEST(ModemInitParse, HandWrittenSectionGivesOneRecordPerReference) {
   ASSERT_EQ(ImageByteSum(kImage, 3, 37) % 256, 255);  // the vector's own check byte
   TModemInitialization section(3);
-  ASSERT_TRUE(section.Parse(kImage));
+  ASSERT_EQ(section.Parse(kImage), TModemInitialization::TParseResult::Parsed);
   ASSERT_EQ(section.Variants.size(), 2u);
   EXPECT_EQ(section.Variants[0].Channel, 1);
   EXPECT_EQ(section.Variants[0].SimCard, 2);
@@ -92,7 +92,7 @@ TEST(ModemInitParse, HandWrittenSectionGivesOneRecordPerReference) {
 TEST(ModemInitParse, ZeroVariantsLeavesTheListAlone) {
   TModemInitialization section(0);
   section.FrameList.AddCopy(FrameA());
-  EXPECT_FALSE(section.Parse("00FF"));
+  EXPECT_EQ(section.Parse("00FF"), TModemInitialization::TParseResult::NoVariants);
   EXPECT_TRUE(section.Variants.empty());
   EXPECT_EQ(section.FrameList.Count(), 1);
 }
@@ -103,7 +103,7 @@ TEST(ModemInitParse, CountByteFFMeansNoFramesWhateverTheRunningCount) {
   const std::string image =
       "03" "00" "00" "00" "FF" "00" "01" "0B00" "1500" + std::string(40, '0') + "00";
   TModemInitialization section(0);
-  ASSERT_TRUE(section.Parse(image));
+  ASSERT_EQ(section.Parse(image), TModemInitialization::TParseResult::Parsed);
   ASSERT_EQ(section.Variants.size(), 3u);
   EXPECT_EQ(section.Variants[0].Frames, (TIntArray{0}));
   EXPECT_TRUE(section.Variants[1].Frames.empty());
@@ -133,7 +133,7 @@ TEST(ModemInitParse, DamagedSectionsFailWithoutThrowing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TModemInitialization section(0);
-    EXPECT_FALSE(section.Parse(c.image));
+    EXPECT_EQ(section.Parse(c.image), TModemInitialization::TParseResult::Damaged);
     EXPECT_EQ(section.Variants.size(), c.variants);
     EXPECT_EQ(section.FrameList.Count(), c.frames);
   }
@@ -141,7 +141,7 @@ TEST(ModemInitParse, DamagedSectionsFailWithoutThrowing) {
 
 TEST(ModemInitSerialize, WritesTheLayoutAndReadsBack) {
   TModemInitialization parsed(3);
-  ASSERT_TRUE(parsed.Parse(kImage));
+  ASSERT_EQ(parsed.Parse(kImage), TModemInitialization::TParseResult::Parsed);
 
   std::string image = kPrefix + std::string(2 * 52, '0') + "DDEE";
   TModemInitialization section(3);
@@ -162,7 +162,7 @@ TEST(ModemInitSerialize, WritesTheLayoutAndReadsBack) {
   EXPECT_EQ(ImageByteSum(image, 3, section.Size()) % 256, 255);
 
   TModemInitialization again(3);
-  ASSERT_TRUE(again.Parse(image));
+  ASSERT_EQ(again.Parse(image), TModemInitialization::TParseResult::Parsed);
   EXPECT_EQ(again.Variants, parsed.Variants);
   ASSERT_EQ(again.FrameList.Count(), 3);
   for (int i = 0; i < 3; ++i)
@@ -186,7 +186,7 @@ TEST(ModemInitSerialize, CountBytesAreRunningTotalsMinusOne) {
     ASSERT_TRUE(section.Serialize(image));
     for (size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(ReadImageByte(image, 2 + 2 * i), bytes[i]) << i;
     TModemInitialization back(0);
-    ASSERT_TRUE(back.Parse(image));
+    ASSERT_EQ(back.Parse(image), TModemInitialization::TParseResult::Parsed);
     for (size_t i = 0; i < lengths.size(); ++i)
       EXPECT_EQ(back.Variants[i].Frames.size(), static_cast<size_t>(lengths[i]));
   }
@@ -215,7 +215,7 @@ TEST(ModemInitSerialize, DeletedFramesKeepIndexAndPositionAndTakeNoBytes) {
   EXPECT_EQ(ImageByteSum(image, 0, section.Size()) % 256, 255);
 
   TModemInitialization back(0);
-  ASSERT_TRUE(back.Parse(image));
+  ASSERT_EQ(back.Parse(image), TModemInitialization::TParseResult::Parsed);
   ASSERT_EQ(back.FrameList.Count(), 2);
   EXPECT_EQ(back.FrameList.GetFrame(0)->Frame, FrameA().Frame);
   EXPECT_EQ(back.FrameList.GetFrame(1)->Frame, last.Frame);
@@ -311,7 +311,7 @@ TEST(ModemInitFrameList, MarkDeletedSetsAllBitsAndIgnoresMissingIndexes) {
 
 TEST(ModemInitSection, AssignCopiesIndependentlyAndClearKeepsPosition) {
   TModemInitialization source(3);
-  ASSERT_TRUE(source.Parse(kImage));
+  ASSERT_EQ(source.Parse(kImage), TModemInitialization::TParseResult::Parsed);
   auto copy = TModemInitialization::CreateCopy(source);
   EXPECT_EQ(copy->Position, 3);
   EXPECT_EQ(copy->Variants, source.Variants);

@@ -293,7 +293,9 @@ TEST(RCImage, StartUpBytesOfTheHeaderReadOneWayWhateverTheModemFlags) {
 
 TEST(RCImage, PollTimesDecodeOrMarkTheEntry) {
   // Entries of BCD digits are times, also past a day, and go back as they
-  // came; those that are not BCD are none.
+  // came while their minutes are below 60; 60 minutes or more carry into the
+  // hours (23 60 goes back as 24 00). Entries that are not BCD are none, and
+  // go back, as 00 00 past entry 0 does, as FF FF.
   struct Case {
     int hour, minute;
     double value;     // -1: did not decode
@@ -507,6 +509,34 @@ TEST(RCImage, ChecksThatStopLeaveTheImageObjectAsItWas) {
     EXPECT_TRUE(z.Eprom()->SenderEnabled()) << c.name;
     EXPECT_EQ(z.Eprom()->CurrentBase, 3) << c.name;
   }
+}
+
+// An alarm text longer than its record would run into the record after it:
+// the image is refused whole rather than losing that record and the rest.
+TEST(RCImage, AnAlarmTextLongerThanItsRecordRefusesTheImage) {
+  TZem73002RC maker;
+  AddSender(*maker.Eprom(), 1000, true);
+  maker.Eprom()->Sender.Alarms[7].Texts[1] = "Gate";  // between (1, 0) and (200, 3)
+  ImageBytes m;
+  m.b = HexToBytesLoose(Encoded(maker));
+  const TZemSender& written = maker.Eprom()->Sender;
+  ASSERT_EQ(written.AlarmCount, 3);
+  const size_t middle = static_cast<size_t>(written.AlarmPosition) + kAlarmRecordSize;
+  ASSERT_EQ(m.At(middle), 7);
+
+  TZem73002RC z;
+  z.DecodeImage(m.Hex());
+  ASSERT_EQ(z.LastResult().Code, 0) << z.LastResult().Text;
+  const TZemSender before = z.Eprom()->Sender;
+  EXPECT_EQ(before.Alarms[200].Texts[3], "Door");
+
+  m.b[middle + 3] = 61;
+  z.Eprom()->SerialNumber = 0x4321;
+  z.DecodeImage(m.Hex());
+  EXPECT_EQ(z.LastResult().Code, 1);
+  EXPECT_EQ(z.LastResult().Text, "Ошибка в описании рассылки");
+  EXPECT_EQ(z.Eprom()->Sender, before);
+  EXPECT_EQ(z.Eprom()->SerialNumber, 0x4321);
 }
 
 TEST(RCImage, ChecksThatContinueDropOnlyTheirPart) {
@@ -836,6 +866,39 @@ TEST(RCImageController, ReadConfigurationReadsTheHeaderAndTheSectionsItNames) {
   w.zem.WriteConfiguration();
   EXPECT_EQ(w.zem.LastResult().Text, "Недопустимое количество адаптеров в конфигурации");
   EXPECT_TRUE(w.sim.Requests().empty());
+}
+
+TEST(RCImageController, AnAdapterCountAboveWhatTheControllerHoldsEndsTheReadAfterTheHeader) {
+  TZem73002RC maker;
+  AddAdapter(*maker.Eprom(), 3, 4);
+  maker.Eprom()->SerialNumber = 0x5555;
+  ImageBytes m;
+  m.b = HexToBytesLoose(Encoded(maker));
+  struct Case {
+    int count;
+    bool listRead;
+  } cases[] = {{19, true}, {20, false}, {255, false}};
+  for (const Case& c : cases) {
+    m.b[14] = static_cast<char>(c.count);
+    m.Check(0, 255, 255);
+    Rig r(ControllerDevice::Model::k73002RC, false);
+    r.sim.WriteMemory(2, 0, m.b);
+    r.zem.Eprom()->SerialNumber = 0x1111;
+    r.zem.ReadConfiguration();
+    std::vector<std::pair<int, int>> want;
+    Blocks(want, 0, 769);
+    if (c.listRead) {
+      // The entries after the first are zero: the list's check byte holds.
+      Blocks(want, 768, 32 * c.count + 1);
+      EXPECT_EQ(r.zem.LastResult().Code, 0) << r.zem.LastResult().Text;
+      EXPECT_EQ(r.zem.Eprom()->Adapters.size(), static_cast<size_t>(c.count));
+    } else {
+      EXPECT_EQ(r.zem.LastResult().Code, 1) << c.count;
+      EXPECT_EQ(r.zem.LastResult().Text, "Недопустимое количество адаптеров в конфигурации") << c.count;
+      EXPECT_EQ(r.zem.Eprom()->SerialNumber, 0x1111) << c.count;
+    }
+    EXPECT_EQ(EpromReads(r.sim), want) << c.count;
+  }
 }
 
 TEST(RCImageController, SectionsOutsideTheImageOrTheEpromAreNotRead) {

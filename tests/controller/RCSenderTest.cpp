@@ -201,17 +201,26 @@ TEST(RCSender, AlarmSelectorsAndATableThatHoldsOnlyWhatTheImageSays) {
     EXPECT_EQ(back.Alarms[7].Values[c.subEntry], 10) << c.selector;
     EXPECT_TRUE(back.Alarms[200].Texts[0].empty()) << c.selector;
   }
-  // A record that is not hex, or whose text would overrun it, ends the table.
+  // The second record's text length: one that is not hex ends the table
+  // there; one longer than the record (61 bytes) would run into the next
+  // record, and the block does not decode.
   WriteImageByte(image, a + 1, 0);
-  for (const char* spoil : {"G0", "3D"}) {
+  struct Spoil {
+    const char* length;
+    bool decodes;
+    size_t secondText;  // bytes of the second record's text as read
+  } spoils[] = {{"G0", true, 0}, {"3D", false, 0}, {"3C", true, 60}};
+  for (const Spoil& c : spoils) {
     std::string bad = image;
-    bad.replace(2 * (a + 64 + 3), 2, spoil);
+    bad.replace(2 * (a + 64 + 3), 2, c.length);
     TZemSender back;
     DecodeSender(bad, back);
-    ASSERT_TRUE(DecodeSenderBlock(bad, back)) << spoil;
-    EXPECT_EQ(back.Alarms[7].Texts[0], "Alarm") << spoil;
-    EXPECT_TRUE(back.Alarms[5].Texts[2].empty()) << spoil;
-    EXPECT_TRUE(back.Alarms[9].Texts[1].empty()) << spoil;
+    ASSERT_EQ(DecodeSenderBlock(bad, back), c.decodes) << c.length;
+    if (!c.decodes) continue;
+    EXPECT_EQ(back.Alarms[7].Texts[0], "Alarm") << c.length;
+    EXPECT_EQ(back.Alarms[5].Texts[2].size(), c.secondText) << c.length;
+    // The third record is read unless the table ended before it.
+    EXPECT_EQ(back.Alarms[9].Texts[1].size(), c.secondText > 0 ? 60u : 0u) << c.length;
   }
   // A record is written whole: nothing of a longer old text stays behind.
   std::string over(2 * 4000, 'F');

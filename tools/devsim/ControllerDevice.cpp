@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "controller/ImageSections.h"
 #include "core/DeviceCodes.h"
 #include "core/HexText.h"
+#include "core/ImageFields.h"
 #include "core/PacketFrame.h"
 
 namespace zem::devsim {
 
 namespace {
 
-using image_sections::FromBcd;
-using image_sections::ToBcd;
+using image_fields::FromBcd;
+using image_fields::ToBcd;
 
 uint32_t Le(const std::string& s, size_t at, size_t n) {
   uint32_t v = 0;

@@ -17,7 +17,7 @@
 #include "core/ImageHex.h"
 #include "core/Mathem.h"
 
-namespace zem::image_sections {
+namespace zem::image_fields {
 
 // The packed BCD byte of a number 0 to 99 (tens in the high nibble).
 constexpr uint8_t ToBcd(int v) { return static_cast<uint8_t>(((v / 10) % 10) * 16 + v % 10); }
@@ -38,10 +38,7 @@ constexpr uint8_t CheckByte(unsigned sum) { return static_cast<uint8_t>(255 - su
 // hex, or lies past the text, counts 0.
 inline unsigned HexByteSum(std::string_view hex, size_t from, size_t count) {
   unsigned sum = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const int v = HexPairValue(hex, 2 * (from + i));
-    if (v > 0) sum += static_cast<unsigned>(v);
-  }
+  for (size_t i = 0; i < count; ++i) sum += static_cast<unsigned>(ImageByteOrZero(hex, from + i));
   return sum;
 }
 
@@ -119,10 +116,19 @@ inline void WriteFrameTexts(std::string& image, int f, const std::string& ASend,
   WriteText(image, f + 10 + s, AAnswer);
 }
 
-// The last byte of a section of ASize bytes at APosition: 255 less the sum
-// of the others, modulo 256.
-inline void WriteClosingCheck(std::string& image, int APosition, int ASize) {
-  WriteImageByte(image, APosition + ASize - 1, CheckByte(HexByteSum(image, APosition, ASize - 1)));
+// Writes the last byte of a section of ASize bytes at APosition: 255 less
+// the sum of the others, modulo 256. Refused (false, nothing written) when
+// one of those bytes is not a hex pair or the section runs past the text: a
+// check byte over bytes that are not there would vouch for them.
+[[nodiscard]] inline bool WriteClosingCheck(std::string& image, int APosition, int ASize) {
+  if (APosition < 0 || ASize < 1) return false;
+  unsigned sum = 0;
+  for (size_t i = 0; i + 1 < static_cast<size_t>(ASize); ++i) {
+    const int v = HexPairValue(image, 2 * (static_cast<size_t>(APosition) + i));
+    if (v < 0) return false;
+    sum += static_cast<unsigned>(v);
+  }
+  return WriteImageByte(image, static_cast<size_t>(APosition) + static_cast<size_t>(ASize) - 1, CheckByte(sum));
 }
 
-}  // namespace zem::image_sections
+}  // namespace zem::image_fields
