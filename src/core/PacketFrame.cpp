@@ -76,34 +76,38 @@ std::string BuildPacketFrameZeroRuns(std::string_view body) {
   return Framed(inner);
 }
 
+namespace {
+
+// Reads one byte of a stuffed packet, other than the 02 of its end marker,
+// into decoded: the one rule of unstuffing, for the whole-packet decoder and
+// the reply search alike.
+void ReadStuffedByte(uint8_t b, bool& escape, std::string& decoded) {
+  if (!escape) {
+    if (b == kPacketEsc) escape = true;
+    else decoded.push_back(static_cast<char>(b));
+    return;
+  }
+  escape = false;
+  if (b == kPacketEsc) decoded.push_back(static_cast<char>(b));
+  else if (b != kPacketStart) decoded.append(b, '\0');  // a run of zeros
+}
+
+}  // namespace
+
 bool UnstuffPacket(std::string_view text, std::string& decoded) {
   decoded.clear();
-  uint8_t check = 0xFF;
   bool escape = false;
   for (char c : text) {
-    uint8_t b = static_cast<uint8_t>(c);
-    if (!escape) {
-      if (b == kPacketEsc) {
-        escape = true;
-      } else {
-        decoded.push_back(c);
-        check ^= b;
-      }
-      continue;
-    }
-    escape = false;
-    if (b == kPacketEnd) {
+    const auto b = static_cast<uint8_t>(c);
+    if (escape && b == kPacketEnd) {
+      // Zeros do not change the check value.
+      uint8_t check = 0xFF;
+      for (char d : decoded) check ^= static_cast<uint8_t>(d);
       // Sender id, device id, status and check byte at least; anything
       // shorter would be read past its end by the reply tests.
       return check == 0 && decoded.size() >= 4;
     }
-    if (b == kPacketStart) continue;
-    if (b == kPacketEsc) {
-      decoded.push_back(c);
-      check ^= b;
-      continue;
-    }
-    decoded.append(b, '\0');  // zeros do not change the check value
+    ReadStuffedByte(b, escape, decoded);
   }
   return false;
 }
@@ -167,15 +171,7 @@ void PacketReplySearch::Close(std::string_view buffer, Stream& s, size_t end, co
   bool escape = false;
   auto next = first;
   for (size_t i = first->start; i < end; ++i) {
-    const auto b = static_cast<uint8_t>(buffer[i]);
-    if (!escape) {
-      if (b == kPacketEsc) escape = true;
-      else decoded.push_back(static_cast<char>(b));
-    } else {
-      escape = false;
-      if (b == kPacketEsc) decoded.push_back(static_cast<char>(b));
-      else if (b != kPacketStart) decoded.append(b, '\0');
-    }
+    ReadStuffedByte(static_cast<uint8_t>(buffer[i]), escape, decoded);
     // The marker's 01 read: the candidate's packet begins here.
     if (next != s.candidates.end() && next->start + 1 == i) {
       if (sound(*next)) offsets_.push_back({next->start, decoded.size()});
