@@ -327,10 +327,12 @@ void TTermForm::ShowBeside(const TForm1& owner) {
     // This window will get the frame the window manager gave the main one.
     const QSize frame = main.size() - owner.size();
     const QRect stored(pos(), size() + frame);
-    // A place at the screen's corner was written by every earlier session
-    // that never showed the terminal; it is kept only where it leaves the
-    // main window clear.
-    if (!storedAtCorner_ || stored.intersects(main)) {
+    // A stored place was beside the main window where that window was in
+    // its session; the main window is placed anew in each, so the place is
+    // kept only where it leaves the main window clear now. (A place at the
+    // screen's corner, written by earlier sessions that never showed the
+    // terminal, is one of these.)
+    if (!restored_ || stored.intersects(main)) {
       const QScreen* screen = owner.screen();
       const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), main.size() * 2);
       constexpr int kGap = 8;
@@ -368,8 +370,7 @@ void TTermForm::RestoreStorage() {
                                 sized ? ini.ReadInteger(s, "Height", height()) : height());
     if (placed) {
       move(r.topLeft());
-      storedAtCorner_ = ini.ReadInteger(s, "Left", 0) == 0 && ini.ReadInteger(s, "Top", 0) == 0;
-      positioned_ = !storedAtCorner_;
+      restored_ = true;
     }
     resize(r.size());
   }

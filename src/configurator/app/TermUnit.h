@@ -64,9 +64,10 @@ class TTermForm : public QWidget {
 
   const TTermMacros& Macros() const { return macros_; }
 
-  // Shows the window; one never placed before (by the settings file or an
-  // earlier showing) opens beside owner, inside the screen, cut down to the
-  // side with room where no side has room for all of it.
+  // Shows the window. At its first showing it opens beside owner, inside
+  // the screen, cut down to the side with room where no side has room for
+  // all of it; a place from the settings file is kept instead where it
+  // leaves owner clear. Later showings keep the window where it is.
   void ShowBeside(const TForm1& owner);
 
   // Operations of the buttons and menus.
@@ -108,9 +109,9 @@ class TTermForm : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  bool positioned_ = false;     // placed by the settings file or an earlier showing
-  bool storedAtCorner_ = false;  // the file's place is the screen's corner (see ShowBeside)
-  bool shown_ = false;          // shown in this session: its place is worth keeping
+  bool positioned_ = false;  // placed by an earlier showing
+  bool restored_ = false;    // the settings file gave the place (see ShowBeside)
+  bool shown_ = false;       // shown in this session: its place is worth keeping
   void BuildMacroMenus();
   void RestoreStorage();
   void SaveStorage();

@@ -554,16 +554,22 @@ TEST_F(MainWindowTest, TheTerminalStoresItsPlaceOnlyOnceShown) {
   ASSERT_TRUE(saved.Load());
   EXPECT_TRUE(saved.ValueExists("TermForm", "FormatRadioGroup.ItemIndex"));  // the rest is stored
 
-  // Shown, it keeps its place for the next session.
+  // Shown, it keeps its place for the next session, where it leaves the
+  // main window clear (the main window low enough on the test's small
+  // screen for that).
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   TForm1& f = Open();
   f.show();
+  f.move(screen.left(), screen.top() + 430);
   f.RxSpeedButton3->click();
-  forms->TermForm->move(forms->TermForm->x() - 3, forms->TermForm->y() - 5);
+  forms->TermForm->move(forms->TermForm->x() + 3, forms->TermForm->y());
+  ASSERT_FALSE(forms->TermForm->frameGeometry().intersects(f.frameGeometry()));
   const QPoint moved = forms->TermForm->pos();
   forms.reset();
   EXPECT_EQ(storedPlace().size(), 4u);
   TForm1& again = Open();
   again.show();
+  again.move(screen.left(), screen.top() + 430);
   again.RxSpeedButton3->click();
   EXPECT_EQ(forms->TermForm->pos(), moved);
 }
@@ -587,6 +593,54 @@ TEST_F(MainWindowTest, AStoredCornerPlaceThatCoversTheMainWindowIsNotTaken) {
     if (covered) {
       EXPECT_FALSE(term.frameGeometry().intersects(
           QRect(f.RxSpeedButton3->mapToGlobal(QPoint(0, 0)), f.RxSpeedButton3->size())));
+    }
+    forms.reset();
+  }
+}
+
+// The main window is placed anew in each session, so a stored place beside
+// it in an earlier session may cover it now: such a place is not taken, and
+// the terminal opens beside the main window, clear of its tool bar. One
+// that leaves the main window clear is kept.
+TEST_F(MainWindowTest, AStoredTerminalPlaceIsKeptOnlyWhereItLeavesTheMainWindowClear) {
+  struct Case {
+    const char* name;
+    int left, top;    // the stored place, from the main window's top left corner
+    bool fromBottom;  // top counts from the main window's bottom edge instead
+    bool kept;
+  };
+  // The main window at the screen's top left; the terminal 200 by 150.
+  const Case cases[] = {
+      {"at the screen's corner, on its tool bar", 0, 0, false, false},
+      {"on its tool bar", 10, 10, false, false},
+      {"over its lower edge", 40, -50, true, false},
+      {"below it", 40, 20, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteIni(ini, "/nonexistent/tty");
+    TForm1& probe = Open();
+    probe.show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    probe.move(screen.topLeft());
+    const QRect main = probe.frameGeometry();
+    forms.reset();
+    WriteIni(ini, "/nonexistent/tty");
+    const QPoint stored(main.left() + c.left, (c.fromBottom ? main.bottom() + 1 : main.top()) + c.top);
+    ASSERT_TRUE(screen.contains(QRect(stored, QSize(200, 150)))) << stored.x() << "," << stored.y();
+    std::ofstream(ini, std::ios::app) << "[TermForm]\nLeft=" << stored.x() << "\nTop=" << stored.y()
+                                      << "\nWidth=200\nHeight=150\n";
+    TForm1& f = Open();
+    f.show();
+    f.move(screen.topLeft());
+    ASSERT_EQ(f.frameGeometry(), main);
+    f.RxSpeedButton3->click();
+    TTermForm& term = *forms->TermForm;
+    EXPECT_EQ(term.pos() == stored, c.kept) << term.x() << "," << term.y();
+    if (!c.kept) {
+      for (const QToolButton* b : {f.RxSpeedButton1, f.ModemSpeedButton, f.RxSpeedButton3})
+        EXPECT_FALSE(term.frameGeometry().intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+            << b->objectName().toStdString();
     }
     forms.reset();
   }
