@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "configurator/DialogLogic.h"
+#include "configurator/app/DialogCaption.h"
 #include "gui/QtUserInterface.h"
 
 namespace zem {
@@ -31,6 +32,7 @@ TDialForm1::TDialForm1(QWidget* parent) : QDialog(parent), notifier_(std::make_s
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(NumberComboBox);
   layout->addLayout(buttons);
+  setMinimumWidth(CaptionWidth(*this));
 }
 
 QString TDialForm1::Number() const { return NumberComboBox->currentText(); }

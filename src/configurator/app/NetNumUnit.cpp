@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "configurator/TermLogic.h"
+#include "configurator/app/DialogCaption.h"
 #include "gui/QtUserInterface.h"
 
 namespace zem {
@@ -32,6 +33,7 @@ TNetNumForm::TNetNumForm(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(SpinEdit);
   layout->addLayout(buttons);
+  setMinimumWidth(CaptionWidth(*this));
 }
 
 int TNetNumForm::Execute(int kind) {

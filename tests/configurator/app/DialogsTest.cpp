@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -115,6 +117,29 @@ TEST_F(DialogsTest, DialDialogAcceptsOnlyDialCharacters) {
   form.DialButton->click();
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_EQ(form.Number().toStdString(), "+7 (916) 123-45-67");
+}
+
+// The window manager shows a dialog's caption with the program's name that
+// Qt adds to it ("Сетевой номер — Конфигуратор GPRS"), commonly in bold,
+// beside an icon and buttons; a narrower dialog shows it cut ("Сете… GPRS").
+TEST_F(DialogsTest, DialAndNumberDialogsAreWideEnoughForTheirCaptions) {
+  const QString program = QGuiApplication::applicationDisplayName();
+  QGuiApplication::setApplicationDisplayName(QString::fromUtf8("Конфигуратор GPRS"));
+  {
+    TDialForm1 dial;
+    TNetNumForm number;
+    for (QDialog* d : std::initializer_list<QDialog*>{&dial, &number}) {
+      SCOPED_TRACE(d->windowTitle().toStdString());
+      d->show();
+      QFont bold = d->font();
+      bold.setBold(true);
+      const QFontMetrics metrics(bold);
+      const int caption = metrics.horizontalAdvance(d->windowTitle() + QString::fromUtf8(" — Конфигуратор GPRS"));
+      EXPECT_GE(d->width(), caption + 3 * metrics.height());
+      d->hide();
+    }
+  }
+  QGuiApplication::setApplicationDisplayName(program);
 }
 
 TEST_F(DialogsTest, NumberDialogLimitsAndCancel) {
