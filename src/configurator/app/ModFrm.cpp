@@ -14,7 +14,7 @@
 
 namespace zem {
 
-TModemForm::TModemForm(QWidget* parent) : QDialog(parent) {
+TModemForm::TModemForm(QWidget* parent) : QDialog(parent), notifier_(std::make_shared<QtUserNotifier>(this)) {
   setObjectName("ModemForm");
   setWindowTitle("Модем");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
@@ -87,6 +87,10 @@ void TModemForm::EndProgress() {
     if (w) w->setEnabled(true);
   DisabledWindows.clear();
   hide();
+}
+
+int TModemForm::Ask(const std::string& text, const std::string& caption, unsigned flags) {
+  return notifier_ ? notifier_->MessageBox(text, caption, flags) : IDCANCEL;
 }
 
 void TModemForm::AddText(const QString& text, bool append) {

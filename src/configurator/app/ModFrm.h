@@ -7,10 +7,12 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "configurator/Modem.h"
+#include "platform/UserInterface.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -32,6 +34,13 @@ class TModemForm : public QDialog {
   void BeginProgress();
   // Enables the windows again and hides this one.
   void EndProgress();
+  // Message boxes of the dial go through this one, over this window; the
+  // default shows Qt boxes.
+  void SetNotifier(std::shared_ptr<UserNotifier> notifier) { notifier_ = std::move(notifier); }
+  // Asks over this window (which stays on top while the others are
+  // disabled), so the question is seen and can be answered.
+  int Ask(const std::string& text, const std::string& caption, unsigned flags);
+
   // append false: the memo := text; true: the memo := its text + text.
   // "\r" separates lines.
   void AddText(const QString& text, bool append);
@@ -58,6 +67,7 @@ class TModemForm : public QDialog {
 
  private:
   void Apply(int change, const std::string& text);
+  std::shared_ptr<UserNotifier> notifier_;
 };
 
 }  // namespace zem

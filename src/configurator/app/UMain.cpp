@@ -622,7 +622,12 @@ void TForm1::ModemSpeedButtonClick() {
     const TModemResult r = Modem1.Result();
     const std::string reason =
         DialFailureReason(Modem1.ModemReceivedData(), r.AnswerId, r.Message ? r.Message->Description : "");
-    if (Message("Подключение невозможно: " + reason, "Ошибка связи", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
+    // Asked over the progress window, which stays on top while every
+    // other window is disabled: a box of the main window would open under
+    // it, where it could be neither seen nor answered.
+    const std::string text = "Подключение невозможно: " + reason;
+    const unsigned flags = MB_RETRYCANCEL | MB_ICONERROR;
+    if ((modemForm_ ? modemForm_->Ask(text, "Ошибка связи", flags) : Message(text, "Ошибка связи", flags)) != IDRETRY)
       break;
   }
 }
@@ -660,6 +665,7 @@ std::unique_ptr<TTelmontForms> CreateTelmontForms(const std::string& settingsFil
     forms->ModemInitVarsForm->SetNotifier(notifier);
     forms->PortConfigForm->SetNotifier(notifier);
     forms->DialForm1->SetNotifier(notifier);
+    forms->ModemForm->SetNotifier(notifier);
     forms->TermForm->SetNotifier(notifier);
   }
   main->SetForms(forms->ModemInitVarsForm.get(), forms->PortConfigForm.get(), forms->DialForm1.get(),

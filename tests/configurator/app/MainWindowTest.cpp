@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -914,6 +915,48 @@ TEST_F(MainWindowTest, DialsThroughTheModemAndReadsBehindIt) {
   line.Stop();
 }
 
+// A failed dial asks over the modem window, which stays on top while every
+// other window is disabled: the question is enabled and can be answered.
+TEST_F(MainWindowTest, TheQuestionAfterAFailedDialOpensOverTheModemWindowAndIsAnswered) {
+  devsim::HayesModem hayes(module);
+  hayes.SetDialAnswer("NO CARRIER");
+  line.emplace(hayes);
+  ASSERT_TRUE(line->Start());
+  WriteIni(ini, line->Path());
+  notifier = nullptr;  // the program's own Qt boxes
+  TForm1& f = Open();
+  ASSERT_TRUE(f.Port.Active());
+  DialAccepts(f, "123");
+  f.show();
+  TModemForm& modem = *forms->ModemForm;
+  int questions = 0;
+  bool enabled = false, overModem = false;
+  QString text;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    ++questions;
+    enabled = box->isEnabled() && box->button(QMessageBox::Cancel) && box->button(QMessageBox::Cancel)->isEnabled();
+    overModem = box->parentWidget() == &modem && modem.isVisible() && !f.isEnabled();
+    text = box->text();
+    // Answered as the user would; a box that cannot be answered is closed
+    // all the same, so that the test ends.
+    if (enabled) box->button(QMessageBox::Cancel)->click();
+    else box->reject();
+  });
+  answer.start(20);
+  f.ModemSpeedButton->click();
+  answer.stop();
+  EXPECT_EQ(questions, 1);
+  EXPECT_TRUE(enabled);
+  EXPECT_TRUE(overModem);
+  EXPECT_TRUE(text.startsWith(QString::fromUtf8("Подключение невозможно: NO CARRIER"))) << text.toStdString();
+  EXPECT_TRUE(modem.isHidden());
+  EXPECT_TRUE(f.isEnabled());
+  forms.reset();
+  line.Stop();
+}
 
 TEST_F(MainWindowTest, AConnectionLostWhileHangingUpIsToldAndTheWindowStaysUsable) {
   devsim::HayesModem hayes(module);
