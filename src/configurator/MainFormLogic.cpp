@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "configurator/TermLogic.h"
 #include "platform/RegularFile.h"
@@ -91,7 +92,99 @@ bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config,
   return true;
 }
 
-bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error, bool* whole) {
+namespace {
+
+// What a root section of the module's configuration holds, by its id.
+std::string TopSectionMeaning(uint8_t id) {
+  static const char* const kNames[] = {"текст пользователя", "UART",  "радиоканал и рестарты", "RMNET",
+                                       "RMUART",             "PTP",   "GPRS"};
+  if (id < std::size(kNames)) return kNames[id];
+  return "вариант запуска " + std::to_string(id - 6);
+}
+
+std::string SectionName(const FEPath& path) {
+  if (path.empty()) return "корневой раздел";
+  std::string name = "раздел ";
+  for (size_t i = 0; i < path.size(); ++i) name += (i ? "." : "") + std::to_string(path[i]);
+  return name + " (" + TopSectionMeaning(path[0]) + ")";
+}
+
+std::string SectionNameGenitive(const FEPath& path) {
+  if (path.empty()) return "корневого раздела";
+  std::string name = SectionName(path);
+  return "раздела" + name.substr(std::string("раздел").size());
+}
+
+// Walks the image's sections as they lie in it, beside the tree that
+// reading it built, and names what the image holds and the tree lacks. The
+// walk follows the tree, so it ends however the image's positions point.
+class SkippedPartsSurvey {
+ public:
+  explicit SkippedPartsSurvey(std::string_view image) : image_(image) {}
+
+  void Section(uint32_t pos, uint16_t expectedParentPos, const FEPath& path, const IFESection& tree, int depth) {
+    const auto byte = [&](uint64_t i) { return static_cast<uint8_t>(image_[i]); };
+    // The checks the reader makes of a section header.
+    bool readable = depth <= kFEMaxDepth && uint64_t{pos} + 2 <= image_.size();
+    uint32_t length = 0, count = 0;
+    const uint32_t start = pos + 2;
+    if (readable) {
+      length = byte(pos) | (byte(pos + 1) << 8);
+      readable = length >= 4 && uint64_t{start} + length <= image_.size();
+    }
+    if (readable) {
+      uint8_t check = 0;
+      for (uint32_t i = 0; i + 1 < length; ++i) check ^= byte(start + i);
+      count = byte(start + 2);
+      readable = check == byte(start + length - 1) &&
+                 (byte(start) | (byte(start + 1) << 8)) == expectedParentPos && 3 + 4 * count <= length - 1;
+    }
+    if (!readable) {
+      Skip(SectionName(path));
+      return;
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint32_t e = start + 3 + 4 * k;
+      const uint8_t id = byte(e), type = byte(e + 1);
+      // A later entry of the same id takes its place.
+      bool replaced = false;
+      for (uint32_t later = k + 1; later < count && !replaced; ++later) replaced = byte(start + 3 + 4 * later) == id;
+      if (replaced) continue;
+      const std::shared_ptr<IFEItem> item = tree.GetItem(id);
+      FEPath itemPath = path;
+      itemPath.push_back(id);
+      if (type == feSection) {
+        const auto sub = std::dynamic_pointer_cast<IFESection>(item);
+        if (!sub || item->GetItemType() != feSection) Skip(SectionName(itemPath));
+        else Section(byte(e + 2) | (byte(e + 3) << 8), static_cast<uint16_t>(pos), itemPath, *sub, depth + 1);
+      } else if (!item || item->GetItemType() != type) {
+        Skip("параметр " + std::to_string(id) + " " + SectionNameGenitive(path));
+      }
+    }
+  }
+
+  std::vector<std::string> Parts() const { return parts_; }
+
+ private:
+  void Skip(const std::string& name) {
+    if (std::find(parts_.begin(), parts_.end(), name) == parts_.end()) parts_.push_back(name);
+  }
+  std::string_view image_;
+  std::vector<std::string> parts_;
+};
+
+}  // namespace
+
+std::vector<std::string> SkippedImageParts(std::string_view image) {
+  std::shared_ptr<IFERootSection> root;
+  if (LoadFERootSectionChecked(image, root)) return {};
+  SkippedPartsSurvey survey(image);
+  survey.Section(0, 0, {}, *root, 0);
+  return survey.Parts();
+}
+
+bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error, bool* whole,
+                 std::string* image) {
   std::string bytes;
   const RegularFileError e = ReadRegularFile(path, kMapFileLimit, bytes);
   if (e.TooLarge) {
@@ -108,6 +201,7 @@ bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, st
     error = "Файл " + path + " не содержит конфигурации: " + why;
     return false;
   }
+  if (image) *image = std::move(bytes);
   return true;
 }
 
@@ -117,10 +211,13 @@ bool SaveMapFile(const std::string& path, IRMConfig& config, std::string& error)
     error = "Конфигурация не помещается в образ";
     return false;
   }
+  return SaveMapImage(path, image, error);
+}
+
+bool SaveMapImage(const std::string& path, std::string_view image, std::string& error) {
   // The reason names the file already.
   error = SaveFileAtomically(path, image);
-  if (!error.empty()) return false;
-  return true;
+  return error.empty();
 }
 
 const char* const kConfigNotWholeText =
@@ -130,10 +227,27 @@ const char* const kWritePartialQuestion =
     "Конфигурация была прочитана не полностью. Запись в устройство сотрёт в нём всё, что не было "
     "прочитано. Записать?";
 
-std::string PartialSaveText(const std::string& path, const std::string& source) {
-  return "Файл " + path + " записан, но в нём нет частей образа, которые не были распознаны и пропущены " +
-         "при чтении конфигурации " + source + ". Файл прочитается как полный; запись его в устройство " +
-         "сотрёт в нём эти части.";
+namespace {
+std::string JoinedParts(const std::vector<std::string>& parts) {
+  if (parts.empty()) return "части образа, которые не распознаны";
+  std::string text;
+  for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
+  return text;
+}
+}  // namespace
+
+std::string PartialSaveText(const std::string& path, const std::string& source,
+                            const std::vector<std::string>& parts) {
+  return "Файл " + path + " записан, но конфигурация была прочитана " + source +
+         " не полностью, и в нём нет того, что при чтении пропущено: " + JoinedParts(parts) +
+         ". Файл хранит образ в том виде, как он был прочитан: его чтение снова предупредит об этом, " +
+         "а запись в устройство спросит подтверждения.";
+}
+
+std::string PartialSaveChangedQuestion(const std::string& source, const std::vector<std::string>& parts) {
+  return "Конфигурация была прочитана " + source + " не полностью (пропущено: " + JoinedParts(parts) +
+         ") и после чтения изменена. Чтобы пропущенное не пропало, в файл записывается образ в том виде, " +
+         "как он был прочитан, без этих изменений. Записать?";
 }
 
 const char* const kCloseDuringWriteQuestion =
@@ -142,17 +256,26 @@ const char* const kCloseDuringWriteQuestion =
     "«Нет» — дождаться конца записи, после чего программа закроется.";
 
 bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
-                             std::string& note, bool* whole) {
+                             std::string& note, bool* whole, std::string* image) {
   note.clear();
-  std::shared_ptr<IRMConfig> read;
-  bool readWhole = true;
-  if (!device.ReadConfiguration(read, &readWhole) || !read) {
+  // The image is read and parsed here rather than by ReadConfiguration, so
+  // that its bytes as the module sent them are at hand.
+  std::string bytes;
+  if (!device.ReadConfigurationImage(bytes)) {
     const TResultCode r = device.LastResult();
     error = "Не удалось прочитать конфигурацию: " +
             (r.Code == rcOK.Code ? std::string("образ повреждён или неполон") : r.Text);
     return false;
   }
+  std::shared_ptr<IRMConfig> read;
+  bool readWhole = true;
+  std::string why;
+  if (!ConfigFromImage(bytes, read, why, &readWhole)) {
+    error = "Не удалось прочитать конфигурацию: образ повреждён или неполон";
+    return false;
+  }
   if (whole) *whole = readWhole;
+  if (image) *image = std::move(bytes);
   std::string byte;
   if (device.ReadEEPROM(kRestartsPerDayAddress, 1, byte) && byte.size() == 1) {
     read->GetModemSettings()->SetRestartsPerDay(static_cast<uint8_t>(byte[0]));

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/IniFile.h"
 #include "radio/rm_net_impl.h"
@@ -74,35 +75,51 @@ void FieldsToConfig(const TMainFields& fields, IRMConfig& config);
 bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config, std::string& error,
                      bool* whole = nullptr);
 
+// The parts of an image that reading it skipped (damaged sub-sections and
+// entries, entries of types that cannot be kept), named for the user in
+// image order: "раздел 8 (вариант запуска 2)", "параметр 11 раздела 0 (текст
+// пользователя)". Empty for an image that reads whole.
+std::vector<std::string> SkippedImageParts(std::string_view image);
+
 // Reads the whole file (a plain file of at most kMapFileLimit bytes, in one
 // read) and parses it as ConfigFromImage does. False, with the reason, when
 // the file cannot be read, is not a plain file, is too large or holds no
-// configuration; config is then left as it was.
+// configuration; config is then left as it was. image (when given) gets the
+// file's bytes.
 bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error,
-                 bool* whole = nullptr);
+                 bool* whole = nullptr, std::string* image = nullptr);
 
 // Writes the configuration's image through a temporary file and a rename.
 // False, with the reason, when the image cannot be built or written; the old
 // file is then untouched.
 bool SaveMapFile(const std::string& path, IRMConfig& config, std::string& error);
+// Writes image bytes as they are (an image as it was read), the same way.
+bool SaveMapImage(const std::string& path, std::string_view image, std::string& error);
 
 // "Чтение с устройства": reads the module's configuration into a new one and
 // takes the restarts per day from the raw EEPROM byte. False, with the
 // reason, when the image cannot be read or nothing of it parses; config is
 // then left as it was. An image that was not read whole still gives its
-// parts, with whole (when given) False. When only the EEPROM byte cannot be
-// read, the value the image holds is kept and note tells so.
+// parts, with whole (when given) False; image (when given) gets the image's
+// bytes as the module sent them. When only the EEPROM byte cannot be read,
+// the value the image holds is kept and note tells so.
 bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
-                             std::string& note, bool* whole = nullptr);
+                             std::string& note, bool* whole = nullptr, std::string* image = nullptr);
 
 // What the log and the message say when a configuration was not read whole.
 extern const char* const kConfigNotWholeText;
 // The question asked before such a configuration is written to a module.
 extern const char* const kWritePartialQuestion;
-// Told when such a configuration has been saved to a file: the file lacks
-// the parts skipped when it was read (source: where from, e.g. "из
-// устройства"), and nothing in the file shows it.
-std::string PartialSaveText(const std::string& path, const std::string& source);
+// A configuration not read whole is saved to a file as the image bytes it
+// was read from, so that the file reads as partially as its source did and
+// its load and write warn and ask in turn. Told when that is done: what the
+// file lacks (parts: SkippedImageParts of the image; source: where the
+// configuration was read from, e.g. "из устройства").
+std::string PartialSaveText(const std::string& path, const std::string& source,
+                            const std::vector<std::string>& parts);
+// Asked before such a save when the configuration was changed after it was
+// read: the changes cannot go into the image as it was read.
+std::string PartialSaveChangedQuestion(const std::string& source, const std::vector<std::string>& parts);
 
 // Asked when the window is closed while a configuration is being written:
 // "Да" stops the write, "Нет" (the default) lets it end before the window

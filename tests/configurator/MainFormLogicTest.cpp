@@ -46,6 +46,24 @@ std::shared_ptr<IRMConfig> RichConfig() {
   return c;
 }
 
+// RichConfig with two start-up variants, as the variant count says.
+std::shared_ptr<IRMConfig> ConfigWithTwoVariants() {
+  auto c = RichConfig();
+  for (int v = 0; v < 2; ++v)
+    c->GetGPRSVariant(v)->SetFrame(0, {std::string(8, '\x05'), "AT+CGATT=1\r", "OK\r\n"});
+  c->WriteVariants();
+  return c;
+}
+
+// Where the root's entry for a sub-section points: that section's length word.
+uint32_t RootSectionAt(const std::string& image, uint8_t id) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(image.at(i)); };
+  for (uint32_t k = 0; k < byte(4); ++k)
+    if (byte(5 + 4 * k) == id) return byte(5 + 4 * k + 2) | (byte(5 + 4 * k + 3) << 8);
+  ADD_FAILURE() << "no section " << int(id);
+  return 0;
+}
+
 // A path in the test program's own folder, removed when the program ends.
 std::string TempPath(const std::string& name) {
   static const testing::TempDir dir;
@@ -194,6 +212,46 @@ TEST(MapFile, ImagesNotReadWholeGiveWhatWasReadAndSaySo) {
     EXPECT_FALSE(whole);
     EXPECT_EQ(loaded->GetUser()->GetUserText(), c.userText);
     std::remove(path.c_str());
+  }
+}
+
+// What a partial read skipped is named, so that a save can say what its
+// file lacks.
+TEST(MapFile, TheSkippedPartsOfAnImageAreNamed) {
+  const std::string image = ImageOf(*ConfigWithTwoVariants());
+  // The second start-up variant's header no longer passes its check.
+  std::string variant = image;
+  const uint32_t second = RootSectionAt(image, 8);
+  variant[second + 2 + 2] = static_cast<char>(variant[second + 2 + 2] ^ 0x01);
+  // The user text's entry points past its section; the check byte is made
+  // right again, so only the entry is damaged.
+  std::string entry = image;
+  const uint32_t user = RootSectionAt(image, 0);
+  const uint32_t length = static_cast<uint8_t>(entry[user]) | (static_cast<uint8_t>(entry[user + 1]) << 8);
+  ASSERT_EQ(static_cast<uint8_t>(entry[user + 2 + 3]), 10);  // the first entry: item 10, the text
+  entry[user + 2 + 3 + 2] = static_cast<char>(0xF0);
+  uint8_t check = 0;
+  for (uint32_t i = 0; i + 1 < length; ++i) check ^= static_cast<uint8_t>(entry[user + 2 + i]);
+  entry[user + 2 + length - 1] = static_cast<char>(check);
+  // Sections lie in id order: the second variant comes last.
+  ASSERT_GT(second, RootSectionAt(image, 7));
+
+  struct Case {
+    const char* name;
+    std::string image;
+    std::vector<std::string> parts;
+  };
+  const Case cases[] = {
+      {"whole", image, {}},
+      {"damaged variant", variant, {"раздел 8 (вариант запуска 2)"}},
+      {"damaged entry", entry, {"параметр 10 раздела 0 (текст пользователя)"}},
+      {"entry of a type that cannot be kept", test::ImageWithSkippedItem(),
+       {"параметр 11 раздела 0 (текст пользователя)"}},
+      {"cut short", image.substr(0, image.size() - 3), {"раздел 8 (вариант запуска 2)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SkippedImageParts(c.image), c.parts);
   }
 }
 

@@ -452,25 +452,30 @@ void TForm1::ShowWaitProgress(TCustomDevice*, TExtWaitProcParams& p) {
 void TForm1::Button6Click() {
   BusyScope busy(*this);
   if (!busy.Active()) return;
-  std::string error, note;
+  std::string error, note, image;
   bool whole = true;
-  if (!ReadModuleConfiguration(Device, Config, error, note, &whole)) {
+  if (!ReadModuleConfiguration(Device, Config, error, note, &whole, &image)) {
     Log(error);
     Message(error, kCaption, MB_OK | MB_ICONERROR);
     return;
   }
   if (!note.empty()) Log(note);
-  ConfigToForm();
-  TakeConfigWhole(whole, "из устройства");
+  TakeReadConfig(whole, "из устройства", std::move(image));
 }
 
-void TForm1::TakeConfigWhole(bool whole, std::string source) {
+void TForm1::TakeReadConfig(bool whole, std::string source, std::string image) {
+  ConfigToForm();
   ConfigWhole = whole;
   ConfigSource = std::move(source);
+  ConfigImage = std::move(image);
+  readConfig_ = Config;
+  readFields_ = FormFields();
   if (whole) return;
   Log(kConfigNotWholeText);
   Message(kConfigNotWholeText, kCaption, MB_OK | MB_ICONWARNING);
 }
+
+bool TForm1::ChangedSinceRead() const { return Config != readConfig_ || FormFields() != readFields_; }
 
 void TForm1::Button5Click() {
   if (!Config) return;
@@ -495,6 +500,7 @@ void TForm1::Button5Click() {
   if (!note.empty()) Log(note);
   // The module now holds this configuration: nothing more can be lost.
   ConfigWhole = true;
+  ConfigImage.clear();
 }
 
 void TForm1::Button3Click() {
@@ -502,19 +508,33 @@ void TForm1::Button3Click() {
   BusyScope busy(*this);
   if (!busy.Active()) return;
   FormToConfig();
+  // A configuration not read whole, saved as it stands, would give a file
+  // that lacks what was skipped yet reads whole, and a later write of that
+  // file would erase the skipped parts in the module without a word. It is
+  // saved as the image bytes it was read from instead, which read as
+  // partially again; changes made since cannot go into those bytes.
+  std::vector<std::string> skipped;
+  bool asked = false;
+  if (!ConfigWhole) {
+    skipped = SkippedImageParts(ConfigImage);
+    if (ChangedSinceRead()) {
+      asked = true;
+      if (Message(PartialSaveChangedQuestion(ConfigSource, skipped), kCaption,
+                  MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        return;
+    }
+  }
   std::string path;
   if (!chooser_ || !chooser_->ChooseSave(SaveDialog, path)) return;
   std::string error;
-  if (!SaveMapFile(path, *Config, error)) {
+  if (!(ConfigWhole ? SaveMapFile(path, *Config, error) : SaveMapImage(path, ConfigImage, error))) {
     Message(error, kCaption, MB_OK | MB_ICONERROR);
     return;
   }
-  // The file holds only what was read, and nothing in it says so: once
-  // loaded again it would pass for whole.
   if (!ConfigWhole) {
-    const std::string text = PartialSaveText(path, ConfigSource);
+    const std::string text = PartialSaveText(path, ConfigSource, skipped);
     Log(text);
-    Message(text, kCaption, MB_OK | MB_ICONWARNING);
+    if (!asked) Message(text, kCaption, MB_OK | MB_ICONWARNING);
   }
 }
 
@@ -524,19 +544,19 @@ void TForm1::Button4Click() {
   std::string path;
   // A cancelled dialog changes nothing, the fields' edits included.
   if (!chooser_ || !chooser_->ChooseOpen(OpenDialog, path)) return;
-  std::string error;
+  std::string error, image;
   bool whole = true;
-  if (!LoadMapFile(path, Config, error, &whole)) {
+  if (!LoadMapFile(path, Config, error, &whole, &image)) {
     Message(error, kCaption, MB_OK | MB_ICONERROR);
     return;
   }
-  ConfigToForm();
-  TakeConfigWhole(whole, "из файла " + path);
+  TakeReadConfig(whole, "из файла " + path, std::move(image));
 }
 
 void TForm1::Btn_NewConfClick() {
   Config = CreateRMConfig(NewFERootSection());
   ConfigWhole = true;
+  ConfigImage.clear();
 }
 
 void TForm1::Button2Click() {

@@ -103,6 +103,9 @@ class TForm1 : public QWidget {
   // Where Config was read from, as the messages say it ("из устройства",
   // "из файла ...").
   std::string ConfigSource;
+  // The image bytes Config was read from, as they came (while not whole, a
+  // save writes these).
+  std::string ConfigImage;
   FileDialogRequest OpenDialog;
   FileDialogRequest SaveDialog;
 
@@ -143,7 +146,12 @@ class TForm1 : public QWidget {
   void Log(const std::string& line);
   int Message(const std::string& text, const std::string& caption, unsigned flags);
   void OpenPort();
-  void TakeConfigWhole(bool whole, std::string source);
+  // Shows a configuration just read or loaded (whole or not, from source,
+  // parsed from image).
+  void TakeReadConfig(bool whole, std::string source, std::string image);
+  // The configuration was changed since it was read (its fields or its
+  // variants).
+  bool ChangedSinceRead() const;
   int Exec(QDialog* dialog);
 
   std::string settingsFile_;
@@ -157,6 +165,8 @@ class TForm1 : public QWidget {
   std::shared_ptr<TSettingsSaveTeller> saveTeller_;
   bool busy_ = false;
   bool settingsUnreadable_ = false;
+  std::shared_ptr<IRMConfig> readConfig_;  // Config as it was read, and the fields it showed
+  TMainFields readFields_;
 };
 
 // The program's windows, created in the program's order: the main window,

@@ -78,6 +78,30 @@ std::shared_ptr<IRMConfig> StoredConfig(const devsim::RadioModule& module) {
   return CreateRMConfig(root);
 }
 
+// The image of ModuleConfig with two start-up variants, the second of which
+// no longer passes its header check, as a module with a damaged EEPROM
+// sends it: the variant count still says 2.
+std::string ImageWithDamagedSecondVariant() {
+  auto c = ModuleConfig();
+  for (int v = 0; v < 2; ++v)
+    c->GetGPRSVariant(v)->SetFrame(0, {std::string(8, '\x05'), "AT+CGATT=1\r", "OK\r\n"});
+  c->WriteVariants();
+  c->GetGPRS()->SetParams(std::string("\x02\x58\x02\x07\x01\x99", 6));
+  std::string image = ImageOf(*c);
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(image.at(i)); };
+  for (uint32_t k = 0; k < byte(4); ++k) {
+    if (byte(5 + 4 * k) != 8) continue;
+    const uint32_t at = byte(5 + 4 * k + 2) | (byte(5 + 4 * k + 3) << 8);
+    image[at + 2 + 2] = static_cast<char>(image[at + 2 + 2] ^ 0x01);  // its entry count
+  }
+  return image;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void WriteIni(const std::string& path, const std::string& port, int timeOut = 3) {
   std::ofstream(path) << "[PORT_SETTINGS]\nPORT=" << port << "\nBAUDRATE=19200\n[RM_SETTINGS]\nTIME_OUT=" << timeOut
                       << "\n";
@@ -387,19 +411,26 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   EXPECT_EQ(module.ConfigImage(), before);
 
   // Saving to a file asks nothing, but says what the file lacks, in a box
-  // and in the log: loaded again, the file reads whole.
+  // and in the log. The file holds the image as the module sent it, so it
+  // reads as partially again.
   const std::string path = TempPath("partial.map");
   *chooser = FixedFileChooser(path);
   f.SaveSchemeRxSpeedButton->click();
   ASSERT_EQ(notifier->Texts().size(), 3u);
-  EXPECT_EQ(notifier->Texts()[2], PartialSaveText(path, "из устройства"));
+  EXPECT_EQ(notifier->Texts()[2],
+            PartialSaveText(path, "из устройства", {"параметр 11 раздела 0 (текст пользователя)"}));
   EXPECT_EQ(notifier->Flags()[2], MB_OK | MB_ICONWARNING);
   EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromStdString(notifier->Texts()[2])));
   std::shared_ptr<IRMConfig> fromFile;
   std::string error;
-  bool whole = false;
+  bool whole = true;
   ASSERT_TRUE(LoadMapFile(path, fromFile, error, &whole)) << error;
-  EXPECT_TRUE(whole);
+  EXPECT_FALSE(whole);
+  {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              test::ImageWithSkippedItem());
+  }
 
   // Yes writes what was read.
   notifier->Answer = [](const std::string&, unsigned flags) { return (flags & 0x0F) == MB_YESNO ? IDYES : IDOK; };
@@ -429,9 +460,70 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   *chooser = FixedFileChooser(copy);
   f.SaveSchemeRxSpeedButton->click();
   ASSERT_EQ(notifier->Texts().size(), 2u);
-  EXPECT_EQ(notifier->Texts()[1], PartialSaveText(copy, "из файла " + path));
+  EXPECT_EQ(notifier->Texts()[1],
+            PartialSaveText(copy, "из файла " + path, {"параметр 11 раздела 0 (текст пользователя)"}));
   std::remove(path.c_str());
   std::remove(copy.c_str());
+}
+
+// A file saved from a partial read keeps what the module held: it reads as
+// partially as the module did, its load warns and its write asks, and a
+// refused write sends nothing.
+TEST_F(MainWindowTest, AFileSavedFromAPartialReadWarnsWhenLoadedAndAsksBeforeItIsWritten) {
+  const std::string damaged = ImageWithDamagedSecondVariant();
+  module.SetConfigImage(damaged);
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  ASSERT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
+  const std::string path = TempPath("variants.map");
+  *chooser = FixedFileChooser(path);
+  f.SaveSchemeRxSpeedButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 2u);
+  EXPECT_EQ(notifier->Texts()[1], PartialSaveText(path, "из устройства", {"раздел 8 (вариант запуска 2)"}));
+  EXPECT_EQ(FileBytes(path), damaged);
+
+  // The next session loads the file: told as the read was.
+  forms.reset();
+  notifier->Clear();
+  TForm1& g = Open();
+  *chooser = FixedFileChooser(path);
+  g.LoadSchemeRxSpeedButton->click();
+  ASSERT_NE(g.Config, nullptr);
+  EXPECT_FALSE(g.ConfigWhole);
+  EXPECT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
+  EXPECT_EQ(g.SE_SerialNum->value(), 1234);
+
+  // Its write asks; "Нет" sends nothing at all.
+  module.ClearRequests();
+  notifier->Answer = [](const std::string&, unsigned flags) { return (flags & 0x0F) == MB_YESNO ? IDNO : IDOK; };
+  g.SetSchemeButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 2u);
+  EXPECT_EQ(notifier->Texts()[1], kWritePartialQuestion);
+  EXPECT_TRUE(module.Requests().empty());
+  EXPECT_EQ(module.ConfigImage(), damaged);
+
+  // Changed after the load, it cannot go into a file with the image as it
+  // was read: the save asks first, and "Нет" writes no file.
+  g.SE_CUNetAddr->setValue(99);
+  const std::string changed = TempPath("variants-changed.map");
+  *chooser = FixedFileChooser(changed);
+  g.SaveSchemeRxSpeedButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 3u);
+  EXPECT_EQ(notifier->Texts()[2], PartialSaveChangedQuestion("из файла " + path, {"раздел 8 (вариант запуска 2)"}));
+  EXPECT_EQ(notifier->Flags()[2], MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+  EXPECT_NE(::access(changed.c_str(), F_OK), 0);
+  // "Да" writes the image as it was read, without the change; the log says
+  // what the file lacks.
+  notifier->Answer = [](const std::string&, unsigned) { return IDYES; };
+  g.SaveSchemeRxSpeedButton->click();
+  EXPECT_EQ(notifier->Texts().size(), 4u);
+  EXPECT_EQ(FileBytes(changed), damaged);
+  EXPECT_TRUE(g.Memo1->toPlainText().contains(QString::fromStdString(
+      PartialSaveText(changed, "из файла " + path, {"раздел 8 (вариант запуска 2)"}))));
+  EXPECT_EQ(g.SE_CUNetAddr->value(), 99);  // the window keeps the change
+  std::remove(path.c_str());
+  std::remove(changed.c_str());
 }
 
 // A settings file that cannot be read (here a FIFO under its name) is told
