@@ -220,6 +220,14 @@ bool SaveMapImage(const std::string& path, std::string_view image, std::string& 
   return error.empty();
 }
 
+std::string RestartsOutOfRangeText(int value, const std::string& source) {
+  if (value >= 0 && value <= kMaxRestartsPerDay) return {};
+  const int shown = Clamp(value, 0, kMaxRestartsPerDay);
+  return "Количество рестартов за сутки, прочитанное " + source + ", вне диапазона 0.." +
+         std::to_string(kMaxRestartsPerDay) + ": прочитано " + std::to_string(value) + ", показано " +
+         std::to_string(shown) + ", и запись в устройство запишет " + std::to_string(shown);
+}
+
 const char* const kConfigNotWholeText =
     "Конфигурация прочитана не полностью: часть образа не распознана и пропущена. "
     "Запись такой конфигурации в устройство сотрёт пропущенное.";

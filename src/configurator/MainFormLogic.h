@@ -96,6 +96,13 @@ bool SaveMapFile(const std::string& path, IRMConfig& config, std::string& error)
 // Writes image bytes as they are (an image as it was read), the same way.
 bool SaveMapImage(const std::string& path, std::string_view image, std::string& error);
 
+// The restarts per day the window shows and a write stores: 0 to this.
+inline constexpr int kMaxRestartsPerDay = 24;
+// Told in the log when a configuration read (source: where from, e.g. "из
+// устройства") gives restarts per day beyond kMaxRestartsPerDay: the value
+// read and the value shown, which a write then stores. Empty when it fits.
+std::string RestartsOutOfRangeText(int value, const std::string& source);
+
 // "Чтение с устройства": reads the module's configuration into a new one and
 // takes the restarts per day from the raw EEPROM byte. False, with the
 // reason, when the image cannot be read or nothing of it parses; config is

@@ -470,6 +470,10 @@ void TForm1::TakeReadConfig(bool whole, std::string source, std::string image) {
   ConfigImage = std::move(image);
   readConfig_ = Config;
   readFields_ = FormFields();
+  // The field shows the nearer bound, and a write would store it.
+  if (const std::string range = RestartsOutOfRangeText(Config->GetModemSettings()->GetRestartsPerDay(), ConfigSource);
+      !range.empty())
+    Log(range);
   if (whole) return;
   Log(kConfigNotWholeText);
   Message(kConfigNotWholeText, kCaption, MB_OK | MB_ICONWARNING);

@@ -147,7 +147,7 @@ class TForm1 : public QWidget {
   int Message(const std::string& text, const std::string& caption, unsigned flags);
   void OpenPort();
   // Shows a configuration just read or loaded (whole or not, from source,
-  // parsed from image).
+  // parsed from image) and tells what the fields cannot show of it.
   void TakeReadConfig(bool whole, std::string source, std::string image);
   // The configuration was changed since it was read (its fields or its
   // variants).

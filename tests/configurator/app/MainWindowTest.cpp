@@ -526,6 +526,38 @@ TEST_F(MainWindowTest, AFileSavedFromAPartialReadWarnsWhenLoadedAndAsksBeforeItI
   std::remove(changed.c_str());
 }
 
+// A restarts-per-day byte the field cannot show is told in the log when
+// read, from the module or a file: the value read and the value shown.
+TEST_F(MainWindowTest, RestartsPerDayBeyondTheFieldAreToldWhenRead) {
+  module.WriteEEPROM(kRestartsPerDayAddress, "\xA0");  // 160
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  EXPECT_EQ(f.SE_RestartCout->value(), 24);
+  const std::string fromModule = RestartsOutOfRangeText(160, "из устройства");
+  EXPECT_NE(fromModule.find("160"), std::string::npos);
+  EXPECT_NE(fromModule.find("показано 24"), std::string::npos);
+  EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromStdString(fromModule)));
+
+  auto c = ModuleConfig();
+  c->GetModemSettings()->SetRestartsPerDay(25);
+  const std::string path = TempPath("restarts.map");
+  std::ofstream(path, std::ios::binary) << ImageOf(*c);
+  *chooser = FixedFileChooser(path);
+  f.LoadSchemeRxSpeedButton->click();
+  EXPECT_EQ(f.SE_RestartCout->value(), 24);
+  EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromStdString(RestartsOutOfRangeText(25, "из файла " + path))));
+
+  // A value the field shows says nothing.
+  module.WriteEEPROM(kRestartsPerDayAddress, "\x18");
+  f.Memo1->clear();
+  f.GetSchemeButton->click();
+  EXPECT_EQ(f.SE_RestartCout->value(), 24);
+  EXPECT_FALSE(f.Memo1->toPlainText().contains(QString::fromUtf8("вне диапазона")));
+  EXPECT_TRUE(notifier->Texts().empty());
+  std::remove(path.c_str());
+}
+
 // A settings file that cannot be read (here a FIFO under its name) is told
 // once, in the log, and no window saves over it, even once it reads.
 TEST_F(MainWindowTest, AnUnreadableSettingsFileIsToldOnceAndNotSavedOver) {
