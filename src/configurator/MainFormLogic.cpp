@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "configurator/TermLogic.h"
+#include "core/HexText.h"
 #include "platform/RegularFile.h"
 
 namespace zem {
@@ -295,17 +296,52 @@ bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config
   return true;
 }
 
+namespace {
+
+// The memory-area command of the module's protocol.
+constexpr uint8_t kMemoryAreaCommand = 0x40;
+
+// A request that writes the configuration area or its size: once one has
+// gone out, the module may hold part of the new image.
+bool WritesConfigurationArea(const std::string& request) {
+  const std::string head = HexToBytesLoose(std::string_view(request).substr(0, 6));
+  return head.size() == 3 && static_cast<uint8_t>(head[0]) == kMemoryAreaCommand &&
+         (static_cast<uint8_t>(head[1]) == rmMemConfig || static_cast<uint8_t>(head[1]) == rmMemConfigSize) &&
+         static_cast<uint8_t>(head[2]) == rmOpWrite;
+}
+
+}  // namespace
+
+std::string WriteFailureText(const TResultCode& result, bool sent) {
+  std::string text = "Не удалось записать конфигурацию: " +
+                     (result.Code == rcOK.Code ? std::string("образ не строится") : result.Text);
+  if (sent && result.Text.find(kRMMayHoldIncompleteConfiguration) == std::string::npos)
+    text.append(": ").append(kRMMayHoldIncompleteConfiguration);
+  return text;
+}
+
 bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>& config, std::string& error,
-                              std::string& note) {
-  note.clear();
-  if (!device.WriteConfiguration(config)) {
-    const TResultCode r = device.LastResult();
-    error = "Не удалось записать конфигурацию: " + (r.Code == rcOK.Code ? std::string("образ не строится") : r.Text);
+                              std::string& restartsError) {
+  restartsError.clear();
+  // Whether any of the image went out: a write refused before that (an
+  // image that does not build, a stop during the service mode) leaves the
+  // module's configuration as it was.
+  bool sent = false;
+  TDeviceListener watch;
+  watch.OnSendPacket = [&sent](TCustomDevice*, const std::string&, const std::string& request) {
+    if (WritesConfigurationArea(request)) sent = true;
+  };
+  watch.SetDevice(&device);
+  const bool written = device.WriteConfiguration(config);
+  watch.SetDevice(nullptr);
+  if (!written) {
+    error = WriteFailureText(device.LastResult(), sent);
     return false;
   }
   const std::string byte(1, static_cast<char>(config->GetModemSettings()->GetRestartsPerDay()));
   if (!device.WriteEEPROM(kRestartsPerDayAddress, 1, byte))
-    note = "Не удалось записать количество рестартов за сутки: " + device.LastResult().Text;
+    restartsError = "Конфигурация записана, но не удалось записать количество рестартов за сутки: " +
+                    device.LastResult().Text;
   device.Restart();
   return true;
 }

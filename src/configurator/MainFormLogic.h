@@ -134,10 +134,16 @@ std::string PartialSaveChangedQuestion(const std::string& source, const std::vec
 extern const char* const kCloseDuringWriteQuestion;
 
 // "Запись в устройство": writes the configuration; once that succeeded, the
-// restarts per day as the raw EEPROM byte (its outcome only noted) and the
-// restart. False, with the reason, when the configuration was not written.
+// restarts per day as the raw EEPROM byte and the restart. False, with the
+// reason, when the configuration was not written: WriteFailureText. When
+// only the EEPROM byte could not be written, restartsError tells so (the
+// window tells it in a box as well as in the log).
 bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>& config, std::string& error,
-                              std::string& note);
+                              std::string& restartsError);
+// The reason a configuration write failed (result: the device's LastResult)
+// and, once any of the image had gone to the module (sent), that the module
+// may hold an incomplete configuration, unless the result says so already.
+std::string WriteFailureText(const TResultCode& result, bool sent);
 
 // Tells the settings saves that fail. The windows that keep their settings
 // in the program's one file save it one after the other when the program

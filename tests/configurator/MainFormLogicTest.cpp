@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "core/Port.h"
@@ -477,6 +478,100 @@ TEST(ModuleLogic, FailuresKeepTheConfigurationAndWriteNothingMore) {
     EXPECT_FALSE(r.command.size() > 2 && static_cast<uint8_t>(r.command[0]) == 0x40 &&
                  static_cast<uint8_t>(r.command[1]) == 133 && static_cast<uint8_t>(r.command[2]) == 1)
         << "EEPROM written after a failed write";
+}
+
+// The module's requests held a write of its configuration area or size.
+bool ConfigAreaWritten(const devsim::RadioModule& module) {
+  for (const auto& r : module.Requests())
+    if (r.command.size() > 2 && static_cast<uint8_t>(r.command[0]) == 0x40 &&
+        (static_cast<uint8_t>(r.command[1]) == rmMemConfig || static_cast<uint8_t>(r.command[1]) == rmMemConfigSize) &&
+        static_cast<uint8_t>(r.command[2]) == rmOpWrite)
+      return true;
+  return false;
+}
+
+// A failed write says that the module may hold an incomplete configuration
+// once any of the image went out to it, and only then: a write refused
+// before (an image that does not build, a stop during the service mode)
+// left the module's configuration as it was.
+TEST(ModuleLogic, AFailedWriteSaysWhetherTheModuleMayHoldPartOfTheImage) {
+  auto tooLarge = CreateRMConfig(NewFERootSection());
+  for (uint8_t id = 0; id < 17; ++id) tooLarge->GetRoot()->FindSection(0, true)->SetString(id, std::string(4000, 'a'));
+  struct Case {
+    const char* name;
+    std::shared_ptr<IRMConfig> config;
+    std::function<void(ModuleRig&)> arrange;
+    bool mayHoldPart;
+    const char* reason = "";  // a part of the reason the text gives
+  };
+  const Case cases[] = {
+      {"the image does not build", tooLarge, [](ModuleRig&) {}, false},
+      {"stopped during the service mode", RichConfig(),
+       [](ModuleRig& rig) {
+         rig.module.SetFaults(Silent(1));
+         rig.rm.ExternalWaitProc2 = [&rig](TCustomDevice*, TExtWaitProcParams&) { rig.rm.Stop(); };
+       },
+       false},
+      {"refused by the module",
+       RichConfig(),
+       [](ModuleRig& rig) {
+         devsim::RadioModule::Faults denied;
+         denied.status = 80;
+         rig.module.SetFaults(denied);
+       },
+       true},
+      {"the read-back of a write on a line out of step fails", RichConfig(),
+       [](ModuleRig& rig) {
+         // An answer nobody asked for came in a block of its own: the
+         // write must confirm itself by reading back.
+         rig.port.Ledger().BlockArrived();
+         rig.port.Ledger().AnswerArrived(&rig.rm);
+         ASSERT_TRUE(rig.port.Ledger().OutOfStep());
+         rig.rm.OnAction = [&rig](TCustomDevice*, uint8_t, const std::string& text, int32_t, uint8_t) {
+           if (text == "Чтение конфигурации") rig.module.SetFaults(Silent(100));
+         };
+       },
+       true, "записанную конфигурацию не удалось прочитать обратно"},
+      {"silence during the image", RichConfig(),
+       [](ModuleRig& rig) {
+         rig.rm.OnAction = [&rig](TCustomDevice*, uint8_t, const std::string& text, int32_t, uint8_t) {
+           const std::string dataWrite = MemOperationCaption(rmOpWrite) + " \"" + MemTypeName(rmMemConfig) + "\"";
+           if (text.rfind(dataWrite, 0) == 0) rig.module.SetFaults(Silent(100));
+         };
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleRig rig;
+    rig.rm.SetTimeOutMs(300);
+    const std::string before = ImageOf(*NewConfig());
+    rig.module.SetConfigImage(before);
+    c.arrange(rig);
+    std::string error, restartsError;
+    EXPECT_FALSE(WriteModuleConfiguration(rig.rm, c.config, error, restartsError));
+    EXPECT_EQ(error.rfind("Не удалось записать конфигурацию: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    const size_t said = error.find(kRMMayHoldIncompleteConfiguration);
+    EXPECT_EQ(said != std::string::npos, c.mayHoldPart) << error;
+    if (said != std::string::npos) {
+      EXPECT_EQ(error.rfind(kRMMayHoldIncompleteConfiguration), said) << error;  // said once
+    }
+    EXPECT_EQ(ConfigAreaWritten(rig.module), c.mayHoldPart);
+    if (!c.mayHoldPart) {
+      EXPECT_EQ(rig.module.ConfigImage(), before);
+    }
+    EXPECT_EQ(rig.module.Restarts(), 0);
+  }
+
+  // Where the library's reason says it already, it is not said twice.
+  const std::string reason = std::string("нет ответа от устройства: ") + kRMMayHoldIncompleteConfiguration;
+  EXPECT_EQ(WriteFailureText({rcNoAnswer.Code, reason}, true), "Не удалось записать конфигурацию: " + reason);
+  EXPECT_EQ(WriteFailureText(rcNoAnswer, true),
+            std::string("Не удалось записать конфигурацию: нет ответа от устройства: ") +
+                kRMMayHoldIncompleteConfiguration);
+  EXPECT_EQ(WriteFailureText(rcBadParameters, false),
+            "Не удалось записать конфигурацию: некорректные значения входных параметров");
 }
 
 }  // namespace

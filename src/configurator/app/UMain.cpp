@@ -492,19 +492,22 @@ void TForm1::Button5Click() {
     return;
   if (closePending_) return;  // closed while the question was shown
   FormToConfig();
-  std::string error, note;
+  std::string error, restartsError;
   writing_ = true;
-  const bool written = WriteModuleConfiguration(Device, Config, error, note);
+  const bool written = WriteModuleConfiguration(Device, Config, error, restartsError);
   writing_ = false;
   if (!written) {
     Log(error);
     Message(error, kCaption, MB_OK | MB_ICONERROR);
     return;
   }
-  if (!note.empty()) Log(note);
   // The module now holds this configuration: nothing more can be lost.
   ConfigWhole = true;
   ConfigImage.clear();
+  if (!restartsError.empty()) {
+    Log(restartsError);
+    Message(restartsError, kCaption, MB_OK | MB_ICONWARNING);
+  }
 }
 
 void TForm1::Button3Click() {

@@ -558,6 +558,35 @@ TEST_F(MainWindowTest, RestartsPerDayBeyondTheFieldAreToldWhenRead) {
   std::remove(path.c_str());
 }
 
+// The configuration is written but the restarts-per-day byte is not: told
+// in a box as well as in the log.
+TEST_F(MainWindowTest, ARestartsByteNotWrittenAfterTheConfigurationIsToldInABox) {
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  f.Device.SetTimeOutMs(500);
+  f.SE_CUNetAddr->setValue(55);
+  TDeviceListener denyEeprom;
+  denyEeprom.OnAction = [this](TCustomDevice*, uint8_t, const std::string& text, int32_t, uint8_t) {
+    if (text.rfind(MemOperationCaption(rmOpWrite), 0) == 0 && text.find(MemTypeName(rmMemPureEEPROM)) != std::string::npos) {
+      devsim::RadioModule::Faults denied;
+      denied.status = 80;
+      module.SetFaults(denied);
+    }
+  };
+  denyEeprom.SetDevice(&f.Device);
+  f.SetSchemeButton->click();
+  denyEeprom.SetDevice(nullptr);
+  module.SetFaults({});
+  EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 55);
+  ASSERT_EQ(notifier->Texts().size(), 1u);
+  const std::string text = notifier->Texts()[0];
+  EXPECT_EQ(text.rfind("Конфигурация записана, но не удалось записать количество рестартов за сутки: ", 0), 0u) << text;
+  EXPECT_NE(text.find("Доступ запрещен"), std::string::npos) << text;
+  EXPECT_EQ(notifier->Flags()[0], MB_OK | MB_ICONWARNING);
+  EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromStdString(text)));
+}
+
 // A settings file that cannot be read (here a FIFO under its name) is told
 // once, in the log, and no window saves over it, even once it reads.
 TEST_F(MainWindowTest, AnUnreadableSettingsFileIsToldOnceAndNotSavedOver) {
