@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "common/WaitUntil.h"
@@ -174,6 +176,11 @@ TEST(DevsimFaults, ADelayedAnswerGoesOutWithTheTickOnceDue) {
     const auto heard = steady_clock::now();
     s.device->Receive(s.request, line);
     s.device->Receive(s.request, line);
+    // The transport is told when to tick for the first one.
+    const std::optional<steady_clock::time_point> due = s.device->NextDue();
+    ASSERT_TRUE(due);
+    EXPECT_GE(*due, heard + kDelay);
+    EXPECT_LE(*due, steady_clock::now() + kDelay);
     s.device->Tick(line);
     if (steady_clock::now() - heard < kDelay) {
       EXPECT_TRUE(line.pieces.empty());
@@ -184,37 +191,112 @@ TEST(DevsimFaults, ADelayedAnswerGoesOutWithTheTickOnceDue) {
     }));
     EXPECT_GE(steady_clock::now() - heard, kDelay);
     EXPECT_EQ(line.Take(), (std::vector<std::string>{s.answer, s.answer}));
+    EXPECT_FALSE(s.device->NextDue());
   }
 }
 
-// A request met with silence is heard but not done: the device is as if it
-// never came, and the next one is done.
+// Every device counts requests and answers alike: a request never heard,
+// a delay per answer (a silent request is no answer), an answer held until
+// the next request, an answer sent twice. What goes out right after each
+// request and whether something held is then due at a time, and what the
+// ticks send after the last request.
+TEST(DevsimFaults, EveryDeviceCountsRequestsAndAnswersAlike) {
+  using namespace std::chrono;
+  struct After {
+    size_t answers;
+    bool due;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Faults&)> set;
+    std::vector<After> requests;
+    size_t later;  // answers the ticks send after the last request
+  };
+  const Case cases[] = {
+      {"the second request never heard", [](Faults& f) { f.unheard = {1}; }, {{1, false}, {0, false}, {1, false}}, 0},
+      {"a request never heard does not count silence down",
+       [](Faults& f) {
+         f.unheard = {0};
+         f.silent = 1;
+       },
+       {{0, false}, {0, false}, {1, false}},
+       0},
+      {"the delay list counts answers, not requests",
+       [](Faults& f) {
+         f.silent = 1;
+         f.delays = {0ms};
+         f.answerDelay = hours(1);
+       },
+       {{0, false}, {1, false}, {0, true}},
+       0},
+      {"held until the next request, then first", [](Faults& f) { f.holdUntilNext = 1; }, {{0, false}, {0, true}}, 2},
+      {"held past a request never heard",
+       [](Faults& f) {
+         f.holdUntilNext = 1;
+         f.unheard = {1};
+       },
+       {{0, false}, {0, false}, {0, true}},
+       2},
+      {"sent twice, the next answer behind the copy", [](Faults& f) { f.twice = 1; }, {{1, true}, {0, true}}, 2},
+  };
+  for (const Case& c : cases) {
+    for (const Subject& s : Subjects()) {
+      SCOPED_TRACE(std::string(c.what) + " / " + s.name);
+      Faults f;
+      c.set(f);
+      s.setFaults(f);
+      PiecesLine line;
+      for (size_t i = 0; i < c.requests.size(); ++i) {
+        SCOPED_TRACE("request " + std::to_string(i));
+        s.device->Receive(s.request, line);
+        EXPECT_EQ(line.Take(), std::vector<std::string>(c.requests[i].answers, s.answer));
+        EXPECT_EQ(s.device->NextDue().has_value(), c.requests[i].due);
+      }
+      if (c.later == 0) continue;
+      ASSERT_TRUE(testing::WaitUntil([&] {
+        s.device->Tick(line);
+        return line.pieces.size() >= c.later;
+      }));
+      EXPECT_EQ(line.Take(), std::vector<std::string>(c.later, s.answer));
+    }
+  }
+}
+
+// A request met with silence, or never heard, is listed but not done: the
+// device is as if it never came, and the next one is done.
 TEST(DevsimFaults, ASilentRequestIsNotDone) {
-  PiecesLine line;
+  for (const bool unheard : {false, true}) {
+    SCOPED_TRACE(unheard ? "never heard" : "silent");
+    PiecesLine line;
+    Faults lost;
+    if (unheard) lost.unheard = {0};
+    else lost.silent = 1;
 
-  ControllerDevice controller(ControllerDevice::Model::k73002, 1);
-  ControllerDevice::Faults cf;
-  cf.silent = 1;
-  controller.SetFaults(cf);
-  const std::string setClock = BuildPacketFrame("\x01\x05\x02\x10\x20\x08\x15\x07\x25"s);
-  controller.Receive(setClock, line);
-  EXPECT_TRUE(line.Take().empty());
-  EXPECT_EQ(controller.Requests().size(), 1u);
-  EXPECT_EQ(controller.Clock(), (std::vector<int>{0, 0, 12, 1, 1, 24}));
-  controller.Receive(setClock, line);
-  EXPECT_EQ(line.Take().size(), 1u);
-  EXPECT_EQ(controller.Clock(), (std::vector<int>{10, 20, 8, 15, 7, 25}));
+    ControllerDevice controller(ControllerDevice::Model::k73002, 1);
+    ControllerDevice::Faults cf;
+    static_cast<Faults&>(cf) = lost;
+    controller.SetFaults(cf);
+    const std::string setClock = BuildPacketFrame("\x01\x05\x02\x10\x20\x08\x15\x07\x25"s);
+    controller.Receive(setClock, line);
+    EXPECT_TRUE(line.Take().empty());
+    EXPECT_EQ(controller.Requests().size(), 1u);
+    EXPECT_EQ(controller.Clock(), (std::vector<int>{0, 0, 12, 1, 1, 24}));
+    controller.Receive(setClock, line);
+    EXPECT_EQ(line.Take().size(), 1u);
+    EXPECT_EQ(controller.Clock(), (std::vector<int>{10, 20, 8, 15, 7, 25}));
 
-  RadioModule radio(1);
-  RadioModule::Faults rf;
-  rf.silent = 1;
-  radio.SetFaults(rf);
-  const std::string restart = BuildPacketFrame("\x01\x42\xE3"s);  // never answered
-  radio.Receive(restart, line);
-  EXPECT_EQ(radio.Restarts(), 0);
-  radio.Receive(restart, line);
-  EXPECT_EQ(radio.Restarts(), 1);
-  EXPECT_TRUE(line.Take().empty());
+    RadioModule radio(1);
+    RadioModule::Faults rf;
+    static_cast<Faults&>(rf) = lost;
+    radio.SetFaults(rf);
+    const std::string restart = BuildPacketFrame("\x01\x42\xE3"s);  // never answered
+    radio.Receive(restart, line);
+    EXPECT_EQ(radio.Restarts(), 0);
+    EXPECT_EQ(radio.Requests().size(), 1u);
+    radio.Receive(restart, line);
+    EXPECT_EQ(radio.Restarts(), 1);
+    EXPECT_TRUE(line.Take().empty());
+  }
 }
 
 // The boot loader's switch to high speed ("EA") happens after its answer,

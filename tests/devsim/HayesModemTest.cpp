@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace zem::devsim {
@@ -27,7 +28,9 @@ class Recorder : public Device {
     got.append(bytes);
     if (bytes == "BYE") line.HangUp();
   }
+  std::optional<std::chrono::steady_clock::time_point> NextDue() const override { return due; }
   std::string got;
+  std::optional<std::chrono::steady_clock::time_point> due;
 };
 
 class HayesModemTest : public ::testing::Test {
@@ -118,6 +121,20 @@ TEST_F(HayesModemTest, KeyDuringDialAndDeviceHangUp) {
   EXPECT_EQ(line.Take(), "\r\nNO CARRIER\r\n");
   EXPECT_FALSE(modem.Connected());
   EXPECT_FALSE(line.hungUp);  // the modem stays; only the carrier went
+}
+
+// The transport ticks the device behind when it is due only while the modem
+// is on line: in command mode the modem does not tick it at all.
+TEST_F(HayesModemTest, DueOnlyWhileOnLine) {
+  inner.due = std::chrono::steady_clock::now() + 37ms;
+  EXPECT_FALSE(modem.NextDue());
+  Connect();
+  EXPECT_EQ(modem.NextDue(), inner.due);
+  Idle(30ms);
+  modem.Receive("+++", line);
+  Idle(40ms);
+  ASSERT_FALSE(modem.OnLine());
+  EXPECT_FALSE(modem.NextDue());
 }
 
 }  // namespace

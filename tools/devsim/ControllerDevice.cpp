@@ -91,7 +91,7 @@ void ControllerDevice::HandleFrame(const Request& r, Line& line) {
     std::lock_guard lock(mu_);
     requests_.push_back(r);
     if (r.deviceId != deviceId_ && r.deviceId != 0xFF) return;
-    if (TakeSilence(faults_)) return;
+    if (TakeRequest(faults_, held_)) return;
     bool answer = true;
     std::string reply = Answer(r, answer);  // status byte + data
     if (!answer) return;
@@ -302,5 +302,7 @@ std::string ControllerDevice::Password() const { std::lock_guard l(mu_); return 
 void ControllerDevice::ClearRequests() { std::lock_guard l(mu_); requests_.clear(); }
 
 void ControllerDevice::Tick(Line& line) { held_.SendDue(line); }
+
+std::optional<std::chrono::steady_clock::time_point> ControllerDevice::NextDue() const { return held_.NextDue(); }
 
 }  // namespace zem::devsim

@@ -8,6 +8,7 @@
 // Tests configure it through the setters and read what it received; both are
 // safe while a transport feeds it from its own thread.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -43,8 +44,9 @@ class ControllerDevice : public Device {
   explicit ControllerDevice(Model model, uint8_t deviceId = 1);
 
   void Receive(std::string_view bytes, Line& line) override;
-  // Sends the answers that a delay held back, once due.
+  // Sends the answers that the faults held back, once due.
   void Tick(Line& line) override;
+  std::optional<std::chrono::steady_clock::time_point> NextDue() const override;
 
   // Configuration.
   void SetDeviceId(uint8_t id);
@@ -97,7 +99,7 @@ class ControllerDevice : public Device {
   bool MemWrite(int kind, uint32_t address, std::string_view bytes);
 
   mutable std::mutex mu_;
-  HeldAnswers held_;  // answers a delay holds back (a lock of its own)
+  HeldAnswers held_;  // answers the faults hold back (a lock of its own)
   Model model_;
   uint8_t deviceId_;
   FrameInput input_{65536, true};  // a flood of garbage is dropped, not kept

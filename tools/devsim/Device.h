@@ -8,8 +8,11 @@
 //
 // Transports call a Device from their own thread, one call at a time.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,8 +42,26 @@ class Device {
   // 0 means any speed.
   virtual uint32_t DeviceSpeed() const { return 0; }
   // Called by the transport roughly every 10 ms, for devices that act on
-  // their own (delayed answers, restarts). Default: nothing.
+  // their own (delayed answers, restarts), and as soon as NextDue comes.
+  // Default: nothing.
   virtual void Tick(Line& line) { (void)line; }
+  // When the device wants its next Tick sooner than the regular one (an
+  // answer held back falls due), so that a timed answer leaves within about
+  // a millisecond of its time; none: the regular tick will do. A Tick at or
+  // after that time does what was due, so the next one reported is later.
+  // Default: none.
+  virtual std::optional<std::chrono::steady_clock::time_point> NextDue() const { return std::nullopt; }
 };
+
+// How long a transport may wait for input before it ticks the device: until
+// the regular tick or the device's NextDue, whichever is first (zero when
+// it has passed), for ppoll.
+inline timespec TickWait(const Device& device, std::chrono::steady_clock::time_point regular) {
+  std::chrono::steady_clock::time_point at = regular;
+  if (const auto due = device.NextDue(); due && *due < at) at = *due;
+  const auto ns = std::max(std::chrono::nanoseconds(0),
+                           std::chrono::duration_cast<std::chrono::nanoseconds>(at - std::chrono::steady_clock::now()));
+  return {static_cast<time_t>(ns.count() / 1'000'000'000), static_cast<long>(ns.count() % 1'000'000'000)};
+}
 
 }  // namespace zem::devsim

@@ -1,5 +1,7 @@
 #include "devsim/Faults.h"
 
+#include <algorithm>
+
 namespace zem::devsim {
 
 namespace {
@@ -14,7 +16,12 @@ bool Take(int& count) {
 
 }  // namespace
 
-bool TakeSilence(Faults& faults) { return Take(faults.silent); }
+bool TakeRequest(Faults& faults, HeldAnswers& held) {
+  const int index = faults.counted.requests++;
+  if (faults.unheard.count(index) != 0) return true;
+  held.RequestHeard();
+  return Take(faults.silent);
+}
 
 void ApplyStatus(const Faults& faults, uint8_t& status, std::string& data) {
   if (!faults.status) return;
@@ -30,7 +37,10 @@ Outgoing FrameAnswer(Faults& faults, const AnswerFramer& frame) {
   if (Take(faults.foreignFirst)) out.bytes += frame(AnswerCopy::kForeign);
   out.bytes += frame(Take(faults.badCheck) ? AnswerCopy::kBadCheck : AnswerCopy::kTrue);
   out.split = Take(faults.splitBytes);
-  out.delay = faults.answerDelay;
+  const auto index = static_cast<size_t>(faults.counted.answers++);
+  out.delay = index < faults.delays.size() ? faults.delays[index] : faults.answerDelay;
+  if (Take(faults.holdUntilNext)) out.afterNext = faults.holdAfterNext;
+  if (Take(faults.twice)) out.copyAfter = faults.copyDelay;
   return out;
 }
 
@@ -46,12 +56,22 @@ void HeldAnswers::Send(const Outgoing& out, Line& line) {
   {
     std::lock_guard lock(mu_);
     // Behind an answer still held, even an undelayed one waits its turn.
-    if (out.delay.count() > 0 || !held_.empty()) {
-      held_.emplace_back(Clock::now() + out.delay, out);
+    if (out.delay.count() > 0 || out.afterNext || !held_.empty()) {
+      held_.push_back({Clock::now() + out.delay, out.afterNext.has_value(), out});
       return;
     }
   }
-  SendOutgoing(out, line);
+  SendNow(out, line);
+}
+
+void HeldAnswers::RequestHeard() {
+  const Clock::time_point now = Clock::now();
+  std::lock_guard lock(mu_);
+  for (Held& h : held_) {
+    if (!h.waiting) continue;
+    h.waiting = false;
+    h.due = std::max(h.due, now + *h.out.afterNext);
+  }
 }
 
 void HeldAnswers::SendDue(Line& line) {
@@ -59,12 +79,29 @@ void HeldAnswers::SendDue(Line& line) {
     Outgoing out;
     {
       std::lock_guard lock(mu_);
-      if (held_.empty() || held_.front().first > Clock::now()) return;
-      out = std::move(held_.front().second);
+      if (held_.empty() || held_.front().waiting || held_.front().due > Clock::now()) return;
+      out = std::move(held_.front().out);
       held_.pop_front();
     }
-    SendOutgoing(out, line);
+    SendNow(out, line);
   }
+}
+
+std::optional<HeldAnswers::Clock::time_point> HeldAnswers::NextDue() const {
+  std::lock_guard lock(mu_);
+  if (held_.empty() || held_.front().waiting) return std::nullopt;
+  return held_.front().due;
+}
+
+void HeldAnswers::SendNow(const Outgoing& out, Line& line) {
+  SendOutgoing(out, line);
+  if (!out.copyAfter) return;
+  Outgoing copy;
+  copy.bytes = out.bytes;
+  copy.split = out.split;
+  std::lock_guard lock(mu_);
+  // Its place is right behind its answer: ahead of every answer after it.
+  held_.push_front({Clock::now() + *out.copyAfter, false, std::move(copy)});
 }
 
 }  // namespace zem::devsim

@@ -63,4 +63,11 @@ void HandshakeBroker::Tick(Line& line) {
   if (target) target->Tick(line);
 }
 
+std::optional<std::chrono::steady_clock::time_point> HandshakeBroker::NextDue() const {
+  std::unique_lock lk(mu_);
+  Device* target = relay_;
+  lk.unlock();
+  return target ? target->NextDue() : std::nullopt;
+}
+
 }  // namespace zem::devsim

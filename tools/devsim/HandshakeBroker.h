@@ -6,8 +6,10 @@
 // unknown number (or anything else) is answered "REFUSED\r\n" and the
 // connection is dropped.
 
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "devsim/Device.h"
@@ -29,6 +31,8 @@ class HandshakeBroker : public Device, public ConnectionAware {
   void Connected(Line& line) override;
   void Receive(std::string_view bytes, Line& line) override;
   void Tick(Line& line) override;
+  // The relayed device's, once a connection is relayed.
+  std::optional<std::chrono::steady_clock::time_point> NextDue() const override;
 
  private:
   mutable std::mutex mu_;

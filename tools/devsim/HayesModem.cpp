@@ -217,4 +217,10 @@ void HayesModem::Tick(Line& line) {
   }
 }
 
+std::optional<std::chrono::steady_clock::time_point> HayesModem::NextDue() const {
+  std::lock_guard lk(mu_);
+  if (!onLine_) return std::nullopt;
+  return inner_.NextDue();
+}
+
 }  // namespace zem::devsim

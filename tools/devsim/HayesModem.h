@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "devsim/Device.h"
@@ -41,6 +42,8 @@ class HayesModem : public Device, public ConnectionAware {
   void Connected(Line& line) override;
   void Receive(std::string_view bytes, Line& line) override;
   void Tick(Line& line) override;
+  // The device behind's, while on line (only then is it ticked).
+  std::optional<std::chrono::steady_clock::time_point> NextDue() const override;
 
  private:
   class DataLine;

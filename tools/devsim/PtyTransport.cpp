@@ -104,13 +104,11 @@ void PtyTransport::Run() {
       std::lock_guard lock(FOutLock);
       pending = !FOut.empty();
     }
-    auto now = Clock::now();
-    int wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - now).count());
-    if (wait < 0) wait = 0;
-    if (pending && FOptions.Pace) wait = std::min(wait, 1);
+    timespec wait = TickWait(FDevice, nextTick);
+    if (pending && FOptions.Pace && (wait.tv_sec > 0 || wait.tv_nsec > 1'000'000)) wait = {0, 1'000'000};
     pollfd p[2] = {{FMaster, static_cast<short>(POLLIN | (pending && !FOptions.Pace ? POLLOUT : 0)), 0},
                    {FWake.Fd(), POLLIN, 0}};
-    ::poll(p, 2, wait);
+    ::ppoll(p, 2, &wait, nullptr);
     if (p[1].revents) FWake.Drain();
     if (p[0].revents & POLLIN) {
       ssize_t n = ::read(FMaster, buf, sizeof buf);
@@ -120,10 +118,11 @@ void PtyTransport::Run() {
         else FDropped.fetch_add(static_cast<size_t>(n));
       }
     }
-    now = Clock::now();
-    if (now >= nextTick) {
+    const auto now = Clock::now();
+    const auto due = FDevice.NextDue();
+    if (now >= nextTick || (due && now >= *due)) {
       FDevice.Tick(*this);
-      nextTick = now + std::chrono::milliseconds(10);
+      if (now >= nextTick) nextTick = now + std::chrono::milliseconds(10);
     }
     if (!FHangUp.load()) Flush(Clock::now());
   }

@@ -4,8 +4,9 @@
 // program opens the slave path (Path()). The transport runs its own thread:
 // it hands the program's bytes to the device only when the speed the program
 // set on the line equals the device's speed (or the device takes any), calls
-// Tick about every 10 ms, and can pace what the device sends at the line
-// rate. HangUp closes the master, which the program sees as a lost line.
+// Tick about every 10 ms and when the device's NextDue comes, and can pace
+// what the device sends at the line rate. HangUp closes the master, which
+// the program sees as a lost line.
 
 #include <atomic>
 #include <chrono>

@@ -138,7 +138,7 @@ void RadioModule::Handle(const Request& r, Line& line) {
     std::lock_guard l(mu_);
     requests_.push_back(r);
     if (r.address != address_ && r.address != 255) return;
-    if (TakeSilence(faults_)) return;
+    if (TakeRequest(faults_, held_)) return;
     if (!Answer(r, result, data)) return;
     ApplyStatus(faults_, result, data);
   }
@@ -257,5 +257,7 @@ void RadioModule::SendAnswer(const Request& r, uint8_t result, const std::string
 }
 
 void RadioModule::Tick(Line& line) { held_.SendDue(line); }
+
+std::optional<std::chrono::steady_clock::time_point> RadioModule::NextDue() const { return held_.NextDue(); }
 
 }  // namespace zem::devsim

@@ -8,8 +8,10 @@
 // Tests configure it through the setters and read what it received; both are
 // safe while a transport feeds it from its own thread.
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,8 +46,9 @@ class RadioModule : public Device {
   explicit RadioModule(uint8_t address = 1);
 
   void Receive(std::string_view bytes, Line& line) override;
-  // Sends the answers that a delay held back, once due.
+  // Sends the answers that the faults held back, once due.
   void Tick(Line& line) override;
+  std::optional<std::chrono::steady_clock::time_point> NextDue() const override;
   uint32_t DeviceSpeed() const override;
 
   // Configuration.
@@ -72,7 +75,7 @@ class RadioModule : public Device {
   void SendAnswer(const Request& r, uint8_t result, const std::string& data, Line& line);
 
   mutable std::mutex mu_;
-  HeldAnswers held_;  // answers a delay holds back (a lock of its own)
+  HeldAnswers held_;  // answers the faults hold back (a lock of its own)
   uint8_t address_;
   uint32_t speed_ = 0;
   FrameInput input_{16384, true};

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -17,7 +18,9 @@ namespace zem::devsim {
 
 namespace {
 
-constexpr int kTickMs = 10;
+// The device is ticked after every wake-up: at the latest this long after
+// the last one, and when its NextDue comes.
+constexpr std::chrono::milliseconds kTick{10};
 
 [[noreturn]] void Fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
@@ -151,7 +154,8 @@ void TcpTransport::Run() {
     // its events must then not be taken for a connection waiting.
     const bool listening = client == -1;
     pollfd p[2] = {{wakeFd_, POLLIN, 0}, {listening ? listenFd_ : client, POLLIN, 0}};
-    int r = ::poll(p, 2, kTickMs);
+    const timespec wait = TickWait(device_, std::chrono::steady_clock::now() + kTick);
+    int r = ::ppoll(p, 2, &wait, nullptr);
     if (r < 0 && errno != EINTR) break;
     if (r > 0 && (p[0].revents & POLLIN)) {
       uint64_t v;
@@ -229,7 +233,8 @@ void UdpTransport::Run() {
   char buf[65536];
   while (!stop_) {
     pollfd p[2] = {{wakeFd_, POLLIN, 0}, {fd_, POLLIN, 0}};
-    int r = ::poll(p, 2, kTickMs);
+    const timespec wait = TickWait(device_, std::chrono::steady_clock::now() + kTick);
+    int r = ::ppoll(p, 2, &wait, nullptr);
     if (r < 0 && errno != EINTR) break;
     if (stop_) break;
     if (r > 0 && (p[1].revents & POLLIN)) {

@@ -3,8 +3,8 @@
 // Loopback socket transports of the simulator: a TCP listener that serves one
 // connection at a time and a UDP socket that answers the sender of the last
 // datagram. Each runs its own thread, feeds the bytes that arrive to its
-// Device, calls the Device's Tick about every 10 ms, and stops by itself when
-// destroyed.
+// Device, calls the Device's Tick about every 10 ms and when the Device's
+// NextDue comes, and stops by itself when destroyed.
 
 #include <atomic>
 #include <cstdint>

@@ -76,7 +76,7 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
     std::lock_guard lock(mu_);
     index = requests_.size();
     requests_.push_back(r);
-    if (TakeSilence(faults_)) return;
+    if (TakeRequest(faults_, held_)) return;
     const std::string& p = r.params;
     const uint8_t c = r.command;
     if (c == zolv::kReadWorkMode) {
@@ -306,5 +306,7 @@ void ZolvDevice::ClearRequests() {
 }
 
 void ZolvDevice::Tick(Line& line) { held_.SendDue(line); }
+
+std::optional<std::chrono::steady_clock::time_point> ZolvDevice::NextDue() const { return held_.NextDue(); }
 
 }  // namespace zem::devsim

@@ -58,8 +58,9 @@ class ZolvDevice : public Device {
   explicit ZolvDevice(uint32_t mainSpeed = 57600, bool loaderRunning = false);
 
   void Receive(std::string_view bytes, Line& line) override;
-  // Sends the answers that a delay held back, once due.
+  // Sends the answers that the faults held back, once due.
   void Tick(Line& line) override;
+  std::optional<std::chrono::steady_clock::time_point> NextDue() const override;
   uint32_t DeviceSpeed() const override;
 
   void SetFaults(const Faults& f);
@@ -102,7 +103,7 @@ class ZolvDevice : public Device {
   void Handle(const Request& r, uint8_t senderId, Line& line);
 
   mutable std::mutex mu_;
-  HeldAnswers held_;  // answers a delay holds back (a lock of its own)
+  HeldAnswers held_;  // answers the faults hold back (a lock of its own)
   FrameInput input_{8192, false};
   Faults faults_;
   uint32_t mainSpeed_;
