@@ -99,11 +99,73 @@ void BlockRun(benchmark::State& state, bool pace) {
   }
 }
 
+// Lost answers: the same unpaced block run, with 16 of its 256 requests
+// never heard by the device, at a 300 ms time-out. The device's answers name
+// their request (a sender number), so each lost answer should cost its
+// time-out and the retry, nothing more. The floor is a clean run measured
+// in the same benchmark plus one time-out per lost answer;
+// "lost_vs_floor" = measured / floor (goal: at most 1.1).
+void BM_BlockRunLostAnswers(benchmark::State& state) {
+  constexpr int kTimeOutMs = 300;
+  constexpr int kLost = 16;
+  zem::devsim::ZolvDevice device(115200, true);
+  zem::devsim::PtyTransport line(device);
+  if (!line.Start()) {
+    state.SkipWithError("openpty failed");
+    return;
+  }
+  zem::TPort port;
+  port.Settings().SetPortName(line.Path());
+  port.Settings().SetBaudRate(115200);
+  if (port.Open() == zem::INVALID_HANDLE_VALUE) {
+    state.SkipWithError("cannot open the line");
+    return;
+  }
+  zem::TZOLVUpdater updater;
+  updater.SetPort(&port);
+  updater.SetTimeOutMs(kTimeOutMs);
+  updater.SetTransactions(3);
+  const std::string hex = TestImageHex();
+  updater.BeginUpdate(std::string(1, '\x01'));
+  auto run = [&](bool lose) {
+    zem::devsim::ZolvDevice::Faults f;
+    // Every sixteenth request's first transmission, counted from the run's
+    // first request (a retry is a request of its own).
+    if (lose)
+      for (int k = 0; k < kLost; ++k) f.unheard.insert(k * 17 + 5);
+    device.SetFaults(f);
+    const auto t0 = Clock::now();
+    updater.WriteMemory(0, hex, static_cast<uint32_t>(zem::kFirmwareImageSize));
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    return updater.LastResult().Code == 0 ? s : -1.0;
+  };
+  double clean = 0, lost = 0;
+  for (auto _ : state) {
+    const double c = run(false);
+    const double l = run(true);
+    if (c < 0 || l < 0) {
+      state.SkipWithError("the block run failed");
+      break;
+    }
+    clean += c;
+    lost += l;
+  }
+  updater.SetPort(nullptr);
+  port.Close();
+  line.Stop();
+  if (state.iterations() == 0 || clean == 0) return;
+  const double floor = clean + state.iterations() * kLost * kTimeOutMs / 1000.0;
+  state.counters["lost_vs_floor"] = lost / floor;
+  state.counters["clean_s"] = clean / state.iterations();
+  state.counters["lost_s"] = lost / state.iterations();
+}
+
 void BM_BlockRunPaced(benchmark::State& state) { BlockRun(state, true); }
 void BM_BlockRunUnpaced(benchmark::State& state) { BlockRun(state, false); }
 
 BENCHMARK(BM_BlockRunPaced)->Arg(115200)->Arg(57600)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlockRunUnpaced)->Arg(115200)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlockRunLostAnswers)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -32,15 +32,19 @@ void TAnswerLedger::AnswerArrived(const void* AOwner) {
   if (it != FOwed.end()) {
     FOwed.erase(it);
     FSettledBlock = FBlock;
+    FSettledBy = AOwner;
     FChanged.Set();
     return;
   }
-  if (FOwed.empty() && FOpen.empty() && FSettledBlock != FBlock) FOutOfStep = true;
+  // Another device's answer in this block, seen here too, is not one more.
+  const bool anotherSettledThisBlock = FSettledBlock == FBlock && FSettledBy != AOwner;
+  if (FOwed.empty() && FOpen.empty() && !anotherSettledThisBlock) FOutOfStep = true;
 }
 
-void TAnswerLedger::AnswerTaken() {
+void TAnswerLedger::AnswerTaken(const void* AOwner) {
   std::lock_guard lock(FLock);
   FSettledBlock = FBlock;
+  FSettledBy = AOwner;
 }
 
 TAnswerLedger::Clock::time_point TAnswerLedger::OwedUntil() {

@@ -45,13 +45,13 @@ class TAnswerLedger {
   // A whole answer of AOwner arrived while no attempt of AOwner was open:
   // it settles AOwner's oldest owed answer. When nothing is owed on the
   // line, no attempt of any device on it is open and no other device
-  // settled an answer in the same block, nobody asked for it and the line
-  // is out of step.
+  // settled or took an answer in the same block, nobody asked for it and
+  // the line is out of step.
   void AnswerArrived(const void* AOwner);
-  // An open attempt took an answer from the block that arrived last: the
-  // other devices on the line see the same answer and must not count it as
-  // one nobody asked for.
-  void AnswerTaken();
+  // An open attempt of AOwner took an answer from the block that arrived
+  // last: the other devices on the line see the same answer and must not
+  // count it as one nobody asked for.
+  void AnswerTaken(const void* AOwner);
   // The latest bound of the answers still owed on the line, or the epoch
   // when none is (answers past their bound are dropped first, each putting
   // the line out of step).
@@ -90,7 +90,9 @@ class TAnswerLedger {
   std::deque<const void*> FOpen;  // owners with an attempt open
   bool FOutOfStep = false;
   unsigned long long FBlock = 0;         // blocks arrived
-  unsigned long long FSettledBlock = 0;  // the block of the last answer settled or taken
+  // The block of the last answer settled or taken, and by whom.
+  unsigned long long FSettledBlock = 0;
+  const void* FSettledBy = nullptr;
   TEvent FChanged;
 };
 

@@ -214,12 +214,24 @@ void TCustomDevice::AcceptBlock(const std::string& AData) {
   }
   if (FLastResult.Code == rcInProgress.Code) return;
   // The frame has its answer, unless the device asks to count it as silence.
-  if (!(kConfiguratorBuild && FLastResult.Code == kEndAttemptCode)) {
+  const bool taken = !(kConfiguratorBuild && FLastResult.Code == kEndAttemptCode);
+  if (taken) {
     FUnanswered = false;
-    if (TCustomPort* port = Port()) port->Ledger().AnswerTaken();
+    if (TCustomPort* port = Port()) port->Ledger().AnswerTaken(this);
   }
   // An intermediate reply keeps the attempt open; anything else decides it.
-  if (!(kConfiguratorBuild && FLastResult.Code == rcPartialOK.Code)) SetAccepting(false);
+  if (!(kConfiguratorBuild && FLastResult.Code == rcPartialOK.Code)) {
+    SetAccepting(false);
+    // Whatever came with the answer that was taken is counted as arriving
+    // late: a second answer in the same bytes (a module that answers twice,
+    // an answer held back that came just before this one) answers nothing.
+    FLateBuffer.clear();
+    if (taken && !AnswersNameTheirRequest()) {
+      FLateBuffer = FReceiveBuffer;
+      if (CutAnswer(FLateBuffer)) CountLateAnswers({});
+      else FLateBuffer.clear();
+    }
+  }
   FReply.Set();
 }
 

@@ -1,10 +1,15 @@
-// A configuration write to a radio module on a pseudo-terminal that answers
-// every request after a constant delay. The module's answers carry nothing
-// that ties them to their request: a write either puts every byte on the
-// module or reports failure, whatever the delay.
+// A radio module on a pseudo-terminal whose answers come out of step with
+// its requests: late by more than the engine waits, held back until the
+// next request, sent twice, with a frame now and then never heard. The
+// module's answers carry nothing that ties them to their request, so an
+// answer can be taken for another request's; whatever happens, a write
+// either puts every byte on the module or fails saying that the module may
+// hold an incomplete configuration, and a read either gives the module's
+// bytes or fails. Where nothing went out of step, nothing is read back.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "core/Port.h"
@@ -18,28 +23,102 @@ namespace {
 using devsim::RadioModule;
 using std::chrono::milliseconds;
 
-std::string SlowImage(size_t n) {
+std::string SlowImage(size_t n, int seed) {
   std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 29 + 3);
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 29 + seed);
   return s;
 }
 
-struct SlowModuleCase {
+// The requests of a write of 100 bytes, by the module's request count:
+// 0 the service mode "1B", 1 the size, 2 to 8 the data in frames of 16.
+constexpr int kSize = 1;
+constexpr int kLastData = 8;
+
+struct OutOfStepCase {
   const char* name;
-  bool packet;
-  int delayMs;
+  bool write;        // else a read of 384 bytes
+  int attempts;
   int timeOutMs;
-  bool written;
+  std::function<void(RadioModule::Faults&)> faults;
+  bool readBack;     // a write that went well reads back (more requests than the write's)
+  bool caughtByReadBack = false;  // every frame said OK: only the read-back tells
 };
 
-class SlowModule : public ::testing::TestWithParam<SlowModuleCase> {};
+void PrintTo(const OutOfStepCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(SlowModule, AWriteIsWholeOrFails) {
-  const SlowModuleCase& c = GetParam();
+const OutOfStepCase kCases[] = {
+    {"InStepWritesWithoutReadingBack", true, 1, 1500, [](RadioModule::Faults& f) { f.answerDelay = milliseconds(150); },
+     false},
+    {"InStepReadsOnce", false, 1, 1500, [](RadioModule::Faults& f) { f.answerDelay = milliseconds(150); }, false},
+    // "1B" answered after the engine gave up waiting for it, the size never
+    // heard: the size write takes the answer to "1B", and the module keeps
+    // its old, longer size.
+    {"ServiceModeLateAndTheSizeNeverHeard", true, 1, 400,
+     [](RadioModule::Faults& f) {
+       f.delays = {milliseconds(900)};
+       f.unheard = {kSize};
+     },
+     true, true},
+    // The next to last data frame's answer comes beyond its bound; the
+    // last data frame's first transmission is never heard, and a retry
+    // takes the answer before.
+    {"LateAnswersAndTheLastDataFrameNeverHeard", true, 3, 400,
+     [](RadioModule::Faults& f) {
+       f.delays.assign(kLastData - 1, milliseconds(0));
+       f.answerDelay = milliseconds(850);
+       f.unheard = {kLastData};
+     },
+     true},
+    {"AnswersWayLateAndTheLastDataFrameNeverHeard", true, 3, 400,
+     [](RadioModule::Faults& f) {
+       f.delays.assign(kLastData - 1, milliseconds(0));
+       f.answerDelay = milliseconds(1200);
+       f.unheard = {kLastData};
+     },
+     true},
+    // An answer held until the next request: it comes 50 ms after that
+    // request, before its own answer.
+    {"AnAnswerHeldUntilTheNextRequestAndTheLastFrameNeverHeard", true, 1, 400,
+     [](RadioModule::Faults& f) {
+       f.delays.assign(kLastData - 2, milliseconds(0));
+       f.holdUntilNext = 1;
+       f.unheard = {kLastData};
+     },
+     true},
+    // One data frame's first transmission is never heard; every answer is
+    // far later than the time-out.
+    {"OneFirstTransmissionNeverHeardAndEveryAnswerLate", true, 3, 400,
+     [](RadioModule::Faults& f) {
+       f.delays.assign(4, milliseconds(0));
+       f.answerDelay = milliseconds(950);
+       f.unheard = {5};
+     },
+     true},
+    // Every answer twice, the copy 150 ms later; one data frame never heard.
+    {"EveryAnswerTwiceAndOneFrameNeverHeard", true, 1, 400,
+     [](RadioModule::Faults& f) {
+       f.twice = RadioModule::Faults::kAlways;
+       f.unheard = {5};
+     },
+     true},
+    // A read whose answers become 880 ms late from the tenth request on.
+    {"ReadWithAnswersLateFromTheTenthOn", false, 3, 400,
+     [](RadioModule::Faults& f) {
+       f.delays.assign(9, milliseconds(0));
+       f.answerDelay = milliseconds(880);
+     },
+     true},
+};
+
+class OutOfStep : public ::testing::TestWithParam<std::tuple<OutOfStepCase, bool>> {};
+
+TEST_P(OutOfStep, AWriteIsWholeOrFailsAndAReadIsTrueOrFails) {
+  const auto& [c, packet] = GetParam();
   RadioModule module(5);
-  module.SetConfigImage(std::string(100, '\xEE'));
+  const std::string old = SlowImage(c.write ? 120 : 384, 7);
+  module.SetConfigImage(old);
   RadioModule::Faults f;
-  f.answerDelay = milliseconds(c.delayMs);
+  c.faults(f);
   module.SetFaults(f);
   devsim::PtyTransport line(module);
   ASSERT_TRUE(line.Start());
@@ -48,30 +127,52 @@ TEST_P(SlowModule, AWriteIsWholeOrFails) {
   TRM6150 rm;
   rm.SetPort(&port);
   rm.SetDeviceId(255);  // any address answers
-  rm.SetTransactions(1);
-  rm.PacketMode = c.packet ? 1 : 0;
+  rm.SetTransactions(static_cast<uint8_t>(c.attempts));
+  rm.PacketMode = packet ? 1 : 0;
   rm.SetTimeOutMs(c.timeOutMs);
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
 
-  const std::string image = SlowImage(100);
-  const bool ok = rm.WriteConfigurationImage(image, 100);
-  EXPECT_EQ(ok, c.written) << rm.LastResult().Text;
-  if (ok) {
-    EXPECT_EQ(module.ConfigImage(), image);
+  if (c.write) {
+    const std::string image = SlowImage(100, 3);
+    const bool ok = rm.WriteConfigurationImage(image, 100);
+    if (ok) {
+      EXPECT_EQ(module.ConfigImage(), image) << "success reported with other bytes on the module";
+    } else {
+      EXPECT_NE(rm.LastResult().Code, rcOK.Code);
+    }
+    if (c.caughtByReadBack) {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(rm.LastResult().Text.find(kRMMayHoldIncompleteConfiguration), std::string::npos)
+          << rm.LastResult().Text;
+    }
+    // A write that saw nothing out of step sends the write's frames only
+    // (service mode, size, seven data frames); one that did reads back.
+    if (!c.readBack) {
+      EXPECT_TRUE(ok) << rm.LastResult().Text;
+      EXPECT_EQ(module.Requests().size(), 9u);
+    }
   } else {
-    EXPECT_EQ(rm.LastResult(), rcNoAnswer);
+    std::string image;
+    const bool ok = rm.ReadConfigurationImage(image);
+    if (ok) {
+      EXPECT_EQ(image, old) << "success reported with other bytes than the module's";
+    } else {
+      EXPECT_TRUE(image.empty());
+    }
+    if (!c.readBack) {
+      EXPECT_TRUE(ok) << rm.LastResult().Text;
+      EXPECT_EQ(module.Requests().size(), 13u);  // the size and twelve frames of 32
+    }
   }
   port.Close();
   rm.SetPort(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RM6150, SlowModule,
-    ::testing::Values(SlowModuleCase{"LaterThanTheTimeOutPackets", true, 700, 400, false},
-                      SlowModuleCase{"LaterThanTheTimeOutAscii", false, 700, 400, false},
-                      SlowModuleCase{"SlowButInTimePackets", true, 250, 1500, true},
-                      SlowModuleCase{"SlowButInTimeAscii", false, 250, 1500, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RM6150, OutOfStep, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Packets" : "Ascii");
+                         });
 
 }  // namespace
 }  // namespace zem
