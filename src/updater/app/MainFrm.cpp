@@ -287,7 +287,7 @@ void TForm1::SaveSettings() {
   if (reason.empty()) return;
   // The next run would go on with what the file held before (another
   // firmware file, another port): whoever is there is told.
-  const std::string text = "Настройки не сохранены: " + reason;
+  const std::string text = SettingsNotSavedText(reason);
   FProcedure->Logger()->AddNode(text);
   if (FOptions.Headless) {
     std::fprintf(stderr, "%s\n", text.c_str());
