@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
   // ever for a window nobody sees.
   const zem::TUpdaterCommandLine commandLine =
       zem::ReadUpdaterCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (commandLine.HelpRequested) {
+    // Asked from a terminal or a script: the switches there, no window.
+    std::fputs(zem::CommandLineHelpPlainText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   auto noWindow = [&] {
     std::fprintf(stderr, "%s\n", zem::NoWindowNoRunMessage(commandLine).c_str());
     return 1;
