@@ -37,7 +37,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", zem::NoWindowNoRunMessage(commandLine).c_str());
     return 1;
   };
-  if (!EnvironmentHas("QT_QPA_PLATFORM")) {
+  if (EnvironmentHas("QT_QPA_PLATFORM")) {
+    // The platforms the user named come first; a run that none of them can
+    // start (a stale display) goes on without a window instead of aborting.
+    if (commandLine.RunRequested)
+      setenv("QT_QPA_PLATFORM", (std::string(std::getenv("QT_QPA_PLATFORM")) + ";offscreen").c_str(), 1);
+  } else {
     const bool wayland = EnvironmentHas("WAYLAND_DISPLAY");
     if (!wayland && !EnvironmentHas("DISPLAY")) {
       if (!commandLine.RunRequested) return noWindow();

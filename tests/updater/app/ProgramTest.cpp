@@ -449,26 +449,35 @@ TEST(PendrelProgram, AFailedSettingsSaveIsSaidAndTheStatusIsTheUploads) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(device.device.ImageMatchesFile(fw));
   EXPECT_NE(run.err.find("Настройки не сохранены: "), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(folder + "/pendrel.settings"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(folder + "/pendrel.settings: часть пути — файл, а не папка"), std::string::npos) << run.err;
 }
 
 // Display variables that name no display that answers, whichever of them:
 // a run goes on without a window, a line without a run says so and ends.
 TEST(PendrelProgram, StaleDisplayVariablesFallBackToNoWindow) {
   ASSERT_TRUE(fs::exists(ProgramPath()));
-  const std::vector<std::string> stale[] = {
-      {"WAYLAND_DISPLAY=wayland-stale-0"},
-      {"DISPLAY=:987"},
-      {"WAYLAND_DISPLAY=wayland-stale-0", "DISPLAY=:987"},
+  struct Case {
+    std::vector<std::string> env;
+    // The user named the platform: a line without a run leaves it to Qt.
+    bool platformNamed;
+  };
+  const Case stale[] = {
+      {{"WAYLAND_DISPLAY=wayland-stale-0"}, false},
+      {{"DISPLAY=:987"}, false},
+      {{"WAYLAND_DISPLAY=wayland-stale-0", "DISPLAY=:987"}, false},
+      {{"WAYLAND_DISPLAY=wayland-stale-0", "QT_QPA_PLATFORM=wayland"}, true},
+      {{"DISPLAY=:987", "QT_QPA_PLATFORM=xcb"}, true},
   };
   TempDir files;
   const std::string fw = WriteFirmware(files, 32771, 51);
-  for (const auto& env : stale) {
+  for (const auto& [env, platformNamed] : stale) {
     SCOPED_TRACE(env.back());
     TempDir dir;
-    const Ended idle = RunProgramIn(dir.Path(), {"-Port=/dev/ttyS1"}, 20000, "", {}, "", env);
-    EXPECT_EQ(idle.status, 1) << idle.err;
-    EXPECT_NE(idle.err.find("не задаёт работы"), std::string::npos) << idle.err;
+    if (!platformNamed) {
+      const Ended idle = RunProgramIn(dir.Path(), {"-Port=/dev/ttyS1"}, 20000, "", {}, "", env);
+      EXPECT_EQ(idle.status, 1) << idle.err;
+      EXPECT_NE(idle.err.find("не задаёт работы"), std::string::npos) << idle.err;
+    }
     ZolvLine device(57600, false);
     const Ended run = RunProgramIn(
         dir.Path(), {"-Port=" + device.Path(), "-BR=57600", "-Firmware=" + fw, "-Mode=Auto", "-CloseIfOK"}, 90000,
