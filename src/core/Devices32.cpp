@@ -128,10 +128,46 @@ void TCustomDevice::Stop() {
   {
     std::lock_guard lock(FLock);
     FStopped = true;
-    FAccepting = false;
+    SetAccepting(false);
     FLastResult = rcInterrupted;
   }
   FCancel.Set();
+}
+
+void TCustomDevice::SetPort(TCustomPort* APort) {
+  TCustomPort* old = Port();
+  if (old && old != APort) old->Ledger().Forget(this);
+  TCustomPortLink::SetPort(APort);
+}
+
+void TCustomDevice::SetAccepting(bool AOpen) {
+  FAccepting = AOpen;
+  if (TCustomPort* port = Port()) port->Ledger().SetAttemptOpen(this, AOpen);
+}
+
+void TCustomDevice::AnswerOwed(SteadyClock::time_point ADeadline) {
+  if (AnswersNameTheirRequest()) return;
+  if (TCustomPort* port = Port()) port->Ledger().Owe(this, ADeadline);
+}
+
+bool TCustomDevice::CutAnswer(std::string& ABuffer) {
+  ABuffer.clear();
+  return false;
+}
+
+void TCustomDevice::OweIfUnanswered() {
+  if (!FUnanswered) return;
+  FUnanswered = false;
+  AnswerOwed(FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut));
+}
+
+void TCustomDevice::CountLateAnswers(const std::string& AData) {
+  if (AnswersNameTheirRequest()) return;
+  TCustomPort* port = Port();
+  if (!port) return;
+  FLateBuffer += AData;
+  if (FLateBuffer.size() > kReceiveBufferLimit) FLateBuffer.erase(0, FLateBuffer.size() - kReceiveBufferLimit);
+  while (CutAnswer(FLateBuffer)) port->Ledger().AnswerArrived(this);
 }
 
 bool TCustomDevice::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) {
@@ -151,13 +187,19 @@ void TCustomDevice::ChannelError() {
   // result of its last operation, a stopped one its interruption.
   if (!FAccepting || FStopped) return;
   FLastResult = rcChannelError;
-  FAccepting = false;
+  // The line is gone: nothing more will be answered on it.
+  FUnanswered = false;
+  SetAccepting(false);
   FReply.Set();
 }
 
 void TCustomDevice::AcceptBlock(const std::string& AData) {
   std::lock_guard lock(FLock);
-  if (!FAccepting || FStopped || !FBusy) return;  // nothing awaited: dropped
+  if (!FAccepting || FStopped || !FBusy) {
+    // Nothing awaited: dropped, once counted against the answers owed.
+    CountLateAnswers(AData);
+    return;
+  }
   const int code = FLastResult.Code;
   if (!(code == rcInProgress.Code || (kConfiguratorBuild && code == rcPartialOK.Code))) return;
   FReceiveBuffer += AData;
@@ -171,8 +213,13 @@ void TCustomDevice::AcceptBlock(const std::string& AData) {
     FLastResult = rcError;
   }
   if (FLastResult.Code == rcInProgress.Code) return;
+  // The frame has its answer, unless the device asks to count it as silence.
+  if (!(kConfiguratorBuild && FLastResult.Code == kEndAttemptCode)) {
+    FUnanswered = false;
+    if (TCustomPort* port = Port()) port->Ledger().AnswerTaken();
+  }
   // An intermediate reply keeps the attempt open; anything else decides it.
-  if (!(kConfiguratorBuild && FLastResult.Code == rcPartialOK.Code)) FAccepting = false;
+  if (!(kConfiguratorBuild && FLastResult.Code == rcPartialOK.Code)) SetAccepting(false);
   FReply.Set();
 }
 
@@ -226,7 +273,7 @@ bool TCustomDevice::BeginRequest(const std::string& ARequest) {
   FStopped = false;
   FCancel.Reset();
   FRequest = ARequest;
-  FAttemptTimedOut = false;
+  FFrameSent = false;
   return true;
 }
 
@@ -235,7 +282,9 @@ void TCustomDevice::EndRequest() {
   // A Stop that came between the waits (in a report handler, before an
   // attempt) ends the request as interrupted, never as still in progress.
   if (FStopped && FLastResult.Code == rcInProgress.Code) FLastResult = rcInterrupted;
-  FAccepting = false;
+  // A stopped attempt's answer still comes.
+  OweIfUnanswered();
+  SetAccepting(false);
   FStopped = false;
   FBusy = false;
 }
@@ -253,7 +302,7 @@ bool TCustomDevice::RunAttempt(const std::string& ARequest, int AAttempt, int AT
     // Declined: the attempt ends with what Prepare decided, or is skipped.
     return LastResult().Code != rcInProgress.Code;
   }
-  switch (SendRequest(ARequest, AAttempt, ATimeOut)) {
+  switch (SendRequest(ARequest, ATimeOut)) {
     case SendOutcome::Stopped: return true;
     case SendOutcome::Done: return true;
     case SendOutcome::Wait: break;
@@ -264,50 +313,67 @@ bool TCustomDevice::RunAttempt(const std::string& ARequest, int AAttempt, int AT
   w.Attempts = AAttempts;
   w.Previous = previous;
   if (WaitForReply(w)) return true;
-  return DecideAtTimeOut(ATimeOut);
+  return DecideAtTimeOut();
 }
 
-bool TCustomDevice::WaitOutLateAnswers() {
+bool TCustomDevice::WaitQuietly(SteadyClock::time_point AUntil, const TEvent* AAlso) {
   using std::chrono::milliseconds;
   for (;;) {
-    SteadyClock::time_point until;
-    {
-      std::lock_guard lock(FLock);
-      if (FStopped) return false;
-      until = FQuietUntil;
-    }
+    if (Stopped()) return false;
     const auto now = SteadyClock::now();
-    if (now >= until) {
-      // Passed: the next requests go without looking at the clock.
-      std::lock_guard lock(FLock);
-      if (FQuietUntil <= now) FQuietUntil = {};
-      return true;
-    }
-    // Nothing is accepted meanwhile (no attempt is open): what arrives is
-    // dropped. A stop ends the wait at once.
-    const auto step = std::min<SteadyClock::duration>(milliseconds(100), until - now);
-    if (TEvent::WaitAny({&FCancel, FExtraWait}, std::chrono::duration_cast<milliseconds>(step) + milliseconds(1)) >= 0)
-      return false;
+    if (now >= AUntil) return true;
+    // A stop ends the wait at once.
+    const auto step = std::min<SteadyClock::duration>(milliseconds(100), AUntil - now);
+    const int which = TEvent::WaitAny({AAlso, &FCancel, FExtraWait},
+                                      std::chrono::duration_cast<milliseconds>(step) + milliseconds(1));
+    if (which == 0) return true;
+    if (which > 0) return false;
     RunWaitHook();
   }
 }
 
-TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& ARequest, int AAttempt, int ATimeOut) {
-  bool late = false;
+bool TCustomDevice::LineOutOfStep() {
+  TCustomPort* port = Port();
+  return port && port->Ledger().OutOfStep();
+}
+
+void TCustomDevice::ConfirmLineInStep() {
+  if (TCustomPort* port = Port()) port->Ledger().ConfirmInStep();
+}
+
+bool TCustomDevice::WaitForOwedAnswers() {
+  TCustomPort* port = Port();
+  if (!port) return true;
+  TAnswerLedger& ledger = port->Ledger();
+  for (;;) {
+    // Reset before the look, so that an answer counted after it wakes the
+    // wait at once.
+    ledger.ResetChanged();
+    const SteadyClock::time_point until = ledger.OwedUntil();
+    if (until == SteadyClock::time_point{}) return true;
+    // Nothing is accepted meanwhile (no attempt is open): what arrives is
+    // counted off and dropped.
+    if (!WaitQuietly(until, &ledger.Changed())) return false;
+    RunWaitHook();
+  }
+}
+
+TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& ARequest, int ATimeOut) {
+  bool wait = false;
   {
     std::lock_guard lock(FLock);
-    late = AAttempt == 0 && FQuietUntil != SteadyClock::time_point{};
+    wait = !FFrameSent && !AnswersNameTheirRequest();
   }
-  // An earlier request timed out: its answer may still be on its way, and
-  // nothing in an answer tells which request it belongs to. It is waited
-  // out before this request's frame leaves, so that it can never be taken
-  // for this one's answer. (A retry of the same request does not wait: an
-  // answer to the same frame answers it.)
-  if (late && !WaitOutLateAnswers()) {
+  // Answers still owed on the line (to this device or another) could be
+  // taken for this request's, and nothing in them tells: they are counted
+  // off, or waited out to their bound, before the request's first frame
+  // leaves. A retry of the same frame does not wait: an answer to the same
+  // frame answers it, and the one it did not take stays owed.
+  if (wait && !WaitForOwedAnswers()) {
     std::lock_guard lock(FLock);
     FLastResult = rcInterrupted;
     FStopped = true;
-    FAccepting = false;
+    SetAccepting(false);
     return SendOutcome::Stopped;
   }
   {
@@ -324,11 +390,12 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
     std::lock_guard lock(FLock);
     FLastFrame = frame;
     FReply.Reset();
-    FAccepting = !FStopped && FLastResult.Code == rcInProgress.Code;
-    // After a time-out in this request, the answer to this frame may come
-    // as late as the one before: whatever answer this attempt takes, the
-    // other one may follow it.
-    if (FAttemptTimedOut) NoteLateAnswers(2LL * ATimeOut);
+    FLateBuffer.clear();
+    SetAccepting(!FStopped && FLastResult.Code == rcInProgress.Code);
+    FFrameSent = true;
+    FUnanswered = FAccepting;
+    FSentAt = SteadyClock::now();
+    FSentTimeOut = ATimeOut;
   }
   // Never under the engine's lock: the answer may arrive inside Send.
   if (TCustomPort* port = Port()) port->Send(frame);
@@ -338,14 +405,16 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
   std::lock_guard lock(FLock);
   if (FStopped) {
     FLastResult = rcInterrupted;
-    FAccepting = false;
+    SetAccepting(false);
     return SendOutcome::Stopped;
   }
   if (FStopAfterSend) {
     // Sent and done, unless the write failed: that channel error stands
-    // rather than a success for a frame that never left.
+    // rather than a success for a frame that never left. Nothing is owed
+    // for a frame that asks for no answer.
     if (FLastResult != rcChannelError) FLastResult = rcOK;
-    FAccepting = false;
+    FUnanswered = false;
+    SetAccepting(false);
     return SendOutcome::Done;
   }
   return SendOutcome::Wait;
@@ -364,13 +433,13 @@ TCustomDevice::ReplyOutcome TCustomDevice::TakeReply() {
     }
     if (code == kEndAttemptCode) {
       FLastResult = rcInProgress;
-      FAccepting = false;
+      SetAccepting(false);
       FReply.Reset();
       return ReplyOutcome::Silence;
     }
   }
   if (code == rcInProgress.Code) FLastResult = rcOK;
-  FAccepting = false;
+  SetAccepting(false);
   lock.unlock();
   NotifyPacket(false);
   return ReplyOutcome::Done;
@@ -402,7 +471,7 @@ bool TCustomDevice::WaitForReply(const TWaitState& AWait) {
       std::lock_guard lock(FLock);
       FLastResult = rcInterrupted;
       FStopped = true;
-      FAccepting = false;
+      SetAccepting(false);
       done = true;
     } else {
       RunWaitHook();
@@ -426,12 +495,7 @@ bool TCustomDevice::WaitForReply(const TWaitState& AWait) {
   }
 }
 
-void TCustomDevice::NoteLateAnswers(long long AFromNowMs) {
-  const auto until = SteadyClock::now() + std::chrono::milliseconds(AFromNowMs);
-  if (until > FQuietUntil) FQuietUntil = until;
-}
-
-bool TCustomDevice::DecideAtTimeOut(int ATimeOut) {
+bool TCustomDevice::DecideAtTimeOut() {
   // The time is up. Decide the attempt exactly once: a reply the worker
   // decided just now still counts; otherwise the attempt is closed, so that
   // a late reply can never decide the next one.
@@ -446,16 +510,15 @@ bool TCustomDevice::DecideAtTimeOut(int ATimeOut) {
     lock.lock();
     if (done) return true;
   }
-  FAccepting = false;
+  SetAccepting(false);
   if (FStopped) {
     FLastResult = rcInterrupted;
     return true;
   }
   FLastResult = rcNoAnswer;
-  // Unanswered in its time: an answer may still come, for one more
-  // time-out. A device slower than that is met by the next request.
-  FAttemptTimedOut = true;
-  NoteLateAnswers(ATimeOut);
+  // Unanswered in its time: its answer may still come, up to two time-outs
+  // after the frame left.
+  OweIfUnanswered();
   return false;
 }
 

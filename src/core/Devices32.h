@@ -8,10 +8,22 @@
 // attempt, a number of attempts and a cancel signal (Stop). Every operation
 // ends in LastResult; failures are codes, never exceptions.
 //
+// Late answers. An attempt that times out may still be answered later. Where
+// a device's answers name their request (a sender number that CheckReply
+// checks), a late answer can never be taken for another request and nothing
+// waits for it: a lost answer costs its time-out and the retry. Where they
+// cannot be told apart (AnswersNameTheirRequest false), every attempt that
+// timed out or was stopped owes an answer on the port's ledger
+// (AnswerLedger.h) until two of its time-outs after its frame left; the
+// owed answers are counted off as they arrive (CutAnswer), and a request's
+// first frame that leaves waits until none is owed on the port. An answer
+// later than that bound counts as lost, and the line is then out of step:
+// a write to such a device confirms itself by reading back.
+//
 // Threads: Transact, ReadMemory, WriteMemory and the events run on the
-// caller's thread; DataReceived, and through it CheckReply and ExtractReply,
-// run on the port's worker thread under the engine's lock. Stop may be called
-// from any thread.
+// caller's thread; DataReceived, and through it CheckReply, ExtractReply and
+// CutAnswer, run on the port's worker thread under the engine's lock. Stop
+// may be called from any thread.
 
 #include <chrono>
 #include <cstdint>
@@ -149,6 +161,8 @@ class TCustomDevice : public TCustomPortLink {
   ~TCustomDevice() override;
 
   // Port link.
+  // Leaves the old port's ledger what this device owed there.
+  void SetPort(TCustomPort* APort) override;
   void DataReceived(const std::string& AData) override;  // worker thread
   void DataSent(const std::string& AData) override {}
   void ChannelError() override;                          // as an empty block
@@ -238,6 +252,34 @@ class TCustomDevice : public TCustomPortLink {
   // Packet reports: nothing while stopped; listeners first, then the event.
   void NotifyPacket(bool ASent);
 
+  using SteadyClock = std::chrono::steady_clock;
+  // Whether every answer names the request it answers, so that CheckReply
+  // never takes an answer meant for another request (a sender number that
+  // it checks). Such a device keeps its own account of late answers
+  // (AnswerOwed) and no request waits for them. Default: false.
+  virtual bool AnswersNameTheirRequest() const { return false; }
+  // The open attempt's frame went unanswered in its time, or its request
+  // was stopped: its answer may still come until ADeadline (two time-outs
+  // after the frame left). Default: owed on the port's ledger, unless the
+  // answers name their request. Caller's thread, under the engine's lock.
+  virtual void AnswerOwed(SteadyClock::time_point ADeadline);
+  // Cuts the first whole answer of this device (to whatever request) and
+  // everything before it off the front of ABuffer; false, leaving ABuffer
+  // as it is, when it holds none. Worker thread, under the engine's lock,
+  // while no attempt is open: it counts the owed answers as they arrive.
+  // Default: counts nothing (the buffer is emptied), so owed answers are
+  // waited for up to their bound.
+  virtual bool CutAnswer(std::string& ABuffer);
+  // Waits, in steps of at most 100 ms with the wait hook between them,
+  // until AUntil, or until AAlso is set (when given; true). False when a
+  // stop or the extra handle ended the wait.
+  bool WaitQuietly(SteadyClock::time_point AUntil, const TEvent* AAlso = nullptr);
+  // Whether the port's line is out of step (AnswerLedger.h): answers may
+  // have been taken for the wrong request since it was last confirmed.
+  bool LineOutOfStep();
+  // A read-back agreed: the line is in step again.
+  void ConfirmLineInStep();
+
   // The engine's lock (recursive: CheckReply may call SetResult).
   std::recursive_mutex& EngineLock() const { return FLock; }
   // The packet search over the receive buffer of the open attempt, which
@@ -258,15 +300,20 @@ class TCustomDevice : public TCustomPortLink {
   // request (a reply, a stop, a result that ends it).
   bool RunAttempt(const std::string& ARequest, int AAttempt, int ATimeOut, uint16_t AAttempts);
   enum class SendOutcome { Wait, Done, Stopped };
-  // Opens the attempt and sends its frame (the first attempt of a request
-  // waits out the late answers of an earlier one first).
-  SendOutcome SendRequest(const std::string& ARequest, int AAttempt, int ATimeOut);
-  // Waits, in steps of at most 100 ms with the wait hook between them,
-  // until no late answer is due (FQuietUntil); false when a stop or the
-  // extra handle ended the wait.
-  bool WaitOutLateAnswers();
-  // Late answers may come for AFromNowMs from now (under the lock).
-  void NoteLateAnswers(long long AFromNowMs);
+  // Opens the attempt and sends its frame (the first frame of a request
+  // that leaves waits for the answers still owed on the port first).
+  SendOutcome SendRequest(const std::string& ARequest, int ATimeOut);
+  // Waits until no answer is owed on the port (or none is due any more);
+  // false when a stop or the extra handle ended the wait.
+  bool WaitForOwedAnswers();
+  // The sent frame of the open attempt took no answer: it is owed (under
+  // the lock).
+  void OweIfUnanswered();
+  // Opens or closes the attempt for a reply (under the lock).
+  void SetAccepting(bool AOpen);
+  // Counts the owed answers in what arrived while no attempt was open
+  // (worker thread, under the lock).
+  void CountLateAnswers(const std::string& AData);
   struct TWaitState {
     int TimeOut = 0;
     int Attempt = 0;
@@ -283,7 +330,7 @@ class TCustomDevice : public TCustomPortLink {
   ReplyOutcome TakeReply();
   // The time is up: a reply decided just now still counts, else no answer
   // (or the stop). True when the request is decided.
-  bool DecideAtTimeOut(int ATimeOut);
+  bool DecideAtTimeOut();
   // Ends the request: not busy, the stop forgotten.
   void EndRequest();
   // Ends the open attempt with AResult; false when it was already decided.
@@ -300,11 +347,13 @@ class TCustomDevice : public TCustomPortLink {
   bool FBusy = false;
   bool FStopped = false;
   bool FAccepting = false;  // the current attempt is open for a reply
-  using SteadyClock = std::chrono::steady_clock;
-  // Until when an answer to a request that timed out may still arrive (the
-  // epoch: none is due); the next request's frame waits for it to pass.
-  SteadyClock::time_point FQuietUntil{};
-  bool FAttemptTimedOut = false;  // an attempt of the running request went unanswered
+  // The open attempt's frame left at FSentAt with time-out FSentTimeOut and
+  // has taken no answer yet.
+  bool FUnanswered = false;
+  SteadyClock::time_point FSentAt{};
+  int FSentTimeOut = 0;
+  bool FFrameSent = false;   // a frame of the running request has left
+  std::string FLateBuffer;   // what arrived while no attempt was open
 
   TEvent FCancel;
   TEvent FReply;

@@ -112,6 +112,20 @@ bool UnstuffPacket(std::string_view text, std::string& decoded) {
   return false;
 }
 
+size_t PacketFrameEnd(std::string_view buffer, size_t start) {
+  bool escape = false;
+  for (size_t i = start + 2; i < buffer.size(); ++i) {
+    const auto b = static_cast<uint8_t>(buffer[i]);
+    if (escape) {
+      if (b == kPacketEnd) return i + 1;
+      escape = false;
+    } else if (b == kPacketEsc) {
+      escape = true;
+    }
+  }
+  return std::string_view::npos;
+}
+
 std::optional<PacketMatch> FindPacketReply(std::string_view buffer, const PacketAccept& accept) {
   PacketReplySearch search;
   return search.Find(buffer, accept);
@@ -258,6 +272,13 @@ std::string BuildAsciiFrame(uint8_t deviceId, uint8_t senderId, std::string_view
   AppendHexByte(text, sum);
   text += "\r\n";
   return text;
+}
+
+size_t AsciiFrameEnd(std::string_view buffer, size_t start) {
+  const size_t bang = buffer.find('!', start);
+  if (bang == std::string_view::npos) return bang;
+  const size_t lf = buffer.find('\n', bang);
+  return lf == std::string_view::npos ? lf : lf + 1;
 }
 
 std::optional<AsciiMatch> FindAsciiReply(std::string_view buffer, const AsciiAccept& accept) {

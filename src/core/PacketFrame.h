@@ -115,6 +115,10 @@ class PacketReplySearch {
   std::optional<PacketMatch> best_;
 };
 
+// The position just past the end marker of the packet whose ESC 01 is at
+// start; npos while the end marker has not arrived.
+size_t PacketFrameEnd(std::string_view buffer, size_t start);
+
 // ---- ASCII framing ----
 
 // Sum of the values of the first pairCount hex pairs of text, modulo 256; a
@@ -142,6 +146,10 @@ struct AsciiMatch {
 // first well-formed candidate that accept takes is the result.
 using AsciiAccept = std::function<bool(const AsciiMatch&)>;
 std::optional<AsciiMatch> FindAsciiReply(std::string_view buffer, const AsciiAccept& accept);
+
+// The position just past the line feed that ends the reply whose "/" is at
+// start (the first line feed after its "!"); npos while it has not arrived.
+size_t AsciiFrameEnd(std::string_view buffer, size_t start);
 
 // The same search over a receive buffer that only grows, in time linear in
 // the bytes received: each call goes on from the bytes the last one saw.

@@ -133,6 +133,7 @@ void TCustomPort::NotifySent(const std::string& AData) {
 }
 
 void TCustomPort::DoReceive(const std::string& AData) {
+  FLedger.BlockArrived();
   if (OnReceiveData) OnReceiveData(AData);
   ForEachLink([&](TCustomPortLink* l) { l->DataReceived(AData); });
 }

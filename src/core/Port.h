@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/AnswerLedger.h"
 #include "platform/Event.h"
 #include "platform/Serial.h"
 #include "platform/ThreadPriority.h"
@@ -222,6 +223,10 @@ class TCustomPort {
   TDataEvent OnReceiveData;  // worker thread
   TDataEvent OnSendData;
 
+  // The answers the line still owes its devices, and whether it is in step
+  // (AnswerLedger.h).
+  TAnswerLedger& Ledger() { return FLedger; }
+
  protected:
   // Runs AFn for every link in list order while holding the link lock, so
   // that a link being detached waits until the call returns.
@@ -234,6 +239,7 @@ class TCustomPort {
 
   mutable std::recursive_mutex FLinksLock;
   std::vector<TCustomPortLink*> FLinks;
+  TAnswerLedger FLedger;
 };
 
 // The serial line. Subclasses that speak over something else (a socket)

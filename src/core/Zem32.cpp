@@ -46,11 +46,42 @@ void TCustomZem::NextSenderId() {
     FCurrentSenderId = FSenderId;
     return;
   }
-  if (FSenderIDCount == 0) return;
-  // Counted as an offset from SenderId, so that ids wrap within one byte.
-  int offset = (current - FSenderId + 256) % 256 + 1;
-  if (offset >= FSenderIDCount) offset = 0;
-  FCurrentSenderId = (FSenderId + offset) % 256;
+  // Counted as an offset from SenderId, so that ids wrap within one byte. A
+  // count of 0 keeps the number.
+  const int currentOffset = (current - FSenderId + 256) % 256;
+  int offset = FSenderIDCount == 0 ? currentOffset : currentOffset + 1;
+  if (FSenderIDCount != 0 && offset >= FSenderIDCount) offset = 0;
+  const int candidates = std::max<int>(FSenderIDCount, 1);
+  const auto now = SteadyClock::now();
+  SteadyClock::time_point earliest = SteadyClock::time_point::max();
+  int earliestId = (FSenderId + offset) % 256;
+  {
+    std::lock_guard lock(EngineLock());
+    for (int k = 0; k < candidates; ++k) {
+      const int id = (FSenderId + (offset + k) % candidates) % 256;
+      const SteadyClock::time_point until = FSenderOwedUntil[static_cast<size_t>(id)];
+      if (until <= now) {
+        FCurrentSenderId = id;
+        return;
+      }
+      if (until < earliest) {
+        earliest = until;
+        earliestId = id;
+      }
+    }
+  }
+  // Every number still has an answer on its way: the first to come free is
+  // waited for (a stop ends the wait; the request then ends stopped).
+  WaitQuietly(earliest);
+  FCurrentSenderId = earliestId;
+}
+
+void TCustomZem::AnswerOwed(SteadyClock::time_point ADeadline) {
+  const int id = FCurrentSenderId.load();
+  if (id < 0) return;
+  std::lock_guard lock(EngineLock());
+  SteadyClock::time_point& until = FSenderOwedUntil[static_cast<size_t>(id)];
+  until = std::max(until, ADeadline);
 }
 
 bool TCustomZem::SkipLogin() {
@@ -165,8 +196,10 @@ void TCustomZem::Login() {
   }
   FLoginReply.Reset();
   FLoginWaiting = true;
+  const auto sent = SteadyClock::now();
   if (TCustomPort* port = Port()) port->Send(frame);
-  FLoginReply.Wait(std::chrono::milliseconds(LoginWaitMs));
+  if (!FLoginReply.Wait(std::chrono::milliseconds(LoginWaitMs)))
+    AnswerOwed(sent + std::chrono::milliseconds(2LL * LoginWaitMs));
   FLoginWaiting = false;
 }
 

@@ -71,6 +71,10 @@ class TCustomZem : public TDevice {
   // the engine.
   void DataReceived(const std::string& AData) override;
 
+  // The next sender number in rotation whose answer is not still owed (a
+  // frame with it timed out less than its bound ago): an answer held back
+  // just as long as the rotation would otherwise be taken for a later
+  // request. When every number is owed, waits for the first to come free.
   virtual void NextSenderId();
   // True when the command in progress needs no login now; otherwise raises
   // the login state to the level it needs and answers false.
@@ -109,6 +113,11 @@ class TCustomZem : public TDevice {
   std::string BuildRequest(const std::string& ARequest) override;
   std::string ExtractReply(const std::string& ABuffer) override;
   void CheckReply(std::string& ABuffer) override;
+  // Every reply carries the sender number of its request, and CheckReply
+  // takes only the current one's.
+  bool AnswersNameTheirRequest() const override { return true; }
+  // Keeps the current sender number from being used again before ADeadline.
+  void AnswerOwed(SteadyClock::time_point ADeadline) override;
 
   // The ASCII frame and reply test (the controller classes add the packet
   // framing on top).
@@ -132,6 +141,8 @@ class TCustomZem : public TDevice {
 
   uint8_t FSenderIDCount = 5;
   std::atomic<int> FCurrentSenderId{-1};
+  // Until when each sender number's answer may still come (engine lock).
+  std::array<SteadyClock::time_point, 256> FSenderOwedUntil{};
   std::string FPayload;  // engine lock
   uint8_t FSenderId = 0;
   std::atomic<uint8_t> FLoginState{0};

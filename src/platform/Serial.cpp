@@ -116,6 +116,11 @@ namespace {
 constexpr size_t kLineSlots = 64;
 std::atomic<int> gOpenLines[kLineSlots];
 std::atomic<uint64_t> gLineRs485Before[kLineSlots];
+// The terminal settings each line had when it was opened, given back when it
+// closes (a terminal such as /dev/tty must not be left raw); valid while its
+// flag is set.
+termios gLineTermiosBefore[kLineSlots];
+std::atomic<bool> gLineTermiosNoted[kLineSlots];
 constexpr uint64_t kRs485Noted = uint64_t{1} << 32;
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the table");
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the signal handler reads the table");
@@ -137,8 +142,23 @@ void ListLine(int AFd) {
 void UnlistLine(int AFd) {
   if (std::atomic<int>* slot = LineSlot(AFd)) {
     gLineRs485Before[slot - gOpenLines].store(0);
+    gLineTermiosNoted[slot - gOpenLines].store(false);
     slot->store(0);
   }
+}
+
+// Notes the settings the line has now, to give back when it closes.
+void NoteTermiosBefore(int AFd) {
+  std::atomic<int>* slot = LineSlot(AFd);
+  if (!slot) return;
+  const size_t k = static_cast<size_t>(slot - gOpenLines);
+  if (::tcgetattr(AFd, &gLineTermiosBefore[k]) == 0) gLineTermiosNoted[k].store(true);
+}
+
+// Gives the line the settings it had when it was opened (safe in a signal
+// handler: tcsetattr is).
+void PutTermiosBefore(int AFd, size_t ASlot) {
+  if (gLineTermiosNoted[ASlot].load()) ::tcsetattr(AFd, TCSANOW, &gLineTermiosBefore[ASlot]);
 }
 
 // What a line's slot keeps of the driver's RS-485 mode to give back.
@@ -147,22 +167,36 @@ void NoteRs485Before(int AFd, std::optional<uint32_t> AFlags) {
     gLineRs485Before[slot - gOpenLines].store(AFlags ? kRs485Noted | *AFlags : 0);
 }
 
+int RealRs485Call(int AFd, unsigned long ARequest, serial_rs485* AConfig) { return ::ioctl(AFd, ARequest, AConfig); }
+std::atomic<Rs485Call> gRs485Call{RealRs485Call};
+static_assert(std::atomic<Rs485Call>::is_always_lock_free, "the signal handler reads it");
+
+int Rs485Ioctl(int AFd, unsigned long ARequest, serial_rs485* AConfig) {
+  return gRs485Call.load()(AFd, ARequest, AConfig);
+}
+
 void PutRs485Flags(int AFd, uint32_t AFlags) {
   serial_rs485 now{};
-  if (::ioctl(AFd, TIOCGRS485, &now) != 0) return;
+  if (Rs485Ioctl(AFd, TIOCGRS485, &now) != 0) return;
   now.flags = AFlags;
-  ::ioctl(AFd, TIOCSRS485, &now);
+  Rs485Ioctl(AFd, TIOCSRS485, &now);
 }
 
 // The line the handler writes for each signal, made when the handlers are
 // installed ("<program>: ... SIGINT ..."): a handler cannot format text.
+// Two texts: one for when a line was released, one for when none was open.
 struct SignalLine {
   int sig;
   const char* name;
-  char text[160];
-  size_t size;
+  char released[192];
+  size_t releasedSize;
+  char none[160];
+  size_t noneSize;
 };
-SignalLine gSignalLines[] = {{SIGINT, "SIGINT", {}, 0}, {SIGTERM, "SIGTERM", {}, 0}, {SIGHUP, "SIGHUP", {}, 0}};
+SignalLine gSignalLines[] = {{SIGINT, "SIGINT", {}, 0, {}, 0},
+                             {SIGTERM, "SIGTERM", {}, 0, {}, 0},
+                             {SIGHUP, "SIGHUP", {}, 0, {}, 0},
+                             {SIGQUIT, "SIGQUIT", {}, 0, {}, 0}};
 
 // Only calls that are safe in a signal handler. The descriptors stay open:
 // another thread may still use one, and a number closed here could be
@@ -170,16 +204,22 @@ SignalLine gSignalLines[] = {{SIGINT, "SIGINT", {}, 0}, {SIGTERM, "SIGTERM", {},
 // with the process.
 extern "C" void ReleaseLinesAndRaise(int ASig) {
   const int saved = errno;
+  bool released = false;
   for (size_t k = 0; k < kLineSlots; ++k) {
     const int fd = gOpenLines[k].load() - 1;
     if (fd < 0) continue;
+    released = true;
     ::ioctl(fd, TIOCNXCL);
     const uint64_t before = gLineRs485Before[k].exchange(0);
     if (before & kRs485Noted) PutRs485Flags(fd, static_cast<uint32_t>(before));
+    PutTermiosBefore(fd, k);
   }
   for (const SignalLine& l : gSignalLines) {
-    if (l.sig == ASig && l.size > 0) {
-      ssize_t n = ::write(STDERR_FILENO, l.text, l.size);
+    if (l.sig != ASig) continue;
+    const char* text = released ? l.released : l.none;
+    const size_t size = released ? l.releasedSize : l.noneSize;
+    if (size > 0) {
+      ssize_t n = ::write(STDERR_FILENO, text, size);
       (void)n;
     }
   }
@@ -195,7 +235,7 @@ extern "C" void ReleaseLinesAndRaise(int ASig) {
   ::sigemptyset(&set);
   ::sigaddset(&set, ASig);
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  // Not reached: each of the three ends the program by default.
+  // Not reached: each of these ends the program by default.
   errno = saved;
   ::_exit(128 + ASig);
 }
@@ -224,6 +264,7 @@ int OpenSerialDevice(const std::string& APath) {
     // exclusive and unlisted; and only once it is known to be ours, so that
     // no signal clears another holder's mode.
     ListLine(fd);
+    NoteTermiosBefore(fd);
     if (::ioctl(fd, TIOCEXCL) != 0) {
       e = errno ? errno : ENOTTY;
       UnlistLine(fd);
@@ -240,6 +281,7 @@ int OpenSerialDevice(const std::string& APath) {
 void CloseSerialDevice(int AFd) {
   if (AFd < 0) return;
   const int saved = errno;
+  if (std::atomic<int>* slot = LineSlot(AFd)) PutTermiosBefore(AFd, static_cast<size_t>(slot - gOpenLines));
   ::ioctl(AFd, TIOCNXCL);
   ::flock(AFd, LOCK_UN);
   // Unlisted only once released: a signal in between finds nothing left to
@@ -250,10 +292,18 @@ void CloseSerialDevice(int AFd) {
 }
 
 void ReleaseSerialLinesOnSignals() {
+  // A reader of standard error (a log pipe) that goes away must not end a
+  // run in the middle, with the device in its boot loader: the write fails
+  // and the run goes on to its end.
+  ::signal(SIGPIPE, SIG_IGN);
+  auto format = [](char* ATo, size_t ACapacity, const char* AFormat, const char* AName) {
+    const int n = std::snprintf(ATo, ACapacity, AFormat, program_invocation_short_name, AName);
+    return n > 0 ? std::min(static_cast<size_t>(n), ACapacity - 1) : size_t{0};
+  };
   for (SignalLine& l : gSignalLines) {
-    const int n = std::snprintf(l.text, sizeof l.text, "%s: прервано сигналом %s, порт освобождён, настройки не сохранены\n",
-                                program_invocation_short_name, l.name);
-    l.size = n > 0 ? std::min(static_cast<size_t>(n), sizeof l.text - 1) : 0;
+    l.releasedSize = format(l.released, sizeof l.released,
+                            "%s: прервано сигналом %s, порт освобождён, настройки не сохранены\n", l.name);
+    l.noneSize = format(l.none, sizeof l.none, "%s: прервано сигналом %s, настройки не сохранены\n", l.name);
   }
   for (const SignalLine& l : gSignalLines) {
     struct sigaction old {};
@@ -261,7 +311,7 @@ void ReleaseSerialLinesOnSignals() {
     struct sigaction sa {};
     sa.sa_handler = ReleaseLinesAndRaise;
     ::sigemptyset(&sa.sa_mask);
-    // One release at a time: the other two signals wait while it runs.
+    // One release at a time: the other signals wait while it runs.
     for (const SignalLine& other : gSignalLines) ::sigaddset(&sa.sa_mask, other.sig);
     ::sigaction(l.sig, &sa, nullptr);
   }
@@ -299,17 +349,21 @@ namespace {
 // driver has no such mode or did not take it.
 std::optional<uint32_t> SetRs485RtsToggle(int AFd) {
   serial_rs485 now{};
-  if (::ioctl(AFd, TIOCGRS485, &now) != 0) return std::nullopt;
+  if (Rs485Ioctl(AFd, TIOCGRS485, &now) != 0) return std::nullopt;
+  // Noted for a signal before the mode changes: a signal at any moment from
+  // here on gives the driver its flags back.
+  NoteRs485Before(AFd, now.flags);
   serial_rs485 want = now;
   want.flags = (now.flags | SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND) & ~SER_RS485_RTS_AFTER_SEND;
-  if (::ioctl(AFd, TIOCSRS485, &want) != 0) return std::nullopt;
   // The driver reports back what it took; without RTS raised on send the
   // converter would never be switched to transmit.
   serial_rs485 got{};
-  const bool taken = ::ioctl(AFd, TIOCGRS485, &got) == 0 && (got.flags & SER_RS485_ENABLED) &&
-                     (got.flags & SER_RS485_RTS_ON_SEND) && !(got.flags & SER_RS485_RTS_AFTER_SEND);
+  const bool taken = Rs485Ioctl(AFd, TIOCSRS485, &want) == 0 && Rs485Ioctl(AFd, TIOCGRS485, &got) == 0 &&
+                     (got.flags & SER_RS485_ENABLED) && (got.flags & SER_RS485_RTS_ON_SEND) &&
+                     !(got.flags & SER_RS485_RTS_AFTER_SEND);
   if (!taken) {
-    ::ioctl(AFd, TIOCSRS485, &now);
+    Rs485Ioctl(AFd, TIOCSRS485, &now);
+    NoteRs485Before(AFd, std::nullopt);
     return std::nullopt;
   }
   return now.flags;
@@ -346,13 +400,12 @@ bool ApplyLineSettings(int AFd, const Dcb& ADcb, LineSetup* ASetup) {
   const uint32_t rts = (ADcb.Flags & dcb::RtsMask) >> dcb::RtsShift;
   int bit = TIOCM_DTR;
   ::ioctl(AFd, dtr == dcb::DtrDisable ? TIOCMBIC : TIOCMBIS, &bit);
-  // In RS-485 mode the driver alone drives RTS.
+  // In RS-485 mode the driver alone drives RTS. A signal gives the driver
+  // its mode back too (noted before the mode changes).
   if (rts == dcb::RtsToggle) {
     ASetup->Rs485FlagsBefore = SetRs485RtsToggle(AFd);
     ASetup->RtsToggleMissing = !ASetup->Rs485FlagsBefore;
   }
-  // A signal gives the driver its mode back too.
-  NoteRs485Before(AFd, ASetup->Rs485FlagsBefore);
   if (!ASetup->Rs485FlagsBefore) {
     bit = TIOCM_RTS;
     ::ioctl(AFd, rts == dcb::RtsDisable ? TIOCMBIC : TIOCMBIS, &bit);
@@ -363,9 +416,20 @@ bool ApplyLineSettings(int AFd, const Dcb& ADcb, LineSetup* ASetup) {
 
 void RestoreLineSetup(int AFd, const LineSetup& ASetup) {
   if (!ASetup.Rs485FlagsBefore) return;
-  // Given back here: a signal from now on has nothing left to restore.
-  NoteRs485Before(AFd, std::nullopt);
+  // The note is cleared only once the flags are back: a signal in between
+  // gives them back once more, which does no harm.
   PutRs485Flags(AFd, *ASetup.Rs485FlagsBefore);
+  NoteRs485Before(AFd, std::nullopt);
+}
+
+void UseRs485Call(Rs485Call ACall) { gRs485Call.store(ACall ? ACall : RealRs485Call); }
+
+std::optional<uint32_t> Rs485FlagsNotedForSignals(int AFd) {
+  std::atomic<int>* slot = LineSlot(AFd);
+  if (!slot) return std::nullopt;
+  const uint64_t v = gLineRs485Before[slot - gOpenLines].load();
+  if (!(v & kRs485Noted)) return std::nullopt;
+  return static_cast<uint32_t>(v);
 }
 
 bool GetModemLines(int AFd, int& ABits) {

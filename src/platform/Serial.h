@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct serial_rs485;
+
 namespace zem {
 
 // The line's device control block, laid out as the settings files and the
@@ -93,22 +95,28 @@ bool DcbToTermios(const Dcb& ADcb, termios& ATios);
 // ReleaseSerialLinesOnSignals until it is closed.
 int OpenSerialDevice(const std::string& APath);
 
-// Closes a descriptor of OpenSerialDevice. Exclusive mode is cleared first:
+// Closes a descriptor of OpenSerialDevice. The line gets back the terminal
+// settings it had when it was opened (a terminal such as /dev/tty is not
+// left raw; a signal gives them back too). Exclusive mode is cleared first:
 // it stays on the terminal while any other descriptor keeps it alive (the
-// far side of a pseudo-terminal does), and would refuse every later open
-// by anyone but root.
+// far side of a pseudo-terminal does), and would refuse every later open,
+// this program's included (root's too: OpenSerialDevice refuses a line
+// held exclusively).
 void CloseSerialDevice(int AFd);
 
-// Makes SIGINT, SIGTERM and SIGHUP release every line that OpenSerialDevice
-// opened (exclusive mode cleared, the driver's RS-485 mode given back where
-// the port changed it), whatever the program is doing at that moment (a
-// request waiting for its reply included), write one line on standard
-// error that names the signal, and then end the program by the signal's
+// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT release every line that
+// OpenSerialDevice opened (exclusive mode cleared, the driver's RS-485 mode
+// given back where the port changed it), whatever the program is doing at
+// that moment (a request waiting for its reply included), write one line on
+// standard error that names the signal (and says that the port was released
+// when a line was open), and then end the program by the signal's
 // default action, so that its parent sees the signal (a shell: status
 // 128+n). Nothing else is done: the settings are not saved, and the
 // descriptors are left to the end of the process. A signal that the
 // program was started with ignored (nohup, a background job) stays
-// ignored. Call it once, early in main.
+// ignored. SIGPIPE is ignored from then on: a write to a reader that went
+// away (standard error into a closed pipe) fails instead of ending the
+// program. Call it once, early in main.
 void ReleaseSerialLinesOnSignals();
 
 // Why opening a line failed, in the user's language for the common reasons
@@ -145,6 +153,15 @@ bool ApplyLineSettings(int AFd, const Dcb& ADcb, LineSetup* ASetup = nullptr);
 // Gives the driver back the RS-485 mode that ApplyLineSettings found
 // (nothing when it changed none). Call it before the line is closed.
 void RestoreLineSetup(int AFd, const LineSetup& ASetup);
+
+// The driver's RS-485 calls (TIOCGRS485, TIOCSRS485) go through this; a
+// test stands in for a driver that has the mode (null: the real ioctl). It
+// must be safe in a signal handler.
+using Rs485Call = int (*)(int AFd, unsigned long ARequest, ::serial_rs485* AConfig);
+void UseRs485Call(Rs485Call ACall);
+// The RS-485 flags a signal would give back to a line that OpenSerialDevice
+// opened; nothing when none are noted.
+std::optional<uint32_t> Rs485FlagsNotedForSignals(int AFd);
 
 // TIOCM_* bits of the modem lines; false when the driver has none (a
 // pseudo-terminal, a socket).

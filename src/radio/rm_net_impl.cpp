@@ -92,33 +92,49 @@ std::string TRM6150::BuildRequest(const std::string& ARequest) {
   return BuildPacketFrame(body);
 }
 
+bool TRM6150::Ours(uint8_t AFunction, uint8_t AAddress) const {
+  const uint8_t id = DeviceId();
+  return AFunction == FunctionCode && (id == 255 || AAddress == id);
+}
+
 void TRM6150::CheckReply(std::string& ABuffer) {
   std::lock_guard lock(EngineLock());
   FReplyText.clear();
-  const uint8_t id = DeviceId();
-  const uint8_t fn = FunctionCode;
-  auto ours = [&](uint8_t AFunction, uint8_t AAddress) {
-    return AFunction == fn && (id == 255 || AAddress == id);
-  };
   uint8_t result = 0;
   if (PacketMode == 1) {
     // Decoded: function code, address, result byte, data, check byte. The
     // decoder takes nothing shorter than those four.
     // The search goes on from the bytes it saw in the last call.
     auto m = ReplySearch().Find(ABuffer, [&](std::string_view d) {
-      return ours(static_cast<uint8_t>(d[0]), static_cast<uint8_t>(d[1]));
+      return Ours(static_cast<uint8_t>(d[0]), static_cast<uint8_t>(d[1]));
     });
     if (!m) return;
     result = static_cast<uint8_t>(m->decoded[2]);
     FReplyText = BytesToHexUpper(std::string_view(m->decoded).substr(2, m->decoded.size() - 3));
   } else {
-    auto m = AsciiSearch().Find(ABuffer, [&](const AsciiMatch& a) { return ours(a.senderId, a.deviceId); });
+    auto m = AsciiSearch().Find(ABuffer, [&](const AsciiMatch& a) { return Ours(a.senderId, a.deviceId); });
     if (!m) return;
     result = m->status;
     FReplyText = m->payload;
   }
   TResultCode r;
   if (RMResultFromByte(result, r)) SetResult(r);
+}
+
+bool TRM6150::CutAnswer(std::string& ABuffer) {
+  size_t end = std::string::npos;
+  if (PacketMode == 1) {
+    const auto m = FindPacketReply(ABuffer, [&](std::string_view d) {
+      return Ours(static_cast<uint8_t>(d[0]), static_cast<uint8_t>(d[1]));
+    });
+    if (m) end = PacketFrameEnd(ABuffer, m->start);
+  } else {
+    const auto m = FindAsciiReply(ABuffer, [&](const AsciiMatch& a) { return Ours(a.senderId, a.deviceId); });
+    if (m) end = AsciiFrameEnd(ABuffer, m->start);
+  }
+  if (end == std::string::npos) return false;
+  ABuffer.erase(0, end);
+  return true;
 }
 
 std::string TRM6150::ExtractReply(const std::string&) {
@@ -229,6 +245,23 @@ bool TRM6150::WriteConfigData(uint32_t AAddress, uint32_t ACount, std::string_vi
 }
 
 bool TRM6150::ReadConfigurationImage(std::string& AImage) {
+  bool ok = ReadImageOnce(AImage);
+  if (ok && LineOutOfStep()) {
+    // An answer may have been taken for another request's: the image
+    // counts only when a second read gives the same bytes.
+    std::string again;
+    ok = ReadImageOnce(again);
+    if (ok && again != AImage) {
+      SetResult(rcError.Code, "ответы модуля пришли не по порядку: два чтения конфигурации различаются");
+      ok = false;
+    }
+    if (ok) ConfirmLineInStep();
+    if (!ok) AImage.clear();
+  }
+  return ok;
+}
+
+bool TRM6150::ReadImageOnce(std::string& AImage) {
   OpenAction(0, "Чтение конфигурации", 24, 1);
   AImage.clear();
   uint16_t size = 0;
@@ -256,7 +289,25 @@ bool TRM6150::WriteConfigurationImage(std::string_view ABuffer, uint16_t ASize) 
   bool ok = WriteConfigSize(ASize);
   if (ok) ok = WriteConfigData(0, ASize, ABuffer.substr(0, ASize));
   EndDetail();
+  // Every answer said OK, but an answer may have been taken for another
+  // request's (a frame never heard, its answer the one before): only the
+  // module's own bytes tell.
+  if (ok && LineOutOfStep()) ok = ConfirmWritten(ABuffer.substr(0, ASize));
   return ok;
+}
+
+bool TRM6150::ConfirmWritten(std::string_view AImage) {
+  std::string back;
+  const bool read = ReadImageOnce(back);
+  if (read && back == AImage) {
+    ConfirmLineInStep();
+    return true;
+  }
+  const TResultCode r = LastResult();
+  const std::string why = read ? "прочитанная обратно конфигурация не совпала с записанной"
+                               : "записанную конфигурацию не удалось прочитать обратно (" + r.Text + ")";
+  SetResult(read ? rcError.Code : r.Code, why + ": " + kRMMayHoldIncompleteConfiguration);
+  return false;
 }
 
 bool TRM6150::ReadConfiguration(std::shared_ptr<IRMConfig>& AConfig, bool* AWhole) {

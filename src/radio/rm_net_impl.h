@@ -35,6 +35,10 @@ inline constexpr uint16_t kRMRestartsPerDayAddress = 928;
 // and ends the exchange at once.
 inline constexpr int kRMUnknownCommandCode = 0x103;
 
+// What a failed configuration write says of the module once anything may
+// have reached it.
+inline constexpr const char* kRMMayHoldIncompleteConfiguration = "модуль может хранить неполную конфигурацию";
+
 // The result of a module result byte; false for a byte the module does not
 // define (the exchange then goes on waiting).
 bool RMResultFromByte(uint8_t AByte, TResultCode& AResult);
@@ -89,11 +93,18 @@ class TRM6150 : public TDevice {
   // and fails.
   bool WriteConfiguration(const std::shared_ptr<IRMConfig>& AConfig);
 
+  // The size, then the bytes. The module's answers do not name their
+  // request: when the line was out of step before or during the read
+  // (TCustomDevice::LineOutOfStep), the image is read once more and must
+  // come out the same, or the read fails.
   bool ReadConfigurationImage(std::string& AImage);
   // Service mode, then the size and the bytes. A failed service mode does
   // not stop the write, but a Stop during it does (nothing written). Refuses (sending nothing) a
   // size of 0 or a buffer shorter than the size: a size of 0 would empty the
-  // module's configuration.
+  // module's configuration. When the line was out of step before or during
+  // the write, the image is read back (size and bytes) and compared before
+  // the write counts as done; a difference or a failed read-back fails it,
+  // saying that the module may hold an incomplete configuration.
   bool WriteConfigurationImage(std::string_view ABuffer, uint16_t ASize);
 
   bool ReadConfigSize(uint16_t& ASize);
@@ -112,12 +123,20 @@ class TRM6150 : public TDevice {
   std::string BuildRequest(const std::string& ARequest) override;
   void CheckReply(std::string& ABuffer) override;
   std::string ExtractReply(const std::string& ABuffer) override;
+  // Any whole answer of this module in the current framing.
+  bool CutAnswer(std::string& ABuffer) override;
   // The engine's block access is not used by this device.
   void ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType, std::string& AData) override;
   void WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) override;
 
  private:
   bool Ok() const { return LastResult().Code == rcOK.Code; }
+  // An answer with this function code and address is this module's.
+  bool Ours(uint8_t AFunction, uint8_t AAddress) const;
+  // One read of the size and the bytes.
+  bool ReadImageOnce(std::string& AImage);
+  // Reads the image back after a write and compares it.
+  bool ConfirmWritten(std::string_view AImage);
   void OpenAction(uint8_t ACode, const std::string& ACaption, int32_t ASize, uint8_t AType);
   bool Command(const std::string& ARequest);
 

@@ -13,8 +13,10 @@
 #include "core/DateTime.h"
 #include "core/HexText.h"
 #include "core/Port.h"
+#include "core/PacketFrame.h"
 #include "devsim/ControllerDevice.h"
 #include "devsim/PtyTransport.h"
+#include "devsim/ScriptedPeer.h"
 
 namespace zem {
 namespace {
@@ -104,6 +106,58 @@ TEST_P(SlowController, BeyondTheTimeOutARequestFailsAndItsAnswerAnswersNothingEl
   ASSERT_EQ(r.zem->LastResult().Code, 0) << r.zem->LastResult().Text;
   EXPECT_EQ(v.Major, 2);
   EXPECT_EQ(v.Minor, 7);
+}
+
+// The sender number rotates through five values. The first frame of the
+// first request (sender 0) goes unanswered; its retry (sender 1) and the
+// next three requests (2, 3, 4) are answered at once. The answer to the
+// first frame, held all that time, comes as soon as the next request is
+// heard, and its own answer after it: the rotation, back at sender 0,
+// would take the held answer for this request's. A sender number whose
+// answer is still owed is skipped instead.
+TEST_P(SlowController, ASenderNumberStillOwedAnAnswerIsNotUsedAgain) {
+  const SlowCase& c = GetParam();
+  constexpr uint8_t kDevice = 1;
+  const auto reply = [&](uint8_t ASender, const std::string& APayload) {
+    std::string body{static_cast<char>(ASender), static_cast<char>(kDevice), '\0'};
+    body += APayload;
+    if (!c.packet) return BuildAsciiFrame(ASender, kDevice, BytesToHexUpper(body.substr(2)));
+    return BuildPacketFrame(body);
+  };
+  const std::string frameEnd = c.packet ? std::string("\x1B\x00", 2) : std::string("\r\n");
+  devsim::ScriptedPeer peer;
+  devsim::PtyTransport line(peer);
+  ASSERT_TRUE(line.Start());
+  peer.Expect(frameEnd);                                  // request 1, sender 0: unheard
+  peer.Expect(frameEnd).Answer(reply(1, "\x11"));        // its retry
+  peer.Expect(frameEnd).Answer(reply(2, "\x22"));
+  peer.Expect(frameEnd).Answer(reply(3, "\x33"));
+  peer.Expect(frameEnd).Answer(reply(4, "\x44"));
+  // The held answer first, then one for every sender number the request
+  // may carry: whichever it took tells which it used.
+  peer.Expect(frameEnd)
+      .Answer(reply(0, "\xEE"))
+      .Answer(reply(1, "\x55"), milliseconds(20))
+      .Answer(reply(2, "\x66"));
+  TPort port;
+  port.Settings().SetPortName(line.Path());
+  std::unique_ptr<TZem73002> zem;
+  if (c.model == ControllerDevice::Model::k73002RC) zem = std::make_unique<TZem73002RC>();
+  else zem = std::make_unique<TZem73002>();
+  zem->SetPort(&port);
+  zem->SetDeviceId(kDevice);
+  zem->SetPacketMode(c.packet);
+  zem->SetTimeOutMs(400);
+  ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
+  const char* const want[] = {"0011", "0022", "0033", "0044", "0055"};
+  for (int n = 0; n < 5; ++n) {
+    SCOPED_TRACE(n);
+    zem->Transact("0A", 1, 2);
+    ASSERT_EQ(zem->LastResult().Code, 0) << zem->LastResult().Text;
+    EXPECT_EQ(zem->ReplyPayload(), want[n]);
+  }
+  port.Close();
+  zem->SetPort(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controllers, SlowController,

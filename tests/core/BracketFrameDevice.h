@@ -7,6 +7,7 @@
 // (23), X = end the attempt (24).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Devices32.h"
@@ -36,6 +37,20 @@ class BracketFrameDevice : public TDevice {
     }
   }
 
+  // A whole answer is "[" R, E, W or X ... "]" (an intermediate reply is
+  // not one).
+  bool CutAnswer(std::string& ABuffer) override {
+    for (size_t open = ABuffer.find('['); open != std::string::npos; open = ABuffer.find('[', open + 1)) {
+      if (open + 1 >= ABuffer.size() || std::string_view("REWX").find(ABuffer[open + 1]) == std::string_view::npos)
+        continue;
+      const size_t close = ABuffer.find(']', open);
+      if (close == std::string::npos) return false;
+      ABuffer.erase(0, close + 1);
+      return true;
+    }
+    return false;
+  }
+
   std::string ExtractReply(const std::string& ABuffer) override {
     const size_t close = ABuffer.rfind(']');
     const size_t open = close == std::string::npos ? std::string::npos : ABuffer.rfind('[', close);
@@ -61,6 +76,13 @@ class BracketFrameDevice : public TDevice {
 
  public:
   std::vector<std::string> Written;
+};
+
+// The same device whose answers name their request, as a sender number
+// that CheckReply checks would: no request waits for late answers.
+class NamedAnswerDevice : public BracketFrameDevice {
+ protected:
+  bool AnswersNameTheirRequest() const override { return true; }
 };
 
 }  // namespace zem::test

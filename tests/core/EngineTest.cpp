@@ -247,11 +247,17 @@ TEST_P(EngineCases, Transact) {
 
   if (c.result == rcInterrupted) {
     // Stop leaves its result until the next request, which runs normally.
+    // A frame stopped while it waited is still answered: that answer is
+    // owed and counted off before the next request's frame goes out.
     EXPECT_EQ(r, rcInterrupted);
+    if (c.stopOnFrame) rig.peer.Expect(kQ).Answer("[Rold]", ms(50));
     rig.peer.Expect(kQ).Answer("[Rnext]");
     rig.device.SetTimeOutMs(2000);
     rig.device.Transact("Q", 1, 1);
     EXPECT_EQ(rig.device.LastResult(), rcOK);
+    if (c.stopOnFrame) {
+      EXPECT_EQ(rig.device.ReplyPayload(), "next");
+    }
   }
 }
 
@@ -388,6 +394,137 @@ TEST(EngineLateAnswer, AStopEndsTheWaitForALateAnswer) {
   EXPECT_EQ(rig.sent, 1);
   std::this_thread::sleep_for(ms(20));
   EXPECT_EQ(rig.peer.Heard(), "A\r\n");
+}
+
+// What a request owes and when the next one may leave. A is sent with a
+// 300 ms time-out; B follows with a long one and must get its own answer
+// ("[Rb]", 200 ms after the peer heard B, so that an answer to A that B
+// would take arrives first).
+TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
+  enum class Who { kSame, kSecondDevice };
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedPeer&)> script;
+    Who sendsB;
+    bool stopA = false;              // A is stopped 50 ms after it was sent
+    bool declineFirstOfB = false;    // B's attempt 0 is declined before it sends
+  };
+  const Case cases[] = {
+      {"a second device on the same line waits for the first one's late answer",
+       [](ScriptedPeer& p) {
+         p.Expect("A\r\n").Answer("[Rlate]", ms(400));
+         p.Expect("B\r\n").Answer("[Rb]", ms(200));
+       },
+       Who::kSecondDevice},
+      {"a stopped request's answer still comes and is owed",
+       [](ScriptedPeer& p) {
+         p.Expect("A\r\n").Answer("[Rlate]", ms(250));
+         p.Expect("B\r\n").Answer("[Rb]", ms(200));
+       },
+       Who::kSame, true},
+      {"the wait comes before the first frame that leaves, not before attempt 0",
+       [](ScriptedPeer& p) {
+         p.Expect("A\r\n").Answer("[Rlate]", ms(400));
+         p.Expect("B\r\n").Answer("[Rb]", ms(200));
+       },
+       Who::kSame, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    c.script(rig.peer);
+    test::BracketFrameDevice second;
+    second.SetPort(&rig.port);
+    rig.device.SetTimeOutMs(c.stopA ? 5000 : 300);
+    std::thread stopper;
+    if (c.stopA) {
+      rig.device.OnSendPacket = [&](TCustomDevice* d, const std::string&, const std::string&) {
+        stopper = std::thread([d] {
+          std::this_thread::sleep_for(ms(50));
+          d->Stop();
+        });
+      };
+    }
+    rig.device.Transact("A", 1, 1);
+    if (stopper.joinable()) stopper.join();
+    rig.device.OnSendPacket = nullptr;
+    EXPECT_EQ(rig.device.LastResult(), c.stopA ? rcInterrupted : rcNoAnswer);
+
+    TCustomDevice& b = c.sendsB == Who::kSecondDevice ? static_cast<TCustomDevice&>(second) : rig.device;
+    if (c.declineFirstOfB) b.OnBeforeExecute = [](TCustomDevice*, uint8_t AAttempt) { return AAttempt > 0; };
+    b.SetTimeOutMs(1000);
+    b.Transact("B", 1, 2);
+    EXPECT_EQ(b.LastResult(), rcOK);
+    EXPECT_EQ(b.ReplyPayload(), "b");
+    // The late answer was counted off: the line is in step.
+    EXPECT_FALSE(rig.port.Ledger().OutOfStep());
+    second.SetPort(nullptr);
+  }
+}
+
+// How long the next request waits after a lost answer, and what the line
+// knows afterwards. A goes unanswered, or is answered late; B is answered
+// at once. The bound of A's answer is two time-outs after A left.
+TEST(EngineLateAnswer, TheWaitEndsWithTheOwedAnswerAndOnlyWhereAnswersCannotBeToldApart) {
+  struct Case {
+    const char* name;
+    bool named;          // the device's answers name their request
+    int lateAnswerMs;    // A's answer this long after A (0: never)
+    int minWaitMs;       // B may leave no earlier than this after A timed out
+    int maxWaitMs;       // and no later
+    bool outOfStep;      // the line afterwards
+  };
+  constexpr int kTimeOut = 600;
+  const Case cases[] = {
+      {"named answers: no wait", true, 0, 0, kTimeOut / 2, false},
+      {"an answer that never comes is waited for up to its bound", false, 0, kTimeOut - 50, 2 * kTimeOut, true},
+      {"an owed answer that comes ends the wait at once", false, kTimeOut + 100, 50, kTimeOut - 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    test::NamedAnswerDevice named;
+    TCustomDevice& d = c.named ? static_cast<TCustomDevice&>(named) : rig.device;
+    if (c.named) {
+      rig.device.SetPort(nullptr);
+      named.SetPort(&rig.port);
+    }
+    if (c.lateAnswerMs) rig.peer.Expect("A\r\n").Answer("[Rlate]", ms(c.lateAnswerMs));
+    else rig.peer.Expect("A\r\n");
+    rig.peer.Expect("B\r\n").Answer("[Rb]");
+    d.SetTimeOutMs(kTimeOut);
+    d.Transact("A", 1, 1);
+    EXPECT_EQ(d.LastResult(), rcNoAnswer);
+    const auto timedOut = Clock::now();
+    std::atomic<long long> leftAfter{-1};
+    d.OnSendPacket = [&](TCustomDevice*, const std::string&, const std::string&) {
+      leftAfter = std::chrono::duration_cast<ms>(Clock::now() - timedOut).count();
+    };
+    d.Transact("B", 1, 1);
+    EXPECT_EQ(d.LastResult(), rcOK);
+    EXPECT_EQ(d.ReplyPayload(), "b");
+    EXPECT_GE(leftAfter, c.minWaitMs);
+    EXPECT_LE(leftAfter, c.maxWaitMs);
+    EXPECT_EQ(rig.port.Ledger().OutOfStep(), c.outOfStep);
+    named.SetPort(nullptr);
+  }
+}
+
+// An answer that no attempt asked for puts the line out of step (a device
+// that answers twice); a confirmation puts it back.
+TEST(EngineLateAnswer, AnAnswerNobodyAskedForPutsTheLineOutOfStep) {
+  Rig rig;
+  rig.peer.Expect("A\r\n").Answer("[Ra]").Answer("[Ra]", ms(100));
+  rig.peer.Expect("B\r\n").Answer("[Rb]");
+  rig.device.SetTimeOutMs(2000);
+  rig.device.Transact("A", 1, 1);
+  EXPECT_EQ(rig.device.LastResult(), rcOK);
+  EXPECT_FALSE(rig.port.Ledger().OutOfStep());
+  EXPECT_TRUE(testing::WaitUntil([&] { return rig.port.Ledger().OutOfStep(); }));
+  rig.port.Ledger().ConfirmInStep();
+  rig.device.Transact("B", 1, 1);
+  EXPECT_EQ(rig.device.ReplyPayload(), "b");
+  EXPECT_FALSE(rig.port.Ledger().OutOfStep());
 }
 
 // A Stop from another thread as soon as a request is busy ends it at once,

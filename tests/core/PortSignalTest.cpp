@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -34,6 +35,8 @@ using testing::WaitUntil;
 
 // The child reads its line from here.
 constexpr const char* kChildLine = "ZEM_TEST_SIGNAL_CHILD_LINE";
+// The child's line when it opens none.
+constexpr const char* kNoLine = "-";
 
 // The child: when the environment names its line, the program runs this in
 // place of its tests (once it is set up, before the first test): it opens
@@ -44,7 +47,17 @@ class PortSignalChild : public ::testing::Environment {
   void SetUp() override {
     const char* line = std::getenv(kChildLine);
     if (!line) return;
+    // SIGQUIT's default action writes a core file: not from a test.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     ReleaseSerialLinesOnSignals();
+    if (std::string(line) == kNoLine) {
+      // No port open: says that it is ready, then waits for the signal.
+      const char ready[] = "ready\n";
+      ssize_t n = ::write(STDERR_FILENO, ready, sizeof ready - 1);
+      (void)n;
+      for (;;) ::pause();
+    }
     TPort port;
     port.Settings().SetPortName(line);
     if (port.Open() == INVALID_HANDLE_VALUE) ::_exit(3);
@@ -92,8 +105,15 @@ std::string ReadToEnd(int AFd) {
 
 TEST(PortSignal, ASignalLeavesTheLineFreeAndEndsTheProgramByItself) {
   if (std::getenv(kChildLine)) GTEST_SKIP() << "the child runs no tests";
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(::strsignal(sig));
+  struct Case {
+    int sig;
+    const char* name;
+    bool lineOpen;
+  };
+  for (const Case c : {Case{SIGTERM, "SIGTERM", true}, Case{SIGINT, "SIGINT", true}, Case{SIGHUP, "SIGHUP", true},
+                       Case{SIGQUIT, "SIGQUIT", true}, Case{SIGTERM, "SIGTERM", false}}) {
+    const int sig = c.sig;
+    SCOPED_TRACE(std::string(c.name) + (c.lineOpen ? " with a line open" : " with no line open"));
     // The test holds both sides, as a simulator does: the terminal outlives
     // the child, and with it any exclusive mode the child left behind.
     int master = -1, slave = -1;
@@ -117,7 +137,7 @@ TEST(PortSignal, ASignalLeavesTheLineFreeAndEndsTheProgramByItself) {
       else env.emplace_back(*e);
     }
     env.push_back(tsan);
-    env.emplace_back(kChildLine).append("=").append(name);
+    env.emplace_back(kChildLine).append("=").append(c.lineOpen ? name : kNoLine);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -136,9 +156,18 @@ TEST(PortSignal, ASignalLeavesTheLineFreeAndEndsTheProgramByItself) {
     ::close(err[1]);
     ASSERT_EQ(spawned, 0) << std::strerror(spawned);
 
-    // The request on the line: the child holds it and waits for a reply.
-    EXPECT_TRUE(Heard(master, "wait\r\n"));
-    EXPECT_EQ(ExclusiveMode(slave), 1);
+    std::string said;
+    if (c.lineOpen) {
+      // The request on the line: the child holds it and waits for a reply.
+      EXPECT_TRUE(Heard(master, "wait\r\n"));
+      EXPECT_EQ(ExclusiveMode(slave), 1);
+    } else {
+      char b[64];
+      ssize_t n = 0;
+      while (said.find('\n') == std::string::npos && (n = ::read(err[0], b, sizeof b)) > 0)
+        said.append(b, static_cast<size_t>(n));
+      EXPECT_EQ(said, "ready\n");
+    }
     // One signal ends it. (A thread sanitizer defers a signal to the
     // thread's next call it watches and may drop it: it is sent again until
     // the child is gone, which changes nothing for the default action.)
@@ -159,12 +188,14 @@ TEST(PortSignal, ASignalLeavesTheLineFreeAndEndsTheProgramByItself) {
     if (WIFSIGNALED(status)) {
       EXPECT_EQ(WTERMSIG(status), sig);
     }
-    const std::string said = ReadToEnd(err[0]);
+    said += ReadToEnd(err[0]);
     ::close(err[0]);
-    const std::string signame = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
-    EXPECT_NE(said.find("сигналом " + signame + ", порт освобождён, настройки не сохранены\n"), std::string::npos)
-        << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    // The port is said to be released only when there was one.
+    const std::string line = std::string("сигналом ") + c.name +
+                             (c.lineOpen ? ", порт освобождён" : "") + ", настройки не сохранены\n";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find("порт освобождён") != std::string::npos, c.lineOpen) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.lineOpen ? 1 : 2) << said;
 
     // Released: no exclusive mode left on the terminal (a normal user's open
     // would fail with EBUSY), no lock (the port class opens it again).

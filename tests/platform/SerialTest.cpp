@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <linux/serial.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/Event.h"
 #include "platform/Serial.h"
@@ -120,6 +124,88 @@ TEST(Serial, ALineIsHeldExclusivelyAndReleasedWhole) {
   const int again = OpenSerialDevice(name);
   EXPECT_GE(again, 0) << std::strerror(errno);
   CloseSerialDevice(again);
+  ::close(master);
+  ::close(slave);
+}
+
+// A line comes back as it was found: its terminal settings when it closes
+// (a terminal such as /dev/tty is not left raw at the port's speed).
+TEST(Serial, ALineGetsItsTerminalSettingsBackWhenItCloses) {
+  int master = -1, slave = -1;
+  char name[64] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  termios found{};
+  ASSERT_EQ(::tcgetattr(slave, &found), 0);
+  ASSERT_NE(found.c_lflag & ICANON, 0u);
+  const int fd = OpenSerialDevice(name);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  Dcb block;
+  block.BaudRate = 1200;
+  block.ByteSize = 8;
+  ASSERT_TRUE(ApplyLineSettings(fd, block));
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  EXPECT_EQ(raw.c_lflag & ICANON, 0u);
+  CloseSerialDevice(fd);
+  termios after{};
+  ::tcgetattr(slave, &after);
+  EXPECT_EQ(after.c_lflag, found.c_lflag);
+  EXPECT_EQ(after.c_iflag, found.c_iflag);
+  EXPECT_EQ(after.c_oflag, found.c_oflag);
+  EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&found));
+  ::close(master);
+  ::close(slave);
+}
+
+// The driver's RS-485 flags that a signal would give back are noted before
+// the port changes them and kept until they are back: a signal at any
+// moment leaves the driver as the port found it. A stand-in driver that has
+// the mode records what was noted at each change.
+namespace rs485 {
+uint32_t gFlags = 0;
+int gFd = -1;
+std::vector<std::optional<uint32_t>> gNotedAtSet;
+
+int Driver(int, unsigned long ARequest, ::serial_rs485* AConfig) {
+  if (ARequest == TIOCGRS485) {
+    *AConfig = {};
+    AConfig->flags = gFlags;
+    return 0;
+  }
+  gNotedAtSet.push_back(Rs485FlagsNotedForSignals(gFd));
+  gFlags = AConfig->flags;
+  return 0;
+}
+}  // namespace rs485
+
+TEST(Serial, RS485FlagsAreNotedForSignalsBeforeTheyChangeAndUntilTheyAreBack) {
+  int master = -1, slave = -1;
+  char name[64] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  const int fd = OpenSerialDevice(name);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  constexpr uint32_t kFound = SER_RS485_RX_DURING_TX;
+  rs485::gFlags = kFound;
+  rs485::gFd = fd;
+  rs485::gNotedAtSet.clear();
+  UseRs485Call(rs485::Driver);
+  Dcb block;
+  block.BaudRate = 9600;
+  block.ByteSize = 8;
+  block.Flags = dcb::RtsToggle << dcb::RtsShift;
+  LineSetup setup;
+  ASSERT_TRUE(ApplyLineSettings(fd, block, &setup));
+  ASSERT_TRUE(setup.Rs485FlagsBefore);
+  EXPECT_NE(rs485::gFlags & SER_RS485_ENABLED, 0u);
+  EXPECT_EQ(Rs485FlagsNotedForSignals(fd), kFound);
+  RestoreLineSetup(fd, setup);
+  EXPECT_EQ(rs485::gFlags, kFound);
+  EXPECT_EQ(Rs485FlagsNotedForSignals(fd), std::nullopt);
+  UseRs485Call(nullptr);
+  ASSERT_EQ(rs485::gNotedAtSet.size(), 2u);
+  EXPECT_EQ(rs485::gNotedAtSet[0], kFound) << "switched on before it was noted";
+  EXPECT_EQ(rs485::gNotedAtSet[1], kFound) << "the note was cleared before the flags were back";
+  CloseSerialDevice(fd);
   ::close(master);
   ::close(slave);
 }
