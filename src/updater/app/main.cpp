@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
     std::fputs(zem::CommandLineHelpPlainText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  // Ended by a signal, the program leaves its port free for others; a
+  // reader of its messages that goes away ends nothing. Before the platform
+  // starts: it may already have something to say on standard error.
+  zem::ReleaseSerialLinesOnSignals();
   auto noWindow = [&] {
     std::fprintf(stderr, "%s\n", zem::NoWindowNoRunMessage(commandLine).c_str());
     return 1;
@@ -55,8 +59,6 @@ int main(int argc, char** argv) {
     }
   }
   QApplication app(argc, argv);
-  // Ended by a signal, the program leaves its port free for others.
-  zem::ReleaseSerialLinesOnSignals();
   const QString platform = QGuiApplication::platformName();
   const bool headless = platform == "offscreen" || platform.startsWith("minimal");
   if (headless && !commandLine.RunRequested) return noWindow();
