@@ -354,7 +354,7 @@ std::shared_ptr<TSettingsSaveTeller> TSettingsSaveTeller::WithStderrLog(TellFn b
 bool TSettingsSaveTeller::Save(const IniFile& ini) {
   const std::string reason = ini.SaveWithReason();
   if (reason.empty()) return true;
-  Tell("Настройки не сохранены. " + reason);
+  Tell(SettingsNotSavedText(reason));
   return false;
 }
 

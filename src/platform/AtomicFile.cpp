@@ -39,10 +39,10 @@ bool WriteInPlace(const std::string& path, const std::string& target, std::strin
   if (fd < 0) return false;
   error.clear();
   if (!WriteAll(fd, data) || ftruncate(fd, static_cast<off_t>(data.size())) != 0 || fsync(fd) != 0) {
-    error = "Ошибка записи файла " + path + ": " + std::strerror(errno);
+    error = "Ошибка записи файла " + path + ": " + FileErrorText(errno);
     close(fd);
   } else if (close(fd) != 0) {
-    error = "Ошибка записи файла " + path + ": " + std::strerror(errno);
+    error = "Ошибка записи файла " + path + ": " + FileErrorText(errno);
   }
   return true;
 }
@@ -64,6 +64,21 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& temp) {
 }
 
 }  // namespace
+
+std::string FileErrorText(int AErrno) {
+  switch (AErrno) {
+    case EACCES:
+    case EPERM: return "нет прав доступа";
+    case EROFS: return "файловая система только для чтения";
+    case ENOSPC: return "нет места на диске";
+    case EDQUOT: return "исчерпана дисковая квота";
+    case ENOENT: return "нет такой папки";
+    case ENOTDIR: return "часть пути — файл, а не папка";
+    case EISDIR: return "это папка, а не файл";
+    case EIO: return "ошибка ввода-вывода";
+    default: return std::strerror(AErrno);
+  }
+}
 
 std::string SaveFileAtomically(const std::string& path, std::string_view data) {
   namespace fs = std::filesystem;
@@ -91,15 +106,15 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
     std::string error;
     if (exists && refused) {
       if (WriteInPlace(path, target, data, error)) return error;
-      return "Не удалось записать файл " + path + ": ни папка " + dir.string() + " (" + std::strerror(folderError) +
-             "), ни сам файл (" + std::strerror(errno) + ") недоступны для записи";
+      return "Не удалось записать файл " + path + ": ни папка " + dir.string() + " (" + FileErrorText(folderError) +
+             "), ни сам файл (" + FileErrorText(errno) + ") недоступны для записи";
     }
-    if (!refused) return "Не удалось создать файл " + path + ": " + std::strerror(folderError);
+    if (!refused) return "Не удалось создать файл " + path + ": " + FileErrorText(folderError);
     return "Не удалось создать файл " + path + ": папка " + dir.string() + " недоступна для записи (" +
-           std::strerror(folderError) + ")";
+           FileErrorText(folderError) + ")";
   }
   auto fail = [&](const char* what) {
-    const std::string reason = std::string(what) + " " + path + ": " + std::strerror(errno);
+    const std::string reason = std::string(what) + " " + path + ": " + FileErrorText(errno);
     close(fd);
     unlink(temp.c_str());
     return reason;
@@ -115,7 +130,7 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
       std::string error;
       if (WriteInPlace(path, target, data, error)) return error;
       return "Не удалось записать файл " + path + ": файл принадлежит другому пользователю (" +
-             std::strerror(chownError) + ") и недоступен для записи (" + std::strerror(errno) + ")";
+             FileErrorText(chownError) + ") и недоступен для записи (" + FileErrorText(errno) + ")";
     }
     // After the owner: a change of owner clears the set-id bits.
     if (fchmod(fd, st.st_mode & 07777) != 0) return fail("Не удалось создать файл");
@@ -123,12 +138,12 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
   if (!WriteAll(fd, data)) return fail("Ошибка записи файла");
   if (fsync(fd) != 0) return fail("Ошибка записи файла");
   if (close(fd) != 0) {
-    const std::string reason = "Ошибка записи файла " + path + ": " + std::strerror(errno);
+    const std::string reason = "Ошибка записи файла " + path + ": " + FileErrorText(errno);
     unlink(temp.c_str());
     return reason;
   }
   if (rename(temp.c_str(), target.c_str()) != 0) {
-    const std::string reason = "Не удалось заменить файл " + path + ": " + std::strerror(errno);
+    const std::string reason = "Не удалось заменить файл " + path + ": " + FileErrorText(errno);
     unlink(temp.c_str());
     return reason;
   }

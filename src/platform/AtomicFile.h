@@ -23,4 +23,9 @@ namespace zem {
 // leaves it part written.
 std::string SaveFileAtomically(const std::string& path, std::string_view data);
 
+// Why a file or folder could not be written, as the reasons above give it:
+// the common errors in the programs' language whatever the locale, the
+// system's text for the rest.
+std::string FileErrorText(int AErrno);
+
 }  // namespace zem

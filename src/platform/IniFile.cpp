@@ -121,8 +121,31 @@ std::string IniFile::SaveWithReason() const {
     if (!ec) target = resolved;
   }
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  if (!fs::exists(dir, ec)) fs::create_directories(dir, ec);
+  if (!fs::exists(dir, ec)) {
+    // A folder that cannot be made is told with its own reason: the save
+    // would only find it missing.
+    fs::create_directories(dir, ec);
+    if (ec)
+      return "Не удалось создать папку " + dir.string() + " для файла " + fileName_ + ": " + FileErrorText(ec.value());
+  }
   return SaveFileAtomically(target.string(), Text());
+}
+
+std::string SettingsNotSavedText(const std::string& reason) {
+  // The reason is a sentence of its own ("Не удалось создать файл ..."):
+  // after the colon it goes on with a small letter.
+  std::string rest = reason;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
+  if (rest.size() >= 2 && byte(0) == 0xD0 && byte(1) >= 0x90 && byte(1) <= 0xAF) {
+    // А..П (D0 90..9F) become а..п (D0 B0..BF), Р..Я (D0 A0..AF) р..я (D1 80..8F).
+    if (byte(1) <= 0x9F) {
+      rest[1] = static_cast<char>(byte(1) + 0x20);
+    } else {
+      rest[0] = static_cast<char>(0xD1);
+      rest[1] = static_cast<char>(byte(1) - 0x20);
+    }
+  }
+  return "Настройки не сохранены: " + rest;
 }
 
 std::string IniFile::Text() const {

@@ -21,6 +21,10 @@ namespace zem {
 // A settings file larger than this is not one of ours and is not read.
 inline constexpr size_t kMaxSettingsFile = 16u << 20;
 
+// What the programs tell when their settings could not be saved, for a
+// reason SaveWithReason gave: "Настройки не сохранены: <reason>".
+std::string SettingsNotSavedText(const std::string& reason);
+
 class IniFile {
  public:
   // An empty file that will be saved under fileName; nothing is read.
@@ -34,9 +38,11 @@ class IniFile {
   // exists but cannot be read, is not a plain file (a FIFO would block the
   // program) or is larger than kMaxSettingsFile gives an empty one and False.
   bool Load();
-  // Writes FileName() through a temporary file and a rename. Empty on
-  // success, else the reason (UTF-8, naming the file or folder that could not
-  // be written); the old file is untouched when anything fails.
+  // Writes FileName() through a temporary file and a rename, making its
+  // folder first where there is none. Empty on success, else the reason
+  // (UTF-8, naming the file or folder that could not be written, the common
+  // causes in words whatever the locale); the old file is untouched when
+  // anything fails.
   std::string SaveWithReason() const;
   // SaveWithReason() for callers that only need to know whether it worked.
   bool Save() const { return SaveWithReason().empty(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 
 #include "updater/jx_CommandLineParser.h"
@@ -160,6 +161,10 @@ TUpdaterCommandLine ReadUpdaterCommandLine(const std::vector<std::string>& argum
     name(c);
   }
 
+  for (const std::string& a : arguments) {
+    for (const char* help : {"--help", "-h", "-?", "/?"})
+      cl.HelpRequested = cl.HelpRequested || EqualsIgnoringCase(a, help);
+  }
   cl.Port = value(ukPort);
   if (auto br = value(ukBaudRate)) {
     if (EqualsIgnoringCase(*br, "Auto")) {
@@ -233,6 +238,20 @@ std::string CommandLineHelpText() {
   for (std::size_t i = 0; i < kCommandLineHelpLines.size(); ++i) {
     if (i > 0) text += "\r\n";
     text += kCommandLineHelpLines[i];
+  }
+  return text;
+}
+
+std::string CommandLineHelpPlainText() {
+  std::string text;
+  for (const char* line : kCommandLineHelpLines) {
+    std::string plain = line;
+    for (const char* mark : {"<b>", "</b>", "<u>", "</u>"}) {
+      for (auto at = plain.find(mark); at != std::string::npos; at = plain.find(mark, at))
+        plain.erase(at, std::strlen(mark));
+    }
+    while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+    text += plain + "\n";
   }
   return text;
 }

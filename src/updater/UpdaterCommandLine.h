@@ -61,6 +61,10 @@ struct TUpdaterCommandLine {
   std::vector<std::string> Rejected;
   // Every switch and word given, as written without its prefix.
   std::vector<std::string> Given;
+  // One of the arguments is "--help", "-h", "-?" or "/?" (any letter case):
+  // the program prints the help's text on standard output and ends, whatever
+  // else the line holds.
+  bool HelpRequested = false;
 };
 
 // Reads the program's arguments (1 to the last, each whole as the system
@@ -92,5 +96,8 @@ std::string NoWindowNoRunMessage(const TUpdaterCommandLine& commandLine);
 extern const std::array<const char*, 23> kCommandLineHelpLines;
 // The lines joined by CR LF.
 std::string CommandLineHelpText();
+// The lines for a terminal: without their marks and trailing blanks, each
+// ended by LF.
+std::string CommandLineHelpPlainText();
 
 }  // namespace zem

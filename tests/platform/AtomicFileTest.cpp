@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -141,6 +144,36 @@ TEST(AtomicFile, AReadOnlyFolderLetsAWritableFileBeSaved) {
   for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"readonly.ini", "writable.ini"}));
+}
+
+// The reasons a save fails for are told in the programs' language whatever
+// the locale: in the C locale the system's own texts would be English.
+TEST(AtomicFile, CommonReasonsAreToldInWordsInAnyLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "ru_RU.UTF-8", "C.UTF-8"}) {
+    if (!std::setlocale(LC_ALL, locale)) continue;
+    SCOPED_TRACE(locale);
+    // clang-format off
+    for (const auto& [error, text] : std::vector<std::pair<int, std::string>>{
+             {EACCES, "нет прав доступа"},
+             {EPERM, "нет прав доступа"},
+             {EROFS, "файловая система только для чтения"},
+             {ENOSPC, "нет места на диске"},
+             {EDQUOT, "исчерпана дисковая квота"},
+             {ENOENT, "нет такой папки"},
+             {ENOTDIR, "часть пути — файл, а не папка"},
+             {EISDIR, "это папка, а не файл"},
+             {EIO, "ошибка ввода-вывода"},
+             {EMFILE, std::strerror(EMFILE)},
+             {EFBIG, std::strerror(EFBIG)}})
+      EXPECT_EQ(FileErrorText(error), text) << error;
+    // clang-format on
+    // And in a save's reason.
+    testing::TempDir dir;
+    const std::string nowhere = dir / "missing/file.ini";
+    EXPECT_EQ(SaveFileAtomically(nowhere, "x"), "Не удалось создать файл " + nowhere + ": нет такой папки");
+  }
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 }  // namespace

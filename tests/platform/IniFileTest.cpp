@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,46 @@ TEST(IniFile, AFailedSaveLosesNothing) {
   IniFile onDir(dir.Path());
   onDir.WriteString("a", "b", "c");
   EXPECT_FALSE(onDir.Save());
+}
+
+// A folder for the settings that cannot be made is named with its own
+// reason, in words in any locale, and the programs tell it in one wording.
+TEST(IniFile, AFolderThatCannotBeMadeIsTold) {
+  TempDir dir;
+  WriteFile(dir / "file", "");
+  const std::string proc = "/proc/zemtest-" + std::to_string(::getpid());
+  struct Case {
+    std::string folder;
+    const char* reason;
+    bool asRoot;  // root could make it
+  };
+  const Case cases[] = {
+      {dir / "file/sub", "часть пути — файл, а не папка", true},
+      {proc + "/sub", "нет такой папки", true},
+      {dir / "readonly/sub", "нет прав доступа", false},
+  };
+  ASSERT_EQ(::mkdir((dir / "readonly").c_str(), 0555), 0);
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "ru_RU.UTF-8"}) {
+    if (!std::setlocale(LC_ALL, locale)) continue;
+    for (const Case& c : cases) {
+      if (!c.asRoot && ::geteuid() == 0) continue;
+      SCOPED_TRACE(std::string(locale) + " " + c.folder);
+      const std::string file = c.folder + "/pendrel.settings";
+      IniFile ini(file);
+      ini.WriteString("common", "Port", "COM1");
+      const std::string reason = ini.SaveWithReason();
+      EXPECT_EQ(reason, "Не удалось создать папку " + c.folder + " для файла " + file + ": " + c.reason);
+      EXPECT_EQ(SettingsNotSavedText(reason), "Настройки не сохранены: не удалось создать папку " + c.folder +
+                                                  " для файла " + file + ": " + c.reason);
+    }
+  }
+  std::setlocale(LC_ALL, before.c_str());
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"file", "readonly"}));
+  // Every reason reads on after the colon, whatever letter it starts with.
+  EXPECT_EQ(SettingsNotSavedText("Ошибка записи файла /a: нет места на диске"),
+            "Настройки не сохранены: ошибка записи файла /a: нет места на диске");
+  EXPECT_EQ(SettingsNotSavedText("файл /a не читается"), "Настройки не сохранены: файл /a не читается");
 }
 
 TEST(IniFile, SettingsFileLivesBesideTheProgramOrInTheConfigFolder) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -328,6 +329,42 @@ TEST(UpdaterCommandLine, EverySwitchTheHelpNamesIsRead) {
   EXPECT_TRUE(run.Rejected.empty());
   EXPECT_EQ(run.Mode, TUpdaterRunMode::Auto);
   EXPECT_TRUE(run.CloseIfOK);
+}
+
+// The usual ways to ask for help, whatever else the line holds; a switch or
+// value that only looks like one is not.
+TEST(UpdaterCommandLine, HelpIsAskedForByItsUsualNames) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help;
+  };
+  const Case cases[] = {
+      {{"--help"}, true},
+      {{"-h"}, true},
+      {{"-?"}, true},
+      {{"/?"}, true},
+      {{"--HELP"}, true},
+      {{"-Port=COM1", "-Mode=Auto", "-H"}, true},
+      {{}, false},
+      {{"-help"}, false},
+      {{"/h?"}, false},
+      {{"?"}, false},
+      {{"-Firmware=-h"}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReadUpdaterCommandLine(c.args).HelpRequested, c.help) << ::testing::PrintToString(c.args);
+}
+
+// On a terminal the help's lines come without their marks.
+TEST(UpdaterCommandLine, HelpForATerminalIsPlainText) {
+  const std::string text = CommandLineHelpPlainText();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 23);
+  EXPECT_EQ(text.find_first_of("<>\r"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("Параметры автоматизации приложения:\n-Port=COM1 - рабочий порт. ", 0), 0u) << text;
+  EXPECT_NE(text.find("\n-Firmware=\"filename.fw\" - файл прошивки. Если параметр не задан, будет взята\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find(" \n"), std::string::npos) << text;
 }
 
 TEST(UpdaterCommandLine, WithoutAWindowOrARunTheIgnoredSwitchesAreNamed) {

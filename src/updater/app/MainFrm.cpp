@@ -287,7 +287,7 @@ void TForm1::SaveSettings() {
   if (reason.empty()) return;
   // The next run would go on with what the file held before (another
   // firmware file, another port): whoever is there is told.
-  const std::string text = "Настройки не сохранены: " + reason;
+  const std::string text = SettingsNotSavedText(reason);
   FProcedure->Logger()->AddNode(text);
   if (FOptions.Headless) {
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -371,11 +371,24 @@ void TForm1::LEDblClick() {
   FileDialogRequest r = OpenDialog1;
   const std::string name = LE->text().toStdString();
   r.FileName = name;
-  const std::string folder = std::filesystem::path(name).parent_path().string();
-  if (DirExists(folder)) r.InitialDir = folder;
-  else if (DirExists(OpenDialog1.InitialDir)) r.InitialDir = OpenDialog1.InitialDir;
-  else if (DirExists(FOptions.ProgramDir)) r.InitialDir = FOptions.ProgramDir;
-  else r.InitialDir.clear();
+  // The folder as the system resolves it, and the file in it: the dialog
+  // folds a path lexically, and after a link to a folder "lnk/.." would
+  // become the folder that holds the link, with another file of the same
+  // name there selected in place of the one the field names.
+  const std::filesystem::path named(name);
+  std::error_code ec;
+  const std::string folder =
+      named.has_parent_path() ? std::filesystem::canonical(named.parent_path(), ec).string() : std::string();
+  if (!ec && DirExists(folder)) {
+    r.InitialDir = folder;
+    r.FileName = (std::filesystem::path(folder) / named.filename()).string();
+  } else if (DirExists(OpenDialog1.InitialDir)) {
+    r.InitialDir = OpenDialog1.InitialDir;
+  } else if (DirExists(FOptions.ProgramDir)) {
+    r.InitialDir = FOptions.ProgramDir;
+  } else {
+    r.InitialDir.clear();
+  }
   OpenDialog1.InitialDir = r.InitialDir;
   std::string path;
   // Kept whole: a relative name would mean another file in another folder.

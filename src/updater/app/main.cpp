@@ -28,11 +28,25 @@ int main(int argc, char** argv) {
   // ever for a window nobody sees.
   const zem::TUpdaterCommandLine commandLine =
       zem::ReadUpdaterCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (commandLine.HelpRequested) {
+    // Asked from a terminal or a script: the switches there, no window.
+    std::fputs(zem::CommandLineHelpPlainText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  // Ended by a signal, the program leaves its port free for others; a
+  // reader of its messages that goes away ends nothing. Before the platform
+  // starts: it may already have something to say on standard error.
+  zem::ReleaseSerialLinesOnSignals();
   auto noWindow = [&] {
     std::fprintf(stderr, "%s\n", zem::NoWindowNoRunMessage(commandLine).c_str());
     return 1;
   };
-  if (!EnvironmentHas("QT_QPA_PLATFORM")) {
+  if (EnvironmentHas("QT_QPA_PLATFORM")) {
+    // The platforms the user named come first; a run that none of them can
+    // start (a stale display) goes on without a window instead of aborting.
+    if (commandLine.RunRequested)
+      setenv("QT_QPA_PLATFORM", (std::string(std::getenv("QT_QPA_PLATFORM")) + ";offscreen").c_str(), 1);
+  } else {
     const bool wayland = EnvironmentHas("WAYLAND_DISPLAY");
     if (!wayland && !EnvironmentHas("DISPLAY")) {
       if (!commandLine.RunRequested) return noWindow();
@@ -45,8 +59,6 @@ int main(int argc, char** argv) {
     }
   }
   QApplication app(argc, argv);
-  // Ended by a signal, the program leaves its port free for others.
-  zem::ReleaseSerialLinesOnSignals();
   const QString platform = QGuiApplication::platformName();
   const bool headless = platform == "offscreen" || platform.startsWith("minimal");
   if (headless && !commandLine.RunRequested) return noWindow();

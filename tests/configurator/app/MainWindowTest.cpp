@@ -626,7 +626,7 @@ TEST_F(MainWindowTest, AFailedSettingsSaveIsToldOnce) {
     forms.reset();
     ASSERT_EQ(notifier->Texts().size(), 1u) << ::testing::PrintToString(notifier->Texts());
     const std::string text = notifier->Texts()[0];
-    EXPECT_EQ(text.rfind("Настройки не сохранены. ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Настройки не сохранены: ", 0), 0u) << text;
     EXPECT_NE(text.find(ini), std::string::npos) << text;
     EXPECT_EQ(notifier->Flags()[0], MB_OK | MB_ICONERROR);
   }

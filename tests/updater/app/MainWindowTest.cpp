@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "platform/IniFile.h"
+#include "updater/UpdaterCommandLine.h"
 #include "updater/app/PendrelTestApp.h"
 
 namespace zem::testing {
@@ -184,8 +185,9 @@ TEST(PendrelWindow, FileDialogStartsInTheFilesFolderAndFillsTheField) {
   w->RzButton1->click();
   ASSERT_EQ(w.chooser->calls, 1);
   EXPECT_EQ(w.chooser->last.Title, "Открыть firmware файл...");
-  EXPECT_EQ(w.chooser->last.InitialDir, dir.Path());
-  EXPECT_EQ(w.chooser->last.FileName, fw);
+  const std::string real = std::filesystem::canonical(dir.Path()).string();
+  EXPECT_EQ(w.chooser->last.InitialDir, real);
+  EXPECT_EQ(w.chooser->last.FileName, real + "/fw.fw");
   EXPECT_EQ(w->LE->text().toStdString(), fw);
 
   // A name without a folder: the last folder, else the program's.
@@ -199,6 +201,43 @@ TEST(PendrelWindow, FileDialogStartsInTheFilesFolderAndFillsTheField) {
   *w.chooser = FixedFileChooser("sub/../fw.fw");
   w->RzButton1->click();
   EXPECT_EQ(w->LE->text().toStdString(), std::filesystem::current_path().string() + "/sub/../fw.fw");
+}
+
+// A field that names its file through a link ("lnk/../a.fw", lnk leading to
+// a folder elsewhere) opens the dialog where the system finds that file,
+// with that file selected: not in the folder the text folds to, where
+// another a.fw would be taken for it.
+TEST(PendrelWindow, FileDialogOpensWhereTheSystemFindsTheFile) {
+  namespace fs = std::filesystem;
+  TempDir dir, work, elsewhere;
+  fs::create_directory(elsewhere / "sub");
+  WriteFirmware(elsewhere, 32773, 61, "a.fw");
+  WriteFirmware(work, 32770, 62, "a.fw");
+  fs::create_symlink(elsewhere / "sub", work / "lnk");
+  // A link to the file itself is selected as it is, in its own folder.
+  fs::create_symlink(elsewhere / "a.fw", work / "flink.fw");
+  const std::string real = fs::canonical(elsewhere.Path()).string();
+  const std::string workReal = fs::canonical(work.Path()).string();
+  struct Case {
+    std::string field;
+    std::string folder;
+    std::string selected;
+  };
+  const Case cases[] = {
+      {work / "lnk/../a.fw", real, real + "/a.fw"},
+      {work / "flink.fw", workReal, workReal + "/flink.fw"},
+  };
+  Window w(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    w->LE->setText(QString::fromStdString(c.field));
+    w->RzButton1->click();
+    EXPECT_EQ(w.chooser->last.InitialDir, c.folder);
+    EXPECT_EQ(w.chooser->last.FileName, c.selected);
+    EXPECT_TRUE(SameFirmwareFile(w.chooser->last.FileName, c.field));
+    // Cancelled: the field stays as it was.
+    EXPECT_EQ(w->LE->text().toStdString(), c.field);
+  }
 }
 
 // What is typed into the file field is remembered as the file it names in

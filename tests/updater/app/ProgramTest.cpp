@@ -22,6 +22,8 @@
 
 #include "common/WaitUntil.h"
 #include "platform/IniFile.h"
+#include "platform/Serial.h"
+#include "updater/UpdaterCommandLine.h"
 #include "updater/ZolvFixture.h"
 
 namespace zem::testing {
@@ -38,21 +40,20 @@ std::string ProgramPath() {
 struct Ended {
   int status;       // exit status, -1 when the program did not end in time
   std::string err;  // what it wrote on standard error
+  std::string out;  // and on standard output
 };
 
-// Runs the program (a copy in folder, so that its settings file lands
-// there) on the given platform until it ends or the time is up, started in
-// the folder cwd (this process's own when empty). The platform "" is a
-// machine without any display: no platform is forced and no display is
-// named, except those in extraEnv ("NAME=value"). Started with posix_spawn:
-// a fork of this threaded test process could deadlock in the child before
-// exec.
-Ended RunProgramIn(const std::string& folder, const std::vector<std::string>& arguments, int timeoutMs,
-                   const char* platform = "offscreen", const std::function<bool()>& settled = {},
-                   const std::string& cwd = "", const std::vector<std::string>& extraEnv = {}) {
+// Starts a copy of the program in folder (so that its settings file lands
+// there) on the given platform, in the folder cwd (this process's own when
+// empty), its descriptors set up by redirect. The platform "" is a machine
+// without any display: no platform is forced and no display is named,
+// except those in extraEnv ("NAME=value"). Started with posix_spawn: a fork
+// of this threaded test process could deadlock in the child before exec.
+// The program's id, -1 when it could not be started.
+pid_t StartProgramIn(const std::string& folder, const std::vector<std::string>& arguments, const char* platform,
+                     const std::string& cwd, const std::vector<std::string>& extraEnv,
+                     const std::function<void(posix_spawn_file_actions_t*)>& redirect) {
   const std::string program = folder + "/pendrel";
-  // Beside the folder: a test may take the folder away while the program runs.
-  const std::string errFile = folder + ".stderr.txt";
   fs::copy_file(ProgramPath(), program, fs::copy_options::overwrite_existing);
   std::vector<std::string> args{program};
   args.insert(args.end(), arguments.begin(), arguments.end());
@@ -75,22 +76,24 @@ Ended RunProgramIn(const std::string& folder, const std::vector<std::string>& ar
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  redirect(&actions);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {-2, {}};
+  return spawned == 0 ? pid : -1;
+}
+
+// Waits until the program ends or the time is up (it is then killed): its
+// exit status, 128 when a signal ended it, -1 when it did not end in time.
+// Once settled() tells that the run is over, the program has 1.5 s left
+// to end by itself.
+int WaitForProgram(pid_t pid, int timeoutMs, const std::function<bool()>& settled = {}) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;
-  Ended result{-1, {}};
   bool waitingToSettle = static_cast<bool>(settled);
   for (;;) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-      break;
-    }
-    // Once the run is over, the program has this long to end by itself.
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     if (waitingToSettle && settled()) {
       waitingToSettle = false;
       end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
@@ -98,16 +101,31 @@ Ended RunProgramIn(const std::string& folder, const std::vector<std::string>& ar
     if (std::chrono::steady_clock::now() >= end) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      break;
+      return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  {
-    std::ifstream in(errFile);
-    result.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the program (StartProgramIn) until it ends or the time is up, with
+// what it writes on standard error and output.
+Ended RunProgramIn(const std::string& folder, const std::vector<std::string>& arguments, int timeoutMs,
+                   const char* platform = "offscreen", const std::function<bool()>& settled = {},
+                   const std::string& cwd = "", const std::vector<std::string>& extraEnv = {}) {
+  // Beside the folder: a test may take the folder away while the program runs.
+  const std::string errFile = folder + ".stderr.txt", outFile = folder + ".stdout.txt";
+  const pid_t pid = StartProgramIn(folder, arguments, platform, cwd, extraEnv, [&](posix_spawn_file_actions_t* a) {
+    posix_spawn_file_actions_addopen(a, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(a, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  });
+  if (pid < 0) return {-2, {}, {}};
+  Ended result{WaitForProgram(pid, timeoutMs, settled), {}, {}};
+  for (auto [file, text] : {std::pair{&errFile, &result.err}, std::pair{&outFile, &result.out}}) {
+    std::ifstream in(*file);
+    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    fs::remove(*file, ec);
   }
-  std::error_code ec;
-  fs::remove(errFile, ec);
   return result;
 }
 
@@ -130,6 +148,45 @@ TEST(PendrelProgram, UnattendedAutoUploadClosesWithStatusZero) {
   EXPECT_TRUE(device.device.ImageMatchesFile(fw));
   EXPECT_FALSE(device.device.LoaderRunning());
   EXPECT_TRUE(fs::exists(dir.Path() + "/pendrel.settings"));
+}
+
+// A reader of the log that goes away ("pendrel ... 2>&1 | head -1") ends
+// nothing: the upload goes on to its end, the status is the upload's, and
+// the line is left free for the next program.
+TEST(PendrelProgram, AReaderOfTheLogThatGoesAwayEndsNothing) {
+  ASSERT_TRUE(fs::exists(ProgramPath()));
+  TempDir dir;
+  const std::string fw = WriteFirmware(dir, 32773, 12);
+  ZolvLine device(57600, false);
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  const pid_t pid =
+      StartProgramIn(dir.Path(), {"-Port=" + device.Path(), "-BR=Auto", "-Firmware=" + fw, "-Mode=Auto", "-CloseIfOK"},
+                     "offscreen", "", {}, [&](posix_spawn_file_actions_t* a) {
+                       posix_spawn_file_actions_adddup2(a, fds[1], 1);
+                       posix_spawn_file_actions_adddup2(a, fds[1], 2);
+                     });
+  ::close(fds[1]);
+  ASSERT_GT(pid, 0);
+  // The first line, then the reader is gone.
+  std::string first;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (first.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char c;
+    if (::read(fds[0], &c, 1) != 1) break;
+    first += c;
+  }
+  ::close(fds[0]);
+  EXPECT_NE(first.find('\n'), std::string::npos) << first;
+  EXPECT_EQ(WaitForProgram(pid, 90000), 0) << first;
+  EXPECT_EQ(device.device.BlocksStored(), 256);
+  EXPECT_TRUE(device.device.ImageMatchesFile(fw));
+  EXPECT_FALSE(device.device.LoaderRunning());
+  const int fd = OpenSerialDevice(device.Path());
+  EXPECT_GE(fd, 0) << std::strerror(errno);
+  if (fd >= 0) CloseSerialDevice(fd);
 }
 
 }  // namespace
@@ -351,6 +408,32 @@ TEST(PendrelProgram, WithADisplayAFailedRunKeepsTheWindow) {
   EXPECT_EQ(run.err.find("Автоматическое программирование"), std::string::npos) << run.err;
 }
 
+// "--help" and its short forms print the switches the help window lists on
+// standard output and end with status 0, with a display or without one,
+// whatever else the line holds.
+TEST(PendrelProgram, HelpIsPrintedWithOrWithoutADisplay) {
+  ASSERT_TRUE(fs::exists(ProgramPath()));
+  std::vector<const char*> platforms{"", "offscreen"};
+  XServer x;
+  if (!x.Display().empty()) {
+    setenv("DISPLAY", x.Display().c_str(), 1);
+    platforms.push_back("xcb");
+  }
+  for (const char* platform : platforms) {
+    for (const char* help : {"--help", "-h", "-?", "/?"}) {
+      SCOPED_TRACE(std::string(platform) + " " + help);
+      TempDir dir;
+      const Ended run = RunProgram(dir, {"-Port=/dev/ttyS1", help}, 20000, platform);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, CommandLineHelpPlainText());
+      EXPECT_EQ(run.err, "");
+      EXPECT_FALSE(fs::exists(dir.Path() + "/pendrel.settings"));
+    }
+  }
+  unsetenv("DISPLAY");
+  if (platforms.size() < 3) GTEST_SKIP() << "tried without a display only: " << x.Error();
+}
+
 }  // namespace
 }  // namespace zem::testing
 
@@ -405,26 +488,35 @@ TEST(PendrelProgram, AFailedSettingsSaveIsSaidAndTheStatusIsTheUploads) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(device.device.ImageMatchesFile(fw));
   EXPECT_NE(run.err.find("Настройки не сохранены: "), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(folder + "/pendrel.settings"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(folder + "/pendrel.settings: часть пути — файл, а не папка"), std::string::npos) << run.err;
 }
 
 // Display variables that name no display that answers, whichever of them:
 // a run goes on without a window, a line without a run says so and ends.
 TEST(PendrelProgram, StaleDisplayVariablesFallBackToNoWindow) {
   ASSERT_TRUE(fs::exists(ProgramPath()));
-  const std::vector<std::string> stale[] = {
-      {"WAYLAND_DISPLAY=wayland-stale-0"},
-      {"DISPLAY=:987"},
-      {"WAYLAND_DISPLAY=wayland-stale-0", "DISPLAY=:987"},
+  struct Case {
+    std::vector<std::string> env;
+    // The user named the platform: a line without a run leaves it to Qt.
+    bool platformNamed;
+  };
+  const Case stale[] = {
+      {{"WAYLAND_DISPLAY=wayland-stale-0"}, false},
+      {{"DISPLAY=:987"}, false},
+      {{"WAYLAND_DISPLAY=wayland-stale-0", "DISPLAY=:987"}, false},
+      {{"WAYLAND_DISPLAY=wayland-stale-0", "QT_QPA_PLATFORM=wayland"}, true},
+      {{"DISPLAY=:987", "QT_QPA_PLATFORM=xcb"}, true},
   };
   TempDir files;
   const std::string fw = WriteFirmware(files, 32771, 51);
-  for (const auto& env : stale) {
+  for (const auto& [env, platformNamed] : stale) {
     SCOPED_TRACE(env.back());
     TempDir dir;
-    const Ended idle = RunProgramIn(dir.Path(), {"-Port=/dev/ttyS1"}, 20000, "", {}, "", env);
-    EXPECT_EQ(idle.status, 1) << idle.err;
-    EXPECT_NE(idle.err.find("не задаёт работы"), std::string::npos) << idle.err;
+    if (!platformNamed) {
+      const Ended idle = RunProgramIn(dir.Path(), {"-Port=/dev/ttyS1"}, 20000, "", {}, "", env);
+      EXPECT_EQ(idle.status, 1) << idle.err;
+      EXPECT_NE(idle.err.find("не задаёт работы"), std::string::npos) << idle.err;
+    }
     ZolvLine device(57600, false);
     const Ended run = RunProgramIn(
         dir.Path(), {"-Port=" + device.Path(), "-BR=57600", "-Firmware=" + fw, "-Mode=Auto", "-CloseIfOK"}, 90000,
