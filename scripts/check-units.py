@@ -16,11 +16,17 @@ that compiles file by file (scripts/build.sh), or change what a test does:
    definitions of one name in one unit are a redefinition error, but two
    overloads of it are not, and which sources share a unit follows the
    order of the file names. So, target by target: a free function at file
-   scope that one source defines (found in the unit objects, placed by
-   their line tables) may not share its name with a function that another
-   source of the target calls (unqualified, or qualified with the
-   function's namespace), unless that source defines the very same one.
+   scope that one source defines may not share its name with a function
+   that another source of the target calls (unqualified, or qualified with
+   the function's namespace), unless that source defines the very same one.
    The target's sources may then be grouped in any way.
+   The functions of an anonymous namespace are read from the syntax tree of
+   each source compiled on its own (clang's -ast-dump, filtered to them), by
+   the file their name is written in, so every one counts, also one that
+   never becomes code: a constexpr function that only constant expressions
+   use, a consteval one, a template, one that nothing calls. A `static`
+   function is read from the unit objects (placed by their line tables), so
+   it counts only where something calls it at run time.
 
 Only the test programs of one build of the library are compiled (the
 configurator's build uses the same sources); the library itself is compiled
@@ -55,13 +61,14 @@ def compile_alone(target, entry, source):
     args = shlex.split(entry["command"])
     unit = entry["file"]
     # The unit's own command with the source in place of the unit, checked
-    # without code generation.
+    # without code generation; the declarations of anonymous namespaces are
+    # dumped on the way.
     args = [source if a == unit else a for a in args]
     i = args.index("-o")
     del args[i:i + 2]
-    args.insert(1, "-fsyntax-only")
+    args[1:1] = ["-fsyntax-only", "-Xclang", "-ast-dump", "-Xclang", "-ast-dump-filter", "-Xclang", ANON]
     r = subprocess.run(args, cwd=entry["directory"], capture_output=True, text=True)
-    return target, source, r.returncode, r.stdout + r.stderr
+    return target, source, r.returncode, r.stderr, anonymous_functions(r.stdout) if r.returncode == 0 else {}
 
 
 def split_top(text, sep):
@@ -115,10 +122,68 @@ def parse(symbol):
     return parts[:-1], name, s
 
 
+def declared_file(line):
+    """The file of the name of the declaration whose dump line this is: a
+    location names its file only where it differs from the one before."""
+    start = line.find(" <")
+    if start < 0:
+        return None
+    depth, end = 0, start + 1
+    for end in range(start + 1, len(line)):
+        depth += {"<": 1, ">": -1}.get(line[end], 0)
+        if depth == 0:
+            break
+    locations = line[start + 2:end].split(", ") + line[end + 1:].split()[:1]
+    file = None
+    for loc in locations:
+        m = re.match(r"^(.+):\d+:\d+$", loc)
+        if m and not loc.startswith(("line:", "col:")):
+            file = m.group(1)
+    return file
+
+
+def anonymous_functions(dump):
+    """{source: {name: (namespace, {whole})}} of the free functions that an
+    anonymous namespace declares, from clang's dump filtered to them (each
+    match is dumped whole after a line "Dumping <qualified name>:"), by the
+    file their name is written in."""
+    found = collections.defaultdict(dict)
+    lines = dump.splitlines()
+    for head, line in zip(lines, lines[1:]):
+        if not head.startswith("Dumping ") or not head.endswith(":"):
+            continue
+        kind = line.split(" ", 1)[0]
+        if kind not in ("FunctionDecl", "FunctionTemplateDecl"):
+            continue
+        qualified = head[len("Dumping "):-1]
+        parts = split_top(qualified.replace(ANON, "@anon"), "::")
+        name = parts[-1]
+        if len(parts) < 2 or parts[-2] != "@anon" or "@anon" in parts[:-2] or name.startswith("operator"):
+            continue
+        ns = parts[-3] if len(parts) > 2 else ""
+        if kind == "FunctionDecl":
+            m = re.search(r" " + re.escape(name) + r" '([^']*)'", line)
+            if not m:
+                continue
+            # A function of one of the file's own types (which no other
+            # source can name) does not take another source's call.
+            params = m.group(1)[m.group(1).find(" ("):]
+            if ANON in params:
+                continue
+            whole = f"{qualified} '{m.group(1)}'"
+        else:
+            whole = f"template {qualified}"
+        file = declared_file(line)
+        if file:
+            found[file].setdefault(name, (ns, set()))[1].add(whole)
+    return found
+
+
 def file_scope_functions(obj):
     """{source: {name: (namespace, {whole})}} of the free functions at file
-    scope that the unit object defines, by the source its line table gives
-    (a function of a header counts for the header)."""
+    scope outside anonymous namespaces (static ones) that the unit object
+    defines, by the source its line table gives (a function of a header
+    counts for the header)."""
     out = subprocess.run(["nm", "-C", "--defined-only", obj], capture_output=True, text=True, check=True).stdout
     candidates = []
     for line in out.splitlines():
@@ -134,9 +199,8 @@ def file_scope_functions(obj):
         qual, name, whole = p
         if any("<" in q for q in qual):
             continue
-        if qual and qual[-1] == "@anon" and "@anon" not in qual[:-1]:
-            ns = qual[-2] if len(qual) > 1 else ""
-        elif "@anon" not in whole and "<" not in whole.split("(")[0] and all(q[:1].islower() for q in qual):
+        # Those of anonymous namespaces come from the sources' syntax trees.
+        if "@anon" not in whole and "<" not in whole.split("(")[0] and all(q[:1].islower() for q in qual):
             ns = qual[-1] if qual else ""
         else:
             continue
@@ -176,17 +240,20 @@ def main():
         srcs.extend(sources)
         todo.extend((target, entry, src) for src in sources)
     failed = 0
+    anon = collections.defaultdict(list)
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        for target, src, rc, text in pool.map(lambda t: compile_alone(*t), todo):
+        for target, src, rc, text, found in pool.map(lambda t: compile_alone(*t), todo):
             if rc != 0:
                 failed += 1
                 print(f"{os.path.relpath(src)} does not compile on its own ({target}):\n{text}")
+            anon[target].append(found)
     clashes = 0
     for target, (objs, srcs) in sorted(targets.items()):
         defs = collections.defaultdict(dict)
-        for obj in objs:
-            for src, names in file_scope_functions(obj).items():
-                defs[src].update(names)
+        for found in [file_scope_functions(obj) for obj in objs] + anon[target]:
+            for src, names in found.items():
+                for name, (ns, wholes) in names.items():
+                    defs[src].setdefault(name, (ns, set()))[1].update(wholes)
         used = {src: calls(src) for src in srcs}
         for src in srcs:
             for name, (ns, mine) in sorted(defs.get(src, {}).items()):

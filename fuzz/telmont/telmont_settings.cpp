@@ -38,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static zem::fuzz::ScratchDir dir;
   static Quiet device;
   static zem::devsim::PtyTransport line(device);
+  // Telmont opens its port as it comes up: the line must be there, or every
+  // run would end at the open.
+  static const bool started = line.Start();
+  if (!started) std::abort();
   const std::string file = dir / "telmont.ini";
   std::string_view in(reinterpret_cast<const char*>(data), size);
   {

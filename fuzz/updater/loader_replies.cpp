@@ -7,10 +7,17 @@
 //
 // Input: an option byte (bits 0-2 the speed tried, bit 3 the automatic
 // sequence instead of the detection alone, bit 4 the single loader steps
-// afterwards), then the replies (fuzz/common/ReplyPort.h).
+// afterwards), then the replies (fuzz/common/ReplyPort.h). A zero byte is a
+// reply of status 0 and nothing else, which the loader's commands take as
+// success; the whole automatic sequence takes some 270 replies, one for each
+// of the 256 blocks. The kept corpus starts from one that runs it to its end
+// (fuzz/corpus/loader_replies/auto_upload: 57600 baud, the main program's
+// work mode, a signature, then zero bytes), so that what mutates it reaches
+// the upload and the steps after it.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -40,6 +47,11 @@ std::string WriteFirmware(const zem::fuzz::ScratchDir& dir) {
 }
 
 struct Rig {
+  // The line must be up before the procedure's first open; without it every
+  // step would end at the open and nothing behind it would be reached.
+  Rig() {
+    if (!line.Start()) std::abort();
+  }
   Silent device;
   zem::devsim::PtyTransport line{device};
   zem::fuzz::ScratchDir dir;

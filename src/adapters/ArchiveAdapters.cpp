@@ -5,8 +5,6 @@
 #include <iterator>
 #include <span>
 
-#include "core/HexText.h"
-
 namespace zem {
 
 namespace {
@@ -219,11 +217,7 @@ std::string TPSC3_4ArchMonthPAdapter::BuildRequestMask(uint64_t ASelection) cons
   if (!((ASelection >> kSumRow) & 1)) return mask;
   const std::string groups = RequestGroups();
   for (size_t i = 0; i < kTariffRows && i < groups.size(); ++i) {
-    const auto g = static_cast<uint8_t>(groups[i]);
-    const size_t at = 2 * (g / 8);
-    const int byte = HexPairValue(mask, at);
-    if (byte < 0) continue;  // a group beyond the mask's bytes
-    mask.replace(at, 2, HexByte(static_cast<unsigned>(byte) | (1u << (g % 8))));
+    SetRequestGroupBit(mask, static_cast<uint8_t>(groups[i]));
   }
   return mask;
 }

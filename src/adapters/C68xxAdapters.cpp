@@ -7,7 +7,6 @@
 
 #include "adapters/SettingsFields.h"
 #include "adapters/SettingsText.h"
-#include "core/HexText.h"
 #include "platform/CodePage.h"
 
 namespace zem {
@@ -325,13 +324,7 @@ std::string TC6823Adapter::AddFactorGroups(std::string AMask, uint64_t ASelectio
   const std::string groups = RequestGroups();
   for (size_t p : {kKiParameter, kKuParameter}) {
     if (p >= groups.size()) continue;  // no request of its own
-    const auto g = static_cast<uint8_t>(groups[p]);
-    const size_t at = 2 * (g / 8);
-    const int byte = HexPairValue(AMask, at);
-    if (byte < 0) continue;  // a group beyond the mask has no bit
-    const auto value = static_cast<unsigned>(byte | (1 << (g % 8)));
-    AMask[at] = kHexUpperDigits[(value >> 4) & 0x0F];
-    AMask[at + 1] = kHexUpperDigits[value & 0x0F];
+    SetRequestGroupBit(AMask, static_cast<uint8_t>(groups[p]));
   }
   return AMask;
 }

@@ -1,7 +1,6 @@
 #include "adapters/EE8005Adapters.h"
 
 #include "adapters/SettingsFields.h"
-#include "core/HexText.h"
 
 namespace zem {
 
@@ -119,11 +118,7 @@ void TEE8005::SetBcdField6(int32_t AValue) {
 void TEE8005::AddRequestGroups(std::string& AMask, size_t AFirst, size_t ALast) const {
   const std::string groups = RequestGroups();
   for (size_t i = AFirst; i <= ALast && i < groups.size(); ++i) {
-    const auto g = static_cast<uint8_t>(groups[i]);
-    const size_t at = 2 * (g / 8);
-    const int byte = HexPairValue(AMask, at);
-    if (byte < 0) continue;  // a group beyond the mask's five bytes
-    AMask.replace(at, 2, HexByte(static_cast<unsigned>(byte) | (1u << (g % 8))));
+    SetRequestGroupBit(AMask, static_cast<uint8_t>(groups[i]));
   }
 }
 

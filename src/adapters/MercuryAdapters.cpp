@@ -269,13 +269,7 @@ std::string TMercury::BuildRequestMask(uint64_t ASelection) const {
   if (!((ASelection >> kTotalParameter) & 1)) return mask;
   const std::string groups = RequestGroups();
   for (int p = kMercuryFirstTariff; p <= kMercuryLastTariff; ++p) {
-    const auto g = static_cast<uint8_t>(groups[static_cast<size_t>(p)]);
-    const size_t at = 2 * (g / 8);
-    const int byte = HexPairValue(mask, at);
-    if (byte < 0) continue;  // a group beyond the mask has no bit
-    const auto value = static_cast<unsigned>(byte | (1 << (g % 8)));
-    mask[at] = kHexUpperDigits[(value >> 4) & 0x0F];
-    mask[at + 1] = kHexUpperDigits[value & 0x0F];
+    SetRequestGroupBit(mask, static_cast<uint8_t>(groups[static_cast<size_t>(p)]));
   }
   return mask;
 }

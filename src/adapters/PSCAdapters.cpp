@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "adapters/SettingsText.h"
-#include "core/HexText.h"
 #include "platform/CodePage.h"
 
 namespace zem {
@@ -78,11 +77,7 @@ std::string TPSC3_4Adapter::BuildRequestMask(uint64_t ASelection) const {
   if (!((ASelection >> kSumParameter) & 1)) return mask;
   const std::string groups = RequestGroups();
   for (size_t i = kPSCFirstTariff; i <= kPSCLastTariff && i < groups.size(); ++i) {
-    const auto g = static_cast<uint8_t>(groups[i]);
-    const size_t at = 2 * (g / 8);
-    const int byte = HexPairValue(mask, at);
-    if (byte < 0) continue;  // a group beyond the mask's bytes
-    mask.replace(at, 2, HexByte(static_cast<unsigned>(byte) | (1u << (g % 8))));
+    SetRequestGroupBit(mask, static_cast<uint8_t>(groups[i]));
   }
   return mask;
 }

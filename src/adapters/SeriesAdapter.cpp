@@ -140,6 +140,13 @@ void TZem73002SeriesAdapter::UpdateCaption() {
   }
 }
 
+void TZem73002SeriesAdapter::SetRequestGroupBit(std::string& AMask, uint8_t AGroup) {
+  const size_t at = 2 * (AGroup / 8);
+  const int byte = HexPairValue(AMask, at);
+  if (byte < 0) return;
+  AMask.replace(at, 2, HexByte(static_cast<unsigned>(byte) | (1u << (AGroup % 8))));
+}
+
 std::string TZem73002SeriesAdapter::MakeRequestMask(uint64_t ASelection) const {
   uint64_t mask = 0;
   if (ASelection != 0) {

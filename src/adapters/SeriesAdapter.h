@@ -98,6 +98,10 @@ class TZem73002SeriesAdapter : public TAdapterClass<TZem73002SeriesAdapter, TPar
   // chosen parameter (bit i of ASelection = parameter i); groups 40 and
   // above do not appear.
   std::string MakeRequestMask(uint64_t ASelection) const;
+  // Sets request group AGroup's bit in a mask of that form (bit g % 8 of the
+  // hex pair of byte g / 8); a group beyond the mask's bytes, or a pair that
+  // is not hex, leaves the mask as it is.
+  static void SetRequestGroupBit(std::string& AMask, uint8_t AGroup);
   // Writes the request mask of the parameters kept in the archive record
   // into settings bytes 16-18 (16-20 when a group of 24 or above exists),
   // keeping the settings flag when it was set.

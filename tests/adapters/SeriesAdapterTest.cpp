@@ -106,6 +106,31 @@ TEST(SeriesAdapter, RequestMaskOfAChoiceOfParameters) {
   }
 }
 
+TEST(SeriesAdapter, SetRequestGroupBitSetsTheGroupsBitInAHexMask) {
+  struct Case {
+    std::string mask;
+    uint8_t group;
+    std::string expected;
+  } cases[] = {
+      {"0000000000", 0, "0100000000"},
+      {"0500000000", 2, "0500000000"},    // already set
+      {"0000000000", 30, "0000004000"},   // byte 3 bit 6
+      {"0000000000", 39, "0000000080"},   // the last bit of five bytes
+      {"0000000000", 40, "0000000000"},   // beyond the mask's bytes
+      {"0000000000", 255, "0000000000"},
+      {"000000", 23, "000080"},           // a three-byte mask
+      {"000000", 24, "000000"},
+      {"00ZZ000000", 9, "00ZZ000000"},    // a pair that is not hex
+      {"00ab000000", 10, "00AF000000"},   // read in either case, written in upper case
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::string mask = c.mask;
+    TZem73002SeriesAdapter::SetRequestGroupBit(mask, c.group);
+    EXPECT_EQ(mask, c.expected) << c.mask << " group " << int{c.group};
+  }
+}
+
 TEST(SeriesAdapter, StoreRequestMaskWritesTheArchivedParametersGroups) {
   struct Case {
     const char* name;
