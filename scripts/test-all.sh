@@ -29,8 +29,10 @@ scripts/install-deps.sh
 # The run's own temporary folder, removed when it ends however it ends: the
 # tests' temporary folders (TMPDIR; a killed test leaves its own behind) and
 # Qt's runtime folder (XDG_RUNTIME_DIR, which Qt otherwise makes as
-# /tmp/runtime-<user>) go there. It is open to others for the unprivileged
-# run below, which has a folder of its own inside it.
+# /tmp/runtime-<user>) for what runs outside ctest (the fuzz targets that
+# open a window, the unprivileged run) go there; ctest gives the window tests
+# tests/runtime in the build folder. It is open to others for the
+# unprivileged run below, which has a folder of its own inside it.
 run="$(mktemp -d)"
 trap 'rm -rf "$run"' EXIT
 chmod 711 "$run"

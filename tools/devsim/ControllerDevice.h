@@ -35,8 +35,8 @@ class ControllerDevice : public Device {
     std::string params;    // bytes after the command code
   };
 
-  // Faults: the shared ones (Faults.h) and the controller's own, each
-  // applied to the next requests and counted down.
+  // Faults: the shared ones (Faults.h, counted as it says) and the
+  // controller's own: wrongEcho counts memory reads down.
   struct Faults : ::zem::devsim::Faults {
     int wrongEcho = 0;  // memory reads answered with count - 1 as the echo
   };
