@@ -116,72 +116,18 @@ std::string SectionNameGenitive(const FEPath& path) {
   return "раздела" + name.substr(std::string("раздел").size());
 }
 
-// Walks the image's sections as they lie in it, beside the tree that
-// reading it built, and names what the image holds and the tree lacks. The
-// walk follows the tree, so it ends however the image's positions point.
-class SkippedPartsSurvey {
- public:
-  explicit SkippedPartsSurvey(std::string_view image) : image_(image) {}
-
-  void Section(uint32_t pos, uint16_t expectedParentPos, const FEPath& path, const IFESection& tree, int depth) {
-    const auto byte = [&](uint64_t i) { return static_cast<uint8_t>(image_[i]); };
-    // The checks the reader makes of a section header.
-    bool readable = depth <= kFEMaxDepth && uint64_t{pos} + 2 <= image_.size();
-    uint32_t length = 0, count = 0;
-    const uint32_t start = pos + 2;
-    if (readable) {
-      length = byte(pos) | (byte(pos + 1) << 8);
-      readable = length >= 4 && uint64_t{start} + length <= image_.size();
-    }
-    if (readable) {
-      uint8_t check = 0;
-      for (uint32_t i = 0; i + 1 < length; ++i) check ^= byte(start + i);
-      count = byte(start + 2);
-      readable = check == byte(start + length - 1) &&
-                 (byte(start) | (byte(start + 1) << 8)) == expectedParentPos && 3 + 4 * count <= length - 1;
-    }
-    if (!readable) {
-      Skip(SectionName(path));
-      return;
-    }
-    for (uint32_t k = 0; k < count; ++k) {
-      const uint32_t e = start + 3 + 4 * k;
-      const uint8_t id = byte(e), type = byte(e + 1);
-      // A later entry of the same id takes its place.
-      bool replaced = false;
-      for (uint32_t later = k + 1; later < count && !replaced; ++later) replaced = byte(start + 3 + 4 * later) == id;
-      if (replaced) continue;
-      const std::shared_ptr<IFEItem> item = tree.GetItem(id);
-      FEPath itemPath = path;
-      itemPath.push_back(id);
-      if (type == feSection) {
-        const auto sub = std::dynamic_pointer_cast<IFESection>(item);
-        if (!sub || item->GetItemType() != feSection) Skip(SectionName(itemPath));
-        else Section(byte(e + 2) | (byte(e + 3) << 8), static_cast<uint16_t>(pos), itemPath, *sub, depth + 1);
-      } else if (!item || item->GetItemType() != type) {
-        Skip("параметр " + std::to_string(id) + " " + SectionNameGenitive(path));
-      }
-    }
-  }
-
-  std::vector<std::string> Parts() const { return parts_; }
-
- private:
-  void Skip(const std::string& name) {
-    if (std::find(parts_.begin(), parts_.end(), name) == parts_.end()) parts_.push_back(name);
-  }
-  std::string_view image_;
-  std::vector<std::string> parts_;
-};
-
 }  // namespace
 
 std::vector<std::string> SkippedImageParts(std::string_view image) {
   std::shared_ptr<IFERootSection> root;
-  if (LoadFERootSectionChecked(image, root)) return {};
-  SkippedPartsSurvey survey(image);
-  survey.Section(0, 0, {}, *root, 0);
-  return survey.Parts();
+  std::vector<FESkipped> skipped;
+  if (LoadFERootSectionChecked(image, root, &skipped)) return {};
+  std::vector<std::string> parts;
+  for (const FESkipped& s : skipped) {
+    parts.push_back(s.Parameter ? "параметр " + std::to_string(s.Id) + " " + SectionNameGenitive(s.Section)
+                                : SectionName(s.Section));
+  }
+  return parts;
 }
 
 bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error, bool* whole,

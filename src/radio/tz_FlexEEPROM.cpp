@@ -108,9 +108,26 @@ namespace {
 class TFESection;
 class TFEParameter;
 
-// What the reader noticed while reading an image.
+// What the reader noticed while reading an image: whether it read whole,
+// and (when asked) what it left out, by path.
 struct ReadState {
   bool whole = true;
+  FEPath path;  // of the section being read
+  std::vector<FESkipped>* skipped = nullptr;
+
+  void Skip(FESkipped AWhat) {
+    whole = false;
+    if (skipped && std::find(skipped->begin(), skipped->end(), AWhat) == skipped->end())
+      skipped->push_back(std::move(AWhat));
+  }
+  // The section being read, or its sub-section AId.
+  void SkipSection() { Skip({path, false, 0}); }
+  void SkipSubSection(uint8_t AId) {
+    FEPath sub = path;
+    sub.push_back(AId);
+    Skip({sub, false, 0});
+  }
+  void SkipParameter(uint8_t AId) { Skip({path, true, AId}); }
 };
 
 class TFEItem : public virtual IFEItem,
@@ -725,17 +742,17 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
   Clear();
   const uint64_t start = stream.Position() - base;
   if (depth > kFEMaxDepth) {
-    state.whole = false;
+    state.SkipSection();
     return start;
   }
   uint8_t lenBytes[2];
   if (stream.Read(lenBytes, 2) != 2) {
-    state.whole = false;
+    state.SkipSection();
     return start;
   }
   const uint32_t L = lenBytes[0] | (lenBytes[1] << 8);
   if (L < 4) {
-    state.whole = false;
+    state.SkipSection();
     return start + 2;
   }
   const uint32_t S = static_cast<uint32_t>(start + 2);
@@ -745,7 +762,7 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
   // A section that fails claims only its length word, so that its siblings
   // after it are still read whatever its damaged length says.
   if (got != L) {
-    state.whole = false;
+    state.SkipSection();
     return S;
   }
   uint8_t check = 0;
@@ -754,7 +771,7 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
   const uint32_t count = header[2];
   // The entries must fit in the header before the check byte.
   if (check != header[L - 1] || parentPos != expectedParentPos || 3 + 4 * count > L - 1) {
-    state.whole = false;
+    state.SkipSection();
     return S;
   }
   const uint32_t valueArea = S + 3 + 4 * count;
@@ -775,18 +792,25 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
       // Sub-sections follow the header and each other; one that starts inside
       // the header or inside an earlier sibling ends this section here.
       if (field < extent) {
-        state.whole = false;
+        // Nothing from here on is read.
+        for (uint32_t j = k; j < count; ++j) {
+          const uint8_t* left = header.data() + 3 + 4 * j;
+          if (left[1] == feSection) state.SkipSubSection(left[0]);
+          else state.SkipParameter(left[0]);
+        }
         break;
       }
       // A section nested deeper than the writer goes is dropped with its
       // entry: kept, even empty, the tree could never be written again.
       if (depth >= kFEMaxDepth) {
-        state.whole = false;
+        state.SkipSubSection(id);
         continue;
       }
       stream.Seek(base + field);
       auto sub = FindSectionObj(id, true);
+      state.path.push_back(id);
       extent = std::max(extent, sub->Load(stream, static_cast<uint16_t>(S - 2), base, depth + 1, state));
+      state.path.pop_back();
       continue;
     }
     auto p = FindParameterObj(id, true, type);
@@ -804,7 +828,7 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
         for (uint32_t i = first; i < last; ++i) taken[i - S] = true;
       }
     }
-    if (!ok) state.whole = false;
+    if (!ok) state.SkipParameter(id);
   }
   KeepUnknownItems(header, S, valueArea, checkPos, k, unknown, taken, state);
   return extent;
@@ -843,7 +867,7 @@ void TFESection::KeepUnknownItems(const std::vector<uint8_t>& header, uint32_t S
     if (replaced) continue;
     const uint32_t first = field(k);
     if (!inValueArea(first) || taken[first - S]) {
-      state.whole = false;
+      state.SkipParameter(id);
       continue;
     }
     uint32_t last = checkPos;
@@ -938,10 +962,13 @@ std::shared_ptr<IFERootSection> LoadFERootSection(std::string_view image) {
   return root;
 }
 
-bool LoadFERootSectionChecked(std::string_view image, std::shared_ptr<IFERootSection>& root) {
+bool LoadFERootSectionChecked(std::string_view image, std::shared_ptr<IFERootSection>& root,
+                              std::vector<FESkipped>* skipped) {
   auto r = std::make_shared<TFERootSection>();
   FEStringStream stream{std::string(image)};
   ReadState state;
+  if (skipped) skipped->clear();
+  state.skipped = skipped;
   r->Load(stream, 0, 0, 0, state);
   root = r;
   return state.whole;

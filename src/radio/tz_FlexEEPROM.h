@@ -334,10 +334,21 @@ std::shared_ptr<IFERootSection> LoadFERootSection(FEStream* stream, bool keepStr
                                                   bool ownsStream = false);
 std::shared_ptr<IFERootSection> LoadFERootSection(std::string_view image);
 
+// What reading an image left out: a section (its path), or a parameter
+// (the path of its section and its id).
+struct FESkipped {
+  FEPath Section;
+  bool Parameter = false;
+  uint8_t Id = 0;
+  bool operator==(const FESkipped&) const = default;
+};
+
 // As LoadFERootSection over a string, and tells whether the image read whole:
 // every section, entry and value was accepted (raw items included) (bytes after the root's end are
 // not looked at). A tree read from an image that fails this check misses
-// something the image meant to hold.
-bool LoadFERootSectionChecked(std::string_view image, std::shared_ptr<IFERootSection>& root);
+// something the image meant to hold; skipped (when given) gets what, in
+// the order met, each once.
+bool LoadFERootSectionChecked(std::string_view image, std::shared_ptr<IFERootSection>& root,
+                              std::vector<FESkipped>* skipped = nullptr);
 
 }  // namespace zem
