@@ -19,7 +19,9 @@
 #include "configurator/CrLineDevice.h"
 #include "configurator/SocketPeers.h"
 #include "devsim/HandshakeBroker.h"
+#include "devsim/RadioModule.h"
 #include "devsim/SocketTransport.h"
+#include "radio/rm_net_impl.h"
 
 namespace zem {
 namespace {
@@ -483,6 +485,40 @@ TEST_F(SocketPortTest, AdoptedSocketIsReadAndGivenBackOpen) {
   EXPECT_EQ(write(sv[0], "z", 1), 1);
   close(sv[0]);
   close(sv[1]);
+}
+
+// Over TCP as over a serial line: the radio module answers "1B" later than
+// the engine waits for it and never hears the size, so the size write takes
+// the answer to "1B" and the module keeps its old, longer size. Every frame
+// said OK; the read-back finds the difference and the write fails.
+TEST(SocketPortRadioModule, AWriteThatWentOutOfStepIsReadBackAndFails) {
+  for (const bool packet : {true, false}) {
+    SCOPED_TRACE(packet ? "packets" : "ASCII");
+    devsim::RadioModule module(5);
+    const std::string old(120, '\x11');
+    module.SetConfigImage(old);
+    devsim::RadioModule::Faults f;
+    f.delays = {std::chrono::milliseconds(900)};
+    f.unheard = {1};
+    module.SetFaults(f);
+    devsim::TcpTransport server(module);
+    TSocketPort port;
+    port.Settings().SetPortName("tcp:\\\\127.0.0.1:" + std::to_string(server.Port()));
+    TRM6150 rm;
+    rm.SetPort(&port);
+    rm.SetDeviceId(255);
+    rm.SetTransactions(1);
+    rm.PacketMode = packet ? 1 : 0;
+    rm.SetTimeOutMs(400);
+    ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
+    const std::string image(100, '\x22');
+    EXPECT_FALSE(rm.WriteConfigurationImage(image, 100));
+    EXPECT_NE(rm.LastResult().Text.find(kRMMayHoldIncompleteConfiguration), std::string::npos)
+        << rm.LastResult().Text;
+    EXPECT_EQ(module.ConfigImage().size(), 120u);
+    rm.SetPort(nullptr);
+    port.Close();
+  }
 }
 
 }  // namespace
