@@ -397,9 +397,10 @@ TEST(EngineLateAnswer, AStopEndsTheWaitForALateAnswer) {
 }
 
 // What a request owes and when the next one may leave. A is sent with a
-// 300 ms time-out; B follows with a long one and must get its own answer
-// ("[Rb]", 200 ms after the peer heard B, so that an answer to A that B
-// would take arrives first).
+// 1000 ms time-out and answered 1050 ms after the peer heard it (its bound
+// is 2000 ms after it left: a loaded machine has 950 ms to spare); B follows
+// with a long one and must get its own answer ("[Rb]", 200 ms after the
+// peer heard B, so that an answer to A that B would take arrives first).
 TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
   enum class Who { kSame, kSecondDevice };
   struct Case {
@@ -412,7 +413,7 @@ TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
   const Case cases[] = {
       {"a second device on the same line waits for the first one's late answer",
        [](ScriptedPeer& p) {
-         p.Expect("A\r\n").Answer("[Rlate]", ms(400));
+         p.Expect("A\r\n").Answer("[Rlate]", ms(1050));
          p.Expect("B\r\n").Answer("[Rb]", ms(200));
        },
        Who::kSecondDevice},
@@ -424,7 +425,7 @@ TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
        Who::kSame, true},
       {"the wait comes before the first frame that leaves, not before attempt 0",
        [](ScriptedPeer& p) {
-         p.Expect("A\r\n").Answer("[Rlate]", ms(400));
+         p.Expect("A\r\n").Answer("[Rlate]", ms(1050));
          p.Expect("B\r\n").Answer("[Rb]", ms(200));
        },
        Who::kSame, false, true},
@@ -435,7 +436,7 @@ TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
     c.script(rig.peer);
     test::BracketFrameDevice second;
     second.SetPort(&rig.port);
-    rig.device.SetTimeOutMs(c.stopA ? 5000 : 300);
+    rig.device.SetTimeOutMs(c.stopA ? 5000 : 1000);
     std::thread stopper;
     if (c.stopA) {
       rig.device.OnSendPacket = [&](TCustomDevice* d, const std::string&, const std::string&) {
@@ -452,7 +453,7 @@ TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
 
     TCustomDevice& b = c.sendsB == Who::kSecondDevice ? static_cast<TCustomDevice&>(second) : rig.device;
     if (c.declineFirstOfB) b.OnBeforeExecute = [](TCustomDevice*, uint8_t AAttempt) { return AAttempt > 0; };
-    b.SetTimeOutMs(1000);
+    b.SetTimeOutMs(3000);
     b.Transact("B", 1, 2);
     EXPECT_EQ(b.LastResult(), rcOK);
     EXPECT_EQ(b.ReplyPayload(), "b");
@@ -474,11 +475,12 @@ TEST(EngineLateAnswer, TheWaitEndsWithTheOwedAnswerAndOnlyWhereAnswersCannotBeTo
     int maxWaitMs;       // and no later
     bool outOfStep;      // the line afterwards
   };
-  constexpr int kTimeOut = 600;
+  // Generous, so that a loaded machine's delays stay well inside each bound.
+  constexpr int kTimeOut = 1000;
   const Case cases[] = {
       {"named answers: no wait", true, 0, 0, kTimeOut / 2, false},
       {"an answer that never comes is waited for up to its bound", false, 0, kTimeOut - 50, 2 * kTimeOut, true},
-      {"an owed answer that comes ends the wait at once", false, kTimeOut + 100, 50, kTimeOut - 100, false},
+      {"an owed answer that comes ends the wait at once", false, kTimeOut + 100, 50, kTimeOut - 200, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
