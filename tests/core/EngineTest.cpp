@@ -397,8 +397,8 @@ TEST(EngineLateAnswer, AStopEndsTheWaitForALateAnswer) {
 }
 
 // What a request owes and when the next one may leave. A is sent with a
-// 1000 ms time-out and answered 1050 ms after the peer heard it (its bound
-// is 2000 ms after it left: a loaded machine has 950 ms to spare); B follows
+// 2000 ms time-out and answered 2050 ms after the peer heard it (its bound
+// is 4000 ms after it left: a loaded machine has almost 2 s to spare); B follows
 // with a long one and must get its own answer ("[Rb]", 200 ms after the
 // peer heard B, so that an answer to A that B would take arrives first).
 TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
@@ -413,7 +413,7 @@ TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
   const Case cases[] = {
       {"a second device on the same line waits for the first one's late answer",
        [](ScriptedPeer& p) {
-         p.Expect("A\r\n").Answer("[Rlate]", ms(1050));
+         p.Expect("A\r\n").Answer("[Rlate]", ms(2050));
          p.Expect("B\r\n").Answer("[Rb]", ms(200));
        },
        Who::kSecondDevice},
@@ -425,7 +425,7 @@ TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
        Who::kSame, true},
       {"the wait comes before the first frame that leaves, not before attempt 0",
        [](ScriptedPeer& p) {
-         p.Expect("A\r\n").Answer("[Rlate]", ms(1050));
+         p.Expect("A\r\n").Answer("[Rlate]", ms(2050));
          p.Expect("B\r\n").Answer("[Rb]", ms(200));
        },
        Who::kSame, false, true},
@@ -436,7 +436,7 @@ TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
     c.script(rig.peer);
     test::BracketFrameDevice second;
     second.SetPort(&rig.port);
-    rig.device.SetTimeOutMs(c.stopA ? 5000 : 1000);
+    rig.device.SetTimeOutMs(c.stopA ? 5000 : 2000);
     std::thread stopper;
     if (c.stopA) {
       rig.device.OnSendPacket = [&](TCustomDevice* d, const std::string&, const std::string&) {
@@ -476,7 +476,7 @@ TEST(EngineLateAnswer, TheWaitEndsWithTheOwedAnswerAndOnlyWhereAnswersCannotBeTo
     bool outOfStep;      // the line afterwards
   };
   // Generous, so that a loaded machine's delays stay well inside each bound.
-  constexpr int kTimeOut = 1000;
+  constexpr int kTimeOut = 2000;
   const Case cases[] = {
       {"named answers: no wait", true, 0, 0, kTimeOut / 2, false},
       {"an answer that never comes is waited for up to its bound", false, 0, kTimeOut - 50, 2 * kTimeOut, true},
