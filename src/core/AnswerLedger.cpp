@@ -23,6 +23,13 @@ void TAnswerLedger::Owe(const void* AOwner, Clock::time_point ADeadline) {
 void TAnswerLedger::BlockArrived() {
   std::lock_guard lock(FLock);
   ++FBlock;
+  FDelivering = true;
+}
+
+void TAnswerLedger::BlockDelivered() {
+  std::lock_guard lock(FLock);
+  FDelivering = false;
+  FChanged.Set();
 }
 
 void TAnswerLedger::AnswerArrived(const void* AOwner) {
@@ -52,6 +59,9 @@ TAnswerLedger::Clock::time_point TAnswerLedger::OwedUntil() {
   Expire(Clock::now());
   Clock::time_point until{};
   for (const Entry& e : FOwed) until = std::max(until, e.deadline);
+  // Settled by a block not yet handed to every device: not before it has
+  // been (BlockDelivered wakes the wait).
+  if (until == Clock::time_point{} && FDelivering) until = Clock::now() + std::chrono::milliseconds(100);
   return until;
 }
 

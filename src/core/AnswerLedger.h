@@ -42,6 +42,11 @@ class TAnswerLedger {
   // A block arrived on the line (the port calls it before handing the
   // block to its devices, each of which may count the same answer in it).
   void BlockArrived();
+  // ... and has been handed to every device: a request waiting for the
+  // answers owed goes on only now, so that it never opens its attempt while
+  // the block that brought the last owed answer still reaches the other
+  // devices (it would take that answer for its own).
+  void BlockDelivered();
   // A whole answer of AOwner arrived while no attempt of AOwner was open:
   // it settles AOwner's oldest owed answer. When nothing is owed on the
   // line, no attempt of any device on it is open and no other device
@@ -90,6 +95,7 @@ class TAnswerLedger {
   std::deque<const void*> FOpen;  // owners with an attempt open
   bool FOutOfStep = false;
   unsigned long long FBlock = 0;         // blocks arrived
+  bool FDelivering = false;              // the last block is still being handed out
   // The block of the last answer settled or taken, and by whom.
   unsigned long long FSettledBlock = 0;
   const void* FSettledBy = nullptr;

@@ -134,6 +134,10 @@ void TCustomPort::NotifySent(const std::string& AData) {
 
 void TCustomPort::DoReceive(const std::string& AData) {
   FLedger.BlockArrived();
+  struct Delivered {
+    TAnswerLedger& ledger;
+    ~Delivered() { ledger.BlockDelivered(); }
+  } delivered{FLedger};
   if (OnReceiveData) OnReceiveData(AData);
   ForEachLink([&](TCustomPortLink* l) { l->DataReceived(AData); });
 }
