@@ -526,6 +526,7 @@ TEST(ModuleLogic, AFailedWriteSaysWhetherTheModuleMayHoldPartOfTheImage) {
          // write must confirm itself by reading back.
          rig.port.Ledger().BlockArrived();
          rig.port.Ledger().AnswerArrived(&rig.rm);
+         rig.port.Ledger().BlockDelivered();
          ASSERT_TRUE(rig.port.Ledger().OutOfStep());
          rig.rm.OnAction = [&rig](TCustomDevice*, uint8_t, const std::string& text, int32_t, uint8_t) {
            if (text == "Чтение конфигурации") rig.module.SetFaults(Silent(100));
