@@ -10,9 +10,21 @@ void TAnswerLedger::Expire(Clock::time_point ANow) {
               FOwed.end());
   if (FOwed.size() != before) {
     // Unheard within its bound: it may still come, for another request.
-    FOutOfStep = true;
+    Mark();
     FChanged.Set();
   }
+}
+
+void TAnswerLedger::Mark() {
+  FOutOfStep = true;
+  ++FMarks;
+}
+
+std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestOf(const void* AOwner) {
+  auto it = std::find_if(FOwed.begin(), FOwed.end(), [&](const Entry& e) { return e.owner == AOwner; });
+  if (it == FOwed.end())
+    it = std::find_if(FOwed.begin(), FOwed.end(), [](const Entry& e) { return e.owner == nullptr; });
+  return it;
 }
 
 void TAnswerLedger::Owe(const void* AOwner, Clock::time_point ADeadline) {
@@ -24,6 +36,7 @@ void TAnswerLedger::BlockArrived() {
   std::lock_guard lock(FLock);
   ++FBlock;
   FDelivering = true;
+  FLastBlockAt = Clock::now();
 }
 
 void TAnswerLedger::BlockDelivered() {
@@ -32,26 +45,35 @@ void TAnswerLedger::BlockDelivered() {
   FChanged.Set();
 }
 
-void TAnswerLedger::AnswerArrived(const void* AOwner) {
+bool TAnswerLedger::AnswerArrived(const void* AOwner) {
   std::lock_guard lock(FLock);
   Expire(Clock::now());
-  const auto it = std::find_if(FOwed.begin(), FOwed.end(), [&](const Entry& e) { return e.owner == AOwner; });
+  const auto it = OldestOf(AOwner);
   if (it != FOwed.end()) {
     FOwed.erase(it);
     FSettledBlock = FBlock;
     FSettledBy = AOwner;
     FChanged.Set();
-    return;
+    return true;
   }
   // Another device's answer in this block, seen here too, is not one more.
   const bool anotherSettledThisBlock = FSettledBlock == FBlock && FSettledBy != AOwner;
-  if (FOwed.empty() && FOpen.empty() && !anotherSettledThisBlock) FOutOfStep = true;
+  if (FOwed.empty() && FOpen.empty() && !anotherSettledThisBlock) Mark();
+  return false;
 }
 
-void TAnswerLedger::AnswerTaken(const void* AOwner) {
+bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline) {
   std::lock_guard lock(FLock);
+  Expire(Clock::now());
   FSettledBlock = FBlock;
   FSettledBy = AOwner;
+  if (AOwnDeadline == Clock::time_point{}) return false;
+  const auto it = OldestOf(AOwner);
+  if (it == FOwed.end()) return false;
+  FOwed.erase(it);
+  FOwed.push_back({AOwner, AOwnDeadline});
+  FChanged.Set();
+  return true;
 }
 
 TAnswerLedger::Clock::time_point TAnswerLedger::OwedUntil() {
@@ -77,9 +99,39 @@ bool TAnswerLedger::OutOfStep() {
   return FOutOfStep || !FOwed.empty();
 }
 
-void TAnswerLedger::ConfirmInStep() {
+bool TAnswerLedger::Marked() {
   std::lock_guard lock(FLock);
+  Expire(Clock::now());
+  return FOutOfStep;
+}
+
+void TAnswerLedger::MarkOutOfStep() {
+  std::lock_guard lock(FLock);
+  Mark();
+}
+
+unsigned long long TAnswerLedger::Marks() {
+  std::lock_guard lock(FLock);
+  Expire(Clock::now());
+  return FMarks;
+}
+
+void TAnswerLedger::ConfirmInStep(unsigned long long AMarksBefore) {
+  std::lock_guard lock(FLock);
+  Expire(Clock::now());
+  if (FMarks == AMarksBefore) FOutOfStep = false;
+}
+
+TAnswerLedger::Clock::time_point TAnswerLedger::LastBlockAt() {
+  std::lock_guard lock(FLock);
+  return FLastBlockAt;
+}
+
+void TAnswerLedger::Reset() {
+  std::lock_guard lock(FLock);
+  FOwed.clear();
   FOutOfStep = false;
+  FChanged.Set();
 }
 
 void TAnswerLedger::SetAttemptOpen(const void* AOwner, bool AOpen) {

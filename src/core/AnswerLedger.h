@@ -7,19 +7,25 @@
 // Every attempt whose frame went out and was not answered in its time (or
 // was stopped while it waited) owes one answer, which may still come until
 // its bound: the frame's send time plus two of its time-outs. An answer
-// later than that counts as lost. The devices of a port count the owed
-// answers that arrive while no attempt of theirs is open, and a request's
-// first frame waits until none is owed on the port, so that a late answer
-// is never taken for another request's. The ledger belongs to the port, not
-// to a device: a second device on the same line would take the first one's
-// late answer just the same.
+// later than that counts as lost. Answers come in the order their frames
+// left: an answer counted or taken settles the oldest attempt still owed,
+// so when a retry takes the answer an earlier attempt owed, the debt that
+// stays is the retry's own, with its own bound. The devices of a port count
+// the owed answers that arrive while no attempt of theirs is open, and a
+// request's first frame waits until none is owed on the port, so that a
+// late answer is never taken for another request's. The ledger belongs to
+// the port, not to a device: a second device on the same line would take
+// the first one's late answer just the same.
 //
 // The line is out of step when the pairing of answers and requests can no
 // longer be trusted: an owed answer passed its bound unheard (it may still
 // come and be taken by a later request), or an answer arrived that no
 // attempt asked for (a module that answers twice, an answer later than its
-// bound). Writes to such devices then confirm themselves by reading back;
-// a confirmation that agrees puts the line back in step.
+// bound, an answer that is not what its request asked for). Until a
+// confirmation agrees, a request's first frame waits for the line to be
+// quiet for one time-out, so that late answers drain instead of being
+// taken. An answer owed on a line that was closed cannot come on another:
+// a port opened on another line starts with nothing owed and in step.
 //
 // Threads: any; the ledger has its own lock, which is never held while
 // calling out, and may be taken under a device's engine lock.
@@ -52,11 +58,17 @@ class TAnswerLedger {
   // line, no attempt of any device on it is open and no other device
   // settled or took an answer in the same block, nobody asked for it and
   // the line is out of step.
-  void AnswerArrived(const void* AOwner);
-  // An open attempt of AOwner took an answer from the block that arrived
-  // last: the other devices on the line see the same answer and must not
-  // count it as one nobody asked for.
-  void AnswerTaken(const void* AOwner);
+  // True when it settled an owed answer.
+  bool AnswerArrived(const void* AOwner);
+  // An open attempt of AOwner, whose frame owes its answer until
+  // AOwnDeadline, took an answer from the block that arrived last: the
+  // other devices on the line see the same answer and must not count it as
+  // one nobody asked for. When an earlier attempt of AOwner (or of a device
+  // gone from the line) still owes an answer, the one taken was that one's:
+  // it is settled, and the taker's own answer is owed instead (true). An
+  // epoch AOwnDeadline (a device whose answers name their request) settles
+  // nothing.
+  bool AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline);
   // The latest bound of the answers still owed on the line, or the epoch
   // when none is (answers past their bound are dropped first, each putting
   // the line out of step).
@@ -71,15 +83,30 @@ class TAnswerLedger {
   // Out of step since the last ConfirmInStep, or answers still owed (any
   // of which may yet pass its bound unheard).
   bool OutOfStep();
-  // A read-back agreed with what was written: the line is in step again
-  // (answers still owed stay owed).
-  void ConfirmInStep();
+  // Marked out of step since the last ConfirmInStep (answers still owed
+  // aside).
+  bool Marked();
+  // Something shows that an answer was taken for another request's.
+  void MarkOutOfStep();
+  // How many times the line was marked out of step so far: taken before a
+  // confirming read, handed to ConfirmInStep after it.
+  unsigned long long Marks();
+  // A confirming read agreed: the line is in step again, unless it was
+  // marked after AMarksBefore (during the confirmation itself). Answers
+  // still owed stay owed.
+  void ConfirmInStep(unsigned long long AMarksBefore);
+  // When the last block arrived on the line (the epoch when none has).
+  Clock::time_point LastBlockAt();
+  // The port was opened on another line: nothing is owed there, and
+  // nothing that happened on the old line puts it out of step.
+  void Reset();
 
   // AOwner opened (true) or closed (false) an attempt: while one is open on
   // the line an answer nobody owes may be its own.
   void SetAttemptOpen(const void* AOwner, bool AOpen);
-  // AOwner goes away: what it owed stays owed (its answers still come) but
-  // is no longer its own to settle.
+  // AOwner goes away: what it owed stays owed (its answers still come), and
+  // any device on the line may settle it (the next one there, talking to
+  // the same module, sees the same answers).
   void Forget(const void* AOwner);
 
  private:
@@ -89,11 +116,17 @@ class TAnswerLedger {
   };
   // Drops the entries past their bound (lock held).
   void Expire(Clock::time_point ANow);
+  // AOwner's oldest entry or, failing that, the oldest of a device gone
+  // from the line (lock held); end() when none.
+  std::deque<Entry>::iterator OldestOf(const void* AOwner);
+  void Mark();  // lock held
 
   std::mutex FLock;
-  std::deque<Entry> FOwed;  // in the order the attempts timed out
+  std::deque<Entry> FOwed;  // in the order their frames left
   std::deque<const void*> FOpen;  // owners with an attempt open
   bool FOutOfStep = false;
+  unsigned long long FMarks = 0;
+  Clock::time_point FLastBlockAt{};
   unsigned long long FBlock = 0;         // blocks arrived
   bool FDelivering = false;              // the last block is still being handed out
   // The block of the last answer settled or taken, and by whom.

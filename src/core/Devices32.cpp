@@ -130,6 +130,9 @@ void TCustomDevice::Stop() {
     FStopped = true;
     SetAccepting(false);
     FLastResult = rcInterrupted;
+    // A frame that left still gets its answer: owed from now on, so that
+    // the answer settles it when it comes instead of counting as unasked.
+    OweIfUnanswered();
   }
   FCancel.Set();
 }
@@ -151,14 +154,46 @@ void TCustomDevice::AnswerOwed(SteadyClock::time_point ADeadline) {
 }
 
 bool TCustomDevice::CutAnswer(std::string& ABuffer) {
-  ABuffer.clear();
-  return false;
+  size_t start = 0;
+  size_t end = 0;
+  if (!FindAnswer(ABuffer, start, end)) return false;
+  ABuffer.erase(0, end);
+  return true;
 }
+
+bool TCustomDevice::FindAnswer(const std::string&, size_t&, size_t&) { return false; }
 
 void TCustomDevice::OweIfUnanswered() {
   if (!FUnanswered) return;
   FUnanswered = false;
+  // What the attempt received and did not take (an answer it could not
+  // use, the first bytes of one still coming) is counted like what arrives
+  // between attempts, before the attempt's own answer is owed: by order,
+  // it answers an earlier frame.
+  if (!AnswersNameTheirRequest()) {
+    if (FCarried == 0) FLateBuffer = FReceiveBuffer;
+    FCarried = 0;
+    CountLateAnswers({});
+  }
   AnswerOwed(FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut));
+}
+
+void TCustomDevice::FollowCarriedHead(const std::string& AData) {
+  if (FCarried == 0) return;
+  FLateBuffer += AData;
+  size_t start = 0;
+  size_t end = 0;
+  if (FindAnswer(FLateBuffer, start, end)) {
+    // An answer that began before the attempt opened is not the attempt's:
+    // it is counted, and when nothing owed it, nobody asked for it.
+    TCustomPort* port = Port();
+    if (start < FCarried && port && !port->Ledger().AnswerArrived(this)) port->Ledger().MarkOutOfStep();
+    FCarried = 0;
+    FLateBuffer.clear();
+  } else if (FLateBuffer.size() > kReceiveBufferLimit) {
+    FCarried = 0;
+    FLateBuffer.clear();
+  }
 }
 
 void TCustomDevice::CountLateAnswers(const std::string& AData) {
@@ -167,7 +202,7 @@ void TCustomDevice::CountLateAnswers(const std::string& AData) {
   if (!port) return;
   FLateBuffer += AData;
   if (FLateBuffer.size() > kReceiveBufferLimit) FLateBuffer.erase(0, FLateBuffer.size() - kReceiveBufferLimit);
-  while (CutAnswer(FLateBuffer)) port->Ledger().AnswerArrived(this);
+  while (CutAnswer(FLateBuffer)) (void)port->Ledger().AnswerArrived(this);
 }
 
 bool TCustomDevice::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) {
@@ -202,6 +237,7 @@ void TCustomDevice::AcceptBlock(const std::string& AData) {
   }
   const int code = FLastResult.Code;
   if (!(code == rcInProgress.Code || (kConfiguratorBuild && code == rcPartialOK.Code))) return;
+  FollowCarriedHead(AData);
   FReceiveBuffer += AData;
   try {
     if (FReceiveBuffer.size() > kReceiveBufferLimit) FLastResult = rcBufferOverflow;
@@ -216,8 +252,15 @@ void TCustomDevice::AcceptBlock(const std::string& AData) {
   // The frame has its answer, unless the device asks to count it as silence.
   const bool taken = !(kConfiguratorBuild && FLastResult.Code == kEndAttemptCode);
   if (taken) {
+    // Answers come in order: when an earlier attempt still owes one, the
+    // answer taken was that one's (the same frame, so the same answer),
+    // and this attempt's own is still to come.
+    if (TCustomPort* port = Port())
+      port->Ledger().AnswerTaken(this, AnswersNameTheirRequest()
+                                           ? SteadyClock::time_point{}
+                                           : FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut));
     FUnanswered = false;
-    if (TCustomPort* port = Port()) port->Ledger().AnswerTaken(this);
+    FCarried = 0;
   }
   // An intermediate reply keeps the attempt open; anything else decides it.
   if (!(kConfiguratorBuild && FLastResult.Code == rcPartialOK.Code)) {
@@ -349,25 +392,43 @@ bool TCustomDevice::LineOutOfStep() {
   return port && port->Ledger().OutOfStep();
 }
 
-void TCustomDevice::ConfirmLineInStep() {
-  if (TCustomPort* port = Port()) port->Ledger().ConfirmInStep();
+unsigned long long TCustomDevice::LineMarks() {
+  TCustomPort* port = Port();
+  return port ? port->Ledger().Marks() : 0;
 }
 
-bool TCustomDevice::WaitForOwedAnswers() {
+void TCustomDevice::ConfirmLineInStep(unsigned long long AMarksBefore) {
+  if (TCustomPort* port = Port()) port->Ledger().ConfirmInStep(AMarksBefore);
+}
+
+void TCustomDevice::MarkLineOutOfStep() {
+  if (TCustomPort* port = Port()) port->Ledger().MarkOutOfStep();
+}
+
+bool TCustomDevice::WaitForOwedAnswers(int ATimeOut) {
   TCustomPort* port = Port();
-  if (!port) return true;
+  if (!port) return !Stopped();
   TAnswerLedger& ledger = port->Ledger();
   for (;;) {
     // Reset before the look, so that an answer counted after it wakes the
     // wait at once.
     ledger.ResetChanged();
-    const SteadyClock::time_point until = ledger.OwedUntil();
-    if (until == SteadyClock::time_point{}) return true;
+    SteadyClock::time_point until = ledger.OwedUntil();
+    if (until == SteadyClock::time_point{}) {
+      // Out of step, answers may come that nothing owes any more: the line
+      // must be quiet for one time-out first, so that they drain instead of
+      // being taken. A line in step does not wait.
+      if (!ledger.Marked()) break;
+      until = ledger.LastBlockAt() + std::chrono::milliseconds(std::max(ATimeOut, 0));
+      if (until <= SteadyClock::now()) break;
+    }
     // Nothing is accepted meanwhile (no attempt is open): what arrives is
-    // counted off and dropped.
+    // counted off and dropped (and wakes the wait).
     if (!WaitQuietly(until, &ledger.Changed())) return false;
     RunWaitHook();
   }
+  // The hook may have stopped the request.
+  return !Stopped();
 }
 
 TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& ARequest, int ATimeOut) {
@@ -381,7 +442,7 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
   // off, or waited out to their bound, before the request's first frame
   // leaves. A retry of the same frame does not wait: an answer to the same
   // frame answers it, and the one it did not take stays owed.
-  if (wait && !WaitForOwedAnswers()) {
+  if (wait && !WaitForOwedAnswers(ATimeOut)) {
     std::lock_guard lock(FLock);
     FLastResult = rcInterrupted;
     FStopped = true;
@@ -400,10 +461,21 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
     // The attempt opens here, before the frame leaves: a port that
     // delivers its answer inside Send (UDP) finds it open.
     std::lock_guard lock(FLock);
+    // A stopped request sends nothing more (the stop may have come during
+    // the wait above, or while the frame was built); a frame that leaves
+    // past this point owes its answer if stopped.
+    if (FStopped) {
+      FLastResult = rcInterrupted;
+      SetAccepting(false);
+      return SendOutcome::Stopped;
+    }
     FLastFrame = frame;
     FReply.Reset();
-    FLateBuffer.clear();
-    SetAccepting(!FStopped && FLastResult.Code == rcInProgress.Code);
+    // Bytes that came while no attempt was open and are not a whole answer
+    // may be the first of one whose rest comes now: followed until it is
+    // whole, and counted, never taken.
+    FCarried = FLateBuffer.size();
+    SetAccepting(FLastResult.Code == rcInProgress.Code);
     FFrameSent = true;
     FUnanswered = FAccepting;
     FSentAt = SteadyClock::now();

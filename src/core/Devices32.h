@@ -263,13 +263,15 @@ class TCustomDevice : public TCustomPortLink {
   // after the frame left). Default: owed on the port's ledger, unless the
   // answers name their request. Caller's thread, under the engine's lock.
   virtual void AnswerOwed(SteadyClock::time_point ADeadline);
-  // Cuts the first whole answer of this device (to whatever request) and
-  // everything before it off the front of ABuffer; false, leaving ABuffer
-  // as it is, when it holds none. Worker thread, under the engine's lock,
-  // while no attempt is open: it counts the owed answers as they arrive.
-  // Default: counts nothing (the buffer is emptied), so owed answers are
-  // waited for up to their bound.
-  virtual bool CutAnswer(std::string& ABuffer);
+  // Finds the first whole answer of this device (to whatever request) in
+  // ABuffer: it begins at AStart and ends before AEnd. Worker thread, under
+  // the engine's lock: it counts the owed answers as they arrive while no
+  // attempt is open. Default: finds none, so owed answers are waited for up
+  // to their bound.
+  virtual bool FindAnswer(const std::string& ABuffer, size_t& AStart, size_t& AEnd);
+  // Cuts the first whole answer and everything before it off the front of
+  // ABuffer; false, leaving ABuffer as it is, when it holds none.
+  bool CutAnswer(std::string& ABuffer);
   // Waits, in steps of at most 100 ms with the wait hook between them,
   // until AUntil, or until AAlso is set (when given; true). False when a
   // stop or the extra handle ended the wait.
@@ -277,8 +279,13 @@ class TCustomDevice : public TCustomPortLink {
   // Whether the port's line is out of step (AnswerLedger.h): answers may
   // have been taken for the wrong request since it was last confirmed.
   bool LineOutOfStep();
-  // A read-back agreed: the line is in step again.
-  void ConfirmLineInStep();
+  // The line's marks so far, taken before a confirming read.
+  unsigned long long LineMarks();
+  // A confirming read agreed: the line is in step again, unless it was
+  // marked after AMarksBefore.
+  void ConfirmLineInStep(unsigned long long AMarksBefore);
+  // An answer came that was not what its request asked for.
+  void MarkLineOutOfStep();
 
   // The engine's lock (recursive: CheckReply may call SetResult).
   std::recursive_mutex& EngineLock() const { return FLock; }
@@ -303,12 +310,17 @@ class TCustomDevice : public TCustomPortLink {
   // Opens the attempt and sends its frame (the first frame of a request
   // that leaves waits for the answers still owed on the port first).
   SendOutcome SendRequest(const std::string& ARequest, int ATimeOut);
-  // Waits until no answer is owed on the port (or none is due any more);
-  // false when a stop or the extra handle ended the wait.
-  bool WaitForOwedAnswers();
-  // The sent frame of the open attempt took no answer: it is owed (under
-  // the lock).
+  // Waits until no answer is owed on the port (or none is due any more)
+  // and, while the line is out of step, until it has been quiet for
+  // ATimeOut; false when a stop or the extra handle ended the wait.
+  bool WaitForOwedAnswers(int ATimeOut);
+  // The sent frame of the open attempt took no answer: it is owed, and
+  // what the attempt received without taking it is counted (under the
+  // lock).
   void OweIfUnanswered();
+  // While the open attempt follows the first bytes of an answer that came
+  // before it opened: counts that answer once it is whole (under the lock).
+  void FollowCarriedHead(const std::string& AData);
   // Opens or closes the attempt for a reply (under the lock).
   void SetAccepting(bool AOpen);
   // Counts the owed answers in what arrived while no attempt was open
@@ -354,6 +366,9 @@ class TCustomDevice : public TCustomPortLink {
   int FSentTimeOut = 0;
   bool FFrameSent = false;   // a frame of the running request has left
   std::string FLateBuffer;   // what arrived while no attempt was open
+  // The bytes at the front of FLateBuffer that came before the open
+  // attempt opened; 0 when it follows none.
+  size_t FCarried = 0;
 
   TEvent FCancel;
   TEvent FReply;

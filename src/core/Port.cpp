@@ -142,6 +142,12 @@ void TCustomPort::DoReceive(const std::string& AData) {
   ForEachLink([&](TCustomPortLink* l) { l->DataReceived(AData); });
 }
 
+void TCustomPort::LineOpened(const std::string& ALine) {
+  if (ALine == FLine) return;
+  FLine = ALine;
+  FLedger.Reset();
+}
+
 void TCustomPort::NotifyChannelError() {
   ForEachLink([&](TCustomPortLink* l) { l->ChannelError(); });
 }
@@ -310,6 +316,7 @@ THandle TPort::Open() {
   }
   SetOpenError({});
   FOpenErrno = 0;
+  LineOpened(SerialDevicePath(FSettings->PortName()));
   FClosing.store(false);
   FNoModemLines.store(false);
   FWake.Drain();

@@ -228,6 +228,11 @@ class TCustomPort {
   TAnswerLedger& Ledger() { return FLedger; }
 
  protected:
+  // The port was opened on ALine (a device path, an address with its
+  // transport): an answer owed on another line cannot come on this one, so
+  // the ledger starts anew there; reopening the same line keeps it.
+  void LineOpened(const std::string& ALine);
+
   // Runs AFn for every link in list order while holding the link lock, so
   // that a link being detached waits until the call returns.
   void ForEachLink(const std::function<void(TCustomPortLink*)>& AFn);
@@ -240,6 +245,7 @@ class TCustomPort {
   mutable std::recursive_mutex FLinksLock;
   std::vector<TCustomPortLink*> FLinks;
   TAnswerLedger FLedger;
+  std::string FLine;  // the line the port was last opened on (LineOpened)
 };
 
 // The serial line. Subclasses that speak over something else (a socket)

@@ -188,6 +188,8 @@ void TCustomZem::Login() {
   std::string request = HexByte(ctl::kLogin) + TextToHex(Utf8ToCp1251(FPassword));
   if (FLoginState.load() < lsFullRequested) request.resize(std::min<size_t>(request.size(), 2 + 6));
   const std::string frame = BuildRequest(request);
+  // Stopped while the sender number was waited for: nothing more leaves.
+  if (Stopped()) return;
   {
     std::lock_guard lock(EngineLock());
     FLoginBuffer.clear();

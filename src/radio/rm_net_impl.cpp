@@ -121,19 +121,25 @@ void TRM6150::CheckReply(std::string& ABuffer) {
   if (RMResultFromByte(result, r)) SetResult(r);
 }
 
-bool TRM6150::CutAnswer(std::string& ABuffer) {
+bool TRM6150::FindAnswer(const std::string& ABuffer, size_t& AStart, size_t& AEnd) {
   size_t end = std::string::npos;
   if (PacketMode == 1) {
     const auto m = FindPacketReply(ABuffer, [&](std::string_view d) {
       return Ours(static_cast<uint8_t>(d[0]), static_cast<uint8_t>(d[1]));
     });
-    if (m) end = PacketFrameEnd(ABuffer, m->start);
+    if (m) {
+      AStart = m->start;
+      end = PacketFrameEnd(ABuffer, m->start);
+    }
   } else {
     const auto m = FindAsciiReply(ABuffer, [&](const AsciiMatch& a) { return Ours(a.senderId, a.deviceId); });
-    if (m) end = AsciiFrameEnd(ABuffer, m->start);
+    if (m) {
+      AStart = m->start;
+      end = AsciiFrameEnd(ABuffer, m->start);
+    }
   }
   if (end == std::string::npos) return false;
-  ABuffer.erase(0, end);
+  AEnd = end;
   return true;
 }
 
@@ -192,8 +198,10 @@ bool TRM6150::MemoryTransfer(uint8_t AOperation, uint8_t AMemoryType, std::strin
     if (!MemoryCommand(AOperation, AMemoryType, static_cast<uint8_t>(n), address, frame)) return false;
     if (read) {
       // A frame must bring exactly what was asked for: a short or long
-      // answer would shift every byte after it.
+      // answer is not this request's (another request's answer taken for
+      // it), and would shift every byte after it.
       if (frame.size() != static_cast<size_t>(n) * es) {
+        MarkLineOutOfStep();
         SetResult(rcUnknownPacket);
         return false;
       }
@@ -206,6 +214,11 @@ bool TRM6150::MemoryTransfer(uint8_t AOperation, uint8_t AMemoryType, std::strin
 }
 
 bool TRM6150::ReadEEPROM(uint16_t AAddress, uint16_t ACount, std::string& AData) {
+  return ReadConfirmed(AData, "ответы модуля пришли не по порядку: два чтения памяти различаются",
+                       [&](std::string& AOnce) { return ReadEEPROMOnce(AAddress, ACount, AOnce); });
+}
+
+bool TRM6150::ReadEEPROMOnce(uint16_t AAddress, uint16_t ACount, std::string& AData) {
   OpenAction(1, "Чтение области памяти", 0, 0);
   const bool ok = MemoryTransfer(rmOpRead, rmMemPureEEPROM, AData, AAddress, ACount, 1, 32);
   EndDetail();
@@ -215,13 +228,55 @@ bool TRM6150::ReadEEPROM(uint16_t AAddress, uint16_t ACount, std::string& AData)
 bool TRM6150::WriteEEPROM(uint16_t AAddress, uint16_t ACount, std::string_view ABuffer) {
   if (ACount == 0) return true;
   std::string data(ABuffer);
-  return MemoryTransfer(rmOpWrite, rmMemPureEEPROM, data, AAddress, ACount, 1, 16);
+  if (!MemoryTransfer(rmOpWrite, rmMemPureEEPROM, data, AAddress, ACount, 1, 16)) return false;
+  // A write's answer is a result byte alone: only the module's own bytes
+  // tell that every frame reached it.
+  static constexpr TReadBackTexts kTexts{"прочитанные обратно байты не совпали с записанными",
+                                         "записанные байты не удалось прочитать обратно", kRMMayHoldOtherBytes};
+  return ConfirmWritten(ABuffer.substr(0, ACount), kTexts,
+                        [&](std::string& ABack) { return ReadEEPROMOnce(AAddress, ACount, ABack); });
+}
+
+bool TRM6150::ReadConfirmed(std::string& AData, const char* ADiffer,
+                            const std::function<bool(std::string&)>& AReadOnce) {
+  const unsigned long long marks = LineMarks();
+  bool ok = AReadOnce(AData);
+  if (ok && LineOutOfStep()) {
+    // An answer may have been taken for another request's: the bytes count
+    // only when a second read gives the same. It starts once the line has
+    // drained, so it is not shifted as the first may have been.
+    std::string again;
+    ok = AReadOnce(again);
+    if (ok && again != AData) {
+      SetResult(rcError.Code, ADiffer);
+      ok = false;
+    }
+    if (ok) ConfirmLineInStep(marks);
+  }
+  if (!ok) AData.clear();
+  return ok;
+}
+
+bool TRM6150::ConfirmWritten(std::string_view AWritten, const TReadBackTexts& ATexts,
+                             const std::function<bool(std::string&)>& AReadOnce) {
+  const unsigned long long marks = LineMarks();
+  std::string back;
+  const bool read = AReadOnce(back);
+  if (read && back == AWritten) {
+    ConfirmLineInStep(marks);
+    return true;
+  }
+  const TResultCode r = LastResult();
+  const std::string why = read ? std::string(ATexts.Differs) : std::string(ATexts.Unreadable) + " (" + r.Text + ")";
+  SetResult(read ? rcError.Code : r.Code, why + ": " + ATexts.MayHold);
+  return false;
 }
 
 bool TRM6150::ReadConfigSize(uint16_t& ASize) {
   std::string data;
   if (!MemoryCommand(rmOpRead, rmMemConfigSize, 2, 0, data)) return false;
   if (data.size() != 2) {
+    MarkLineOutOfStep();
     SetResult(rcUnknownPacket);
     return false;
   }
@@ -245,20 +300,8 @@ bool TRM6150::WriteConfigData(uint32_t AAddress, uint32_t ACount, std::string_vi
 }
 
 bool TRM6150::ReadConfigurationImage(std::string& AImage) {
-  bool ok = ReadImageOnce(AImage);
-  if (ok && LineOutOfStep()) {
-    // An answer may have been taken for another request's: the image
-    // counts only when a second read gives the same bytes.
-    std::string again;
-    ok = ReadImageOnce(again);
-    if (ok && again != AImage) {
-      SetResult(rcError.Code, "ответы модуля пришли не по порядку: два чтения конфигурации различаются");
-      ok = false;
-    }
-    if (ok) ConfirmLineInStep();
-    if (!ok) AImage.clear();
-  }
-  return ok;
+  return ReadConfirmed(AImage, "ответы модуля пришли не по порядку: два чтения конфигурации различаются",
+                       [&](std::string& AOnce) { return ReadImageOnce(AOnce); });
 }
 
 bool TRM6150::ReadImageOnce(std::string& AImage) {
@@ -289,25 +332,17 @@ bool TRM6150::WriteConfigurationImage(std::string_view ABuffer, uint16_t ASize) 
   bool ok = WriteConfigSize(ASize);
   if (ok) ok = WriteConfigData(0, ASize, ABuffer.substr(0, ASize));
   EndDetail();
-  // Every answer said OK, but an answer may have been taken for another
-  // request's (a frame never heard, its answer the one before): only the
-  // module's own bytes tell.
-  if (ok && LineOutOfStep()) ok = ConfirmWritten(ABuffer.substr(0, ASize));
+  // Every answer said OK, but a write's answer is a result byte alone and
+  // may have been another frame's (a frame never heard, the answer before
+  // it or a second copy of one in its place): only the module's own bytes
+  // tell.
+  static constexpr TReadBackTexts kTexts{"прочитанная обратно конфигурация не совпала с записанной",
+                                         "записанную конфигурацию не удалось прочитать обратно",
+                                         kRMMayHoldIncompleteConfiguration};
+  if (ok)
+    ok = ConfirmWritten(ABuffer.substr(0, ASize), kTexts,
+                        [&](std::string& ABack) { return ReadImageOnce(ABack); });
   return ok;
-}
-
-bool TRM6150::ConfirmWritten(std::string_view AImage) {
-  std::string back;
-  const bool read = ReadImageOnce(back);
-  if (read && back == AImage) {
-    ConfirmLineInStep();
-    return true;
-  }
-  const TResultCode r = LastResult();
-  const std::string why = read ? "прочитанная обратно конфигурация не совпала с записанной"
-                               : "записанную конфигурацию не удалось прочитать обратно (" + r.Text + ")";
-  SetResult(read ? rcError.Code : r.Code, why + ": " + kRMMayHoldIncompleteConfiguration);
-  return false;
 }
 
 bool TRM6150::ReadConfiguration(std::shared_ptr<IRMConfig>& AConfig, bool* AWhole) {

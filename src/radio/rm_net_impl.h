@@ -12,6 +12,7 @@
 // engine's lock, which also guards ReplyText.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ inline constexpr int kRMUnknownCommandCode = 0x103;
 // What a failed configuration write says of the module once anything may
 // have reached it.
 inline constexpr const char* kRMMayHoldIncompleteConfiguration = "модуль может хранить неполную конфигурацию";
+// The same for a failed EEPROM write.
+inline constexpr const char* kRMMayHoldOtherBytes = "в памяти модуля могут остаться не те байты";
 
 // The result of a module result byte; false for a byte the module does not
 // define (the exchange then goes on waiting).
@@ -77,7 +80,11 @@ class TRM6150 : public TDevice {
                       uint32_t ACount, uint8_t AElementSize, uint32_t AMaxBytes);
 
   // Raw EEPROM (memory type 133): reads in frames of 32 bytes, writes in
-  // frames of 16. Writing 0 bytes succeeds without a request.
+  // frames of 16. Writing 0 bytes succeeds without a request. A read is
+  // read once more, and must come out the same, when the line was out of
+  // step before or during it; a write is always read back and compared,
+  // and a difference or a failed read-back fails it, saying that the
+  // module may hold other bytes (kRMMayHoldOtherBytes).
   bool ReadEEPROM(uint16_t AAddress, uint16_t ACount, std::string& AData);
   bool WriteEEPROM(uint16_t AAddress, uint16_t ACount, std::string_view ABuffer);
 
@@ -101,10 +108,11 @@ class TRM6150 : public TDevice {
   // Service mode, then the size and the bytes. A failed service mode does
   // not stop the write, but a Stop during it does (nothing written). Refuses (sending nothing) a
   // size of 0 or a buffer shorter than the size: a size of 0 would empty the
-  // module's configuration. When the line was out of step before or during
-  // the write, the image is read back (size and bytes) and compared before
-  // the write counts as done; a difference or a failed read-back fails it,
-  // saying that the module may hold an incomplete configuration.
+  // module's configuration. Then the image is always read back (size and bytes) and compared before
+  // the write counts as done: a write's answer carries a result byte only,
+  // so nothing else shows a frame lost while another answer took its
+  // place. A difference or a failed read-back fails it, saying that the
+  // module may hold an incomplete configuration.
   bool WriteConfigurationImage(std::string_view ABuffer, uint16_t ASize);
 
   bool ReadConfigSize(uint16_t& ASize);
@@ -124,7 +132,7 @@ class TRM6150 : public TDevice {
   void CheckReply(std::string& ABuffer) override;
   std::string ExtractReply(const std::string& ABuffer) override;
   // Any whole answer of this module in the current framing.
-  bool CutAnswer(std::string& ABuffer) override;
+  bool FindAnswer(const std::string& ABuffer, size_t& AStart, size_t& AEnd) override;
   // The engine's block access is not used by this device.
   void ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType, std::string& AData) override;
   void WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) override;
@@ -135,8 +143,19 @@ class TRM6150 : public TDevice {
   bool Ours(uint8_t AFunction, uint8_t AAddress) const;
   // One read of the size and the bytes.
   bool ReadImageOnce(std::string& AImage);
-  // Reads the image back after a write and compares it.
-  bool ConfirmWritten(std::string_view AImage);
+  bool ReadEEPROMOnce(uint16_t AAddress, uint16_t ACount, std::string& AData);
+  // One read by AReadOnce and, when the line was out of step before or
+  // during it, a second that must give the same bytes (else ADiffer).
+  bool ReadConfirmed(std::string& AData, const char* ADiffer, const std::function<bool(std::string&)>& AReadOnce);
+  // What a write of some kind says when its read-back fails.
+  struct TReadBackTexts {
+    const char* Differs;     // the bytes read back are not the bytes written
+    const char* Unreadable;  // the read-back failed (its reason follows)
+    const char* MayHold;     // what the module may now hold
+  };
+  // Reads back by AReadOnce what a write put on the module and compares.
+  bool ConfirmWritten(std::string_view AWritten, const TReadBackTexts& ATexts,
+                      const std::function<bool(std::string&)>& AReadOnce);
   void OpenAction(uint8_t ACode, const std::string& ACaption, int32_t ASize, uint8_t AType);
   bool Command(const std::string& ARequest);
 

@@ -39,13 +39,14 @@ class BracketFrameDevice : public TDevice {
 
   // A whole answer is "[" R, E, W or X ... "]" (an intermediate reply is
   // not one).
-  bool CutAnswer(std::string& ABuffer) override {
+  bool FindAnswer(const std::string& ABuffer, size_t& AStart, size_t& AEnd) override {
     for (size_t open = ABuffer.find('['); open != std::string::npos; open = ABuffer.find('[', open + 1)) {
       if (open + 1 >= ABuffer.size() || std::string_view("REWX").find(ABuffer[open + 1]) == std::string_view::npos)
         continue;
       const size_t close = ABuffer.find(']', open);
       if (close == std::string::npos) return false;
-      ABuffer.erase(0, close + 1);
+      AStart = open;
+      AEnd = close + 1;
       return true;
     }
     return false;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
@@ -523,10 +524,127 @@ TEST(EngineLateAnswer, AnAnswerNobodyAskedForPutsTheLineOutOfStep) {
   EXPECT_EQ(rig.device.LastResult(), rcOK);
   EXPECT_FALSE(rig.port.Ledger().OutOfStep());
   EXPECT_TRUE(testing::WaitUntil([&] { return rig.port.Ledger().OutOfStep(); }));
-  rig.port.Ledger().ConfirmInStep();
+  rig.port.Ledger().ConfirmInStep(rig.port.Ledger().Marks());
   rig.device.Transact("B", 1, 1);
   EXPECT_EQ(rig.device.ReplyPayload(), "b");
   EXPECT_FALSE(rig.port.Ledger().OutOfStep());
+}
+
+// Once the line is out of step, a request's first frame waits until the
+// line has been quiet for one time-out: answers that nothing owes any more
+// drain instead of being taken.
+TEST(EngineLateAnswer, OutOfStepTheFirstFrameWaitsForAQuietLine) {
+  Rig rig;
+  auto& a = rig.peer.Expect("A\r\n").Answer("[Ra]");
+  for (int k = 0; k < 6; ++k) a.Answer("[Rx]", ms(50));  // answers nobody asked for
+  rig.peer.Expect("B\r\n").Answer("[Rb]");
+  rig.device.SetTimeOutMs(1000);
+  rig.device.Transact("A", 1, 1);
+  EXPECT_EQ(rig.device.ReplyPayload(), "a");
+  ASSERT_TRUE(testing::WaitUntil([&] { return rig.port.Ledger().Marked(); }));
+  rig.device.Transact("B", 1, 1);
+  EXPECT_EQ(rig.device.LastResult(), rcOK);
+  EXPECT_EQ(rig.device.ReplyPayload(), "b");
+}
+
+// The holes of the account of owed answers: an answer that spans the
+// opening of an attempt, an answer that comes between a Stop and the end of
+// its request, a device that went away, a confirmation that saw a mark of
+// its own, a port opened on another line.
+TEST(EngineLedger, EveryAnswerIsCountedOnceAndOnlyOnItsLine) {
+  {
+    SCOPED_TRACE("an answer whose first bytes came before the attempt opened is counted, not lost");
+    Rig rig;
+    rig.peer.Expect("A\r\n").Answer("[Ra]").Answer("[R", ms(50));  // a second answer, cut short
+    rig.peer.Expect("B\r\n").Answer("a]").Answer("[Rb]", ms(50));
+    rig.device.SetTimeOutMs(2000);
+    rig.device.Transact("A", 1, 1);
+    ASSERT_TRUE(testing::WaitUntil([&] { return rig.In() == "[Ra][R"; }));
+    EXPECT_FALSE(rig.port.Ledger().OutOfStep());
+    rig.device.Transact("B", 1, 1);
+    EXPECT_EQ(rig.device.ReplyPayload(), "b");
+    EXPECT_TRUE(rig.port.Ledger().OutOfStep()) << "an answer nobody asked for went unseen";
+  }
+  {
+    SCOPED_TRACE("an answer between a Stop and the end of its request settles what the frame owes");
+    Rig rig;
+    rig.peer.Expect("A\r\n").Answer("[Ra]", ms(300));
+    rig.device.SetTimeOutMs(2000);
+    TCustomDevice::SetWaitHook([&] { rig.device.Stop(); });
+    // The request ends only once the answer has come.
+    rig.device.ExternalWaitProc2 = [&](TCustomDevice*, const TExtWaitProcParams&) {
+      EXPECT_TRUE(testing::WaitUntil([&] { return rig.In() == "[Ra]"; }));
+    };
+    rig.device.Transact("A", 1, 1);
+    TCustomDevice::SetWaitHook(nullptr);
+    EXPECT_EQ(rig.device.LastResult(), rcInterrupted);
+    EXPECT_EQ(rig.port.Ledger().Owed(), 0u);
+    EXPECT_FALSE(rig.port.Ledger().OutOfStep());
+  }
+  {
+    SCOPED_TRACE("what a device gone from the line owed is settled by the next device there");
+    Rig rig;
+    rig.peer.Expect("A\r\n").Answer("[Ra]", ms(300));
+    auto first = std::make_unique<test::BracketFrameDevice>();
+    first->SetPort(&rig.port);
+    first->SetTimeOutMs(200);
+    first->Transact("A", 1, 1);
+    EXPECT_EQ(first->LastResult(), rcNoAnswer);
+    first.reset();
+    ASSERT_EQ(rig.port.Ledger().Owed(), 1u);
+    EXPECT_TRUE(testing::WaitUntil([&] { return rig.port.Ledger().Owed() == 0; }));
+    EXPECT_FALSE(rig.port.Ledger().Marked());
+  }
+  {
+    SCOPED_TRACE("a confirmation confirms only what was marked before it began");
+    TAnswerLedger ledger;
+    ledger.MarkOutOfStep();
+    const auto before = ledger.Marks();
+    ledger.MarkOutOfStep();  // during the confirming read
+    ledger.ConfirmInStep(before);
+    EXPECT_TRUE(ledger.OutOfStep());
+    ledger.ConfirmInStep(ledger.Marks());
+    EXPECT_FALSE(ledger.OutOfStep());
+  }
+  {
+    SCOPED_TRACE("a port opened on another line starts with nothing owed and in step");
+    Rig rig;
+    ScriptedPeer other;
+    devsim::PtyTransport otherLine{other};
+    ASSERT_TRUE(otherLine.Start());
+    rig.peer.Expect("A\r\n");
+    rig.device.SetTimeOutMs(1000);
+    rig.device.Transact("A", 1, 1);  // never answered: owed for two seconds
+    rig.port.Ledger().MarkOutOfStep();
+    rig.port.Close();
+    ASSERT_NE(rig.port.Open(), INVALID_HANDLE_VALUE);  // the same line keeps it
+    EXPECT_EQ(rig.port.Ledger().Owed(), 1u);
+    rig.port.Close();
+    rig.port.Settings().SetPortName(otherLine.Path());
+    ASSERT_NE(rig.port.Open(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(rig.port.Ledger().Owed(), 0u);
+    EXPECT_FALSE(rig.port.Ledger().OutOfStep());
+  }
+}
+
+// No frame leaves once its request is stopped: not when the stop comes
+// through the wait hook after the last owed answer has come, just before
+// the frame would leave.
+TEST(EngineStop, AStopInTheWaitForOwedAnswersSendsNothing) {
+  Rig rig;
+  rig.peer.Expect("A\r\n").Answer("[Ra]", ms(300));
+  rig.device.SetTimeOutMs(200);
+  rig.device.Transact("A", 1, 1);
+  ASSERT_EQ(rig.device.LastResult(), rcNoAnswer);
+  TCustomDevice::SetWaitHook([&] {
+    if (rig.port.Ledger().Owed() == 0) rig.device.Stop();
+  });
+  rig.device.Transact("B", 1, 1);
+  TCustomDevice::SetWaitHook(nullptr);
+  EXPECT_EQ(rig.device.LastResult(), rcInterrupted);
+  rig.device.Transact("C", 1, 1);  // a frame after it goes out as usual
+  EXPECT_TRUE(testing::WaitUntil([&] { return rig.peer.Heard().find("C\r\n") != std::string::npos; }));
+  EXPECT_EQ(rig.peer.Heard().find("B\r\n"), std::string::npos) << rig.peer.Heard();
 }
 
 // A Stop from another thread as soon as a request is busy ends it at once,

@@ -171,12 +171,16 @@ TEST_P(BothFramings, ImageReadAndWriteInFrames) {
   EXPECT_EQ(r.module.ConfigImage(), image2);
   EXPECT_TRUE(r.module.InServiceMode());
   auto reqs = r.module.Requests();
-  ASSERT_EQ(reqs.size(), 9u);
+  // Service mode, the size, seven frames of data, and the image read back:
+  // its size and four frames.
+  ASSERT_EQ(reqs.size(), 14u);
   EXPECT_EQ(reqs[0].command, "\x1B");
   auto mem = r.MemoryRequests();
   EXPECT_EQ(mem[0], (T{1, 1, 0, 0}));  // the size goes with a count of 0
   EXPECT_EQ(reqs[1].command.substr(8), Bytes("64 00"));
   for (int k = 0; k < 7; ++k) EXPECT_EQ(mem[1 + k], (T{0, 1, 16u * k, k < 6 ? 16 : 4})) << k;
+  EXPECT_EQ(std::vector<T>(mem.begin() + 8, mem.end()), (std::vector<T>{T{1, 0, 0, 2}, T{0, 0, 0, 32}, T{0, 0, 32, 32},
+                                                                         T{0, 0, 64, 32}, T{0, 0, 96, 4}}));
 }
 
 TEST_P(BothFramings, EEPROMVersionServiceModeAndRestart) {
@@ -187,6 +191,8 @@ TEST_P(BothFramings, EEPROMVersionServiceModeAndRestart) {
   EXPECT_EQ(BytesToHexUpper(r.module.Requests().back().command), "408500A003000001");
   ASSERT_TRUE(r.rm.WriteEEPROM(kRMRestartsPerDayAddress, 1, "\x05"));
   EXPECT_EQ(r.module.ReadEEPROM(kRMRestartsPerDayAddress, 1), "\x05");
+  // ... and read back.
+  EXPECT_EQ(BytesToHexUpper(r.module.Requests().back().command), "408500A003000001");
   ASSERT_TRUE(r.rm.ReadEEPROM(100, 40, data));  // two frames: 32 + 8
   EXPECT_EQ(r.MemoryRequests().back(), (std::tuple<int, int, uint32_t, int>{133, 0, 132, 8}));
 
@@ -267,6 +273,10 @@ TEST_P(BothFramings, ShortFramesAndBadImagesFailTheRead) {
   EXPECT_FALSE(r.rm.ReadConfigurationImage(image));
   EXPECT_EQ(r.rm.LastResult().Code, rcUnknownPacket.Code);
   EXPECT_EQ(r.module.Requests().size(), 1u);
+  // An answer that is not what its request asked for: the line is out of
+  // step (confirmed here, so that what follows runs as on a clean line).
+  EXPECT_TRUE(r.port.Ledger().Marked());
+  r.port.Ledger().ConfirmInStep(r.port.Ledger().Marks());
   r.module.SetFaults(f);
   std::string eeprom = "x";
   EXPECT_FALSE(r.rm.ReadEEPROM(0, 40, eeprom));
@@ -365,6 +375,9 @@ TEST(RM6150, ProgressCaptions) {
   r.rm.WriteConfigurationImage(Pattern(40), 40);
   EXPECT_EQ(actions, (std::vector<std::string>{
                          "0 Запись области \"PureEEPROM\" (0003a0, 1 items) 24 1",
+                         // the write read back
+                         "1 Чтение области памяти 0 0",
+                         "0 Чтение области \"PureEEPROM\" (0003a0, 1 items) 24 1",
                          "1 Чтение области памяти 0 0",
                          "0 Чтение области \"PureEEPROM\" (0003a0, 1 items) 24 1",
                          "0 Restart  24 1",
@@ -374,7 +387,12 @@ TEST(RM6150, ProgressCaptions) {
                          "0 Запись области \"ConfigSize\" (000000, 0 items) 24 1",
                          "0 Запись области \"Config\" (000000, 16 items) 24 1",
                          "0 Запись области \"Config\" (000010, 16 items) 24 1",
-                         "0 Запись области \"Config\" (000020, 8 items) 24 1"}));
+                         "0 Запись области \"Config\" (000020, 8 items) 24 1",
+                         // the image read back
+                         "0 Чтение конфигурации 24 1",
+                         "0 Чтение области \"ConfigSize\" (000000, 2 items) 24 1",
+                         "0 Чтение области \"Config\" (000000, 32 items) 24 1",
+                         "0 Чтение области \"Config\" (000020, 8 items) 24 1"}));
 }
 
 // ---------------------------------------------------------------- real lines

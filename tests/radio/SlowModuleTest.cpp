@@ -145,11 +145,11 @@ TEST_P(OutOfStep, AWriteIsWholeOrFailsAndAReadIsTrueOrFails) {
       EXPECT_NE(rm.LastResult().Text.find(kRMMayHoldIncompleteConfiguration), std::string::npos)
           << rm.LastResult().Text;
     }
-    // A write that saw nothing out of step sends the write's frames only
-    // (service mode, size, seven data frames); one that did reads back.
+    // A write in step sends the write's frames (service mode, size, seven
+    // data frames) and reads the image back once (size, four frames).
     if (!c.readBack) {
       EXPECT_TRUE(ok) << rm.LastResult().Text;
-      EXPECT_EQ(module.Requests().size(), 9u);
+      EXPECT_EQ(module.Requests().size(), 14u);
     }
   } else {
     std::string image;
@@ -162,6 +162,8 @@ TEST_P(OutOfStep, AWriteIsWholeOrFailsAndAReadIsTrueOrFails) {
     if (!c.readBack) {
       EXPECT_TRUE(ok) << rm.LastResult().Text;
       EXPECT_EQ(module.Requests().size(), 13u);  // the size and twelve frames of 32
+    } else if (ok) {
+      EXPECT_GT(module.Requests().size(), 13u) << "a read out of step counts only when read twice";
     }
   }
   port.Close();
@@ -173,6 +175,139 @@ INSTANTIATE_TEST_SUITE_P(RM6150, OutOfStep, ::testing::Combine(::testing::Values
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) ? "Packets" : "Ascii");
                          });
+
+// The memory operations of the module, each against devsim on a
+// pseudo-terminal: what they do and whether they came out right.
+enum class Op { kConfigWrite, kConfigRead, kEEPROMWrite, kEEPROMRead };
+
+struct OpRig {
+  explicit OpRig(const RadioModule::Faults& f, bool packet, int attempts, int timeOutMs) : module(5), line(module) {
+    module.SetConfigImage(SlowImage(48, 7));
+    module.WriteEEPROM(0, SlowImage(96, 11));
+    module.SetFaults(f);
+    EXPECT_TRUE(line.Start());
+    port.Settings().SetPortName(line.Path());
+    rm.SetPort(&port);
+    rm.SetDeviceId(255);
+    rm.SetTransactions(static_cast<uint8_t>(attempts));
+    rm.PacketMode = packet ? 1 : 0;
+    rm.SetTimeOutMs(timeOutMs);
+    EXPECT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
+  }
+  ~OpRig() {
+    port.Close();
+    rm.SetPort(nullptr);
+  }
+  // Runs AOp over ABytes bytes; true when it reported success, and then
+  // checks that the module holds (or gave) the right bytes.
+  bool Run(Op AOp, uint16_t ABytes) {
+    const std::string written = SlowImage(ABytes, 3);
+    std::string got;
+    bool ok = false;
+    switch (AOp) {
+      case Op::kConfigWrite:
+        ok = rm.WriteConfigurationImage(written, ABytes);
+        if (ok) {
+          EXPECT_EQ(module.ConfigImage(), written) << "success reported with other bytes on the module";
+        }
+        break;
+      case Op::kConfigRead:
+        ok = rm.ReadConfigurationImage(got);
+        if (ok) {
+          EXPECT_EQ(got, module.ConfigImage()) << "success reported with other bytes than the module's";
+        }
+        break;
+      case Op::kEEPROMWrite:
+        ok = rm.WriteEEPROM(0, ABytes, written);
+        if (ok) {
+          EXPECT_EQ(module.ReadEEPROM(0, ABytes), written) << "success reported with other bytes on the module";
+        }
+        break;
+      case Op::kEEPROMRead:
+        ok = rm.ReadEEPROM(0, ABytes, got);
+        if (ok) {
+          EXPECT_EQ(got, module.ReadEEPROM(0, ABytes)) << "success reported with other bytes than the module's";
+        }
+        break;
+    }
+    return ok;
+  }
+  RadioModule module;
+  devsim::PtyTransport line;
+  TPort port;
+  TRM6150 rm;
+};
+
+// A module that is merely slow: every answer comes after the attempt's
+// time-out, but well within two of them, so the retry takes the first
+// attempt's answer (the same frame, the same answer) and the retry's own
+// answer is still to come. Every operation comes out right, and the line
+// stays in step.
+TEST(RM6150SlowModule, EveryAnswerLateWithinTwoTimeOutsReadsAndWritesRight) {
+  struct Case {
+    Op op;
+    bool packet;
+    uint16_t bytes;
+  };
+  const Case cases[] = {{Op::kConfigWrite, false, 32},
+                        {Op::kConfigRead, true, 0},
+                        {Op::kEEPROMWrite, true, 32},
+                        {Op::kEEPROMRead, false, 64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    RadioModule::Faults f;
+    f.answerDelay = milliseconds(300);
+    OpRig rig(f, c.packet, 3, 200);
+    EXPECT_TRUE(rig.Run(c.op, c.bytes)) << rig.rm.LastResult().Text;
+    EXPECT_FALSE(rig.port.Ledger().Marked());
+  }
+}
+
+// Faults that leave every answer count balanced, or shift a read: a write either puts its bytes on the module or fails saying what
+// the module may hold; a read either gives the module's bytes or fails.
+TEST(RM6150FaultyLine, NoWriteOrReadReportsSuccessWithOtherBytes) {
+  struct Case {
+    const char* name;
+    Op op;
+    uint16_t bytes;
+    int attempts;
+    int timeOutMs;
+    std::function<void(RadioModule::Faults&)> faults;
+    const char* mayHold;  // a write that must fail says this
+  };
+  const Case cases[] = {
+      // The first answer twice and the next frame never heard: the copy
+      // answers that frame, and every count balances.
+      {"ServiceModeTwiceAndTheSizeNeverHeard", Op::kConfigWrite, 40, 1, 400,
+       [](RadioModule::Faults& f) {
+         f.twice = 1;
+         f.unheard = {1};
+       },
+       kRMMayHoldIncompleteConfiguration},
+      {"AFrameTwiceAndTheNextNeverHeard", Op::kEEPROMWrite, 48, 1, 400,
+       [](RadioModule::Faults& f) {
+         f.twice = 1;
+         f.unheard = {1};
+       },
+       kRMMayHoldOtherBytes},
+      // The second frame's retry takes its first answer; the retry's own
+      // answer comes later than two time-outs and is taken by the next
+      // frame.
+      {"AnEEPROMAnswerLaterThanTwoTimeOuts", Op::kEEPROMRead, 96, 2, 200,
+       [](RadioModule::Faults& f) { f.delays = {milliseconds(0), milliseconds(300), milliseconds(500)}; }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RadioModule::Faults f;
+    c.faults(f);
+    OpRig rig(f, true, c.attempts, c.timeOutMs);
+    const bool ok = rig.Run(c.op, c.bytes);
+    if (c.mayHold) {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(rig.rm.LastResult().Text.find(c.mayHold), std::string::npos) << rig.rm.LastResult().Text;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace zem
