@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "common/WaitUntil.h"
 #include "core/PacketFrame.h"
@@ -259,6 +261,62 @@ TEST(DevsimFaults, EveryDeviceCountsRequestsAndAnswersAlike) {
       }));
       EXPECT_EQ(line.Take(), std::vector<std::string>(c.later, s.answer));
     }
+  }
+}
+
+// Every piece the device hands to the line, with the time it did.
+class PacedLine : public Line {
+ public:
+  void Send(std::string_view bytes) override {
+    pieces.emplace_back(bytes);
+    at.push_back(std::chrono::steady_clock::now());
+  }
+  void HangUp() override {}
+  uint32_t ProgramSpeed() const override { return 0; }
+  std::vector<std::string> pieces;
+  std::vector<std::chrono::steady_clock::time_point> at;
+};
+
+// A paced answer goes out a byte at a time, each no sooner than a pace
+// after the one before, and the device is not busy meanwhile: a request
+// that comes while it sends is taken at once, and its answer waits behind
+// the paced one and behind that one's second copy.
+TEST(DevsimFaults, APacedAnswerGoesAByteAPaceAndKeepsItsPlace) {
+  using namespace std::chrono;
+  constexpr auto kPace = 1ms;
+  constexpr auto kCopyDelay = 5ms;
+  for (const Subject& s : Subjects()) {
+    SCOPED_TRACE(s.name);
+    Faults f;
+    f.bytePace = kPace;
+    f.twice = 1;
+    f.copyDelay = kCopyDelay;
+    s.setFaults(f);
+    PacedLine line;
+    const auto heard = steady_clock::now();
+    s.device->Receive(s.request, line);
+    EXPECT_EQ(line.pieces, std::vector<std::string>{s.answer.substr(0, 1)});
+    const std::optional<steady_clock::time_point> due = s.device->NextDue();
+    ASSERT_TRUE(due);
+    EXPECT_GE(*due, heard + kPace);
+    s.device->Receive(s.request, line);
+    EXPECT_EQ(line.pieces.size(), 1u) << "the second answer overtook the first";
+    const size_t n = s.answer.size();
+    ASSERT_TRUE(testing::WaitUntil([&] {
+      s.device->Tick(line);
+      return line.pieces.size() >= 3 * n;
+    }));
+    std::vector<std::string> want;
+    for (int k = 0; k < 3; ++k)
+      for (std::string& b : Bytes(s.answer)) want.push_back(std::move(b));
+    EXPECT_EQ(line.pieces, want);
+    for (size_t i = 1; i < line.at.size(); ++i) {
+      SCOPED_TRACE("byte " + std::to_string(i));
+      // The second answer's first byte may follow the copy's last at once.
+      if (i == 2 * n) continue;
+      EXPECT_GE(line.at[i] - line.at[i - 1], i == n ? kCopyDelay : kPace);
+    }
+    EXPECT_FALSE(s.device->NextDue());
   }
 }
 

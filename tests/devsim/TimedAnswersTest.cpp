@@ -48,6 +48,11 @@ class ProgramEnd {
     std::string line;
     TimedClock::time_point at;
   };
+  // What one read gave: its bytes and when.
+  struct Block {
+    size_t bytes;
+    TimedClock::time_point at;
+  };
 
   explicit ProgramEnd(int fd) : fd_(fd), reader_([this] { Read(); }) {}
   ~ProgramEnd() {
@@ -79,6 +84,10 @@ class ProgramEnd {
     std::lock_guard l(mu_);
     return arrivals_.size();
   }
+  std::vector<Block> Blocks() {
+    std::lock_guard l(mu_);
+    return blocks_;
+  }
 
  private:
   void Read() {
@@ -94,6 +103,7 @@ class ProgramEnd {
       if (n <= 0) continue;
       pending.append(buf, static_cast<size_t>(n));
       std::lock_guard l(mu_);
+      blocks_.push_back({static_cast<size_t>(n), at});
       for (size_t end; (end = pending.find("\r\n")) != std::string::npos; pending.erase(0, end + 2))
         arrivals_.push_back({pending.substr(0, end + 2), at});
     }
@@ -104,6 +114,7 @@ class ProgramEnd {
   WakeFd wake_;
   std::mutex mu_;
   std::vector<Arrival> arrivals_;
+  std::vector<Block> blocks_;
   std::thread reader_;
 };
 
@@ -257,6 +268,44 @@ TEST(DevsimTimedAnswers, ADelayIsKeptToTheMillisecond) {
     std::sort(late.begin(), late.end());
     EXPECT_LT(late[kAnswers / 2], 8ms) << "median lateness " << late[kAnswers / 2].count() << " us";
   }
+}
+
+// A paced answer reaches the program's end of a pseudo-terminal in several
+// blocks, as from a slow serial line: no byte sooner than a pace per byte
+// before it after the request, so the answer can only come in one block
+// when its reader came that late. A request written while it is on its way
+// is taken at once, and its answer comes after it, paced too.
+TEST(DevsimTimedAnswers, APacedAnswerComesInBlocksNoSoonerThanItsPace) {
+  constexpr auto kPace = 8ms;
+  ModuleOnLine rig(Wire::kPty);
+  ASSERT_TRUE(rig.end);
+  RadioModule::Faults f;
+  f.bytePace = kPace;
+  rig.module.SetFaults(f);
+  const auto asked = rig.Ask(CellRequest(0));
+  rig.Ask(CellRequest(1));
+  ASSERT_TRUE(rig.AnswersCame(2));
+  const std::vector<ProgramEnd::Arrival> lines = rig.end->Arrivals();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].line, CellReply(0));
+  EXPECT_EQ(lines[1].line, CellReply(1));
+
+  const int n = static_cast<int>(CellReply(0).size());
+  const std::vector<ProgramEnd::Block> blocks = rig.end->Blocks();
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_TRUE(blocks.size() > 1 || blocks.front().at - asked >= (n - 1) * kPace)
+      << "the answer came whole " << Since(asked, blocks.front().at).count() << " ms after its request";
+  int got = 0;
+  for (const ProgramEnd::Block& b : blocks) {
+    got += static_cast<int>(b.bytes);
+    SCOPED_TRACE(std::to_string(got) + " bytes");
+    // Byte k of the first answer leaves k paces after the request at the
+    // soonest, and the second answer's first byte right after the first's
+    // last.
+    const int last = got - 1;
+    EXPECT_GE(b.at - asked, (last < n ? last : last - 1) * kPace);
+  }
+  EXPECT_EQ(got, 2 * n);
 }
 
 // One step of a conversation: a read of cell k sent to an address; once the

@@ -33,6 +33,8 @@ std::string SlowImage(size_t n, int seed) {
 // 0 the service mode "1B", 1 the size, 2 to 8 the data in frames of 16.
 constexpr int kSize = 1;
 constexpr int kLastData = 8;
+// The time between the bytes of a byte-paced answer.
+constexpr std::chrono::microseconds kPace{2000};
 
 struct OutOfStepCase {
   const char* name;
@@ -42,6 +44,7 @@ struct OutOfStepCase {
   std::function<void(RadioModule::Faults&)> faults;
   bool readBack;     // a write that went well reads back (more requests than the write's)
   bool caughtByReadBack = false;  // every frame said OK: only the read-back tells
+  uint16_t writeSize = 100;       // the bytes a write writes
 };
 
 void PrintTo(const OutOfStepCase& c, std::ostream* os) { *os << c.name; }
@@ -108,6 +111,31 @@ const OutOfStepCase kCases[] = {
        f.answerDelay = milliseconds(880);
      },
      true},
+    // Byte-paced, as a slow serial line delivers: an answer's first bytes
+    // can come while the engine still waits and the rest after it gave up,
+    // or a copy's first bytes before the next request and the rest after.
+    {"EveryAnswerTwiceAndOneFrameNeverHeardBytePaced", true, 1, 400,
+     [](RadioModule::Faults& f) {
+       f.twice = RadioModule::Faults::kAlways;
+       f.unheard = {5};
+       f.bytePace = kPace;
+     },
+     true},
+    // A uniformly slow module: every answer 450 ms late, its last bytes
+    // later still. The write is short (service mode, size, two data
+    // frames), so that the case stays quick.
+    {"UniformlySlowBytePaced", true, 3, 400,
+     [](RadioModule::Faults& f) {
+       f.answerDelay = milliseconds(450);
+       f.bytePace = kPace;
+     },
+     true, false, 32},
+    {"ReadFromAUniformlySlowModuleBytePaced", false, 3, 400,
+     [](RadioModule::Faults& f) {
+       f.answerDelay = milliseconds(450);
+       f.bytePace = kPace;
+     },
+     true},
 };
 
 class OutOfStep : public ::testing::TestWithParam<std::tuple<OutOfStepCase, bool>> {};
@@ -133,8 +161,8 @@ TEST_P(OutOfStep, AWriteIsWholeOrFailsAndAReadIsTrueOrFails) {
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
 
   if (c.write) {
-    const std::string image = SlowImage(100, 3);
-    const bool ok = rm.WriteConfigurationImage(image, 100);
+    const std::string image = SlowImage(c.writeSize, 3);
+    const bool ok = rm.WriteConfigurationImage(image, c.writeSize);
     if (ok) {
       EXPECT_EQ(module.ConfigImage(), image) << "success reported with other bytes on the module";
     } else {

@@ -36,7 +36,8 @@ Outgoing FrameAnswer(Faults& faults, const AnswerFramer& frame) {
   if (Take(faults.corruptFirst)) out.bytes += frame(AnswerCopy::kBadCheck);
   if (Take(faults.foreignFirst)) out.bytes += frame(AnswerCopy::kForeign);
   out.bytes += frame(Take(faults.badCheck) ? AnswerCopy::kBadCheck : AnswerCopy::kTrue);
-  out.split = Take(faults.splitBytes);
+  out.split = Take(faults.splitBytes) || faults.bytePace.count() > 0;
+  if (out.split) out.pace = faults.bytePace;
   const auto index = static_cast<size_t>(faults.counted.answers++);
   out.delay = index < faults.delays.size() ? faults.delays[index] : faults.answerDelay;
   if (Take(faults.holdUntilNext)) out.afterNext = faults.holdAfterNext;
@@ -77,13 +78,15 @@ void HeldAnswers::RequestHeard() {
 void HeldAnswers::SendDue(Line& line) {
   for (;;) {
     Outgoing out;
+    size_t from = 0;
     {
       std::lock_guard lock(mu_);
       if (held_.empty() || held_.front().waiting || held_.front().due > Clock::now()) return;
       out = std::move(held_.front().out);
+      from = held_.front().sent;
       held_.pop_front();
     }
-    SendNow(out, line);
+    SendNow(std::move(out), line, from);
   }
 }
 
@@ -93,12 +96,24 @@ std::optional<HeldAnswers::Clock::time_point> HeldAnswers::NextDue() const {
   return held_.front().due;
 }
 
-void HeldAnswers::SendNow(const Outgoing& out, Line& line) {
-  SendOutgoing(out, line);
+void HeldAnswers::SendNow(Outgoing out, Line& line, size_t from) {
+  if (out.split && out.pace.count() > 0) {
+    if (from < out.bytes.size()) line.Send(std::string_view(out.bytes).substr(from, 1));
+    if (from + 1 < out.bytes.size()) {
+      // The rest keeps its place ahead of every later answer.
+      const Clock::time_point next = Clock::now() + out.pace;
+      std::lock_guard lock(mu_);
+      held_.push_front({next, false, std::move(out), from + 1});
+      return;
+    }
+  } else {
+    SendOutgoing(out, line);
+  }
   if (!out.copyAfter) return;
   Outgoing copy;
   copy.bytes = out.bytes;
   copy.split = out.split;
+  copy.pace = out.pace;
   std::lock_guard lock(mu_);
   // Its place is right behind its answer: ahead of every answer after it.
   held_.push_front({Clock::now() + *out.copyAfter, false, std::move(copy)});

@@ -3,7 +3,8 @@
 // The faults a simulated device can put on the line, shared by every device
 // that answers in frames (the controller, the ZOLV device, the radio
 // module): silence, requests never heard, garbage before an answer, an
-// answer split into single bytes, copies of the answer that the program
+// answer split into single bytes (back to back, or paced as a serial line
+// delivers them), copies of the answer that the program
 // must not take (one for an earlier request, one with a wrong check byte,
 // one from another device), an answer with a wrong check byte, a status
 // byte of its own, answers late by any number of milliseconds (the same for
@@ -58,6 +59,12 @@ struct Faults {
 
   // By answers.
   int splitBytes = 0;     // answers sent one byte at a time
+  // The time between the bytes of an answer, as a slow serial line spaces
+  // them; nonzero: every answer (garbage and copies included) goes one byte
+  // at a time, this far apart at least, so that its first bytes can come
+  // before the program gives up waiting and the rest after. The device
+  // hears requests meanwhile, and later answers wait behind it.
+  std::chrono::microseconds bytePace{0};
   int staleFirst = 0;     // answers preceded by a copy for the previous sender id (framings that carry one)
   int corruptFirst = 0;   // answers preceded by a copy with a wrong check byte
   int foreignFirst = 0;   // answers preceded by a copy from the next device id (address)
@@ -106,6 +113,7 @@ using AnswerFramer = std::function<std::string(AnswerCopy)>;
 struct Outgoing {
   std::string bytes;
   bool split = false;  // one byte at a time
+  std::chrono::microseconds pace{0};  // between the bytes of a split answer
   std::chrono::milliseconds delay{0};  // held back this long
   // Held until the device's next request, then this long after it.
   std::optional<std::chrono::milliseconds> afterNext;
@@ -129,11 +137,13 @@ void ApplyStatus(const Faults& faults, uint8_t& status, std::string& data);
 // copy. Counts the answer and the faults down.
 Outgoing FrameAnswer(Faults& faults, const AnswerFramer& frame);
 
-// Sends what FrameAnswer made, once: whole, or one byte a piece.
+// Sends what FrameAnswer made, once: whole, or one byte a piece, back to
+// back (HeldAnswers keeps the pace).
 void SendOutgoing(const Outgoing& out, Line& line);
 
 // The answers of one device that are held back (a delay, a hold until the
-// next request, a second copy still to come). Send puts an answer on the
+// next request, a second copy still to come, the rest of a paced answer).
+// Send puts an answer on the
 // line at once or keeps it until it is due; the device's Tick sends what is
 // due, and NextDue tells the transport when to tick for it. Answers keep
 // their order. Safe from any thread.
@@ -154,9 +164,12 @@ class HeldAnswers {
     Clock::time_point due;
     bool waiting = false;  // for the next request; due is then its own delay's end
     Outgoing out;
+    size_t sent = 0;  // bytes of a paced answer already on the line
   };
-  // Sends the answer and, when it goes twice, keeps its copy first in line.
-  void SendNow(const Outgoing& out, Line& line);
+  // Sends the answer from byte `from` on: a paced one a byte now and its
+  // rest first in line, due a pace later; once all of it has gone, its copy
+  // (when it goes twice) first in line.
+  void SendNow(Outgoing out, Line& line, size_t from = 0);
 
   mutable std::mutex mu_;
   std::deque<Held> held_;
