@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -122,13 +123,14 @@ TEST_F(DialogsTest, DialDialogAcceptsOnlyDialCharacters) {
 // The window manager shows a dialog's caption with the program's name that
 // Qt adds to it ("Сетевой номер — Конфигуратор GPRS"), commonly in bold,
 // beside an icon and buttons; a narrower dialog shows it cut ("Сете… GPRS").
-TEST_F(DialogsTest, DialAndNumberDialogsAreWideEnoughForTheirCaptions) {
+TEST_F(DialogsTest, SmallDialogsAreWideEnoughForTheirCaptions) {
   const QString program = QGuiApplication::applicationDisplayName();
   QGuiApplication::setApplicationDisplayName(QString::fromUtf8("Конфигуратор GPRS"));
   {
     TDialForm1 dial;
     TNetNumForm number;
-    for (QDialog* d : std::initializer_list<QDialog*>{&dial, &number}) {
+    TPortConfigForm port;
+    for (QDialog* d : std::initializer_list<QDialog*>{&dial, &number, &port}) {
       SCOPED_TRACE(d->windowTitle().toStdString());
       d->show();
       QFont bold = d->font();
@@ -140,6 +142,23 @@ TEST_F(DialogsTest, DialAndNumberDialogsAreWideEnoughForTheirCaptions) {
     }
   }
   QGuiApplication::setApplicationDisplayName(program);
+}
+
+// The dialog keeps the last number, selected: a number typed replaces it
+// instead of being added to it.
+TEST_F(DialogsTest, DialDialogOpensWithTheLastNumberSelected) {
+  TDialForm1 form;
+  form.NumberComboBox->setEditText("84951234567");
+  QTimer::singleShot(0, &form, [&] {
+    QLineEdit* edit = form.NumberComboBox->lineEdit();
+    for (const QChar c : QString("555")) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(edit, &press);
+    }
+    form.DialButton->click();
+  });
+  ASSERT_EQ(form.exec(), QDialog::Accepted);
+  EXPECT_EQ(form.Number().toStdString(), "555");
 }
 
 TEST_F(DialogsTest, NumberDialogLimitsAndCancel) {
