@@ -138,27 +138,29 @@ TEST_F(DialogsTest, SmallDialogsAreWideEnoughForTheirCaptions) {
       const QFontMetrics metrics(bold);
       const int caption = metrics.horizontalAdvance(d->windowTitle() + QString::fromUtf8(" — Конфигуратор GPRS"));
       EXPECT_GE(d->width(), caption + 3 * metrics.height());
+      EXPECT_GE(d->width(), CaptionWidth(*d));
       d->hide();
     }
   }
   QGuiApplication::setApplicationDisplayName(program);
 }
 
-// The dialog keeps the last number, selected: a number typed replaces it
-// instead of being added to it.
+// The dialog keeps the last number, selected: a number typed for the next
+// call replaces it instead of being added to it.
 TEST_F(DialogsTest, DialDialogOpensWithTheLastNumberSelected) {
   TDialForm1 form;
-  form.NumberComboBox->setEditText("84951234567");
-  QTimer::singleShot(0, &form, [&] {
-    QLineEdit* edit = form.NumberComboBox->lineEdit();
-    for (const QChar c : QString("555")) {
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QString(c));
-      QCoreApplication::sendEvent(edit, &press);
-    }
-    form.DialButton->click();
-  });
-  ASSERT_EQ(form.exec(), QDialog::Accepted);
-  EXPECT_EQ(form.Number().toStdString(), "555");
+  for (const char* number : {"84951234567", "555"}) {
+    QTimer::singleShot(0, &form, [&] {
+      QLineEdit* edit = form.NumberComboBox->lineEdit();
+      for (const char* c = number; *c; ++c) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (*c - '0'), Qt::NoModifier, QString(QChar(*c)));
+        QCoreApplication::sendEvent(edit, &press);
+      }
+      form.DialButton->click();
+    });
+    ASSERT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_EQ(form.Number().toStdString(), number);
+  }
 }
 
 TEST_F(DialogsTest, NumberDialogLimitsAndCancel) {
