@@ -626,13 +626,17 @@ void TForm1::Button2Click() {
   TModemInitFrameList frames;
   ConfigToVariants(Config.get(), variants, frames);
   varsForm_->LoadVariants(std::move(variants), frames);
+  // The editor as it opens, before any edit (a configuration without
+  // variants shows one empty variant).
+  const TModemInitVariantArray shown = varsForm_->Model.Variants;
+  TModemInitFrameList shownFrames;
+  shownFrames.CopyFrom(varsForm_->Model.FrameList);
   // Variants that do not fit the module's format are told and the editor
   // opens again with the edits kept.
   while (Exec(varsForm_) == QDialog::Accepted) {
     // Confirmed without an edit: the configuration stays as it is, and
     // nothing counts as changed since it was read.
-    ConfigToVariants(Config.get(), variants, frames);
-    if (SameVariants(variants, frames, varsForm_->Model.Variants, varsForm_->Model.FrameList)) break;
+    if (SameVariants(shown, shownFrames, varsForm_->Model.Variants, varsForm_->Model.FrameList)) break;
     std::string error;
     if (ApplyVariantsToConfig(varsForm_->Model.Variants, varsForm_->Model.FrameList, FormFields(), Config, error))
       break;

@@ -946,20 +946,31 @@ TEST_F(MainWindowTest, AConnectThatWaitsKeepsTheWindowLiveAndACloseEndsIt) {
   EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
 }
 
-// The variant editor confirmed without an edit changes nothing: a save of a
+// The variant editor confirmed without an edit changes nothing, also where
+// it shows an empty variant for a configuration that has none: a save of a
 // partial read then has no change to ask about. An edit still counts.
 TEST_F(MainWindowTest, TheVariantEditorConfirmedWithoutAnEditChangesNothing) {
-  module.SetConfigImage(ImageWithDamagedSecondVariant());
-  TForm1& f = OpenOnPty(module);
-  f.GetSchemeButton->click();
-  ASSERT_NE(f.Config, nullptr);
-  ASSERT_FALSE(f.ConfigWhole);
+  struct Case {
+    const char* name;
+    std::string image;
+    bool edit;
+  };
+  const Case cases[] = {
+      {"variants, not edited", ImageWithDamagedSecondVariant(), false},
+      {"no variants, not edited", test::ImageWithSkippedItem(), false},
+      {"variants, edited", ImageWithDamagedSecondVariant(), true},
+  };
   const std::string path = TempPath("unedited.map");
-  *chooser = FixedFileChooser(path);
-  notifier->Answer = [](const std::string&, unsigned) { return IDNO; };
-  for (const bool edit : {false, true}) {
-    SCOPED_TRACE(edit ? "edited" : "not edited");
-    f.ExecDialog = [edit](QDialog* d) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    module.SetConfigImage(c.image);
+    TForm1& f = OpenOnPty(module);
+    f.GetSchemeButton->click();
+    ASSERT_NE(f.Config, nullptr);
+    ASSERT_FALSE(f.ConfigWhole);
+    *chooser = FixedFileChooser(path);
+    notifier->Answer = [](const std::string&, unsigned) { return IDNO; };
+    f.ExecDialog = [edit = c.edit](QDialog* d) {
       auto* vars = qobject_cast<TModemInitVarsForm*>(d);
       EXPECT_NE(vars, nullptr);
       if (edit) vars->TemplateMenu->findChild<QAction*>("GPRSSimcom")->trigger();
@@ -971,7 +982,10 @@ TEST_F(MainWindowTest, TheVariantEditorConfirmedWithoutAnEditChangesNothing) {
     notifier->Clear();
     f.SaveSchemeRxSpeedButton->click();
     ASSERT_EQ(notifier->Texts().size(), 1u);
-    EXPECT_EQ(notifier->Flags()[0] & 0x0F, edit ? MB_YESNO : MB_OK) << notifier->Texts()[0];
+    EXPECT_EQ(notifier->Flags()[0] & 0x0F, c.edit ? MB_YESNO : MB_OK) << notifier->Texts()[0];
+    notifier->Answer = nullptr;
+    forms.reset();
+    line.Stop();
   }
   std::remove(path.c_str());
 }
