@@ -132,6 +132,16 @@ int TSocketPort::AnswerTimeOutMs() {
   return best > 0 ? best : TimeOutMs;
 }
 
+int TSocketPort::ConnectTimeOutMs() {
+  // Not the time-out of the last request (CurrentTimeOut stays after it):
+  // a time-out set since, in the port dialog, bounds this connect.
+  int best = 0;
+  ForEachLink([&](TCustomPortLink* l) {
+    if (auto* d = dynamic_cast<TCustomDevice*>(l)) best = std::max(best, d->TimeOutMs());
+  });
+  return best > 0 ? best : TimeOutMs;
+}
+
 void TSocketPort::TellLinks(bool AOpened) {
   ForEachLink([&](TCustomPortLink* l) {
     if (auto* pl = dynamic_cast<TPortLink*>(l)) {
@@ -159,6 +169,7 @@ bool TSocketPort::Handshake(TTcpClient& AClient) {
 }
 
 THandle TSocketPort::Open() {
+  FOpenCancelled = false;
   if (GetActive()) Close();
   JoinReader();
   if (!IsSocketName()) {
@@ -178,16 +189,26 @@ THandle TSocketPort::Open() {
   auto c = Client();
   FMode = c->SocketType() == 1 ? TMode::Udp : TMode::Tcp;
   FSocketClosing = false;
-  c->TimeOut = AnswerTimeOutMs();
+  c->TimeOut = ConnectTimeOutMs();
+  // A cancel of an earlier open is dropped; from here on one holds (see
+  // CancelOpen).
+  c->ResetConnectCancel();
+  c->OnConnectWait = [] { TCustomDevice::CallWaitHook(); };
+  FConnecting = true;
   bool connected = false;
-  try {
-    connected = c->Connect();
-  } catch (const std::exception&) {
-    // A port text that is neither a service nor a number: ConnectError
-    // tells which.
+  if (!FOpenCancelled) {
+    try {
+      connected = c->Connect();
+    } catch (const std::exception&) {
+      // A port text that is neither a service nor a number: ConnectError
+      // tells which.
+    }
   }
-  if (!connected) {
-    const std::string why = c->ConnectError();
+  FConnecting = false;
+  c->OnConnectWait = nullptr;
+  if (connected && FOpenCancelled) c->CloseSocket();
+  if (!connected || FOpenCancelled) {
+    const std::string why = FOpenCancelled ? SocketErrorText(ECANCELED) : c->ConnectError();
     SetOpenError(why.empty() ? "соединение не установлено" : why);
     c->CloseSocket();
     return INVALID_HANDLE_VALUE;
@@ -204,6 +225,13 @@ THandle TSocketPort::Open() {
   return h;
 }
 
+void TSocketPort::CancelOpen() {
+  // Flag first, then the client: an Open that has not reached its connect
+  // yet sees the flag, one that waits in it sees the client's cancel.
+  FOpenCancelled = true;
+  if (auto c = Client()) c->CancelConnect();
+}
+
 bool TSocketPort::Close() {
   TMode m = FMode.load();
   if (m == TMode::Tcp || m == TMode::Udp) return CloseSocketMode();
@@ -214,6 +242,8 @@ bool TSocketPort::CloseSocketMode() {
   if (FSocketClosing.exchange(true)) return false;
   std::shared_ptr<TTcpClient> c = Client();
   if (c) c->CancelReceive();
+  // A close while an Open still waits for its connect ends that Open.
+  if (FConnecting) CancelOpen();
   JoinReader();
   {
     std::lock_guard lk(FClientLock);
@@ -320,6 +350,9 @@ void TSocketPort::Send(const std::string& AData) {
     long long elapsed = std::llabs(TickCount() - FLastReceiveTick.load());
     if (elapsed < pause) std::this_thread::sleep_for(std::chrono::milliseconds(pause - elapsed));
   }
+  // Not connected yet: the block cannot go out, and waiting here for the
+  // connect would hold up the wait that keeps the windows live.
+  if (FConnecting) throw std::runtime_error(kSocketClosed);
   std::shared_ptr<TTcpClient> c = Client();
   if (m == TMode::Tcp) {
     int n = -1;

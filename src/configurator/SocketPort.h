@@ -21,7 +21,13 @@
 //
 // The connect, the broker's greeting and answer and the datagram answer are
 // bounded by the time-out of the devices attached to the port (the longest
-// one; TimeOutMs when no device is attached).
+// one; TimeOutMs when no device is attached): the connect by the time-outs
+// the devices are set to, an answer by that of the request under way.
+//
+// The connect waits in steps and calls the request engine's wait hook
+// (TCustomDevice::CallWaitHook) between them, so that a program's windows
+// stay live while it waits; CancelOpen (from that hook or any thread) or a
+// Close ends it at once. A send while the connect waits fails at once.
 //
 // The mode (serial, TCP, UDP) is fixed when the port opens; a changed name
 // takes effect at the next Open.
@@ -69,6 +75,10 @@ class TSocketPort : public TPort {
   bool ParseAddress(const std::string& AName);
 
   THandle Open() override;
+  // Ends an Open under way (on any thread, or from the wait hook) at once;
+  // that Open fails ("соединение отменено"). A cancel while no Open is under
+  // way is dropped by the next Open.
+  void CancelOpen();
   bool Close() override;
   void Send(const std::string& AData) override;
   void DoReceive(const std::string& AData) override;
@@ -98,6 +108,7 @@ class TSocketPort : public TPort {
   bool CloseSocketMode();
   void TellLinks(bool AOpened);
   int AnswerTimeOutMs();
+  int ConnectTimeOutMs();
 
   mutable std::mutex FClientLock;  // guards FClient
   std::shared_ptr<TTcpClient> FClient;
@@ -107,6 +118,8 @@ class TSocketPort : public TPort {
   std::mutex FReaderLock;  // guards FReader (start, join)
   std::thread FReader;
   std::atomic<bool> FAdopted{false};
+  std::atomic<bool> FConnecting{false};     // an Open waits for its connect
+  std::atomic<bool> FOpenCancelled{false};  // CancelOpen came during that Open
 };
 
 }  // namespace zem

@@ -89,6 +89,7 @@ std::string SocketErrorText(int AErrno) {
     case ENETDOWN: return "сеть отключена";
     case ECONNRESET: return "соединение сброшено другой стороной";
     case ECONNABORTED: return "соединение прервано";
+    case ECANCELED: return "соединение отменено";
     case EPIPE:
     case ENOTCONN: return "соединение закрыто";
     case EAGAIN:
@@ -595,32 +596,26 @@ void TCustomIpClient::OpenSocket() {
   if (!why.empty()) {
     err = EADDRNOTAVAIL;
   } else {
-    std::shared_lock lk(HandleLock_);
-    int fd = Handle();
-    int fl = fd == -1 ? -1 : fcntl(fd, F_GETFL);
+    int fd = -1, fl = -1;
+    {
+      std::shared_lock lk(HandleLock_);
+      fd = Handle();
+      fl = fd == -1 ? -1 : fcntl(fd, F_GETFL);
+      if (fl != -1) {
+        // The connect is bounded by the time-out: done non-blocking and
+        // waited for with poll.
+        fcntl(fd, F_SETFL, fl | O_NONBLOCK);
+        r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        if (r != 0) err = errno;
+      }
+    }
     if (fl == -1) {
       err = EBADF;
     } else {
-      // The connect is bounded by the time-out: done non-blocking and waited
-      // for with poll.
-      fcntl(fd, F_SETFL, fl | O_NONBLOCK);
-      r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-      if (r != 0 && (errno == EINPROGRESS || errno == EINTR)) {
-        int w = WaitReady(fd, POLLOUT, TimeOut);
-        if (w > 0) {
-          int soerr = 0;
-          socklen_t len = sizeof soerr;
-          getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
-          r = soerr == 0 ? 0 : -1;
-          err = soerr;
-        } else {
-          r = -1;
-          err = w == 0 ? ETIMEDOUT : errno;
-        }
-      } else if (r != 0) {
-        err = errno;
-      }
-      fcntl(fd, F_SETFL, fl);
+      if (r != 0 && (err == EINPROGRESS || err == EINTR)) r = WaitConnected(fd, err);
+      // The socket's own mode back, unless it was closed during the wait.
+      std::shared_lock lk(HandleLock_);
+      if (Handle() == fd) fcntl(fd, F_SETFL, fl);
     }
   }
   CheckSocketResult(r == 0 ? 0 : -1, err);
@@ -654,7 +649,65 @@ void TCustomIpClient::CloseSocket() {
   TBaseSocket::CloseSocket();
 }
 
-TCustomIpClient::~TCustomIpClient() { TCustomIpClient::CloseSocket(); }
+TCustomIpClient::TCustomIpClient() {
+  ConnectCancel_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (ConnectCancel_ < 0) throw ESocketError("eventfd");
+}
+
+TCustomIpClient::~TCustomIpClient() {
+  TCustomIpClient::CloseSocket();
+  ::close(ConnectCancel_);
+}
+
+void TCustomIpClient::CancelConnect() {
+  uint64_t one = 1;
+  (void)::write(ConnectCancel_, &one, sizeof one);
+}
+
+void TCustomIpClient::ResetConnectCancel() {
+  uint64_t v;
+  (void)::read(ConnectCancel_, &v, sizeof v);
+}
+
+int TCustomIpClient::WaitConnected(int Fd, int& Err) {
+  const int timeOut = TimeOut;
+  const bool bounded = timeOut >= 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(bounded ? timeOut : 0);
+  for (;;) {
+    const int left = MsLeft(bounded, deadline);
+    const int step = OnConnectWait && (left < 0 || left > kConnectWaitStepMs) ? kConnectWaitStepMs : left;
+    {
+      std::shared_lock lk(HandleLock_);
+      // Closed (by the hook or another thread) while it waited.
+      if (Handle() != Fd) {
+        Err = EBADF;
+        return -1;
+      }
+      pollfd p[2] = {{Fd, POLLOUT, 0}, {ConnectCancel_, POLLIN, 0}};
+      const int n = ::poll(p, 2, step);
+      if (n < 0 && errno != EINTR) {
+        Err = errno;
+        return -1;
+      }
+      if (n > 0 && (p[1].revents & POLLIN)) {
+        Err = ECANCELED;
+        return -1;
+      }
+      if (n > 0 && p[0].revents) {
+        int soerr = 0;
+        socklen_t len = sizeof soerr;
+        getsockopt(Fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
+        Err = soerr;
+        return soerr == 0 ? 0 : -1;
+      }
+    }
+    if (bounded && MsLeft(bounded, deadline) == 0) {
+      Err = ETIMEDOUT;
+      return -1;
+    }
+    if (OnConnectWait) OnConnectWait();
+  }
+}
 
 bool TCustomIpClient::Connect() {
   OpenSocket();

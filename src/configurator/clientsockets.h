@@ -6,7 +6,9 @@
 // ReceiveCancellable while the owner calls CancelReceive and CloseSocket.
 //
 // Every read and the connect are bounded by TimeOut (milliseconds) except
-// ReceiveCancellable, which waits until data, a close or a cancel.
+// ReceiveCancellable, which waits until data, a close or a cancel. The
+// connect can be cancelled from another thread too, and calls a hook
+// between its wait steps (OnConnectWait).
 //
 // Failing socket calls do not throw: they return -1 and report the error
 // number through OnError. Only a port text that is neither a service name
@@ -183,10 +185,22 @@ class TIpSocket : public TBaseSocket {
 
 class TCustomIpClient : public TIpSocket {
  public:
+  TCustomIpClient();
   ~TCustomIpClient() override;
   bool Connected() const { return Connected_.load(); }
   TSocketNotifyEvent OnConnect;
   TSocketNotifyEvent OnDisconnect;
+  // Called on the connecting thread between the connect's wait steps (at
+  // most kConnectWaitStepMs apart), with no lock of the socket held, so that
+  // it may close the socket or cancel the connect. The programs keep their
+  // windows live there. Empty: the connect waits in one piece.
+  std::function<void()> OnConnectWait;
+  static constexpr int kConnectWaitStepMs = 100;
+  // Ends a connect under way at once, from any thread or from OnConnectWait:
+  // it fails with ECANCELED. The cancel holds until ResetConnectCancel, so
+  // one that comes just before a connect begins ends that connect too.
+  void CancelConnect();
+  void ResetConnectCancel();
 
   void OpenSocket() override;
   void CloseSocket() override;
@@ -209,8 +223,13 @@ class TCustomIpClient : public TIpSocket {
   virtual void DoDisconnect();
 
  private:
+  // Waits for the non-blocking connect on Fd to finish; 0 connected, -1
+  // failed with the reason in Err.
+  int WaitConnected(int Fd, int& Err);
+
   std::atomic<bool> Connected_{false};
   std::string ConnectError_;
+  int ConnectCancel_ = -1;  // eventfd, readable while a cancel holds
 };
 
 class TTcpClient : public TCustomIpClient {};

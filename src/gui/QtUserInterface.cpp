@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QStringList>
@@ -19,7 +22,11 @@ namespace zem {
 int QtUserNotifier::MessageBox(const std::string& AText, const std::string& ACaption, unsigned AFlags) {
   QMessageBox box(parent_);
   SetUpMessageBox(box, AText, ACaption, AFlags);
-  switch (box.exec()) {
+  return MessageBoxAnswer(box.exec());
+}
+
+int MessageBoxAnswer(int button) {
+  switch (button) {
     case QMessageBox::Ok: return IDOK;
     case QMessageBox::Cancel: return IDCANCEL;
     case QMessageBox::Abort: return IDABORT;
@@ -63,6 +70,38 @@ void SetUpMessageBox(QMessageBox& box, const std::string& AText, const std::stri
     }
     if (second != QMessageBox::NoButton) box.setDefaultButton(second);
   }
+  // The box sizes itself to its text and to its bare caption in another
+  // font, so a short text gets a caption cut short: a spacer across the
+  // bottom row makes its layout as wide as the caption needs.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(CaptionWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                  0, 1, grid->columnCount());
+}
+
+QMessageBox* OpenMessageBox(QWidget* parent, const std::string& AText, const std::string& ACaption, unsigned AFlags,
+                            std::function<void(int)> answered) {
+  auto* box = new QMessageBox(parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  SetUpMessageBox(*box, AText, ACaption, AFlags);
+  QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)](int) {
+    const int answer = MessageBoxAnswer(box->standardButton(box->clickedButton()));
+    if (answered) answered(answer);
+  });
+  box->open();
+  return box;
+}
+
+int CaptionWidth(const QWidget& window) {
+  QString caption = window.windowTitle();
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (!program.isEmpty() && !caption.endsWith(program)) caption += QString::fromUtf8(" — ") + program;
+  QFont bold = window.font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  // The icon and up to three buttons, each a little wider than a line is
+  // high, and the margins beside the text (measured under openbox, whose
+  // title font is smaller than the dialogs' own).
+  return metrics.horizontalAdvance(caption) + 6 * metrics.height() + 4 * metrics.averageCharWidth();
 }
 
 bool InstallQtTranslations() {

@@ -45,8 +45,27 @@ class QtUserNotifier : public UserNotifier {
 };
 
 // Gives the box its caption, text, icon, buttons and (MB_DEFBUTTON2) its
-// default button as the MB_* flags say.
+// default button as the MB_* flags say, and a width that shows the whole
+// caption (CaptionWidth).
 void SetUpMessageBox(QMessageBox& box, const std::string& AText, const std::string& ACaption, unsigned AFlags);
+
+// The answer a message box was closed with, as the MB_* boxes answer
+// (IDOK, IDYES, ...; IDCANCEL for anything else).
+int MessageBoxAnswer(int button);
+
+// Shows a window-modal message box over parent without waiting for it: the
+// caller goes on (a device operation further down the stack keeps running)
+// and answered gets the answer once the user gives it. The box deletes
+// itself once answered. To withdraw it unanswered, disconnect its signals
+// (QObject::disconnect(box, nullptr, nullptr, nullptr)) and delete it.
+QMessageBox* OpenMessageBox(QWidget* parent, const std::string& AText, const std::string& ACaption, unsigned AFlags,
+                            std::function<void(int)> answered);
+
+// The width a window needs so that the window manager shows its whole
+// caption instead of cutting it ("Сете… GPRS"): the title bar holds the
+// title with the program's name that Qt adds to it ("Сетевой номер —
+// Конфигуратор GPRS"), commonly in a bold face, beside an icon and buttons.
+int CaptionWidth(const QWidget& window);
 
 // Loads Qt's own Russian texts (Debian's qt6-translations-l10n) into the
 // application, so that standard buttons and dialogs speak the programs'

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "configurator/SocketPeers.h"
+#include "common/WaitUntil.h"
 #include "platform/Serial.h"
 #include "devsim/SocketTransport.h"
 
@@ -208,6 +210,45 @@ TEST(TcpClient, ConnectFailuresLeaveItUnconnected) {
   client.SetRemoteHost("127.0.0.1");
   client.SetRemotePort("not-a-port");
   EXPECT_THROW(client.Connect(), std::invalid_argument);
+}
+
+// A connect that waits calls its hook between steps, and a cancel ends it
+// at once: from the hook, from another thread, or given just before it
+// began (a cancel holds until it is reset).
+TEST(TcpClient, AWaitingConnectCallsItsHookAndACancelEndsIt) {
+  test::UnansweredAddress address;
+  ASSERT_TRUE(address.Ready());
+  enum class How { FromTheHook, FromAnotherThread, BeforeTheConnect, CloseFromTheHook };
+  for (const How how : {How::FromTheHook, How::FromAnotherThread, How::BeforeTheConnect, How::CloseFromTheHook}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    TTcpClient client;
+    client.TimeOut = 10000;  // only a connect that is not ended waits it out
+    client.SetRemoteHost("127.0.0.1");
+    client.SetRemotePort(std::to_string(address.Port()));
+    std::atomic<int> hooks{0};
+    client.OnConnectWait = [&] {
+      ++hooks;
+      if (how == How::FromTheHook) client.CancelConnect();
+      if (how == How::CloseFromTheHook) client.CloseSocket();
+    };
+    std::future<void> canceller;
+    if (how == How::FromAnotherThread)
+      canceller = std::async(std::launch::async, [&] {
+        EXPECT_TRUE(testing::WaitUntil([&] { return hooks > 0; }, 15s));
+        client.CancelConnect();
+      });
+    if (how == How::BeforeTheConnect) client.CancelConnect();
+    EXPECT_FALSE(client.Connect());
+    if (canceller.valid()) canceller.get();
+    EXPECT_EQ(client.ConnectError(), SocketErrorText(how == How::CloseFromTheHook ? EBADF : ECANCELED));
+    EXPECT_EQ(hooks > 0, how != How::BeforeTheConnect);
+    // Reset, the cancel no longer holds: the next connect waits again.
+    client.CloseSocket();
+    client.ResetConnectCancel();
+    client.TimeOut = 0;
+    EXPECT_FALSE(client.Connect());
+    EXPECT_EQ(client.ConnectError(), SocketErrorText(ETIMEDOUT));
+  }
 }
 
 TEST(TcpClient, SelectOnAClosedSocketLeavesTheFlagsAlone) {

@@ -369,6 +369,69 @@ TEST_F(SocketPortTest, OpenFailuresSayWhy) {
   EXPECT_EQ(log_.Opened(), 0);
 }
 
+// A connect to an address that does not answer waits in steps and calls the
+// wait hook between them (the programs keep their windows live there). A
+// cancel or a close from the hook, or a cancel from another thread, ends it
+// at once; a send meanwhile fails without waiting for it.
+TEST_F(SocketPortTest, AWaitingConnectCallsTheWaitHookAndEndsWhenCancelled) {
+  test::UnansweredAddress address;
+  ASSERT_TRUE(address.Ready());
+  device_.SetTimeOutMs(10000);  // only a connect that is not ended waits it out
+  enum class How { CancelInHook, CloseInHook, CancelFromAnotherThread };
+  struct HookRemover {
+    ~HookRemover() { TCustomDevice::SetWaitHook(nullptr); }
+  } remover;
+  for (const How how : {How::CancelInHook, How::CloseInHook, How::CancelFromAnotherThread}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    std::atomic<int> hooks{0};
+    bool sendFailed = false;
+    TCustomDevice::SetWaitHook([&] {
+      if (hooks++ > 0) return;
+      try {
+        port_.Send("x");
+      } catch (const std::runtime_error&) {
+        sendFailed = true;
+      }
+      if (how == How::CancelInHook) port_.CancelOpen();
+      if (how == How::CloseInHook) port_.Close();
+    });
+    std::future<void> canceller;
+    if (how == How::CancelFromAnotherThread)
+      canceller = std::async(std::launch::async, [&] {
+        EXPECT_TRUE(testing::WaitUntil([&] { return hooks > 0; }, 15s));
+        port_.CancelOpen();
+      });
+    EXPECT_FALSE(OpenAt(address.Name()));
+    if (canceller.valid()) canceller.get();
+    TCustomDevice::SetWaitHook(nullptr);
+    EXPECT_GE(hooks, 1);
+    EXPECT_TRUE(sendFailed);
+    EXPECT_EQ(port_.LastOpenError(), SocketErrorText(ECANCELED));
+    EXPECT_FALSE(port_.Active());
+  }
+  EXPECT_EQ(log_.Opened(), 0);
+}
+
+// The connect is bounded by the time-out the devices are set to now (the
+// port dialog's), not by that of their last request.
+TEST_F(SocketPortTest, TheConnectTakesTheTimeOutSetSinceTheLastRequest) {
+  test::EchoDevice echo;
+  devsim::TcpTransport server(echo);
+  ASSERT_TRUE(OpenAt("tcp:\\\\127.0.0.1:" + std::to_string(server.Port())));
+  device_.Transact("PING", 1, 1);
+  ASSERT_EQ(device_.LastResult(), rcOK);
+  ASSERT_EQ(device_.CurrentTimeOut(), 5000);
+  port_.Close();
+  device_.SetTimeOutMs(20);
+  test::UnansweredAddress address;
+  ASSERT_TRUE(address.Ready());
+  EXPECT_FALSE(OpenAt(address.Name()));
+  EXPECT_EQ(port_.LastOpenError(), SocketErrorText(ETIMEDOUT));
+  const auto client = port_.Client();
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->TimeOut.load(), 20);
+}
+
 class HandshakeTest : public SocketPortTest {
  protected:
   void SetUp() override {

@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <stdexcept>
@@ -93,6 +95,39 @@ TEST(QtSupport, MessageBoxButtonsAndDefaultFollowTheFlags) {
       EXPECT_EQ(box.defaultButton(), nullptr) << c.flags;  // Qt chooses when shown
     }
   }
+}
+
+// A box with a short text is made as wide as its caption needs, with the
+// program's name that Qt adds to it ("Ошибка связи — Конфигуратор GPRS").
+TEST(QtSupport, MessageBoxesAreWideEnoughForTheirCaptions) {
+  StartTestApp("gui");
+  const QString program = QGuiApplication::applicationDisplayName();
+  QGuiApplication::setApplicationDisplayName(QString::fromUtf8("Конфигуратор GPRS"));
+  for (const char* caption : {"Конфигуратор GPRS", "Ошибка связи"}) {
+    QMessageBox box;
+    SetUpMessageBox(box, "OK", caption, MB_OK | MB_ICONERROR);
+    box.show();
+    EXPECT_GE(box.width(), CaptionWidth(box)) << caption;
+    box.hide();
+  }
+  QGuiApplication::setApplicationDisplayName(program);
+}
+
+// A box opened without waiting lets the caller go on and hands the answer
+// over when it comes.
+TEST(QtSupport, AnOpenedMessageBoxAnswersLater) {
+  StartTestApp("gui");
+  QWidget owner;
+  owner.show();
+  int answer = 0;
+  QPointer<QMessageBox> box =
+      OpenMessageBox(&owner, "Прервать?", "Заголовок", MB_YESNO | MB_DEFBUTTON2, [&](int a) { answer = a; });
+  ASSERT_FALSE(box.isNull());
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(answer, 0);
+  box->button(QMessageBox::Yes)->click();
+  EXPECT_EQ(answer, IDYES);
+  EXPECT_TRUE(PumpUntil([&] { return box.isNull(); }));
 }
 
 TEST(QtSupport, WindowRectanglesFromSettingsFitTheScreen) {

@@ -2,11 +2,11 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "configurator/DialogLogic.h"
-#include "configurator/app/DialogCaption.h"
 #include "gui/QtUserInterface.h"
 
 namespace zem {
@@ -33,6 +33,12 @@ TDialForm1::TDialForm1(QWidget* parent) : QDialog(parent), notifier_(std::make_s
   layout->addWidget(NumberComboBox);
   layout->addLayout(buttons);
   setMinimumWidth(CaptionWidth(*this));
+}
+
+void TDialForm1::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  NumberComboBox->setFocus();
+  NumberComboBox->lineEdit()->selectAll();
 }
 
 QString TDialForm1::Number() const { return NumberComboBox->currentText(); }

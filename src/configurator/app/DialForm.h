@@ -30,6 +30,11 @@ class TDialForm1 : public QDialog {
   QPushButton* DialButton;
   QPushButton* CancelButton;
 
+ protected:
+  // The number of the last call is kept but selected, so that a number
+  // typed replaces it instead of being added to it.
+  void showEvent(QShowEvent* event) override;
+
  private:
   std::shared_ptr<UserNotifier> notifier_;
 };

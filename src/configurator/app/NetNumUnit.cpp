@@ -7,7 +7,6 @@
 #include <QPointer>
 
 #include "configurator/TermLogic.h"
-#include "configurator/app/DialogCaption.h"
 #include "gui/QtUserInterface.h"
 
 namespace zem {

@@ -81,6 +81,9 @@ TPortConfigForm::TPortConfigForm(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addLayout(buttons);
+  // The dialog takes its layout's size: the layout must be as wide as the
+  // caption needs, or the window manager cuts it.
+  layout->addItem(new QSpacerItem(CaptionWidth(*this), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -52,6 +52,33 @@ QToolButton* ToolButton(const QString& text, const QIcon& icon, const char* hint
   return b;
 }
 
+// The start-up variants as the editor shows them: the same variants with
+// the same steps, whichever places the frames have in their lists.
+bool SameVariants(const TModemInitVariantArray& a, const TModemInitFrameList& aFrames,
+                  const TModemInitVariantArray& b, const TModemInitFrameList& bFrames) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].Channel != b[i].Channel || a[i].SimCard != b[i].SimCard || a[i].Frames.size() != b[i].Frames.size())
+      return false;
+    for (size_t j = 0; j < a[i].Frames.size(); ++j) {
+      const TModemInitFrameStore* x = aFrames.GetFrame(a[i].Frames[j]);
+      const TModemInitFrameStore* y = bFrames.GetFrame(b[i].Frames[j]);
+      if (!x || !y ? x != y : !(x->Frame == y->Frame)) return false;
+    }
+  }
+  return true;
+}
+
+// The warning about a configuration not read whole, naming what was
+// skipped where the reader could name it.
+std::string NotWholeText(const std::vector<std::string>& skipped) {
+  std::string text = kConfigNotWholeText;
+  if (skipped.empty()) return text;
+  text += " Пропущено: ";
+  for (size_t i = 0; i < skipped.size(); ++i) text += (i ? "; " : "") + skipped[i];
+  return text + ".";
+}
+
 QSpinBox* SpinEdit(const char* name, int lo, int hi, int value, QWidget* parent) {
   auto* s = new QtSpinEdit(parent);
   s->setObjectName(name);
@@ -279,7 +306,19 @@ TForm1::TForm1(std::string settingsFile, std::shared_ptr<UserNotifier> notifier,
     LogDetail(d, m, s, t);
   };
   Device.ExternalWaitProc2 = [this](TCustomDevice* d, TExtWaitProcParams& p) { ShowWaitProgress(d, p); };
-  OpenPort();
+  // Opened once the event loop runs, when the window is up: a connect to an
+  // address that does not answer waits its whole time-out, and the window
+  // is live meanwhile (the port's wait calls the wait hook) and can be
+  // closed.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        Guarded([this] {
+          BusyScope busy(*this);
+          OpenPort();
+        });
+      },
+      Qt::QueuedConnection);
 }
 
 TForm1::~TForm1() {
@@ -341,26 +380,33 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // finish before the window goes.
   if (busy_) {
     event->ignore();
-    if (askingClose_) return;
+    closePending_ = true;
     if (writing_) {
       // Stopped now, the module would hold new and old bytes mixed: the
       // write goes on unless the user says otherwise, and the window closes
-      // when it ends.
-      askingClose_ = true;
-      const int answer = Message(kCloseDuringWriteQuestion, kCaption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
-      askingClose_ = false;
-      closePending_ = true;
-      if (answer != IDYES) return;
+      // when it ends. The question does not wait for its answer here: the
+      // write waits further down this stack and would stand still under a
+      // box that did.
+      if (!closeQuestion_)
+        closeQuestion_ = OpenMessageBox(this, kCloseDuringWriteQuestion, kCaption,
+                                        MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, [this](int answer) {
+                                          if (answer == IDYES && writing_) StopForClose();
+                                        });
+      return;
     }
-    closePending_ = true;
-    stoppedForClose_ = true;
-    Device.Stop();
-    Modem1.Abort();
+    StopForClose();
     return;
   }
   // The program ends with its main window.
   if (termForm_) termForm_->close();
   QWidget::closeEvent(event);
+}
+
+void TForm1::StopForClose() {
+  stoppedForClose_ = true;
+  Device.Stop();
+  Modem1.Abort();
+  Port.CancelOpen();
 }
 
 // ---------------------------------------------------------------- settings
@@ -475,8 +521,9 @@ void TForm1::TakeReadConfig(bool whole, std::string source, std::string image) {
       !range.empty())
     Log(range);
   if (whole) return;
-  Log(kConfigNotWholeText);
-  Message(kConfigNotWholeText, kCaption, MB_OK | MB_ICONWARNING);
+  const std::string text = NotWholeText(SkippedImageParts(ConfigImage));
+  Log(text);
+  Message(text, kCaption, MB_OK | MB_ICONWARNING);
 }
 
 bool TForm1::ChangedSinceRead() const { return Config != readConfig_ || FormFields() != readFields_; }
@@ -496,6 +543,11 @@ void TForm1::Button5Click() {
   writing_ = true;
   const bool written = WriteModuleConfiguration(Device, Config, error, restartsError);
   writing_ = false;
+  if (closeQuestion_) {
+    // The write has ended: the window closes whatever the answer would be.
+    QObject::disconnect(closeQuestion_, nullptr, nullptr, nullptr);
+    delete closeQuestion_.data();
+  }
   if (!written) {
     Log(error);
     Message(error, kCaption, MB_OK | MB_ICONERROR);
@@ -574,9 +626,17 @@ void TForm1::Button2Click() {
   TModemInitFrameList frames;
   ConfigToVariants(Config.get(), variants, frames);
   varsForm_->LoadVariants(std::move(variants), frames);
+  // The editor as it opens, before any edit (a configuration without
+  // variants shows one empty variant).
+  const TModemInitVariantArray shown = varsForm_->Model.Variants;
+  TModemInitFrameList shownFrames;
+  shownFrames.CopyFrom(varsForm_->Model.FrameList);
   // Variants that do not fit the module's format are told and the editor
   // opens again with the edits kept.
   while (Exec(varsForm_) == QDialog::Accepted) {
+    // Confirmed without an edit: the configuration stays as it is, and
+    // nothing counts as changed since it was read.
+    if (SameVariants(shown, shownFrames, varsForm_->Model.Variants, varsForm_->Model.FrameList)) break;
     std::string error;
     if (ApplyVariantsToConfig(varsForm_->Model.Variants, varsForm_->Model.FrameList, FormFields(), Config, error))
       break;
@@ -653,6 +713,8 @@ void TForm1::ModemSpeedButtonClick() {
     // other window is disabled: a box of the main window would open under
     // it, where it could be neither seen nor answered.
     const std::string text = "Подключение невозможно: " + reason;
+    // Kept in the log once the box has gone; the modem's line end is not.
+    Log(text.substr(0, text.find_last_not_of("\r\n") + 1));
     const unsigned flags = MB_RETRYCANCEL | MB_ICONERROR;
     if ((modemForm_ ? modemForm_->Ask(text, "Ошибка связи", flags) : Message(text, "Ошибка связи", flags)) != IDRETRY)
       break;

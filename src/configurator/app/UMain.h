@@ -6,6 +6,8 @@
 // files, and opens the variant editor, the port, dial and modem windows and
 // the terminal.
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -140,7 +142,10 @@ class TForm1 : public QWidget {
   bool closePending_ = false;  // closed while busy: close once the operation stops
   bool stoppedForClose_ = false;  // the running operation was stopped by that close
   bool writing_ = false;          // "Запись в устройство" runs
-  bool askingClose_ = false;      // the question about closing during a write is shown
+  QPointer<QMessageBox> closeQuestion_;  // the question about closing during a write, while shown
+  // The operation under way was stopped by a close: it ends as soon as it
+  // can, without a box about it.
+  void StopForClose();
   void LogDetail(TCustomDevice* ADevice, TDeviceDetailMode AMode, const std::string& AStr, int32_t ATryNumber);
   void ShowWaitProgress(TCustomDevice* ADevice, TExtWaitProcParams& AParams);
   void Log(const std::string& line);

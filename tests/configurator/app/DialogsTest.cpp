@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -122,13 +123,14 @@ TEST_F(DialogsTest, DialDialogAcceptsOnlyDialCharacters) {
 // The window manager shows a dialog's caption with the program's name that
 // Qt adds to it ("Сетевой номер — Конфигуратор GPRS"), commonly in bold,
 // beside an icon and buttons; a narrower dialog shows it cut ("Сете… GPRS").
-TEST_F(DialogsTest, DialAndNumberDialogsAreWideEnoughForTheirCaptions) {
+TEST_F(DialogsTest, SmallDialogsAreWideEnoughForTheirCaptions) {
   const QString program = QGuiApplication::applicationDisplayName();
   QGuiApplication::setApplicationDisplayName(QString::fromUtf8("Конфигуратор GPRS"));
   {
     TDialForm1 dial;
     TNetNumForm number;
-    for (QDialog* d : std::initializer_list<QDialog*>{&dial, &number}) {
+    TPortConfigForm port;
+    for (QDialog* d : std::initializer_list<QDialog*>{&dial, &number, &port}) {
       SCOPED_TRACE(d->windowTitle().toStdString());
       d->show();
       QFont bold = d->font();
@@ -136,10 +138,29 @@ TEST_F(DialogsTest, DialAndNumberDialogsAreWideEnoughForTheirCaptions) {
       const QFontMetrics metrics(bold);
       const int caption = metrics.horizontalAdvance(d->windowTitle() + QString::fromUtf8(" — Конфигуратор GPRS"));
       EXPECT_GE(d->width(), caption + 3 * metrics.height());
+      EXPECT_GE(d->width(), CaptionWidth(*d));
       d->hide();
     }
   }
   QGuiApplication::setApplicationDisplayName(program);
+}
+
+// The dialog keeps the last number, selected: a number typed for the next
+// call replaces it instead of being added to it.
+TEST_F(DialogsTest, DialDialogOpensWithTheLastNumberSelected) {
+  TDialForm1 form;
+  for (const char* number : {"84951234567", "555"}) {
+    QTimer::singleShot(0, &form, [&] {
+      QLineEdit* edit = form.NumberComboBox->lineEdit();
+      for (const char* c = number; *c; ++c) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (*c - '0'), Qt::NoModifier, QString(QChar(*c)));
+        QCoreApplication::sendEvent(edit, &press);
+      }
+      form.DialButton->click();
+    });
+    ASSERT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_EQ(form.Number().toStdString(), number);
+  }
 }
 
 TEST_F(DialogsTest, NumberDialogLimitsAndCancel) {

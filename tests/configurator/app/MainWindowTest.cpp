@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -31,6 +32,7 @@
 #include "common/WaitUntil.h"
 #include "common/TempDir.h"
 #include "TelmontTestApp.h"
+#include "configurator/SocketPeers.h"
 #include "configurator/TestConfigs.h"
 #include "configurator/app/DialForm.h"
 #include "configurator/app/ModFrm.h"
@@ -116,6 +118,13 @@ void DropAndWait(devsim::TcpTransport& tcp, TSocketPort& port) {
   testing::WaitUntil(end, [&] { return !port.Active(); });
 }
 
+// The box told when a configuration was read partially: it names what was
+// skipped, as the save does.
+bool NamesWhatWasSkipped(const std::vector<std::string>& texts, const std::string& part) {
+  return texts.size() == 1 && texts[0].rfind(kConfigNotWholeText, 0) == 0 &&
+         texts[0].find("Пропущено: " + part) != std::string::npos;
+}
+
 // The dial dialog, when the window runs it, accepts number.
 void DialAccepts(TForm1& f, const std::string& number) {
   f.ExecDialog = [number](QDialog* d) {
@@ -158,6 +167,8 @@ class MainWindowTest : public ::testing::Test {
   }
   TForm1& Open() {
     forms = CreateTelmontForms(ini, notifier);
+    // The port opens once the event loop runs.
+    QCoreApplication::processEvents();
     TForm1& f = *forms->Form1;
     f.SetFileChooser(chooser);
     f.PortReopenDelayMs = 0;
@@ -398,8 +409,9 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   ASSERT_NE(f.Config, nullptr);
   EXPECT_FALSE(f.ConfigWhole);
   EXPECT_EQ(f.Config->GetUser()->GetUserText(), "AB");
-  ASSERT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
-  EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromUtf8(kConfigNotWholeText)));
+  ASSERT_TRUE(NamesWhatWasSkipped(notifier->Texts(), "параметр 11 раздела 0 (текст пользователя)"))
+      << ::testing::PrintToString(notifier->Texts());
+  EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromStdString(notifier->Texts()[0])));
 
   // Writing it back asks first, No being the default; No writes nothing.
   const std::string before = module.ConfigImage();
@@ -455,7 +467,8 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   std::ofstream(path, std::ios::binary) << test::ImageWithSkippedItem();
   f.LoadSchemeRxSpeedButton->click();
   EXPECT_FALSE(f.ConfigWhole);
-  EXPECT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
+  EXPECT_TRUE(NamesWhatWasSkipped(notifier->Texts(), "параметр 11 раздела 0 (текст пользователя)"))
+      << ::testing::PrintToString(notifier->Texts());
   const std::string copy = TempPath("partial-copy.map");
   *chooser = FixedFileChooser(copy);
   f.SaveSchemeRxSpeedButton->click();
@@ -475,7 +488,8 @@ TEST_F(MainWindowTest, AFileSavedFromAPartialReadWarnsWhenLoadedAndAsksBeforeItI
   TForm1& f = OpenOnPty(module);
   f.GetSchemeButton->click();
   ASSERT_NE(f.Config, nullptr);
-  ASSERT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
+  ASSERT_TRUE(NamesWhatWasSkipped(notifier->Texts(), "раздел 8 (вариант запуска 2)"))
+      << ::testing::PrintToString(notifier->Texts());
   const std::string path = TempPath("variants.map");
   *chooser = FixedFileChooser(path);
   f.SaveSchemeRxSpeedButton->click();
@@ -491,7 +505,8 @@ TEST_F(MainWindowTest, AFileSavedFromAPartialReadWarnsWhenLoadedAndAsksBeforeItI
   g.LoadSchemeRxSpeedButton->click();
   ASSERT_NE(g.Config, nullptr);
   EXPECT_FALSE(g.ConfigWhole);
-  EXPECT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
+  EXPECT_TRUE(NamesWhatWasSkipped(notifier->Texts(), "раздел 8 (вариант запуска 2)"))
+      << ::testing::PrintToString(notifier->Texts());
   EXPECT_EQ(g.SE_SerialNum->value(), 1234);
 
   // Its write asks; "Нет" sends nothing at all.
@@ -840,11 +855,14 @@ TEST_F(MainWindowTest, ClosingDuringAReadClosesOnceTheReadHasStopped) {
   EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
 }
 
-// Closed while the configuration is being written, the window asks first:
-// "Нет" (the default) lets the write end and then closes, "Да" stops it.
-TEST_F(MainWindowTest, ClosingDuringAWriteAsksAndClosesWhenTheAnswerAllows) {
-  for (const int answer : {IDNO, IDYES}) {
-    SCOPED_TRACE(answer == IDYES ? "Да" : "Нет");
+// Closed while the configuration is being written, the window asks first,
+// and the write goes on while the question is open: "Нет" (the default)
+// lets the write end and then closes, "Да" stops it, and a write that ends
+// while the question is still open closes the window with it.
+TEST_F(MainWindowTest, ClosingDuringAWriteAsksWhileTheWriteGoesOn) {
+  enum Answer { kNo, kYes, kNone };
+  for (const Answer answer : {kNo, kYes, kNone}) {
+    SCOPED_TRACE(answer == kYes ? "Да" : answer == kNo ? "Нет" : "no answer");
     const std::string before = ImageOf(*ModuleConfig());
     module.SetConfigImage(before);
     TForm1& f = OpenOnPty(module);
@@ -853,32 +871,123 @@ TEST_F(MainWindowTest, ClosingDuringAWriteAsksAndClosesWhenTheAnswerAllows) {
     ASSERT_NE(f.Config, nullptr);
     f.SE_CUNetAddr->setValue(77);
     notifier->Clear();
-    notifier->Answer = [answer](const std::string&, unsigned) { return answer; };
+    const int restarts = module.Restarts();
     // The close comes from the write's wait, as a click on the window's
     // close box would.
-    bool closed = false;
+    QPointer<QMessageBox> question;
+    QString text;
+    bool defaultNo = false;
+    size_t requestsAtQuestion = 0, requestsWhileOpen = 0;
+    bool answeredNo = false;
     QObject::connect(f.Memo3, &QPlainTextEdit::textChanged, &f, [&] {
-      if (!closed && f.Busy()) {
-        closed = true;
-        f.close();
+      if (!f.Busy()) return;
+      if (!question) {
+        if (text.isEmpty()) {
+          f.close();
+          question = f.findChild<QMessageBox*>();
+          if (!question) return;
+          text = question->text();
+          defaultNo = question->defaultButton() == question->button(QMessageBox::No) &&
+                      question->button(QMessageBox::Yes) != nullptr;
+          requestsAtQuestion = module.Requests().size();
+          if (answer == kYes) question->button(QMessageBox::Yes)->click();
+        }
+        return;
+      }
+      requestsWhileOpen = module.Requests().size();
+      // Answered once the write has gone on under the open question.
+      if (answer == kNo && requestsWhileOpen > requestsAtQuestion + 2) {
+        answeredNo = true;
+        question->button(QMessageBox::No)->click();
       }
     });
     f.SetSchemeButton->click();
-    ASSERT_TRUE(closed);
-    ASSERT_EQ(notifier->Texts(), std::vector<std::string>{kCloseDuringWriteQuestion});
-    EXPECT_EQ(notifier->Flags()[0] & (MB_YESNO | MB_DEFBUTTON2), MB_YESNO | MB_DEFBUTTON2);
-    if (answer == IDNO) {
-      EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 77);
-    } else {
+    ASSERT_EQ(text.toStdString(), kCloseDuringWriteQuestion);
+    EXPECT_TRUE(defaultNo);
+    if (answer == kYes) {
       EXPECT_EQ(BytesToHexUpper(module.ConfigImage()), BytesToHexUpper(before))  // stopped before any byte went in
           << f.Memo1->toPlainText().toStdString();
+    } else {
+      EXPECT_GT(requestsWhileOpen, requestsAtQuestion);
+      EXPECT_EQ(answeredNo, answer == kNo);
+      EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 77);
+      EXPECT_TRUE(PumpUntil([&] { return module.Restarts() == restarts + 1; }));
     }
     EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
-    EXPECT_EQ(notifier->Texts().size(), 1u) << ::testing::PrintToString(notifier->Texts());
+    EXPECT_TRUE(question.isNull());
+    EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
+    forms.reset();
+    line.Stop();
+  }
+}
+
+// The port opens once the window is up, and a connect to an address that
+// does not answer keeps the window live: it can be closed, which ends the
+// connect at once.
+TEST_F(MainWindowTest, AConnectThatWaitsKeepsTheWindowLiveAndACloseEndsIt) {
+  test::UnansweredAddress address;
+  ASSERT_TRUE(address.Ready());
+  WriteIni(ini, address.Name(), 30);
+  forms = CreateTelmontForms(ini, notifier);
+  TForm1& f = *forms->Form1;
+  EXPECT_EQ(f.Port.Mode(), TSocketPort::TMode::None);  // not opened before the window shows
+  f.show();
+  bool liveDuringConnect = false;
+  QTimer::singleShot(0, &f, [&] {
+    liveDuringConnect = f.Busy() && f.isVisible() && f.Port.Mode() == TSocketPort::TMode::Tcp;
+    f.close();
+  });
+  EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 20000));
+  EXPECT_TRUE(liveDuringConnect);
+  EXPECT_FALSE(f.Port.Active());
+  // The user ended the connect: told in the log, no box about it.
+  EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromStdString(SocketErrorText(ECANCELED))))
+      << f.Memo1->toPlainText().toStdString();
+  EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
+}
+
+// The variant editor confirmed without an edit changes nothing, also where
+// it shows an empty variant for a configuration that has none: a save of a
+// partial read then has no change to ask about. An edit still counts.
+TEST_F(MainWindowTest, TheVariantEditorConfirmedWithoutAnEditChangesNothing) {
+  struct Case {
+    const char* name;
+    std::string image;
+    bool edit;
+  };
+  const Case cases[] = {
+      {"variants, not edited", ImageWithDamagedSecondVariant(), false},
+      {"no variants, not edited", test::ImageWithSkippedItem(), false},
+      {"variants, edited", ImageWithDamagedSecondVariant(), true},
+  };
+  const std::string path = TempPath("unedited.map");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    module.SetConfigImage(c.image);
+    TForm1& f = OpenOnPty(module);
+    f.GetSchemeButton->click();
+    ASSERT_NE(f.Config, nullptr);
+    ASSERT_FALSE(f.ConfigWhole);
+    *chooser = FixedFileChooser(path);
+    notifier->Answer = [](const std::string&, unsigned) { return IDNO; };
+    f.ExecDialog = [edit = c.edit](QDialog* d) {
+      auto* vars = qobject_cast<TModemInitVarsForm*>(d);
+      EXPECT_NE(vars, nullptr);
+      if (edit) vars->TemplateMenu->findChild<QAction*>("GPRSSimcom")->trigger();
+      vars->setResult(QDialog::Rejected);
+      vars->Button1->click();  // "Подтвердить"
+      return vars->result();
+    };
+    f.Button2->click();
+    notifier->Clear();
+    f.SaveSchemeRxSpeedButton->click();
+    ASSERT_EQ(notifier->Texts().size(), 1u);
+    EXPECT_EQ(notifier->Flags()[0] & 0x0F, c.edit ? MB_YESNO : MB_OK) << notifier->Texts()[0];
     notifier->Answer = nullptr;
     forms.reset();
     line.Stop();
   }
+  std::remove(path.c_str());
 }
 
 TEST_F(MainWindowTest, ClosingDuringADialAbortsItAndClosesWithoutAQuestion) {
@@ -1105,6 +1214,8 @@ TEST_F(MainWindowTest, TheQuestionAfterAFailedDialOpensOverTheModemWindowAndIsAn
   EXPECT_TRUE(enabled);
   EXPECT_TRUE(overModem);
   EXPECT_TRUE(text.startsWith(QString::fromUtf8("Подключение невозможно: NO CARRIER"))) << text.toStdString();
+  // The box goes; the log keeps why.
+  EXPECT_TRUE(f.Memo1->toPlainText().contains(text.trimmed())) << f.Memo1->toPlainText().toStdString();
   EXPECT_TRUE(modem.isHidden());
   EXPECT_TRUE(f.isEnabled());
   forms.reset();
