@@ -201,9 +201,8 @@ std::string PartialSaveText(const std::string& path, const std::string& source,
                             const std::vector<std::string>& parts) {
   return "Файл " + path + " записан. Конфигурация была прочитана " + source +
          " не полностью: программа не смогла разобрать эти части образа: " + JoinedParts(parts) +
-         ". Файл хранит их такими, какими они были прочитаны, так как в него записан образ в том виде, " +
-         "как он был прочитан: его чтение снова предупредит об этом, а запись в устройство спросит " +
-         "подтверждения.";
+         ". Файл хранит их такими, какими они были прочитаны: его чтение снова предупредит об этом, " +
+         "а запись в устройство спросит подтверждения.";
 }
 
 std::string PartialSaveQuestion(const std::string& source, const std::vector<std::string>& parts, bool changed,
