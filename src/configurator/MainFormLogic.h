@@ -70,8 +70,11 @@ void FieldsToConfig(const TMainFields& fields, IRMConfig& config);
 // Parses an image into a new configuration. Items of types this program
 // cannot interpret are kept as they are (a save or a write gives them back
 // unchanged); damaged sub-sections and entries leave the rest of the tree
-// read: whole (when given) then tells False. False, with the reason (UTF-8), when the image is empty
-// or nothing of it can be read; config is then left as it was.
+// read. whole (when given) tells whether the image read whole, i.e. writing
+// it back gives its own bytes (LoadFERootSectionChecked). False, with the
+// reason (UTF-8), when the image is empty or nothing of it can be read (an
+// empty root followed by bytes it does not claim is read, not whole);
+// config is then left as it was.
 bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config, std::string& error,
                      bool* whole = nullptr);
 
