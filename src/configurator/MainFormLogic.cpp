@@ -81,10 +81,13 @@ bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config,
     return false;
   }
   std::shared_ptr<IFERootSection> root;
-  const bool readWhole = LoadFERootSectionChecked(image, root);
+  std::vector<FESkipped> skipped;
+  const bool readWhole = LoadFERootSectionChecked(image, root, &skipped);
   // Nothing read at all (the root's own header is damaged) is no
-  // configuration; a tree that misses some of its parts still is one.
-  if (!root || (!readWhole && root->GetDirectoryLength() == 0)) {
+  // configuration; a tree that misses some of its parts still is one, and
+  // so is an empty root followed by bytes it does not claim.
+  const bool onlyTrailing = std::all_of(skipped.begin(), skipped.end(), [](const FESkipped& s) { return s.Trailing != 0; });
+  if (!root || (!readWhole && root->GetDirectoryLength() == 0 && !onlyTrailing)) {
     error = "Образ конфигурации повреждён или неполон";
     return false;
   }
@@ -124,8 +127,11 @@ std::vector<std::string> SkippedImageParts(std::string_view image) {
   if (LoadFERootSectionChecked(image, root, &skipped)) return {};
   std::vector<std::string> parts;
   for (const FESkipped& s : skipped) {
-    parts.push_back(s.Parameter ? "параметр " + std::to_string(s.Id) + " " + SectionNameGenitive(s.Section)
-                                : SectionName(s.Section));
+    if (s.Trailing != 0)
+      parts.push_back("байты после конца образа: " + std::to_string(s.Trailing));
+    else
+      parts.push_back(s.Parameter ? "параметр " + std::to_string(s.Id) + " " + SectionNameGenitive(s.Section)
+                                  : SectionName(s.Section));
   }
   return parts;
 }
@@ -193,16 +199,35 @@ std::string JoinedParts(const std::vector<std::string>& parts) {
 
 std::string PartialSaveText(const std::string& path, const std::string& source,
                             const std::vector<std::string>& parts) {
-  return "Файл " + path + " записан, но конфигурация была прочитана " + source +
-         " не полностью, и в нём нет того, что при чтении пропущено: " + JoinedParts(parts) +
-         ". Файл хранит образ в том виде, как он был прочитан: его чтение снова предупредит об этом, " +
+  return "Файл " + path + " записан. Конфигурация была прочитана " + source +
+         " не полностью: программа не смогла разобрать эти части образа: " + JoinedParts(parts) +
+         ". Файл хранит их такими, какими они были прочитаны: его чтение снова предупредит об этом, " +
          "а запись в устройство спросит подтверждения.";
 }
 
+std::string PartialSaveQuestion(const std::string& source, const std::vector<std::string>& parts, bool changed,
+                                int shownRestarts, int imageRestarts) {
+  const bool restartsDiffer = shownRestarts != imageRestarts;
+  if (!changed && !restartsDiffer) return {};
+  std::string text = "Конфигурация была прочитана " + source + " не полностью (пропущено: " + JoinedParts(parts) + ")";
+  if (changed) text += " и после чтения изменена";
+  text += ". ";
+  if (restartsDiffer)
+    text += "Количество рестартов за сутки в окне — " + std::to_string(shownRestarts) + ", а в образе — " +
+            std::to_string(imageRestarts) + "; файл сохранит " + std::to_string(imageRestarts) + ". ";
+  return text + "Чтобы пропущенное не пропало, в файл записывается образ в том виде, как он был прочитан, " +
+         (changed ? "без этих изменений" : "без значения из окна") + ". Записать?";
+}
+
 std::string PartialSaveChangedQuestion(const std::string& source, const std::vector<std::string>& parts) {
-  return "Конфигурация была прочитана " + source + " не полностью (пропущено: " + JoinedParts(parts) +
-         ") и после чтения изменена. Чтобы пропущенное не пропало, в файл записывается образ в том виде, " +
-         "как он был прочитан, без этих изменений. Записать?";
+  return PartialSaveQuestion(source, parts, true, 0, 0);
+}
+
+int RestartsShownForImage(std::string_view image) {
+  std::shared_ptr<IRMConfig> config;
+  std::string error;
+  if (!ConfigFromImage(image, config, error)) return -1;
+  return Clamp(config->GetModemSettings()->GetRestartsPerDay(), 0, kMaxRestartsPerDay);
 }
 
 const char* const kCloseDuringWriteQuestion =

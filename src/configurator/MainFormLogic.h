@@ -70,15 +70,21 @@ void FieldsToConfig(const TMainFields& fields, IRMConfig& config);
 // Parses an image into a new configuration. Items of types this program
 // cannot interpret are kept as they are (a save or a write gives them back
 // unchanged); damaged sub-sections and entries leave the rest of the tree
-// read: whole (when given) then tells False. False, with the reason (UTF-8), when the image is empty
-// or nothing of it can be read; config is then left as it was.
+// read. whole (when given) tells whether the image read whole, i.e. writing
+// it back gives its own bytes (LoadFERootSectionChecked). False, with the
+// reason (UTF-8), when the image is empty or nothing of it can be read (an
+// empty root followed by bytes it does not claim is read, not whole);
+// config is then left as it was.
 bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config, std::string& error,
                      bool* whole = nullptr);
 
-// The parts of an image that reading it skipped (damaged sub-sections and
-// entries, entries of types that cannot be kept), named for the user in
-// image order: "раздел 8 (вариант запуска 2)", "параметр 11 раздела 0 (текст
-// пользователя)". Empty for an image that reads whole.
+// The parts of an image that reading it skipped or would not write back as
+// they are (damaged sub-sections and entries, entries of types that cannot
+// be kept, an entry whose id a later one takes, a section laid out otherwise,
+// bytes after the image's end), named for the user in about image order:
+// "раздел 8 (вариант запуска 2)", "параметр 11 раздела 0 (текст
+// пользователя)", "байты после конца образа: 4". Empty for an image that
+// reads whole.
 std::vector<std::string> SkippedImageParts(std::string_view image);
 
 // Reads the whole file (a plain file of at most kMapFileLimit bytes, in one
@@ -119,14 +125,24 @@ extern const char* const kConfigNotWholeText;
 extern const char* const kWritePartialQuestion;
 // A configuration not read whole is saved to a file as the image bytes it
 // was read from, so that the file reads as partially as its source did and
-// its load and write warn and ask in turn. Told when that is done: what the
-// file lacks (parts: SkippedImageParts of the image; source: where the
-// configuration was read from, e.g. "из устройства").
+// its load and write warn and ask in turn. Told when that is done: the parts
+// the program could not make sense of, which the file keeps as they came
+// (parts: SkippedImageParts of the image; source: where the configuration
+// was read from, e.g. "из устройства").
 std::string PartialSaveText(const std::string& path, const std::string& source,
                             const std::vector<std::string>& parts);
-// Asked before such a save when the configuration was changed after it was
-// read: the changes cannot go into the image as it was read.
+// Asked before such a save when the file would not hold what the window
+// shows: the configuration was changed after it was read (changed), or the
+// restarts per day shown (shownRestarts; from a module they come from the
+// EEPROM byte, not from the image) are not those a load of the image shows
+// (imageRestarts: RestartsShownForImage). Empty when neither: nothing to ask.
+std::string PartialSaveQuestion(const std::string& source, const std::vector<std::string>& parts, bool changed,
+                                int shownRestarts, int imageRestarts);
+// PartialSaveQuestion for a change made after the read.
 std::string PartialSaveChangedQuestion(const std::string& source, const std::vector<std::string>& parts);
+// The restarts per day the window shows for a configuration read from the
+// image (brought into the field's range); -1 when the image holds none.
+int RestartsShownForImage(std::string_view image);
 
 // Asked when the window is closed while a configuration is being written:
 // "Да" stops the write, "Нет" (the default) lets it end before the window

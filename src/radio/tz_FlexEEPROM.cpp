@@ -1,6 +1,8 @@
 #include "radio/tz_FlexEEPROM.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
@@ -112,8 +114,18 @@ class TFEParameter;
 // and (when asked) what it left out, by path.
 struct ReadState {
   bool whole = true;
+  // Every section was read to its end, so the root's extent is where the
+  // image ends.
+  bool extentExact = true;
   FEPath path;  // of the section being read
   std::vector<FESkipped>* skipped = nullptr;
+  // Sections read, with their image range (length word to check byte), for
+  // naming a difference found only when the tree is written back.
+  struct Range {
+    FEPath path;
+    uint64_t start, end;
+  };
+  std::vector<Range> sections;
 
   void Skip(FESkipped AWhat) {
     whole = false;
@@ -662,9 +674,10 @@ class TFESection : public TFEItem, public virtual IFESection, public ISectionBuf
   uint32_t Write(uint8_t* buf, uint16_t parentPos, uint32_t pos, int depth);
   uint64_t Load(FEStream& stream, uint16_t expectedParentPos, uint64_t base, int depth,
                 ReadState& state);
-  void KeepUnknownItems(const std::vector<uint8_t>& header, uint32_t S, uint32_t valueArea,
+  bool KeepUnknownItems(const std::vector<uint8_t>& header, uint32_t S, uint32_t valueArea,
                         uint32_t checkPos, uint32_t processed, const std::vector<uint32_t>& unknown,
-                        std::vector<bool>& taken, ReadState& state);
+                        std::vector<bool>& taken, std::vector<std::pair<uint32_t, uint32_t>>& spans,
+                        ReadState& state);
 
  private:
   std::vector<std::shared_ptr<TFEItem>> items_;
@@ -737,22 +750,32 @@ uint32_t TFESection::Write(uint8_t* buf, uint16_t parentPos, uint32_t pos, int d
 
 // Returns the image position after everything this section occupies, so that
 // the parent can tell where the next sub-section may start.
+//
+// Besides what it cannot take, the reader names what it takes otherwise than
+// the image holds it, so that only an image that writes back to its own bytes
+// counts as whole: a later entry of an id replaces the earlier one, an inline
+// field keeps only the bytes its type has, and the writer lays a section out
+// one way only (entries in id order, values in entry order filling the value
+// area, each sub-section right after the previous one).
 uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t base, int depth,
                           ReadState& state) {
   Clear();
   const uint64_t start = stream.Position() - base;
   if (depth > kFEMaxDepth) {
     state.SkipSection();
+    state.extentExact = false;
     return start;
   }
   uint8_t lenBytes[2];
   if (stream.Read(lenBytes, 2) != 2) {
     state.SkipSection();
+    state.extentExact = false;
     return start;
   }
   const uint32_t L = lenBytes[0] | (lenBytes[1] << 8);
   if (L < 4) {
     state.SkipSection();
+    state.extentExact = false;
     return start + 2;
   }
   const uint32_t S = static_cast<uint32_t>(start + 2);
@@ -763,6 +786,7 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
   // after it are still read whatever its damaged length says.
   if (got != L) {
     state.SkipSection();
+    state.extentExact = false;
     return S;
   }
   uint8_t check = 0;
@@ -772,12 +796,24 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
   // The entries must fit in the header before the check byte.
   if (check != header[L - 1] || parentPos != expectedParentPos || 3 + 4 * count > L - 1) {
     state.SkipSection();
+    state.extentExact = false;
     return S;
   }
+  state.sections.push_back({state.path, start, headerEnd});
   const uint32_t valueArea = S + 3 + 4 * count;
   const uint32_t checkPos = S + L - 1;
   std::vector<bool> taken(L, false);  // value bytes already claimed by an entry
   std::vector<uint32_t> unknown;      // entries of types this program cannot interpret
+  // The value bytes each entry took ([first, last), empty for none).
+  std::vector<std::pair<uint32_t, uint32_t>> spans(count, {0, 0});
+  // Something of this section itself was named; a layout that differs too
+  // adds nothing then.
+  bool named = false;
+  bool laidOutOtherwise = false;
+  auto skipParameter = [&](uint8_t AId) {
+    state.SkipParameter(AId);
+    named = true;
+  };
   uint64_t extent = headerEnd;
   uint32_t k = 0;
   for (; k < count; ++k) {
@@ -798,14 +834,20 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
           if (left[1] == feSection) state.SkipSubSection(left[0]);
           else state.SkipParameter(left[0]);
         }
+        named = true;
+        state.extentExact = false;
         break;
       }
       // A section nested deeper than the writer goes is dropped with its
       // entry: kept, even empty, the tree could never be written again.
       if (depth >= kFEMaxDepth) {
         state.SkipSubSection(id);
+        named = true;
+        state.extentExact = false;
         continue;
       }
+      // The bytes between them would not be written back.
+      if (field != extent) laidOutOtherwise = true;
       stream.Seek(base + field);
       auto sub = FindSectionObj(id, true);
       state.path.push_back(id);
@@ -826,11 +868,43 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
         ok = false;
       } else {
         for (uint32_t i = first; i < last; ++i) taken[i - S] = true;
+        spans[k] = {first, last};
       }
     }
-    if (!ok) state.SkipParameter(id);
+    // The writer gives a byte a zero high byte and an unset parameter a
+    // zero field: other bytes there would not come back.
+    if (ok && ((type == feByte && e[3] != 0) || (type == feUnset && field != 0))) ok = false;
+    if (!ok) skipParameter(id);
   }
-  KeepUnknownItems(header, S, valueArea, checkPos, k, unknown, taken, state);
+  if (KeepUnknownItems(header, S, valueArea, checkPos, k, unknown, taken, spans, state)) named = true;
+  if (k < count) return extent;  // the rest is named already
+
+  // Of entries that share an id, the last one holds it: the earlier ones are
+  // lost on the way back.
+  std::array<int, 256> holder;
+  holder.fill(-1);
+  for (uint32_t j = 0; j < count; ++j) holder[header[3 + 4 * j]] = static_cast<int>(j);
+  int lastId = -1;
+  for (uint32_t j = 0; j < count; ++j) {
+    const uint8_t id = header[3 + 4 * j];
+    if (holder[id] != static_cast<int>(j)) {
+      if (header[3 + 4 * j + 1] == feSection) state.SkipSubSection(id);
+      else state.SkipParameter(id);
+      named = true;
+      continue;
+    }
+    if (id < lastId) laidOutOtherwise = true;
+    lastId = id;
+  }
+  // Values fill the value area in entry order, with no byte to spare.
+  uint32_t cursor = valueArea;
+  for (const auto& [first, last] : spans) {
+    if (first == last) continue;
+    if (first != cursor) laidOutOtherwise = true;
+    cursor = last;
+  }
+  if (cursor != checkPos) laidOutOtherwise = true;
+  if (laidOutOtherwise && !named) state.SkipSection();
   return extent;
 }
 
@@ -841,12 +915,12 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
 // same. One whose Field points elsewhere, or at bytes another value holds,
 // cannot be told apart from damage and is dropped. Entries from index
 // `processed` on were not read and are ignored, as is one whose id a later
-// entry takes again.
-void TFESection::KeepUnknownItems(const std::vector<uint8_t>& header, uint32_t S, uint32_t valueArea,
+// entry takes again. True when something was dropped.
+bool TFESection::KeepUnknownItems(const std::vector<uint8_t>& header, uint32_t S, uint32_t valueArea,
                                   uint32_t checkPos, uint32_t processed,
                                   const std::vector<uint32_t>& unknown, std::vector<bool>& taken,
-                                  ReadState& state) {
-  if (unknown.empty()) return;
+                                  std::vector<std::pair<uint32_t, uint32_t>>& spans, ReadState& state) {
+  if (unknown.empty()) return false;
   auto field = [&](uint32_t k) {
     return static_cast<uint32_t>(header[3 + 4 * k + 2] | (header[3 + 4 * k + 3] << 8));
   };
@@ -859,6 +933,7 @@ void TFESection::KeepUnknownItems(const std::vector<uint8_t>& header, uint32_t S
                             (type != feSection && type != feByte && type != feWord && type != feUnset);
     if (positional && inValueArea(field(k))) starts.push_back(field(k));
   }
+  bool dropped = false;
   for (uint32_t k : unknown) {
     if (k >= processed) break;
     const uint8_t id = header[3 + 4 * k];
@@ -868,16 +943,19 @@ void TFESection::KeepUnknownItems(const std::vector<uint8_t>& header, uint32_t S
     const uint32_t first = field(k);
     if (!inValueArea(first) || taken[first - S]) {
       state.SkipParameter(id);
+      dropped = true;
       continue;
     }
     uint32_t last = checkPos;
     for (uint32_t f : starts)
       if (f > first && f < last) last = f;
     for (uint32_t i = first; i < last; ++i) taken[i - S] = true;
+    spans[k] = {first, last};
     FindParameterObj(id, true, feUnset)
         ->SetRaw(header[3 + 4 * k + 1],
                  std::string(reinterpret_cast<const char*>(header.data()) + (first - S), last - first));
   }
+  return dropped;
 }
 
 class TFERootSection final : public TFESection, public IFERootSection {
@@ -962,6 +1040,27 @@ std::shared_ptr<IFERootSection> LoadFERootSection(std::string_view image) {
   return root;
 }
 
+namespace {
+
+// The section whose bytes hold the first difference between the image read
+// and the image written back: the innermost one whose range holds it, else
+// the last one that starts before it.
+FEPath SectionAtFirstDifference(const ReadState& state, std::string_view read, std::string_view written) {
+  const auto diff = std::mismatch(read.begin(), read.end(), written.begin(), written.end());
+  const uint64_t at = static_cast<uint64_t>(diff.first - read.begin());
+  const ReadState::Range* holder = nullptr;
+  const ReadState::Range* before = nullptr;
+  for (const auto& r : state.sections) {
+    if (r.start > at) continue;
+    if (!before || r.start >= before->start) before = &r;
+    if (at < r.end && (!holder || r.start >= holder->start)) holder = &r;
+  }
+  const ReadState::Range* best = holder ? holder : before;
+  return best ? best->path : FEPath{};
+}
+
+}  // namespace
+
 bool LoadFERootSectionChecked(std::string_view image, std::shared_ptr<IFERootSection>& root,
                               std::vector<FESkipped>* skipped) {
   auto r = std::make_shared<TFERootSection>();
@@ -969,7 +1068,16 @@ bool LoadFERootSectionChecked(std::string_view image, std::shared_ptr<IFERootSec
   ReadState state;
   if (skipped) skipped->clear();
   state.skipped = skipped;
-  r->Load(stream, 0, 0, 0, state);
+  const uint64_t end = r->Load(stream, 0, 0, 0, state);
+  // A save or a write gives the image up to the root's end only.
+  if (state.extentExact && end < image.size())
+    state.Skip({{}, false, 0, static_cast<uint32_t>(image.size() - end)});
+  if (state.whole) {
+    // Whole means what writing it back gives: should the checks above have
+    // missed a difference, it is named all the same.
+    std::string back;
+    if (!r->SaveToString(back) || back != image) state.Skip({SectionAtFirstDifference(state, image, back)});
+  }
   root = r;
   return state.whole;
 }

@@ -334,20 +334,28 @@ std::shared_ptr<IFERootSection> LoadFERootSection(FEStream* stream, bool keepStr
                                                   bool ownsStream = false);
 std::shared_ptr<IFERootSection> LoadFERootSection(std::string_view image);
 
-// What reading an image left out: a section (its path), or a parameter
-// (the path of its section and its id).
+// What reading an image left out, or took otherwise than the image has it:
+// a section (its path), a parameter (the path of its section and its id), or
+// the bytes after the root's end (their count in Trailing, Section empty).
 struct FESkipped {
   FEPath Section;
   bool Parameter = false;
   uint8_t Id = 0;
+  uint32_t Trailing = 0;
   bool operator==(const FESkipped&) const = default;
 };
 
 // As LoadFERootSection over a string, and tells whether the image read whole:
-// every section, entry and value was accepted (raw items included) (bytes after the root's end are
-// not looked at). A tree read from an image that fails this check misses
-// something the image meant to hold; skipped (when given) gets what, in
-// the order met, each once.
+// writing the tree back gives exactly the bytes that were read. Anything
+// else loses something on its way back into an image: a section, entry or
+// value that was not accepted; an entry whose id a later entry of the same
+// section takes again (the later one replaces it); an inline field with
+// bytes its type does not keep (the high byte of a type-1 value, any of a
+// type-255 one); a section laid out otherwise than the writer lays it out
+// (entries not in id order, spare or reordered value bytes, a gap before a
+// sub-section); bytes after the root's end. skipped (when given) gets each
+// of these once, roughly in the order met: the earlier entry of a repeated
+// id, the section whose layout differs.
 bool LoadFERootSectionChecked(std::string_view image, std::shared_ptr<IFERootSection>& root,
                               std::vector<FESkipped>* skipped = nullptr);
 

@@ -195,6 +195,8 @@ TEST(MapFile, ImagesNotReadWholeGiveWhatWasReadAndSaySo) {
       {"skipped item type", test::ImageWithSkippedItem(), "AB"},
       {"damaged sub-section", damaged, "object 7"},
       {"cut short", image.substr(0, image.size() - 3), "object 7"},
+      {"bytes after its end", image + "\xFF\xFF", "object 7"},
+      {"an empty root and bytes after it", test::Bytes("04 00 00 00 00 00 FF"), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,11 +251,28 @@ TEST(MapFile, TheSkippedPartsOfAnImageAreNamed) {
       {"entry of a type that cannot be kept", test::ImageWithSkippedItem(),
        {"параметр 11 раздела 0 (текст пользователя)"}},
       {"cut short", image.substr(0, image.size() - 3), {"раздел 8 (вариант запуска 2)"}},
+      {"bytes after its end", image + "\xFF\xFF\xFF", {"байты после конца образа: 3"}},
+      {"a section and then a byte under id 0",
+       test::Bytes("0C 00 00 00 02 00 00 0E 00 00 01 33 00 3E 08 00 00 00 01 0A 01 44 00 4E"),
+       {"раздел 0 (текст пользователя)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SkippedImageParts(c.image), c.parts);
   }
+}
+
+// A partial save writes the image as it was read: the text says the file
+// keeps the parts the program could not make sense of, never that it lacks
+// them.
+TEST(MapFile, APartialSaveSaysTheFileKeepsWhatWasNotUnderstood) {
+  const std::vector<std::string> parts{"раздел 8 (вариант запуска 2)", "байты после конца образа: 2"};
+  const std::string text = PartialSaveText("/tmp/a.map", "из устройства", parts);
+  for (const std::string& part : parts) EXPECT_NE(text.find(part), std::string::npos) << part;
+  EXPECT_NE(text.find("/tmp/a.map"), std::string::npos);
+  EXPECT_NE(text.find("программа не смогла разобрать"), std::string::npos) << text;
+  EXPECT_NE(text.find("Файл хранит их"), std::string::npos) << text;
+  EXPECT_EQ(text.find("нет того"), std::string::npos) << text;
 }
 
 TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {

@@ -444,7 +444,7 @@ TEST(FEImage, Corrupt) {
       {"two values sharing bytes",
        Header(0, {Entry(2, 9, 13), Entry(3, 9, 13)}, Bytes("01 41")), "2=s:41\n3=unset\n"},
       {"unset parameter",
-       Header(0, {Entry(9, 255, 0x1234)}, ""), "9=unset\n"},
+       Header(0, {Entry(9, 255, 0)}, ""), "9=unset\n"},
       {"sub-section inside the header stops the section",
        Header(0, {Entry(1, 1, 1), Entry(2, 0, 4), Entry(3, 1, 3)}, ""), "1=b:01\n"},
       {"sub-section at the end of the data reads empty",
@@ -460,6 +460,75 @@ TEST(FEImage, Corrupt) {
     bool whole = LoadFERootSectionChecked(c.image, back);
     EXPECT_EQ(Dump(*back), c.tree);
     EXPECT_EQ(whole, c.what == std::string("unset parameter"));
+  }
+}
+
+// What reading leaves out is named by path: where a sub-section starts
+// inside its parent's header, every entry from there on; a sub-section too
+// deep to keep, by its own path.
+TEST(FEImage, SkippedPartsAreNamedByPath) {
+  std::vector<FESkipped> skipped;
+  std::shared_ptr<IFERootSection> back;
+  const std::string stops = Header(0, {Entry(1, 1, 1), Entry(2, 0, 4), Entry(3, 1, 3), Entry(4, 0, 0x200)}, "");
+  EXPECT_FALSE(LoadFERootSectionChecked(stops, back, &skipped));
+  EXPECT_EQ(skipped, (std::vector<FESkipped>{{{2}, false, 0}, {{}, true, 3}, {{4}, false, 0}}));
+
+  // Each section holds one sub-section (id 1) right after its header.
+  std::string chain;
+  const int levels = kFEMaxDepth + 2;
+  for (int i = 0; i < levels; ++i) {
+    const auto pos = static_cast<uint16_t>(10 * i);
+    const auto parent = static_cast<uint16_t>(i <= 1 ? 0 : 10 * (i - 1));
+    chain += i == levels - 1 ? Header(parent, {}, "") : Header(parent, {Entry(1, 0, pos + 10)}, "");
+  }
+  EXPECT_FALSE(LoadFERootSectionChecked(chain, back, &skipped));
+  EXPECT_EQ(skipped, (std::vector<FESkipped>{{FEPath(kFEMaxDepth + 1, 1), false, 0}}));
+}
+
+// An image counts as whole only where writing it back gives its own bytes.
+// Where the reader takes something otherwise (its rule stays: a later entry
+// of an id replaces the earlier one), what differs is named as a skipped
+// part is.
+TEST(FEImage, WhatDoesNotWriteBackAsReadIsNamed) {
+  const std::string emptyChild = Header(0, {}, "");
+  struct Case {
+    const char* what;
+    std::string image;
+    std::string tree;  // Dump of what is read
+    std::vector<FESkipped> skipped;
+  };
+  const Case cases[] = {
+      {"a section and then a byte under id 0",
+       Bytes("0C 00 00 00 02 00 00 0E 00 00 01 33 00 3E 08 00 00 00 01 0A 01 44 00 4E"), "0=b:33\n",
+       {{{0}, false, 0}}},
+      {"a byte given twice", Header(0, {Entry(1, 1, 5), Entry(1, 1, 6)}, ""), "1=b:06\n", {{{}, true, 1}}},
+      {"a byte given twice in a sub-section",
+       Header(0, {Entry(3, 0, 10)}, "") + Header(0, {Entry(7, 2, 5), Entry(7, 1, 6)}, ""), "3={\n7=b:06\n}\n",
+       {{{3}, true, 7}}},
+      {"a byte with a high byte", Header(0, {Entry(1, 1, 0x0105)}, ""), "1=b:05\n", {{{}, true, 1}}},
+      {"an unset parameter with a field", Header(0, {Entry(9, 255, 0x1200)}, ""), "9=unset\n", {{{}, true, 9}}},
+      {"bytes after the root's end", Header(0, {Entry(1, 1, 5)}, "") + Bytes("FF FF"), "1=b:05\n",
+       {{{}, false, 0, 2}}},
+      {"entries not in id order", Header(0, {Entry(2, 1, 5), Entry(1, 1, 6)}, ""), "1=b:06\n2=b:05\n",
+       {{{}, false, 0}}},
+      {"a spare byte in the value area", Header(0, {Entry(1, 3, 9)}, Bytes("01 02 03 04 EE")), "1=l:01020304\n",
+       {{{}, false, 0}}},
+      {"values not in entry order",
+       Header(0, {Entry(1, 3, 17), Entry(2, 3, 13)}, Bytes("01 01 01 01 02 02 02 02")),
+       "1=l:02020202\n2=l:01010101\n", {{{}, false, 0}}},
+      {"a gap before a sub-section", Header(0, {Entry(1, 0, 11)}, "") + Bytes("00") + emptyChild, "1={\n}\n",
+       {{{}, false, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<IFERootSection> back;
+    std::vector<FESkipped> skipped;
+    EXPECT_FALSE(LoadFERootSectionChecked(c.image, back, &skipped));
+    EXPECT_EQ(Dump(*back), c.tree);
+    EXPECT_EQ(skipped, c.skipped);
+    std::string again;
+    ASSERT_TRUE(back->SaveToString(again));
+    EXPECT_NE(again, c.image);
   }
 }
 

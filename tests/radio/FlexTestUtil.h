@@ -4,12 +4,26 @@
 // readable dump of a tree.
 
 #include <cstdint>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/HexText.h"
 #include "radio/tz_FlexEEPROM.h"
+
+namespace zem {
+
+// Readable test failures for the reader's list of what it left out.
+inline void PrintTo(const FESkipped& s, std::ostream* out) {
+  *out << "{path";
+  for (uint8_t id : s.Section) *out << " " << int{id};
+  if (s.Parameter) *out << ", parameter " << int{s.Id};
+  if (s.Trailing) *out << ", " << s.Trailing << " bytes after the end";
+  *out << "}";
+}
+
+}  // namespace zem
 
 namespace zem::test {
 

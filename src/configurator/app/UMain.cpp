@@ -571,16 +571,17 @@ void TForm1::Button3Click() {
   // that lacks what was skipped yet reads whole, and a later write of that
   // file would erase the skipped parts in the module without a word. It is
   // saved as the image bytes it was read from instead, which read as
-  // partially again; changes made since cannot go into those bytes.
+  // partially again; changes made since cannot go into those bytes, nor
+  // restarts per day the window took from the EEPROM byte.
   std::vector<std::string> skipped;
   bool asked = false;
   if (!ConfigWhole) {
     skipped = SkippedImageParts(ConfigImage);
-    if (ChangedSinceRead()) {
+    const std::string question = PartialSaveQuestion(ConfigSource, skipped, ChangedSinceRead(),
+                                                      FormFields().RestartCount, RestartsShownForImage(ConfigImage));
+    if (!question.empty()) {
       asked = true;
-      if (Message(PartialSaveChangedQuestion(ConfigSource, skipped), kCaption,
-                  MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
-        return;
+      if (Message(question, kCaption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return;
     }
   }
   std::string path;

@@ -401,8 +401,10 @@ TEST_F(MainWindowTest, AFailedReadKeepsTheConfigurationAndTellsWhy) {
 }
 
 TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirmed) {
-  // The module's image carries an item of a type this program skips.
+  // The module's image carries an item of a type this program skips; its
+  // restarts byte agrees with the image (which has none: 1).
   module.SetConfigImage(test::ImageWithSkippedItem());
+  module.WriteEEPROM(kRestartsPerDayAddress, "\x01");
   TForm1& f = OpenOnPty(module);
   ASSERT_TRUE(notifier->Texts().empty());
   f.GetSchemeButton->click();
@@ -485,6 +487,7 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
 TEST_F(MainWindowTest, AFileSavedFromAPartialReadWarnsWhenLoadedAndAsksBeforeItIsWritten) {
   const std::string damaged = ImageWithDamagedSecondVariant();
   module.SetConfigImage(damaged);
+  module.WriteEEPROM(kRestartsPerDayAddress, "\x02");  // as the image holds them
   TForm1& f = OpenOnPty(module);
   f.GetSchemeButton->click();
   ASSERT_NE(f.Config, nullptr);
@@ -539,6 +542,45 @@ TEST_F(MainWindowTest, AFileSavedFromAPartialReadWarnsWhenLoadedAndAsksBeforeItI
   EXPECT_EQ(g.SE_CUNetAddr->value(), 99);  // the window keeps the change
   std::remove(path.c_str());
   std::remove(changed.c_str());
+}
+
+// The restarts per day a module read shows come from the EEPROM byte, not
+// from the image; a partial read is saved as its image, which holds other
+// restarts: the save asks, as it does for an edit, and "Да" saves what the
+// question said.
+TEST_F(MainWindowTest, APartialSaveAsksWhenTheRestartsShownAreNotTheImages) {
+  const std::string damaged = ImageWithDamagedSecondVariant();  // restarts 2
+  module.SetConfigImage(damaged);
+  module.WriteEEPROM(kRestartsPerDayAddress, "\x05");
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  ASSERT_EQ(f.SE_RestartCout->value(), 5);
+  ASSERT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
+  const std::vector<std::string> parts{"раздел 8 (вариант запуска 2)"};
+  const std::string question = PartialSaveQuestion("из устройства", parts, false, 5, 2);
+  ASSERT_FALSE(question.empty());
+
+  const std::string path = TempPath("restarts.map");
+  *chooser = FixedFileChooser(path);
+  notifier->Answer = [](const std::string&, unsigned flags) { return (flags & 0x0F) == MB_YESNO ? IDNO : IDOK; };
+  f.SaveSchemeRxSpeedButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 2u);
+  EXPECT_EQ(notifier->Texts()[1], question);
+  EXPECT_EQ(notifier->Flags()[1], MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+  EXPECT_NE(::access(path.c_str(), F_OK), 0);
+
+  notifier->Answer = [](const std::string&, unsigned) { return IDYES; };
+  f.SaveSchemeRxSpeedButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 3u);
+  EXPECT_EQ(notifier->Texts()[2], question);
+  EXPECT_EQ(FileBytes(path), damaged);
+  EXPECT_TRUE(f.Memo1->toPlainText().contains(
+      QString::fromStdString(PartialSaveText(path, "из устройства", parts))));
+  // Loaded, the file shows what the question said it keeps.
+  f.LoadSchemeRxSpeedButton->click();
+  EXPECT_EQ(f.SE_RestartCout->value(), 2);
+  std::remove(path.c_str());
 }
 
 // A restarts-per-day byte the field cannot show is told in the log when
