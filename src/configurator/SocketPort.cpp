@@ -219,6 +219,10 @@ THandle TSocketPort::Open() {
     return INVALID_HANDLE_VALUE;
   }
   SetOpenError({});
+  // The line is the peer: its kind, its address and, through a broker, the
+  // device asked for.
+  LineOpened(std::string(FMode == TMode::Udp ? "udp:" : "tcp:") + c->RemoteHost() + ":" + c->RemotePort() +
+             (OpenHandshake ? "#" + std::to_string(DeviceNumber) : std::string()));
   THandle h = c->Handle();
   if (FMode == TMode::Tcp) StartReader(c);
   TellLinks(true);

@@ -556,7 +556,8 @@ TEST_F(MainWindowTest, APartialSaveAsksWhenTheRestartsShownAreNotTheImages) {
   f.GetSchemeButton->click();
   ASSERT_NE(f.Config, nullptr);
   ASSERT_EQ(f.SE_RestartCout->value(), 5);
-  ASSERT_EQ(notifier->Texts(), std::vector<std::string>{kConfigNotWholeText});
+  ASSERT_EQ(notifier->Texts().size(), 1u);
+  ASSERT_EQ(notifier->Texts()[0].rfind(kConfigNotWholeText, 0), 0u) << notifier->Texts()[0];
   const std::vector<std::string> parts{"раздел 8 (вариант запуска 2)"};
   const std::string question = PartialSaveQuestion("из устройства", parts, false, 5, 2);
   ASSERT_FALSE(question.empty());
@@ -1006,6 +1007,10 @@ TEST_F(MainWindowTest, TheVariantEditorConfirmedWithoutAnEditChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     module.SetConfigImage(c.image);
+    // The restarts per day as the image holds them, so that only an edit
+    // makes the save ask.
+    const int restarts = RestartsShownForImage(c.image);
+    if (restarts >= 0) module.WriteEEPROM(kRestartsPerDayAddress, std::string(1, static_cast<char>(restarts)));
     TForm1& f = OpenOnPty(module);
     f.GetSchemeButton->click();
     ASSERT_NE(f.Config, nullptr);
