@@ -127,6 +127,17 @@ TAnswerLedger::Clock::time_point TAnswerLedger::LastBlockAt() {
   return FLastBlockAt;
 }
 
+bool TAnswerLedger::Undrained() {
+  std::lock_guard lock(FLock);
+  Expire(Clock::now());
+  return FOutOfStep && FMarks != FDrained;
+}
+
+void TAnswerLedger::Drained() {
+  std::lock_guard lock(FLock);
+  FDrained = FMarks;
+}
+
 void TAnswerLedger::Reset() {
   std::lock_guard lock(FLock);
   FOwed.clear();

@@ -21,10 +21,10 @@
 // longer be trusted: an owed answer passed its bound unheard (it may still
 // come and be taken by a later request), or an answer arrived that no
 // attempt asked for (a module that answers twice, an answer later than its
-// bound, an answer that is not what its request asked for). Until a
-// confirmation agrees, a request's first frame waits for the line to be
-// quiet for one time-out, so that late answers drain instead of being
-// taken. An answer owed on a line that was closed cannot come on another:
+// bound, an answer that is not what its request asked for). After each
+// new mark, the next request's first frame waits for the line to be quiet
+// for one time-out, so that late answers drain instead of being taken; the
+// mark itself stays until a confirming read agrees. An answer owed on a line that was closed cannot come on another:
 // a port opened on another line starts with nothing owed and in step.
 //
 // Threads: any; the ledger has its own lock, which is never held while
@@ -97,6 +97,11 @@ class TAnswerLedger {
   void ConfirmInStep(unsigned long long AMarksBefore);
   // When the last block arrived on the line (the epoch when none has).
   Clock::time_point LastBlockAt();
+  // Out of step with a mark that no quiet line has followed yet: late
+  // answers may still be on their way. Drained: the line has been quiet
+  // since (for one time-out), and the marks so far need no more waiting.
+  bool Undrained();
+  void Drained();
   // The port was opened on another line: nothing is owed there, and
   // nothing that happened on the old line puts it out of step.
   void Reset();
@@ -126,6 +131,7 @@ class TAnswerLedger {
   std::deque<const void*> FOpen;  // owners with an attempt open
   bool FOutOfStep = false;
   unsigned long long FMarks = 0;
+  unsigned long long FDrained = 0;  // the marks a quiet line has followed
   Clock::time_point FLastBlockAt{};
   unsigned long long FBlock = 0;         // blocks arrived
   bool FDelivering = false;              // the last block is still being handed out

@@ -415,12 +415,16 @@ bool TCustomDevice::WaitForOwedAnswers(int ATimeOut) {
     ledger.ResetChanged();
     SteadyClock::time_point until = ledger.OwedUntil();
     if (until == SteadyClock::time_point{}) {
-      // Out of step, answers may come that nothing owes any more: the line
-      // must be quiet for one time-out first, so that they drain instead of
-      // being taken. A line in step does not wait.
-      if (!ledger.Marked()) break;
+      // Newly out of step, answers may come that nothing owes any more:
+      // the line must be quiet for one time-out first, so that they drain
+      // instead of being taken. A line in step, or one that has drained
+      // since its last mark, does not wait.
+      if (!ledger.Undrained()) break;
       until = ledger.LastBlockAt() + std::chrono::milliseconds(std::max(ATimeOut, 0));
-      if (until <= SteadyClock::now()) break;
+      if (until <= SteadyClock::now()) {
+        ledger.Drained();
+        break;
+      }
     }
     // Nothing is accepted meanwhile (no attempt is open): what arrives is
     // counted off and dropped (and wakes the wait).
