@@ -384,7 +384,7 @@ bool TUpdateProcedure::DoDetectSpeed(int AMinimum, int AMaximum) {
   }
   FLogger->BeginNode("Определение рабочей скорости");
   // Short waits while trying the speeds; the user's come back after.
-  const TSavedTimeOut probing(*FUpdater, 150, 2);
+  const TSavedTimeOut probing(*FUpdater, DetectTimeOutMs, 2);
   FMainProgramRunning = false;
   TResultCode result = rcOK;
   bool tried = false;

@@ -118,6 +118,11 @@ class TUpdateProcedure {
 
   // The 30 ms pauses between port actions (tests may shorten them).
   int PauseMs = 30;
+  // The time-out of each of the two tries per speed while detecting the
+  // speed: short, since every speed but the device's goes unanswered (tests
+  // that find the speed at their first try may lengthen it, so that a busy
+  // machine does not make the device's own speed look silent).
+  int DetectTimeOutMs = 150;
 
   // ---- events (empty = not assigned; all on the caller's thread)
   // The procedure changed the controls (speed selected, command line).

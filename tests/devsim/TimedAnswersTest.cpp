@@ -377,7 +377,10 @@ void RunTimedCase(const TimedCase& c) {
 }
 
 // The delay of each answer: at once for the first few, then late; a list
-// of its own per answer; the list counts answers, not requests.
+// of its own per answer; the list counts answers, not requests. Bounds from
+// below only: how soon an answer with no delay arrives depends on the
+// machine's load; that it goes out at once, without waiting for a tick, is
+// checked in process (DevsimFaults.EveryDeviceCountsRequestsAndAnswersAlike).
 TEST(DevsimTimedAnswers, EachAnswerHasItsDelay) {
   const TimedCase cases[] = {
       {"at once for three answers, late from the fourth on",
@@ -386,9 +389,9 @@ TEST(DevsimTimedAnswers, EachAnswerHasItsDelay) {
          f.answerDelay = 400ms;
        }),
        {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {3, 1, 4}, {4, 1, 5}},
-       {{CellReply(0), 0, 0ms, 300ms},
-        {CellReply(1), 1, 0ms, 300ms},
-        {CellReply(2), 2, 0ms, 300ms},
+       {{CellReply(0), 0, 0ms},
+        {CellReply(1), 1, 0ms},
+        {CellReply(2), 2, 0ms},
         {CellReply(3), 3, 400ms},
         {CellReply(4), 4, 400ms}}},
       {"a delay per answer, then answerDelay past the list",
@@ -397,7 +400,7 @@ TEST(DevsimTimedAnswers, EachAnswerHasItsDelay) {
          f.answerDelay = 60ms;
        }),
        {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {3, 1, 4}},
-       {{CellReply(0), 0, 250ms}, {CellReply(1), 1, 0ms, 200ms}, {CellReply(2), 2, 120ms}, {CellReply(3), 3, 60ms}}},
+       {{CellReply(0), 0, 250ms}, {CellReply(1), 1, 0ms}, {CellReply(2), 2, 120ms}, {CellReply(3), 3, 60ms}}},
       {"a silent request adds no answer to the count",
        TimedFaults([](RadioModule::Faults& f) {
          f.silent = 1;
@@ -405,7 +408,7 @@ TEST(DevsimTimedAnswers, EachAnswerHasItsDelay) {
          f.answerDelay = 400ms;
        }),
        {{0, 1, 0}, {1, 1, 1}, {2, 1, 2}},
-       {{CellReply(1), 1, 0ms, 300ms}, {CellReply(2), 2, 400ms}}},
+       {{CellReply(1), 1, 0ms}, {CellReply(2), 2, 400ms}}},
   };
   for (const TimedCase& c : cases) RunTimedCase(c);
 }

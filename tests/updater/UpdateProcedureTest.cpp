@@ -146,12 +146,17 @@ TEST_F(ProcedureRun, VariantsOfTheRun) {
       {"no high speed", 115200, false, false, {0x2B, 0xF8, 0xE0, 0xE1, 0xE5, 0xE2, 0xE3},
        "115200 8N1, Main program running", 115200},
   };
+  // The device's speed is the first one tried, and every request waits
+  // long enough that a busy machine cannot make the device look silent:
+  // detecting the speed among silent ones is the automatic run's test above.
+  proc.DetectTimeOutMs = 5000;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ZolvLine sim{c.speed, c.loader};
     proc.Logger()->Clear();
     Attach(sim.Path(), c.highSpeed);
-    EXPECT_TRUE(proc.AutoProgram(0, 115200));
+    proc.SetTimeOut(5000);
+    EXPECT_TRUE(proc.AutoProgram(0, static_cast<int>(c.speed)));
     EXPECT_TRUE(sim.device.ImageMatchesFile(firmware));
     EXPECT_EQ(Commands(sim.device), c.commands);
     EXPECT_EQ(FindLog(proc.Logger()->Children(), "Определение рабочей скорости")->Text3(), c.detected);
