@@ -346,7 +346,12 @@ def main():
                 failed += 1
                 print(f"{os.path.relpath(src)} does not compile on its own ({target}):\n{text}")
             anon[target].append(found)
-        namespaces = {ns: namespace_functions(f.result()[2], ns) for ns, f in namespaces.items()}
+        for ns, f in sorted(namespaces.items()):
+            rc, text, out = f.result()
+            if rc != 0:
+                failed += 1
+                print(f"{os.path.relpath(directives[ns])}: the functions of 'using namespace {ns}' not read:\n{text}")
+            namespaces[ns] = namespace_functions(out, ns)
     clashes = 0
     for target, (objs, srcs) in sorted(targets.items()):
         defs = collections.defaultdict(dict)
