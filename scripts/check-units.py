@@ -1,36 +1,43 @@
 #!/usr/bin/env python3
 """check-units.py BUILD [JOBS]: what compiling a few sources to a unit can hide.
 
-BUILD is a build folder configured with the test programs in units
-(ZEM_UNITY / ZEM_UNITY_TESTS). Two faults pass there and break the build
-that compiles file by file (scripts/build.sh), or change what a test does:
+BUILD is a build folder configured with the targets in units (ZEM_UNITY /
+ZEM_UNITY_TESTS). Two faults pass there and break the build that compiles
+file by file (scripts/build.sh), or change what the code does:
 
 1. A source that compiles only after a neighbour in its unit: an include it
    lacks, a neighbour's `using`, a neighbour's helper. Every source of the
    test programs' units is checked on its own here (-fsyntax-only), with
    the unit's own command and precompiled header, so it fails as it would
-   alone.
+   alone. (The library, the tools and the programs are compiled file by
+   file in CI's gcc stage.)
 
-2. A name at file scope (in an anonymous namespace, or static) that a
-   neighbour's call picks up instead of the function it meant: two
-   definitions of one name in one unit are a redefinition error, but two
-   overloads of it are not, and which sources share a unit follows the
-   order of the file names. So, target by target: a free function at file
-   scope that one source defines may not share its name with a function
-   that another source of the target calls (unqualified, or qualified with
-   the function's namespace), unless that source defines the very same one.
-   The target's sources may then be grouped in any way.
-   The functions of an anonymous namespace are read from the syntax tree of
-   each source compiled on its own (clang's -ast-dump, filtered to them), by
-   the file their name is written in, so every one counts, also one that
-   never becomes code: a constexpr function that only constant expressions
-   use, a consteval one, a template, one that nothing calls. A `static`
-   function is read from the unit objects (placed by their line tables), so
-   it counts only where something calls it at run time.
-
-Only the test programs of one build of the library are compiled (the
-configurator's build uses the same sources); the library itself is compiled
-file by file in CI's gcc stage.
+2. A function that a neighbour's call picks up instead of the one it
+   meant: two definitions of one name in one unit are a redefinition
+   error, but two overloads of it are not, and which sources share a unit
+   follows the order of the file names. So, target by target (the test
+   programs, the library's targets, the tools, the programs; the updater's
+   build of each):
+   - a free function at file scope (in an anonymous namespace, or static)
+     that one source defines may not share its name with a function that
+     another source of the target calls (unqualified, or qualified with the
+     function's namespace), unless that source defines the very same one;
+   - a function that one source brings in with a `using` at file scope (a
+     using-declaration, or a using-directive: the functions of its
+     namespace, as the first source that writes it sees them) may not share
+     its name with a function that another source calls unqualified, unless
+     that source writes a `using` of the same itself (at any scope).
+   The target's sources may then be grouped in any way. Calls are read from
+   the text, also those with template arguments written out (Make<int>(5));
+   member calls and operators are not followed.
+   The functions of the test programs' anonymous namespaces are read from
+   the syntax tree of each source compiled on its own (clang's -ast-dump,
+   filtered to them), by the file their name is written in, so every one
+   counts, also one that never becomes code: a constexpr function that only
+   constant expressions use, a consteval one, a template, one that nothing
+   calls. A `static` function, and in the other targets a function of an
+   anonymous namespace too, is read from the unit objects (placed by their
+   line tables), so it counts only where something calls it at run time.
 """
 import collections
 import concurrent.futures
@@ -45,30 +52,40 @@ ANON = "(anonymous namespace)"
 
 
 def units(build):
-    """(target, unit command, sources of the unit) for the test programs."""
+    """(target, unit command, sources of the unit, whether it is a test
+    program's) for every target built in units: the library's, the tools',
+    the programs' and the test programs'."""
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     for e in entries:
-        m = re.search(r"/tests/CMakeFiles/(test_\w+)\.dir/Unity/unity_\d+_cxx\.cxx$", e["file"])
+        m = re.search(r"/CMakeFiles/(\w+)\.dir/Unity/unity_\d+_cxx\.cxx$", e["file"])
         if not m or m.group(1).endswith("_configurator"):
             continue
         with open(e["file"]) as f:
             sources = re.findall(r'^#include "(.*\.cpp)"$', f.read(), re.M)
-        yield m.group(1), e, sources
+        yield m.group(1), e, sources, "/tests/CMakeFiles/" in e["file"]
 
 
-def compile_alone(target, entry, source):
+def dump(entry, source, what):
+    """(status, errors, dump) of source compiled with the unit's own command
+    in place of the unit (the unit itself when source is the unit), without
+    code generation, the declarations whose qualified name holds `what`
+    dumped on the way."""
     args = shlex.split(entry["command"])
     unit = entry["file"]
-    # The unit's own command with the source in place of the unit, checked
-    # without code generation; the declarations of anonymous namespaces are
-    # dumped on the way.
     args = [source if a == unit else a for a in args]
     i = args.index("-o")
     del args[i:i + 2]
-    args[1:1] = ["-fsyntax-only", "-Xclang", "-ast-dump", "-Xclang", "-ast-dump-filter", "-Xclang", ANON]
+    args[1:1] = ["-fsyntax-only", "-Xclang", "-ast-dump", "-Xclang", "-ast-dump-filter", "-Xclang", what]
     r = subprocess.run(args, cwd=entry["directory"], capture_output=True, text=True)
-    return target, source, r.returncode, r.stderr, anonymous_functions(r.stdout) if r.returncode == 0 else {}
+    return r.returncode, r.stderr, r.stdout
+
+
+def compile_alone(target, entry, source):
+    """A test source compiled on its own: the functions of anonymous
+    namespaces it declares."""
+    rc, errors, text = dump(entry, source, ANON)
+    return target, source, rc, errors, anonymous_functions(text) if rc == 0 else {}
 
 
 def split_top(text, sep):
@@ -179,11 +196,12 @@ def anonymous_functions(dump):
     return found
 
 
-def file_scope_functions(obj):
+def file_scope_functions(obj, anonymous):
     """{source: {name: (namespace, {whole})}} of the free functions at file
-    scope outside anonymous namespaces (static ones) that the unit object
-    defines, by the source its line table gives (a function of a header
-    counts for the header)."""
+    scope outside anonymous namespaces (static ones), and with anonymous
+    those of anonymous namespaces too, that the unit object defines, by the
+    source its line table gives (a function of a header counts for the
+    header)."""
     out = subprocess.run(["nm", "-C", "--defined-only", obj], capture_output=True, text=True, check=True).stdout
     candidates = []
     for line in out.splitlines():
@@ -199,8 +217,11 @@ def file_scope_functions(obj):
         qual, name, whole = p
         if any("<" in q for q in qual):
             continue
-        # Those of anonymous namespaces come from the sources' syntax trees.
-        if "@anon" not in whole and "<" not in whole.split("(")[0] and all(q[:1].islower() for q in qual):
+        # Those of the test programs' anonymous namespaces come from the
+        # sources' syntax trees.
+        if anonymous and "@anon" in whole and qual[-1:] == ["@anon"] and "@anon" not in qual[:-1]:
+            ns = qual[-2] if len(qual) > 1 else ""
+        elif "@anon" not in whole and "<" not in whole.split("(")[0] and all(q[:1].islower() for q in qual):
             ns = qual[-1] if qual else ""
         else:
             continue
@@ -216,41 +237,125 @@ def file_scope_functions(obj):
     return found
 
 
-def calls(path):
-    """{name: {qualifier}} of the calls in a source's text ("" unqualified;
-    member calls left out), comments and strings removed."""
+def code(path):
+    """A source's text without comments and strings."""
     with open(path, errors="replace") as f:
         text = f.read()
-    text = re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', " ", text, flags=re.S)
+    return re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', " ", text, flags=re.S)
+
+
+# Template arguments written at a call (Make<int>(5), Make<std::vector<int>>(v)).
+TEMPLATE_ARGS = r"(?:<(?:[^<>;{}()&|=]|<[^<>;{}()&|=]*>)*>\s*)?"
+
+
+def calls(path):
+    """{name: {qualifier}} of the calls in a source's text ("" unqualified;
+    member calls left out), also with template arguments written out."""
+    text = code(path)
     out = collections.defaultdict(set)
-    for m in re.finditer(r"(?<![\w.>])(?:(\w+)::)?(\w+)\s*\(", text):
+    for m in re.finditer(r"(?<![\w.>])(?:(\w+)::)?(\w+)\s*" + TEMPLATE_ARGS + r"\(", text):
         if m.start() > 0 and text[m.start() - 1] == ">" and text[m.start() - 2:m.start()] == "->":
             continue
         out[m.group(2)].add(m.group(1) or "")
     return out
 
 
+def usings_of(path):
+    """The using-declarations ({name: {qualified}}) and using-directives
+    ({namespace}) that a source writes: those at file scope (outside any
+    function or class), which in a unit reach the sources after it, and
+    those anywhere, through which its own calls may reach the same
+    functions."""
+    text = code(path)
+    declared, directives = collections.defaultdict(set), set()
+    anywhere = (collections.defaultdict(set), set())
+    scopes = []  # for each open brace: does it open a namespace (or extern "C")?
+    for m in re.finditer(r"\bnamespace\b[\w:\s]*\{|\bextern\s+\{|[{}]|\busing\s+(namespace\s+)?(::)?([\w:]+)\s*;", text):
+        t = m.group(0)
+        if t.endswith("{"):
+            scopes.append(t != "{")
+        elif t == "}":
+            if scopes:
+                scopes.pop()
+        else:
+            name = m.group(3)
+            for d, w in [anywhere] + [(declared, directives)] * all(scopes):
+                if m.group(1):
+                    w.add(name)
+                elif "::" in name:
+                    d[name.rsplit("::", 1)[1]].add(name)
+    return (declared, directives), anywhere
+
+
+def namespace_functions(dump_text, namespace):
+    """The names of the free functions that a namespace (as a using-directive
+    writes it) declares, from clang's dump filtered to it."""
+    names = set()
+    last = namespace.split("::")
+    lines = dump_text.splitlines()
+    for head, line in zip(lines, lines[1:]):
+        if not head.startswith("Dumping ") or not head.endswith(":"):
+            continue
+        if line.split(" ", 1)[0] not in ("FunctionDecl", "FunctionTemplateDecl"):
+            continue
+        parts = split_top(head[len("Dumping "):-1].replace(ANON, "@anon"), "::")
+        if parts[-len(last) - 1:-1] == last and not parts[-1].startswith("operator"):
+            names.add(parts[-1])
+    return names
+
+
+def covered(what, name, theirs):
+    """Whether a source whose usings are `theirs` brings in
+    what a using of `what` (a namespace, or a qualified name) brings in of
+    `name` itself."""
+    declared, written = theirs
+    ns = what[:-len(name) - 2] if what.endswith("::" + name) else what
+    return what in declared.get(name, ()) or ns in written or f"{ns}::{name}" in declared.get(name, ())
+
+
 def main():
     build = sys.argv[1]
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
-    todo, targets = [], collections.defaultdict(lambda: ([], []))
-    for target, entry, sources in units(build):
+    todo, targets, entries, library = [], collections.defaultdict(lambda: ([], [])), {}, set()
+    for target, entry, sources, test in units(build):
         objs, srcs = targets[target]
         objs.append(os.path.join(entry["directory"], shlex.split(entry["command"])[shlex.split(entry["command"]).index("-o") + 1]))
         srcs.extend(sources)
-        todo.extend((target, entry, src) for src in sources)
+        entries.update((src, entry) for src in sources)
+        if test:
+            todo.extend((target, entry, src) for src in sources)
+        else:
+            library.add(target)
+    # A target of one source (a fuzz target, a benchmark) has no neighbour.
+    for target in [t for t, (_, srcs) in targets.items() if len(srcs) < 2]:
+        del targets[target]
+    todo = [t for t in todo if t[0] in targets]
+    # What a using-directive at file scope brings in: the namespace's
+    # functions, as the first source that writes it sees them.
+    usings = {src: usings_of(src) for srcs in (t[1] for t in targets.values()) for src in srcs}
+    directives = {}
+    for src, ((_, written), _) in sorted(usings.items()):
+        for ns in written:
+            directives.setdefault(ns, src)
     failed = 0
     anon = collections.defaultdict(list)
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        namespaces = {ns: pool.submit(dump, entries[src], src, ns + "::") for ns, src in directives.items()}
         for target, src, rc, text, found in pool.map(lambda t: compile_alone(*t), todo):
             if rc != 0:
                 failed += 1
                 print(f"{os.path.relpath(src)} does not compile on its own ({target}):\n{text}")
             anon[target].append(found)
+        for ns, f in sorted(namespaces.items()):
+            rc, text, out = f.result()
+            if rc != 0:
+                failed += 1
+                print(f"{os.path.relpath(directives[ns])}: the functions of 'using namespace {ns}' not read:\n{text}")
+            namespaces[ns] = namespace_functions(out, ns)
     clashes = 0
     for target, (objs, srcs) in sorted(targets.items()):
         defs = collections.defaultdict(dict)
-        for found in [file_scope_functions(obj) for obj in objs] + anon[target]:
+        for found in [file_scope_functions(obj, target in library) for obj in objs] + anon[target]:
             for src, names in found.items():
                 for name, (ns, wholes) in names.items():
                     defs[src].setdefault(name, (ns, set()))[1].update(wholes)
@@ -268,6 +373,25 @@ def main():
                         clashes += 1
                         print(f"{target}: {os.path.relpath(src)} defines at file scope "
                               f"{sorted(mine - theirs)[0].replace('@anon', ANON)}, and "
+                              f"{os.path.relpath(other)} calls a '{name}' it could pick up in a unit")
+        # A function that a using at file scope brings in reaches the
+        # sources after it in a unit: another source's unqualified call of
+        # that name could pick it up, unless that source writes the same
+        # using itself (it then picks it up on its own as well).
+        for src in srcs:
+            declared, written = usings[src][0]
+            brought = {name: (f"using {q}" for q in sorted(qs)) for name, qs in declared.items()}
+            for ns in sorted(written):
+                for name in namespaces.get(ns, ()):
+                    brought.setdefault(name, iter([f"using namespace {ns}"]))
+            for name, how in sorted((n, list(h)) for n, h in brought.items()):
+                for other in srcs:
+                    if other == src or "" not in used[other].get(name, ()):
+                        continue
+                    missing = [h for h in how if not covered(h.split()[-1], name, usings[other][1])]
+                    if missing:
+                        clashes += 1
+                        print(f"{target}: {os.path.relpath(src)} writes '{missing[0]};' at file scope, and "
                               f"{os.path.relpath(other)} calls a '{name}' it could pick up in a unit")
     print(f"check-units: {len(todo)} test sources compiled on their own, {failed} failed; "
           f"{clashes} file-scope names that a neighbour's call could pick up")

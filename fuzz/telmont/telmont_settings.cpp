@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/InputReader.h"
 #include "common/AppRig.h"
@@ -32,8 +33,25 @@ class Quiet : public zem::devsim::Device {
 
 }  // namespace
 
+// The seven numbers' bytes: a longer input says nothing more.
+constexpr size_t kInputBytes = 7 * 4;
+
+// The fuzzer is told the length, so that it neither makes longer inputs nor
+// keeps them; a -max_len given on the command line wins.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i)
+    if (std::string_view((*argv)[i]).substr(0, 9) == "-max_len=") return 0;
+  static std::vector<char*> args(*argv, *argv + *argc);
+  static std::string maxLen = "-max_len=" + std::to_string(kInputBytes);
+  args.insert(args.begin() + 1, maxLen.data());
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size()) - 1;
+  *argv = args.data();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 28) return 0;
+  if (size > kInputBytes) return 0;
   zem::fuzz::StartApp();
   static zem::fuzz::ScratchDir dir;
   static Quiet device;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -47,15 +48,34 @@ bool WriteInPlace(const std::string& path, const std::string& target, std::strin
   return true;
 }
 
-// Creates a file of its own beside target (target plus "." and six random
-// characters) with the given permission bits, which open reduces by the
-// umask; temp receives its name. -1 with errno set when none can be made.
-int CreateTemporary(const std::string& target, mode_t mode, std::string& temp) {
+// The part of the temporary name that comes before its random end: the
+// target's name, cut where the seven bytes added would make it longer than
+// the folder allows (at the start of a character, so that a listing still
+// shows a name), so that the temporary file can be made wherever the target
+// can.
+std::string TemporaryStem(const std::string& target, const std::string& dir) {
+  constexpr size_t kAdded = 7;  // "." and six characters
+  const size_t slash = target.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  const size_t nameMax = limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+  if (target.size() - nameStart + kAdded <= nameMax || nameMax <= kAdded) return target;
+  size_t cut = nameStart + nameMax - kAdded;
+  while (cut > nameStart && (static_cast<unsigned char>(target[cut]) & 0xC0) == 0x80) --cut;
+  return target.substr(0, cut);
+}
+
+// Creates a file of its own beside target (its name, cut by TemporaryStem,
+// plus "." and six random characters) with the given permission bits, which
+// open reduces by the umask; temp receives its name. -1 with errno set when
+// none can be made.
+int CreateTemporary(const std::string& target, const std::string& dir, mode_t mode, std::string& temp) {
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
+  const std::string stem = TemporaryStem(target, dir);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = target + ".";
+    temp = stem + ".";
     for (int i = 0; i < 6; ++i) temp += kChars[pick(random)];
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -76,6 +96,7 @@ std::string FileErrorText(int AErrno) {
     case ENOTDIR: return "часть пути — файл, а не папка";
     case EISDIR: return "это папка, а не файл";
     case EIO: return "ошибка ввода-вывода";
+    case ENAMETOOLONG: return "слишком длинное имя файла";
     default: return std::strerror(AErrno);
   }
 }
@@ -96,7 +117,7 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
   // never read, since reading it means setting it for the whole process. A
   // replacement stays private until it has the old file's mode.
   std::string temp;
-  const int fd = CreateTemporary(target, exists ? 0600 : 0666, temp);
+  const int fd = CreateTemporary(target, dir.string(), exists ? 0600 : 0666, temp);
   if (fd < 0) {
     const int folderError = errno;
     // The folder takes no new file, but the file itself may be writable.
@@ -119,6 +140,15 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
     unlink(temp.c_str());
     return reason;
   };
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    // A file made read-only is not replaced, even where its folder would
+    // allow the rename: whoever made it so meant it to stay as it is.
+    const std::string reason =
+        "Не удалось записать файл " + path + ": файл недоступен для записи (" + FileErrorText(errno) + ")";
+    close(fd);
+    unlink(temp.c_str());
+    return reason;
+  }
   if (exists) {
     // The replacement belongs to whoever owned the file (root saving over a
     // user's file must not take it from the user). Where it cannot be given

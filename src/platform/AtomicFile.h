@@ -16,6 +16,9 @@ namespace zem {
 // naming the file (and the folder where that is what refused) and why, so
 // that callers show it as it is.
 //
+// A file that may not be written (made read-only) is not replaced: the save
+// fails, even where the folder would allow the rename.
+//
 // On failure no temporary file is left and the old file is as it was, with
 // one exception: when the folder takes no new file, or the replacement
 // cannot be given the old file's owner, an existing file that can be

@@ -105,11 +105,19 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) { Load()
 
 bool IniFile::Load() {
   SetText("");
+  loadError_.clear();
   std::string text;
   const RegularFileError e = ReadRegularFile(fileName_, kMaxSettingsFile, text);
-  if (!e.Ok()) return e.Missing();
-  SetText(text);
-  return true;
+  if (e.Ok()) {
+    SetText(text);
+    return true;
+  }
+  // No file can stand where a folder does either: nothing is lost by
+  // starting empty, and the save cannot replace the folder.
+  std::error_code ec;
+  if (e.Missing() || fs::is_directory(fileName_, ec)) return true;
+  loadError_ = e.Text();
+  return false;
 }
 
 std::string IniFile::SaveWithReason() const {
@@ -146,6 +154,10 @@ std::string SettingsNotSavedText(const std::string& reason) {
     }
   }
   return "Настройки не сохранены: " + rest;
+}
+
+std::string SettingsNotReadText(const std::string& fileName, const std::string& reason) {
+  return "Файл настроек не прочитан и не будет перезаписан: " + fileName + ": " + reason;
 }
 
 std::string IniFile::Text() const {

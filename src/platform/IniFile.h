@@ -24,6 +24,9 @@ inline constexpr size_t kMaxSettingsFile = 16u << 20;
 // What the programs tell when their settings could not be saved, for a
 // reason SaveWithReason gave: "Настройки не сохранены: <reason>".
 std::string SettingsNotSavedText(const std::string& reason);
+// What the programs tell when their settings file exists but could not be
+// read (it is then never saved over), for the reason Load gave.
+std::string SettingsNotReadText(const std::string& fileName, const std::string& reason);
 
 class IniFile {
  public:
@@ -34,10 +37,15 @@ class IniFile {
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
 
-  // Reads FileName(). A missing file gives an empty one and True; a file that
-  // exists but cannot be read, is not a plain file (a FIFO would block the
-  // program) or is larger than kMaxSettingsFile gives an empty one and False.
+  // Reads FileName(). A missing file gives an empty one and True, and so
+  // does a name where no file can be (a folder of its path is a plain file,
+  // or the name is a folder): the save then tells why it cannot be made. A
+  // file that exists but cannot be read, is not a plain file (a FIFO would
+  // block the program) or is larger than kMaxSettingsFile gives an empty one
+  // and False.
   bool Load();
+  // Why the last Load gave False, in words (UTF-8); empty after True.
+  const std::string& LoadError() const { return loadError_; }
   // Writes FileName() through a temporary file and a rename, making its
   // folder first where there is none. Empty on success, else the reason
   // (UTF-8, naming the file or folder that could not be written, the common
@@ -96,6 +104,7 @@ class IniFile {
   std::string Eol() const;
 
   std::string fileName_;
+  std::string loadError_;
   std::vector<Line> lines_;
   bool bom_ = false;
   bool crlf_ = false;

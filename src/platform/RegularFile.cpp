@@ -6,16 +6,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+
+#include "platform/AtomicFile.h"
 
 namespace zem {
 
-bool RegularFileError::Missing() const { return Errno == ENOENT; }
+// A plain file in the way of a folder of the path means that no file can be
+// there: it is as missing as one that is not.
+bool RegularFileError::Missing() const { return Errno == ENOENT || Errno == ENOTDIR; }
 
 std::string RegularFileError::Text() const {
   if (NotRegular) return "это не обычный файл";
   if (TooLarge) return "файл слишком велик";
-  if (Errno != 0) return std::strerror(Errno);
+  if (Missing()) return "нет такого файла";
+  if (Errno != 0) return FileErrorText(Errno);
   return {};
 }
 

@@ -16,8 +16,11 @@ struct RegularFileError {
   bool NotRegular = false;  // the name exists but is not a plain file
   bool TooLarge = false;    // the file holds more than was allowed
   bool Ok() const { return Errno == 0 && !NotRegular && !TooLarge; }
-  bool Missing() const;     // no such file
-  // The reason in words (UTF-8), empty when Ok.
+  // No such file, also where a plain file stands in place of a folder of
+  // the path (no file can be there).
+  bool Missing() const;
+  // The reason in words (UTF-8), the common ones whatever the locale; empty
+  // when Ok.
   std::string Text() const;
 };
 

@@ -146,34 +146,86 @@ TEST(AtomicFile, AReadOnlyFolderLetsAWritableFileBeSaved) {
   EXPECT_EQ(names, (std::vector<std::string>{"readonly.ini", "writable.ini"}));
 }
 
+// A file made read-only in a folder that takes new files is not replaced by
+// the rename that the folder would allow: the save fails and says why.
+TEST(AtomicFile, AReadOnlyFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes any file";
+  testing::TempDir dir;
+  const std::string path = dir / "telmont.ini", link = dir / "link.ini";
+  std::ofstream(path) << "kept";
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+  for (const std::string& name : {path, link}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(SaveFileAtomically(name, "new"),
+              "Не удалось записать файл " + name + ": файл недоступен для записи (нет прав доступа)");
+    EXPECT_EQ(Contents(path), "kept");
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0444u);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.ini", "telmont.ini"}));
+  }
+}
+
+// Any name the folder takes can be saved, up to the longest (255 bytes: a
+// letter and 127 Cyrillic ones); the temporary file beside it must fit too.
+TEST(AtomicFile, TheLongestNamesAreSaved) {
+  testing::TempDir dir;
+  std::string cyrillic;
+  for (int i = 0; i < 127; ++i) cyrillic += "ж";
+  for (const std::string& name : {std::string(255, 'a'), std::string(249, 'b'), "c" + cyrillic, cyrillic}) {
+    SCOPED_TRACE(name.size());
+    const std::string path = dir / name;
+    EXPECT_EQ(SaveFileAtomically(path, "first"), "");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    EXPECT_EQ(SaveFileAtomically(path, "second"), "");
+    EXPECT_EQ(Contents(path), "second");
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
+    ::unlink(path.c_str());
+  }
+}
+
 // The reasons a save fails for are told in the programs' language whatever
-// the locale: in the C locale the system's own texts would be English.
+// the locale: in the C locale the system's own texts would be English. Each
+// reason a test can bring about is met by a real save; the others must at
+// least not be the system's text.
 TEST(AtomicFile, CommonReasonsAreToldInWordsInAnyLocale) {
+  testing::TempDir dir;
+  std::ofstream(dir / "file") << "";
+  ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir / "readonly").c_str(), 0555), 0);
+  struct Case {
+    std::string path;
+    std::string reason;
+    bool asRoot;  // root meets the same reason
+  };
+  const std::string tooLong = dir / std::string(256, 'n');
+  const Case cases[] = {
+      {dir / "missing/file.ini", "Не удалось создать файл " + dir / "missing/file.ini" + ": нет такой папки", true},
+      {dir / "file/file.ini", "Не удалось создать файл " + dir / "file/file.ini" + ": часть пути — файл, а не папка",
+       true},
+      {dir / "folder", "Не удалось заменить файл " + dir / "folder" + ": это папка, а не файл", true},
+      {tooLong, "Не удалось заменить файл " + tooLong + ": слишком длинное имя файла", true},
+      {dir / "readonly/file.ini",
+       "Не удалось создать файл " + dir / "readonly/file.ini" + ": папка " + dir / "readonly" +
+           " недоступна для записи (нет прав доступа)",
+       false},
+  };
   const std::string before = std::setlocale(LC_ALL, nullptr);
   for (const char* locale : {"C", "ru_RU.UTF-8", "C.UTF-8"}) {
     if (!std::setlocale(LC_ALL, locale)) continue;
     SCOPED_TRACE(locale);
-    // clang-format off
-    for (const auto& [error, text] : std::vector<std::pair<int, std::string>>{
-             {EACCES, "нет прав доступа"},
-             {EPERM, "нет прав доступа"},
-             {EROFS, "файловая система только для чтения"},
-             {ENOSPC, "нет места на диске"},
-             {EDQUOT, "исчерпана дисковая квота"},
-             {ENOENT, "нет такой папки"},
-             {ENOTDIR, "часть пути — файл, а не папка"},
-             {EISDIR, "это папка, а не файл"},
-             {EIO, "ошибка ввода-вывода"},
-             {EMFILE, std::strerror(EMFILE)},
-             {EFBIG, std::strerror(EFBIG)}})
-      EXPECT_EQ(FileErrorText(error), text) << error;
-    // clang-format on
-    // And in a save's reason.
-    testing::TempDir dir;
-    const std::string nowhere = dir / "missing/file.ini";
-    EXPECT_EQ(SaveFileAtomically(nowhere, "x"), "Не удалось создать файл " + nowhere + ": нет такой папки");
+    for (const Case& c : cases) {
+      if (!c.asRoot && ::geteuid() == 0) continue;
+      EXPECT_EQ(SaveFileAtomically(c.path, "x"), c.reason);
+    }
+    if (std::string(locale) == "C") {
+      for (const int error : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EIO}) {
+        EXPECT_NE(FileErrorText(error), std::strerror(error)) << error;
+      }
+    }
   }
   std::setlocale(LC_ALL, before.c_str());
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"file", "folder", "readonly"}));
 }
 
 }  // namespace

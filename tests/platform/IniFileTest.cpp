@@ -180,10 +180,6 @@ TEST(IniFile, SavesAndLoadsThroughTheFileSystem) {
   IniFile missing(path);
   EXPECT_TRUE(missing.Load());  // a missing file is an empty one
   EXPECT_EQ(missing.Text(), "");
-  // A folder under the file's name exists and cannot be read.
-  std::filesystem::create_directory(path);
-  EXPECT_FALSE(missing.Load());
-  std::filesystem::remove(path);
 
   WriteFile(path, "[common]\nPort=COM1\n");
   ::chmod(path.c_str(), 0640);
@@ -244,6 +240,55 @@ TEST(IniFile, AFailedSaveLosesNothing) {
   IniFile onDir(dir.Path());
   onDir.WriteString("a", "b", "c");
   EXPECT_FALSE(onDir.Save());
+}
+
+// Where no file can be (a plain file stands for a folder of the path, or a
+// folder under the file's name), the file is missing: nothing to keep, and
+// the save tells why it cannot be made. A file that is there and cannot be
+// read is told with its reason.
+TEST(IniFile, ANameWhereNoFileCanBeIsMissingAndAnUnreadableFileSaysWhy) {
+  TempDir dir;
+  WriteFile(dir / "file", "");
+  ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir / "folder/keep").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  WriteFile(dir / "large", "");
+  ASSERT_EQ(::truncate((dir / "large").c_str(), kMaxSettingsFile + 1), 0);
+  WriteFile(dir / "secret", "[a]\nb=c\n");
+  ASSERT_EQ(::chmod((dir / "secret").c_str(), 0), 0);
+  struct Case {
+    std::string path;
+    std::string loadError;  // empty: missing
+    std::string saveReason;
+    bool asRoot = true;  // root meets the same
+  };
+  const Case cases[] = {
+      {dir / "file/telmont.ini", "",
+       "Не удалось создать файл " + dir / "file/telmont.ini" + ": часть пути — файл, а не папка"},
+      {dir / "file/sub/telmont.ini", "",
+       "Не удалось создать папку " + dir / "file/sub" + " для файла " + dir / "file/sub/telmont.ini" +
+           ": часть пути — файл, а не папка"},
+      {dir / "folder", "", "Не удалось заменить файл " + dir / "folder" + ": это папка, а не файл"},
+      {dir / "fifo", "это не обычный файл", ""},
+      {dir / "large", "файл слишком велик", ""},
+      {dir / "secret", "нет прав доступа", "", false},
+  };
+  for (const Case& c : cases) {
+    if (!c.asRoot && ::geteuid() == 0) continue;
+    SCOPED_TRACE(c.path);
+    IniFile ini(c.path);
+    EXPECT_EQ(ini.Load(), c.loadError.empty());
+    EXPECT_EQ(ini.LoadError(), c.loadError);
+    EXPECT_EQ(ini.Text(), "");
+    if (c.loadError.empty()) {
+      ini.WriteString("PORT_SETTINGS", "PORT", "/dev/ttyUSB1");
+      EXPECT_EQ(ini.SaveWithReason(), c.saveReason);
+    }
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"fifo", "file", "folder", "large", "secret"}));
+  EXPECT_TRUE(fs::is_directory(dir / "folder/keep"));
+  EXPECT_EQ(SettingsNotReadText("/a/telmont.ini", "нет прав доступа"),
+            "Файл настроек не прочитан и не будет перезаписан: /a/telmont.ini: нет прав доступа");
 }
 
 // A folder for the settings that cannot be made is named with its own

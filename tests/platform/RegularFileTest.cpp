@@ -48,7 +48,7 @@ TEST(RegularFile, ReadsPlainFilesUpToTheLimitAndRefusesTheRest) {
       {"binary, limit exact", d.Write("bin", binary), 5000, true, false, false, false, binary},
       {"one byte over", d.Write("over", binary), 4999, false, false, false, true, ""},
       {"missing", d.path + "/none", 10, false, true, false, false, ""},
-      {"folder on the path is a file", d.Write("f", "x") + "/x", 10, false, false, false, false, ""},
+      {"folder on the path is a file", d.Write("f", "x") + "/x", 10, false, true, false, false, ""},
       {"FIFO", fifo, 10, false, false, true, false, ""},
       {"device", "/dev/null", 10, false, false, true, false, ""},
       {"folder", d.path, 10, false, false, true, false, ""},

@@ -290,13 +290,6 @@ TForm1::TForm1(std::string settingsFile, std::shared_ptr<UserNotifier> notifier,
 
   // ---- FormCreate ----
   LoadSettings();
-  if (settingsUnreadable_) {
-    // Said once, in the log and for whoever started the program from a
-    // terminal; no window saves over the file when the program ends.
-    const std::string text = "Файл настроек не прочитан и не будет перезаписан: " + settingsFile_;
-    Log(text);
-    std::fprintf(stderr, "%s\n", text.c_str());
-  }
   Device.SetPort(&Port);
   Device.SetDeviceId(255);
   Device.SetTransactions(1);
@@ -414,6 +407,14 @@ void TForm1::StopForClose() {
 void TForm1::LoadSettings() {
   IniFile ini(settingsFile_);
   settingsUnreadable_ = !ini.Load();
+  if (settingsUnreadable_) {
+    // Said once, with its reason, in the log and for whoever started the
+    // program from a terminal; no window saves over the file when the
+    // program ends.
+    const std::string text = SettingsNotReadText(settingsFile_, ini.LoadError());
+    Log(text);
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
   TPortSettings& ps = Port.Settings();
   ps.SetPortName(ini.ReadString(kPortSection, "PORT", "COM1"));
   ps.SetBaudRate(ini.ReadInteger(kPortSection, "BAUDRATE", 19200));

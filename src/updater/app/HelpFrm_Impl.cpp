@@ -51,8 +51,9 @@ THelpForm::THelpForm(QWidget* parent) : QDialog(parent) {
   connect(RzDialogButtons1, &QDialogButtonBox::accepted, this, &THelpForm::RzDialogButtons1ClickOk);
   layout->addWidget(RzDialogButtons1);
 
-  // At least the original 452 x 372, as large as the whole text needs, and
-  // no larger than the screen (there the text scrolls).
+  // At least 452 x 372, the size the list of switches is laid out for at
+  // the usual font; as large as the whole text needs at this desktop's
+  // font, and no larger than the screen (there the text scrolls).
   QSize room(4096, 4096);
   if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
     // Room for the window frame and a panel.

@@ -59,8 +59,9 @@ TForm1::TForm1(TForm1Options AOptions, QWidget* parent)
   FProcedure = std::make_unique<TUpdateProcedure>();
   FProcedure->SetNotifier(FNotifier);
   BuildControls();
-  // The sizes are those of the original window; where this desktop's fonts
-  // need more room for the labels, the window grows rather than cut them.
+  // 462 x 323 (460 x 300 at least) holds the controls at the usual font;
+  // where this desktop's fonts need more room for the labels, the window
+  // grows rather than cut them.
   const QSize needed = layout()->minimumSize();
   setMinimumSize(std::max(460, needed.width()), std::max(300, needed.height()));
   resize(std::max(462, needed.width()), std::max(323, needed.height()));
@@ -74,7 +75,7 @@ TForm1::TForm1(TForm1Options AOptions, QWidget* parent)
     // Said once, in the log (which a run without a display tells on
     // standard error) and for whoever started the program from a terminal;
     // the file is not saved over when the window closes.
-    const std::string text = "Файл настроек не прочитан и не будет перезаписан: " + FSettings.FileName();
+    const std::string text = SettingsNotReadText(FSettings.FileName(), FSettings.LoadError());
     FProcedure->Logger()->AddNode(text);
     if (!FOptions.Headless) std::fprintf(stderr, "%s\n", text.c_str());
   }

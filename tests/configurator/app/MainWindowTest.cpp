@@ -654,7 +654,7 @@ TEST_F(MainWindowTest, AnUnreadableSettingsFileIsToldOnceAndNotSavedOver) {
   const QString text = f.Memo1->toPlainText();
   const QString told = QString::fromUtf8("Файл настроек не прочитан и не будет перезаписан: ");
   EXPECT_EQ(text.count(told), 1) << text.toStdString();
-  EXPECT_TRUE(text.contains(QString::fromStdString(ini)));
+  EXPECT_TRUE(text.contains(told + QString::fromStdString(ini + ": это не обычный файл"))) << text.toStdString();
   // The file becomes readable while the program runs; its settings were
   // never taken, so they are not replaced by the program's defaults.
   std::remove(ini.c_str());
@@ -688,6 +688,47 @@ TEST_F(MainWindowTest, AFailedSettingsSaveIsToldOnce) {
     EXPECT_NE(text.find(ini), std::string::npos) << text;
     EXPECT_EQ(notifier->Flags()[0], MB_OK | MB_ICONERROR);
   }
+}
+
+// Where no settings file can be (a file in place of its folder, a folder
+// under its name) there is nothing to keep, and a file made read-only is not
+// replaced: the save at the end fails and says why, in a box and the log.
+TEST_F(MainWindowTest, SettingsThatCannotBeSavedWhereTheyShouldBeAreToldAtTheEnd) {
+  testing::TempDir dir;
+  std::ofstream(dir / "file") << "";
+  ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+  const std::string kept = "[PORT_SETTINGS]\nPORT=/dev/kept\n";
+  std::ofstream(dir / "readonly.ini") << kept;
+  ASSERT_EQ(::chmod((dir / "readonly.ini").c_str(), 0444), 0);
+  struct Case {
+    std::string path;
+    std::string reason;
+    bool asRoot;  // root meets the same
+  };
+  const Case cases[] = {
+      {dir / "file/telmont.ini", "не удалось создать файл " + dir / "file/telmont.ini" +
+                                     ": часть пути — файл, а не папка", true},
+      {dir / "folder", "не удалось заменить файл " + dir / "folder" + ": это папка, а не файл", true},
+      {dir / "readonly.ini", "не удалось записать файл " + dir / "readonly.ini" +
+                                 ": файл недоступен для записи (нет прав доступа)", false},
+  };
+  for (const Case& c : cases) {
+    if (!c.asRoot && ::geteuid() == 0) continue;
+    SCOPED_TRACE(c.path);
+    ini = c.path;
+    TForm1& f = Open();
+    EXPECT_FALSE(f.SettingsUnreadable());
+    EXPECT_FALSE(f.Memo1->toPlainText().contains(QString::fromUtf8("не прочитан"))) << f.Memo1->toPlainText().toStdString();
+    notifier->Clear();  // the port COM1 cannot be opened
+    f.Device.SetTimeOut(9);
+    forms.reset();
+    const std::string told = "Настройки не сохранены: " + c.reason;
+    EXPECT_EQ(notifier->Texts(), std::vector<std::string>{told});
+    EXPECT_EQ(notifier->Flags(), std::vector<unsigned>{MB_OK | MB_ICONERROR});
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"file", "folder", "readonly.ini"}));
+  EXPECT_EQ(FileBytes(dir / "readonly.ini"), kept);
+  ini = TempPath("unused.ini");
 }
 
 TEST_F(MainWindowTest, WindowPlacesFromTheSettingsFileFitTheScreen) {

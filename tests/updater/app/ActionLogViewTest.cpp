@@ -204,7 +204,8 @@ TEST(PendrelHelp, ShowsTheSwitchesAndClosesWithOne) {
   TestApp();
   THelpForm form;
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Параметры командной строки"));
-  // At least the original size; larger where the desktop's font needs it.
+  // At least the size the text is laid out for at the usual font; larger
+  // where the desktop's font needs it.
   EXPECT_GE(form.width(), 452);
   EXPECT_GE(form.height(), 372);
   const QString html = form.RAhtLabel1->text();

@@ -10,9 +10,13 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/IniFile.h"
 #include "updater/UpdaterCommandLine.h"
@@ -127,19 +131,19 @@ TEST(PendrelWindow, StoredPlaceIsBoundedByTheScreen) {
 TEST(PendrelWindow, AnUnreadableSettingsFileIsToldOnceAndKept) {
   TempDir dir;
   const std::string path = dir.Path() + "/pendrel.settings";
-  // A folder where the file should be: it exists and cannot be read as one.
-  std::filesystem::create_directory(path);
-  std::filesystem::create_directory(path + "/keep");
+  // A FIFO where the file should be: it exists and cannot be read as one.
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   {
     Window w(dir);
     EXPECT_TRUE(w->SettingsUnreadable());
     EXPECT_EQ(w->CB_BaudRate->currentText(), "57600");
-    const std::string note = "Файл настроек не прочитан и не будет перезаписан: " + path;
+    const std::string note = "Файл настроек не прочитан и не будет перезаписан: " + path + ": это не обычный файл";
     EXPECT_EQ(DumpLog(w->Procedure().Logger()), std::vector<std::string>{note});
     w->CB_Port->setEditText("/dev/ttyUSB9");
     w.Close();
+    EXPECT_EQ(w.notifier->Texts(), std::vector<std::string>{});
   }
-  EXPECT_TRUE(std::filesystem::is_directory(path + "/keep"));
+  EXPECT_TRUE(std::filesystem::is_fifo(path));
   // A readable file is saved as before.
   TempDir other;
   WriteFile(other.Path() + "/pendrel.settings", "[common]\nPort=COM4\n");
@@ -152,6 +156,44 @@ TEST(PendrelWindow, AnUnreadableSettingsFileIsToldOnceAndKept) {
   IniFile ini(other.Path() + "/pendrel.settings");
   ASSERT_TRUE(ini.Load());
   EXPECT_EQ(ini.ReadString("common", "Port", ""), "COM5");
+}
+
+// Where no settings file can be (a file in place of its folder, a folder
+// under its name) there is nothing to keep, and a file made read-only is not
+// replaced: the save as the window closes fails and says why.
+TEST(PendrelWindow, SettingsThatCannotBeSavedWhereTheyShouldBeAreToldAtTheEnd) {
+  TempDir dir;
+  WriteFile(dir.Path() + "/file", "");
+  std::filesystem::create_directories(dir.Path() + "/folder/keep");
+  const std::string kept = "[common]\nPort=COM4\n";
+  const std::string readOnly = dir.Path() + "/readonly.settings";
+  WriteFile(readOnly, kept);
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+  struct Case {
+    std::string path;
+    std::string reason;
+    bool asRoot;  // root meets the same
+  };
+  const Case cases[] = {
+      {dir.Path() + "/file/pendrel.settings",
+       "не удалось создать файл " + dir.Path() + "/file/pendrel.settings: часть пути — файл, а не папка", true},
+      {dir.Path() + "/folder",
+       "не удалось заменить файл " + dir.Path() + "/folder: это папка, а не файл", true},
+      {readOnly, "не удалось записать файл " + readOnly + ": файл недоступен для записи (нет прав доступа)", false},
+  };
+  for (const Case& c : cases) {
+    if (!c.asRoot && ::geteuid() == 0) continue;
+    SCOPED_TRACE(c.path);
+    Window w(dir, {}, "", c.path);
+    EXPECT_FALSE(w->SettingsUnreadable());
+    EXPECT_EQ(DumpLog(w->Procedure().Logger()), std::vector<std::string>{});
+    w->CB_Port->setEditText("/dev/ttyUSB9");
+    w.Close();
+    EXPECT_EQ(w.notifier->Texts(), std::vector<std::string>{"Настройки не сохранены: " + c.reason});
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/folder/keep"));
+  std::ifstream in(readOnly);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kept);
 }
 
 TEST(PendrelWindow, PortBoxKeepsWhatIsTyped) {

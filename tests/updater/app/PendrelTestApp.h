@@ -15,20 +15,21 @@ namespace zem::testing {
 
 inline QApplication& TestApp() { return StartTestApp("pendrel_test", [] { InstallQtWaitHook(); }); }
 
-// A window as the program builds it, its settings in dir, with the given
-// arguments after the program's name; the command line is handled before
-// it returns.
+// A window as the program builds it, its settings in dir (or in the file
+// given), with the given arguments after the program's name; the command
+// line is handled before it returns.
 struct Window {
   std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
   std::shared_ptr<FixedFileChooser> chooser;
   std::unique_ptr<TForm1> form;
 
-  Window(const TempDir& dir, const QStringList& arguments = {}, const std::string& chosen = "") {
+  Window(const TempDir& dir, const QStringList& arguments = {}, const std::string& chosen = "",
+         const std::string& settingsFile = "") {
     TestApp();
     chooser = std::make_shared<FixedFileChooser>(chosen);
     TForm1Options o;
     o.Arguments = QStringList{"pendrel"} + arguments;
-    o.SettingsFile = dir.Path() + "/pendrel.settings";
+    o.SettingsFile = settingsFile.empty() ? dir.Path() + "/pendrel.settings" : settingsFile;
     o.ProgramDir = dir.Path();
     o.Notifier = notifier;
     o.Chooser = chooser;

@@ -152,41 +152,59 @@ TEST(PendrelProgram, UnattendedAutoUploadClosesWithStatusZero) {
 
 // A reader of the log that goes away ("pendrel ... 2>&1 | head -1") ends
 // nothing: the upload goes on to its end, the status is the upload's, and
-// the line is left free for the next program.
+// the line is left free for the next program. Also when the reader is gone
+// before the program starts and the first words come before the platform
+// has started: Qt's own, about a display named that does not answer.
 TEST(PendrelProgram, AReaderOfTheLogThatGoesAwayEndsNothing) {
   ASSERT_TRUE(fs::exists(ProgramPath()));
-  TempDir dir;
-  const std::string fw = WriteFirmware(dir, 32773, 12);
-  ZolvLine device(57600, false);
-  int fds[2];
-  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  const pid_t pid =
-      StartProgramIn(dir.Path(), {"-Port=" + device.Path(), "-BR=Auto", "-Firmware=" + fw, "-Mode=Auto", "-CloseIfOK"},
-                     "offscreen", "", {}, [&](posix_spawn_file_actions_t* a) {
-                       posix_spawn_file_actions_adddup2(a, fds[1], 1);
-                       posix_spawn_file_actions_adddup2(a, fds[1], 2);
-                     });
-  ::close(fds[1]);
-  ASSERT_GT(pid, 0);
-  // The first line, then the reader is gone.
-  std::string first;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (first.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char c;
-    if (::read(fds[0], &c, 1) != 1) break;
-    first += c;
+  struct Case {
+    const char* what;
+    const char* platform;
+    std::vector<std::string> env;
+    bool readsFirstLine;
+  };
+  const Case cases[] = {
+      {"the reader goes after the first line", "offscreen", {}, true},
+      {"no reader from the start, a stale display", "", {"DISPLAY=:987"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string fw = WriteFirmware(dir, 32773, 12);
+    ZolvLine device(57600, false);
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    if (!c.readsFirstLine) ::close(fds[0]);
+    const pid_t pid = StartProgramIn(
+        dir.Path(), {"-Port=" + device.Path(), "-BR=Auto", "-Firmware=" + fw, "-Mode=Auto", "-CloseIfOK"},
+        c.platform, "", c.env, [&](posix_spawn_file_actions_t* a) {
+          posix_spawn_file_actions_adddup2(a, fds[1], 1);
+          posix_spawn_file_actions_adddup2(a, fds[1], 2);
+        });
+    ::close(fds[1]);
+    ASSERT_GT(pid, 0);
+    std::string first;
+    if (c.readsFirstLine) {
+      // The first line, then the reader is gone.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (first.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char ch;
+        if (::read(fds[0], &ch, 1) != 1) break;
+        first += ch;
+      }
+      ::close(fds[0]);
+      EXPECT_NE(first.find('\n'), std::string::npos) << first;
+    }
+    EXPECT_EQ(WaitForProgram(pid, 90000), 0) << first;
+    EXPECT_EQ(device.device.BlocksStored(), 256);
+    EXPECT_TRUE(device.device.ImageMatchesFile(fw));
+    EXPECT_FALSE(device.device.LoaderRunning());
+    const int fd = OpenSerialDevice(device.Path());
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    if (fd >= 0) CloseSerialDevice(fd);
   }
-  ::close(fds[0]);
-  EXPECT_NE(first.find('\n'), std::string::npos) << first;
-  EXPECT_EQ(WaitForProgram(pid, 90000), 0) << first;
-  EXPECT_EQ(device.device.BlocksStored(), 256);
-  EXPECT_TRUE(device.device.ImageMatchesFile(fw));
-  EXPECT_FALSE(device.device.LoaderRunning());
-  const int fd = OpenSerialDevice(device.Path());
-  EXPECT_GE(fd, 0) << std::strerror(errno);
-  if (fd >= 0) CloseSerialDevice(fd);
 }
 
 }  // namespace
