@@ -15,9 +15,9 @@ file by file (scripts/build.sh), or change what the code does:
 2. A function that a neighbour's call picks up instead of the one it
    meant: two definitions of one name in one unit are a redefinition
    error, but two overloads of it are not, and which sources share a unit
-   follows the order of the file names. So, target by target (the test
-   programs, the library's targets, the tools, the programs; the updater's
-   build of each):
+   follows the order of the file names. So, test program by test program
+   (the updater's build of each; the library's targets, the tools and the
+   programs are not checked, see main):
    - a free function at file scope (in an anonymous namespace, or static)
      that one source defines may not share its name with a function that
      another source of the target calls (unqualified, or qualified with the
@@ -35,9 +35,9 @@ file by file (scripts/build.sh), or change what the code does:
    filtered to them), by the file their name is written in, so every one
    counts, also one that never becomes code: a constexpr function that only
    constant expressions use, a consteval one, a template, one that nothing
-   calls. A `static` function, and in the other targets a function of an
-   anonymous namespace too, is read from the unit objects (placed by their
-   line tables), so it counts only where something calls it at run time.
+   calls. A `static` function is read from the unit objects (placed by
+   their line tables), so it counts only where something calls it at run
+   time.
 """
 import collections
 import concurrent.futures
@@ -318,6 +318,13 @@ def main():
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
     todo, targets, entries, library = [], collections.defaultdict(lambda: ([], [])), {}, set()
     for target, entry, sources, test in units(build):
+        # The functions of a unit object cannot be told by source where its
+        # sources' functions share section-relative addresses (ASan's and
+        # the fuzz instrumentation's builds put each in a section of its
+        # own), so only the test programs, whose sources are read one by
+        # one, are checked.
+        if not test:
+            continue
         objs, srcs = targets[target]
         objs.append(os.path.join(entry["directory"], shlex.split(entry["command"])[shlex.split(entry["command"]).index("-o") + 1]))
         srcs.extend(sources)

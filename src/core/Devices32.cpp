@@ -476,9 +476,17 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
     FLastFrame = frame;
     FReply.Reset();
     // Bytes that came while no attempt was open and are not a whole answer
-    // may be the first of one whose rest comes now: followed until it is
-    // whole, and counted, never taken.
-    FCarried = FLateBuffer.size();
+    // may be the first of one whose rest comes now. A retry sends the same
+    // frame, so that answer answers it too: it is the retry's to take. The
+    // first frame of a request follows it until it is whole and counts it,
+    // never takes it.
+    if (FFrameSent && !AnswersNameTheirRequest()) {
+      FReceiveBuffer = std::move(FLateBuffer);
+      FLateBuffer.clear();
+      FCarried = 0;
+    } else {
+      FCarried = FLateBuffer.size();
+    }
     SetAccepting(FLastResult.Code == rcInProgress.Code);
     FFrameSent = true;
     FUnanswered = FAccepting;

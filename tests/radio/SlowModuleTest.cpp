@@ -282,12 +282,20 @@ TEST(RM6150SlowModule, EveryAnswerLateWithinTwoTimeOutsReadsAndWritesRight) {
                         {Op::kEEPROMWrite, true, 32},
                         {Op::kEEPROMRead, false, 64}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.op));
-    RadioModule::Faults f;
-    f.answerDelay = milliseconds(300);
-    OpRig rig(f, c.packet, 3, 200);
-    EXPECT_TRUE(rig.Run(c.op, c.bytes)) << rig.rm.LastResult().Text;
-    EXPECT_FALSE(rig.port.Ledger().Marked());
+    for (const bool paced : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(c.op)) + (paced ? " byte-paced" : ""));
+      RadioModule::Faults f;
+      f.answerDelay = milliseconds(300);
+      if (paced) {
+        // As a serial line delivers: every answer begins before its
+        // attempt gives up and ends after the retry opened.
+        f.answerDelay = milliseconds(185);
+        f.bytePace = std::chrono::microseconds(500);
+      }
+      OpRig rig(f, c.packet, 3, 200);
+      EXPECT_TRUE(rig.Run(c.op, c.bytes)) << rig.rm.LastResult().Text;
+      EXPECT_FALSE(rig.port.Ledger().Marked());
+    }
   }
 }
 
