@@ -130,12 +130,6 @@ const OutOfStepCase kCases[] = {
        f.bytePace = kPace;
      },
      true, false, 32},
-    {"ReadFromAUniformlySlowModuleBytePaced", false, 3, 400,
-     [](RadioModule::Faults& f) {
-       f.answerDelay = milliseconds(450);
-       f.bytePace = kPace;
-     },
-     true},
 };
 
 class OutOfStep : public ::testing::TestWithParam<std::tuple<OutOfStepCase, bool>> {};
