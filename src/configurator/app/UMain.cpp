@@ -534,7 +534,8 @@ void TForm1::Button5Click() {
   BusyScope busy(*this);
   if (!busy.Active()) return;
   // What was skipped when the configuration was read would be erased in
-  // the module; a file keeps the original, so only this write asks.
+  // the module; a file keeps the image as it was read, so only this write
+  // asks.
   if (!ConfigWhole &&
       Message(kWritePartialQuestion, kCaption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
     return;
