@@ -76,7 +76,9 @@ if [ "$(id -u)" -eq 0 ]; then
   tmp="$run/nobody"
   mkdir -p "$tmp/tests" "$tmp/home" "$tmp/tmp"
   tests="$(cd build-asan && ctest -N -L 'port|file|program' | sed -n 's/^ *Test *#[0-9]*: [^.]*\.//p' | sort -u)"
-  for t in $tests; do cp build-asan/tests/"$t" "$tmp/tests/"; done
+  # A program that ctest runs in parts (<program>#<part>of<parts>) is
+  # copied once and run in the same parts.
+  for t in $(printf '%s\n' $tests | sed 's/#.*//' | sort -u); do cp build-asan/tests/"$t" "$tmp/tests/"; done
   cp build-asan/telmont build-asan/pendrel "$tmp/"
   chown -R nobody: "$tmp"
   chmod 755 "$tmp"
@@ -84,7 +86,9 @@ if [ "$(id -u)" -eq 0 ]; then
   chmod 700 "$tmp/tmp"
   printf '%s\n' $tests | runuser -u nobody -- env HOME="$tmp/home" TMPDIR="$tmp/tmp" XDG_RUNTIME_DIR="$tmp/tmp" \
       QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS="$UBSAN_OPTIONS" ASAN_OPTIONS=detect_leaks=0 \
-      xargs -P "$TJ" -I{} bash -c 'cd "$1/tests" && out="$(timeout 1200 ./"$2" --gtest_brief=1 2>&1)" &&
+      xargs -P "$TJ" -I{} bash -c 'cd "$1/tests" && p="${2%%#*}" &&
+        if [ "$p" != "$2" ]; then k="${2#*#}"; export GTEST_SHARD_INDEX="${k%of*}" GTEST_TOTAL_SHARDS="${k#*of}"; fi &&
+        out="$(timeout 1200 ./"$p" --gtest_brief=1 2>&1)" &&
         echo "passed: $2" || { printf "%s\nFAILED: %s\n" "$out" "$2"; exit 1; }' _ "$tmp" {}
   rm -rf "$tmp"
 else
