@@ -199,7 +199,10 @@ void TCustomDevice::FollowCarriedHead(const std::string& AData) {
 void TCustomDevice::CountLateAnswers(const std::string& AData) {
   if (AnswersNameTheirRequest()) return;
   TCustomPort* port = Port();
-  if (!port) return;
+  if (!port || !CountsAnswers()) {
+    FLateBuffer.clear();
+    return;
+  }
   FLateBuffer += AData;
   if (FLateBuffer.size() > kReceiveBufferLimit) FLateBuffer.erase(0, FLateBuffer.size() - kReceiveBufferLimit);
   while (CutAnswer(FLateBuffer)) (void)port->Ledger().AnswerArrived(this);

@@ -269,6 +269,10 @@ class TCustomDevice : public TCustomPortLink {
   // attempt is open. Default: finds none, so owed answers are waited for up
   // to their bound.
   virtual bool FindAnswer(const std::string& ABuffer, size_t& AStart, size_t& AEnd);
+  // Whether FindAnswer finds this device's answers, so that what arrives
+  // between attempts is counted (and a retry may take an answer that began
+  // before it). Default: false, and such bytes are dropped.
+  virtual bool CountsAnswers() const { return false; }
   // Cuts the first whole answer and everything before it off the front of
   // ABuffer; false, leaving ABuffer as it is, when it holds none.
   bool CutAnswer(std::string& ABuffer);

@@ -133,6 +133,7 @@ class TRM6150 : public TDevice {
   std::string ExtractReply(const std::string& ABuffer) override;
   // Any whole answer of this module in the current framing.
   bool FindAnswer(const std::string& ABuffer, size_t& AStart, size_t& AEnd) override;
+  bool CountsAnswers() const override { return true; }
   // The engine's block access is not used by this device.
   void ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType, std::string& AData) override;
   void WriteBlock(uint32_t AAddress, const std::string& AData, uint8_t ACount, uint8_t AMemType) override;

@@ -39,6 +39,7 @@ class BracketFrameDevice : public TDevice {
 
   // A whole answer is "[" R, E, W or X ... "]" (an intermediate reply is
   // not one).
+  bool CountsAnswers() const override { return true; }
   bool FindAnswer(const std::string& ABuffer, size_t& AStart, size_t& AEnd) override {
     for (size_t open = ABuffer.find('['); open != std::string::npos; open = ABuffer.find('[', open + 1)) {
       if (open + 1 >= ABuffer.size() || std::string_view("REWX").find(ABuffer[open + 1]) == std::string_view::npos)
