@@ -96,12 +96,6 @@ size_t TAnswerLedger::Owed() {
 bool TAnswerLedger::OutOfStep() {
   std::lock_guard lock(FLock);
   Expire(Clock::now());
-  return FOutOfStep || !FOwed.empty();
-}
-
-bool TAnswerLedger::Marked() {
-  std::lock_guard lock(FLock);
-  Expire(Clock::now());
   return FOutOfStep;
 }
 

@@ -80,12 +80,10 @@ class TAnswerLedger {
   const TEvent& Changed() const { return FChanged; }
   void ResetChanged() { FChanged.Reset(); }
 
-  // Out of step since the last ConfirmInStep, or answers still owed (any
-  // of which may yet pass its bound unheard).
+  // Marked out of step since the last ConfirmInStep. Answers still owed
+  // within their bound do not count: they come, in order, and a slow
+  // device is in step; one that passes its bound unheard marks the line.
   bool OutOfStep();
-  // Marked out of step since the last ConfirmInStep (answers still owed
-  // aside).
-  bool Marked();
   // Something shows that an answer was taken for another request's.
   void MarkOutOfStep();
   // How many times the line was marked out of step so far: taken before a

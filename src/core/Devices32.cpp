@@ -360,7 +360,7 @@ bool TCustomDevice::RunAttempt(const std::string& ARequest, int AAttempt, int AT
     // Declined: the attempt ends with what Prepare decided, or is skipped.
     return LastResult().Code != rcInProgress.Code;
   }
-  switch (SendRequest(ARequest, ATimeOut)) {
+  switch (SendRequest(ARequest, ATimeOut, AAttempts)) {
     case SendOutcome::Stopped: return true;
     case SendOutcome::Done: return true;
     case SendOutcome::Wait: break;
@@ -408,37 +408,48 @@ void TCustomDevice::MarkLineOutOfStep() {
   if (TCustomPort* port = Port()) port->Ledger().MarkOutOfStep();
 }
 
-bool TCustomDevice::WaitForOwedAnswers(int ATimeOut) {
+bool TCustomDevice::AwaitOwedAnswers() { return WaitForOwedAnswers(0, 0) == LineWait::Ready; }
+
+TCustomDevice::LineWait TCustomDevice::WaitForOwedAnswers(int AQuietFor, long long AQuietBound) {
   TCustomPort* port = Port();
-  if (!port) return !Stopped();
+  if (!port) return Stopped() ? LineWait::Stopped : LineWait::Ready;
   TAnswerLedger& ledger = port->Ledger();
+  SteadyClock::time_point quietBound{};
   for (;;) {
     // Reset before the look, so that an answer counted after it wakes the
     // wait at once.
     ledger.ResetChanged();
+    // Each owed answer has its bound, and none is added meanwhile: this
+    // part of the wait ends by itself.
     SteadyClock::time_point until = ledger.OwedUntil();
     if (until == SteadyClock::time_point{}) {
       // Newly out of step, answers may come that nothing owes any more:
       // the line must be quiet for one time-out first, so that they drain
       // instead of being taken. A line in step, or one that has drained
       // since its last mark, does not wait.
-      if (!ledger.Undrained()) break;
-      until = ledger.LastBlockAt() + std::chrono::milliseconds(std::max(ATimeOut, 0));
-      if (until <= SteadyClock::now()) {
+      if (AQuietFor <= 0 || !ledger.Undrained()) break;
+      const auto now = SteadyClock::now();
+      until = ledger.LastBlockAt() + std::chrono::milliseconds(AQuietFor);
+      if (until <= now) {
         ledger.Drained();
         break;
       }
+      // Every block that arrives (noise too) starts the quiet time again:
+      // a line that never goes quiet ends the wait at its own bound.
+      if (quietBound == SteadyClock::time_point{}) quietBound = now + std::chrono::milliseconds(AQuietBound);
+      if (now >= quietBound) return LineWait::NotQuiet;
+      until = std::min(until, quietBound);
     }
     // Nothing is accepted meanwhile (no attempt is open): what arrives is
     // counted off and dropped (and wakes the wait).
-    if (!WaitQuietly(until, &ledger.Changed())) return false;
+    if (!WaitQuietly(until, &ledger.Changed())) return LineWait::Stopped;
     RunWaitHook();
   }
   // The hook may have stopped the request.
-  return !Stopped();
+  return Stopped() ? LineWait::Stopped : LineWait::Ready;
 }
 
-TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& ARequest, int ATimeOut) {
+TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& ARequest, int ATimeOut, uint16_t AAttempts) {
   bool wait = false;
   {
     std::lock_guard lock(FLock);
@@ -448,8 +459,19 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
   // taken for this request's, and nothing in them tells: they are counted
   // off, or waited out to their bound, before the request's first frame
   // leaves. A retry of the same frame does not wait: an answer to the same
-  // frame answers it, and the one it did not take stays owed.
-  if (wait && !WaitForOwedAnswers(ATimeOut)) {
+  // frame answers it, and the one it did not take stays owed. The wait for
+  // a quiet line may take as long as the request's attempts would, and the
+  // one time-out of quiet more.
+  const LineWait line =
+      wait ? WaitForOwedAnswers(ATimeOut, (std::max<long long>(AAttempts, 1) + 1) * ATimeOut) : LineWait::Ready;
+  if (line == LineWait::NotQuiet) {
+    std::lock_guard lock(FLock);
+    // No frame left: nothing is owed.
+    FLastResult = FStopped ? rcInterrupted : rcLineNotQuiet;
+    SetAccepting(false);
+    return SendOutcome::Done;
+  }
+  if (line == LineWait::Stopped) {
     std::lock_guard lock(FLock);
     FLastResult = rcInterrupted;
     FStopped = true;

@@ -93,6 +93,11 @@ inline const TResultCode rcConfigurationBad{204, "Конфигурация не�
 
 // The result of a port that delivered the channel error.
 inline const TResultCode rcChannelError{1, "Ошибка канала передачи данных"};
+// A request that could not leave because the line, out of step, did not go
+// quiet within the time its attempts would have taken (bytes keep coming):
+// an answer to it could not be told from the stragglers. As no answer came,
+// it is the no-answer code (not in the table).
+inline const TResultCode rcLineNotQuiet{rcNoAnswer.Code, "линия связи не затихает"};
 
 // Receive buffer limit in characters.
 inline constexpr size_t kReceiveBufferLimit = kConfiguratorBuild ? 15000 : 5000;
@@ -283,6 +288,11 @@ class TCustomDevice : public TCustomPortLink {
   // Whether the port's line is out of step (AnswerLedger.h): answers may
   // have been taken for the wrong request since it was last confirmed.
   bool LineOutOfStep();
+  // Waits until the answers still owed on the port have come or passed
+  // their bound (which marks the line), so that what a finished read saw is
+  // judged whole; bounded by those answers' bounds. False when a stop or
+  // the extra handle ended the wait.
+  bool AwaitOwedAnswers();
   // The line's marks so far, taken before a confirming read.
   unsigned long long LineMarks();
   // A confirming read agreed: the line is in step again, unless it was
@@ -313,11 +323,14 @@ class TCustomDevice : public TCustomPortLink {
   enum class SendOutcome { Wait, Done, Stopped };
   // Opens the attempt and sends its frame (the first frame of a request
   // that leaves waits for the answers still owed on the port first).
-  SendOutcome SendRequest(const std::string& ARequest, int ATimeOut);
+  SendOutcome SendRequest(const std::string& ARequest, int ATimeOut, uint16_t AAttempts);
+  enum class LineWait { Ready, Stopped, NotQuiet };
   // Waits until no answer is owed on the port (or none is due any more)
-  // and, while the line is out of step, until it has been quiet for
-  // ATimeOut; false when a stop or the extra handle ended the wait.
-  bool WaitForOwedAnswers(int ATimeOut);
+  // and, when AQuietFor > 0 and the line was newly marked out of step,
+  // until it has been quiet for AQuietFor ms. That wait has a bound of its
+  // own, AQuietBound ms from when it began: NotQuiet when the line has not
+  // gone quiet by then. Stopped when a stop or the extra handle ended it.
+  LineWait WaitForOwedAnswers(int AQuietFor, long long AQuietBound);
   // The sent frame of the open attempt took no answer: it is owed, and
   // what the attempt received without taking it is counted (under the
   // lock).

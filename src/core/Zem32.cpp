@@ -200,8 +200,10 @@ void TCustomZem::Login() {
   FLoginWaiting = true;
   const auto sent = SteadyClock::now();
   if (TCustomPort* port = Port()) port->Send(frame);
-  if (!FLoginReply.Wait(std::chrono::milliseconds(LoginWaitMs)))
-    AnswerOwed(sent + std::chrono::milliseconds(2LL * LoginWaitMs));
+  // A Stop ends the wait at once (the frame that left still owes its
+  // answer), and the wait hook keeps the windows live meanwhile.
+  (void)WaitQuietly(sent + std::chrono::milliseconds(LoginWaitMs), &FLoginReply);
+  if (!FLoginReply.IsSet()) AnswerOwed(sent + std::chrono::milliseconds(2LL * LoginWaitMs));
   FLoginWaiting = false;
 }
 

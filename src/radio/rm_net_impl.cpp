@@ -179,6 +179,27 @@ bool TRM6150::MemoryCommand(uint8_t AOperation, uint8_t AMemoryType, uint8_t ACo
   return ok;
 }
 
+std::vector<uint32_t> RMReadFrameCounts(uint32_t ACount, uint32_t APerFrame) {
+  const uint32_t per = std::max<uint32_t>(APerFrame, 1);
+  std::vector<uint32_t> counts;
+  // Asked by one of the two frames before.
+  const auto recent = [&](uint32_t n) {
+    const size_t k = counts.size();
+    return (k >= 1 && counts[k - 1] == n) || (k >= 2 && counts[k - 2] == n);
+  };
+  uint32_t rest = ACount;
+  while (rest > 0) {
+    uint32_t n = std::min(per > 2 ? per - static_cast<uint32_t>(counts.size() % 3) : per, rest);
+    // The last frame takes the rest, unless one of the two before asked as
+    // many: then a little less, and the rest after it.
+    if (n == rest)
+      while (n > 1 && recent(n)) --n;
+    counts.push_back(n);
+    rest -= n;
+  }
+  return counts;
+}
+
 bool TRM6150::MemoryTransfer(uint8_t AOperation, uint8_t AMemoryType, std::string& AData, uint32_t AAddress,
                              uint32_t ACount, uint8_t AElementSize, uint32_t AMaxBytes) {
   const bool read = AOperation != rmOpWrite;
@@ -190,10 +211,12 @@ bool TRM6150::MemoryTransfer(uint8_t AOperation, uint8_t AMemoryType, std::strin
     SetResult(rcBadParameters);
     return false;
   }
+  // A read's answers are told from each other by their length alone.
+  const std::vector<uint32_t> counts = read ? RMReadFrameCounts(ACount, perFrame) : std::vector<uint32_t>();
   uint32_t done = 0;
   uint32_t address = AAddress;
-  while (done < ACount) {
-    const uint32_t n = std::min(ACount - done, perFrame);
+  for (size_t frameIndex = 0; done < ACount; ++frameIndex) {
+    const uint32_t n = read ? counts[frameIndex] : std::min(ACount - done, perFrame);
     std::string frame = read ? std::string() : source.substr(static_cast<size_t>(done) * es, n * es);
     if (!MemoryCommand(AOperation, AMemoryType, static_cast<uint8_t>(n), address, frame)) return false;
     if (read) {
@@ -214,8 +237,9 @@ bool TRM6150::MemoryTransfer(uint8_t AOperation, uint8_t AMemoryType, std::strin
 }
 
 bool TRM6150::ReadEEPROM(uint16_t AAddress, uint16_t ACount, std::string& AData) {
-  return ReadConfirmed(AData, "ответы модуля пришли не по порядку: два чтения памяти различаются",
-                       [&](std::string& AOnce) { return ReadEEPROMOnce(AAddress, ACount, AOnce); });
+  static constexpr TReadTexts kTexts{"ответы модуля пришли не по порядку: два чтения памяти различаются",
+                                     "ответы модуля пришли не по порядку: чтение памяти не удалось подтвердить"};
+  return ReadTrusted(AData, kTexts, [&](std::string& AOnce) { return ReadEEPROMOnce(AAddress, ACount, AOnce); });
 }
 
 bool TRM6150::ReadEEPROMOnce(uint16_t AAddress, uint16_t ACount, std::string& AData) {
@@ -234,38 +258,67 @@ bool TRM6150::WriteEEPROM(uint16_t AAddress, uint16_t ACount, std::string_view A
   static constexpr TReadBackTexts kTexts{"прочитанные обратно байты не совпали с записанными",
                                          "записанные байты не удалось прочитать обратно", kRMMayHoldOtherBytes};
   return ConfirmWritten(ABuffer.substr(0, ACount), kTexts,
-                        [&](std::string& ABack) { return ReadEEPROMOnce(AAddress, ACount, ABack); });
+                        [&](std::string& ABack) { return ReadEEPROM(AAddress, ACount, ABack); });
 }
 
-bool TRM6150::ReadConfirmed(std::string& AData, const char* ADiffer,
-                            const std::function<bool(std::string&)>& AReadOnce) {
-  const unsigned long long marks = LineMarks();
-  bool ok = AReadOnce(AData);
-  if (ok && LineOutOfStep()) {
-    // An answer may have been taken for another request's: the bytes count
-    // only when a second read gives the same. It starts once the line has
-    // drained, so it is not shifted as the first may have been.
-    std::string again;
-    ok = AReadOnce(again);
-    if (ok && again != AData) {
-      SetResult(rcError.Code, ADiffer);
-      ok = false;
+bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
+                          const std::function<bool(std::string&)>& AReadOnce) {
+  AData.clear();
+  // Out of step before the read: an answer from before may still come, and
+  // take the place of a frame's own answer that never comes (the same
+  // length, so nothing shows it); two passes must then agree.
+  bool confirm = LineOutOfStep();
+  std::string first;
+  bool haveFirst = false;
+  unsigned long long firstMarks = 0;
+  for (int pass = 0; pass < kRMReadPasses; ++pass) {
+    const unsigned long long marks = LineMarks();
+    std::string got;
+    const bool ok = AReadOnce(got);
+    // The answers still owed come, in order, before the pass is judged: a
+    // slow module's last answer settles what its frame owes, and one that
+    // passes its bound unheard marks the line (it may still come, in
+    // another request's place).
+    if (!AwaitOwedAnswers()) {
+      SetResult(rcInterrupted);
+      return false;
     }
-    if (ok) ConfirmLineInStep(marks);
+    if (LineMarks() != marks) {
+      // Marked during the pass: its bytes do not count, whatever it gave,
+      // and the line is out of step. A request that failed otherwise than
+      // by an answer of another length (a shifted one) ends the read.
+      if (!ok && LastResult().Code != rcUnknownPacket.Code) return false;
+      confirm = true;
+      continue;
+    }
+    if (!ok) return false;
+    if (!confirm) {
+      AData = std::move(got);
+      return true;
+    }
+    if (!haveFirst) {
+      first = std::move(got);
+      haveFirst = true;
+      firstMarks = marks;
+      continue;
+    }
+    if (got != first) {
+      SetResult(rcError.Code, ATexts.Differ);
+      return false;
+    }
+    ConfirmLineInStep(firstMarks);
+    AData = std::move(got);
+    return true;
   }
-  if (!ok) AData.clear();
-  return ok;
+  SetResult(rcError.Code, ATexts.Unconfirmed);
+  return false;
 }
 
 bool TRM6150::ConfirmWritten(std::string_view AWritten, const TReadBackTexts& ATexts,
-                             const std::function<bool(std::string&)>& AReadOnce) {
-  const unsigned long long marks = LineMarks();
+                             const std::function<bool(std::string&)>& AReadBack) {
   std::string back;
-  const bool read = AReadOnce(back);
-  if (read && back == AWritten) {
-    ConfirmLineInStep(marks);
-    return true;
-  }
+  const bool read = AReadBack(back);
+  if (read && back == AWritten) return true;
   const TResultCode r = LastResult();
   const std::string why = read ? std::string(ATexts.Differs) : std::string(ATexts.Unreadable) + " (" + r.Text + ")";
   SetResult(read ? rcError.Code : r.Code, why + ": " + ATexts.MayHold);
@@ -300,8 +353,10 @@ bool TRM6150::WriteConfigData(uint32_t AAddress, uint32_t ACount, std::string_vi
 }
 
 bool TRM6150::ReadConfigurationImage(std::string& AImage) {
-  return ReadConfirmed(AImage, "ответы модуля пришли не по порядку: два чтения конфигурации различаются",
-                       [&](std::string& AOnce) { return ReadImageOnce(AOnce); });
+  static constexpr TReadTexts kTexts{
+      "ответы модуля пришли не по порядку: два чтения конфигурации различаются",
+      "ответы модуля пришли не по порядку: чтение конфигурации не удалось подтвердить"};
+  return ReadTrusted(AImage, kTexts, [&](std::string& AOnce) { return ReadImageOnce(AOnce); });
 }
 
 bool TRM6150::ReadImageOnce(std::string& AImage) {
@@ -341,7 +396,7 @@ bool TRM6150::WriteConfigurationImage(std::string_view ABuffer, uint16_t ASize) 
                                          kRMMayHoldIncompleteConfiguration};
   if (ok)
     ok = ConfirmWritten(ABuffer.substr(0, ASize), kTexts,
-                        [&](std::string& ABack) { return ReadImageOnce(ABack); });
+                        [&](std::string& ABack) { return ReadConfigurationImage(ABack); });
   return ok;
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Devices32.h"
 #include "radio/rm_net_settings.h"
@@ -52,6 +53,17 @@ std::string MemTypeName(uint8_t ACode);
 // Caption word of a memory operation.
 std::string MemOperationCaption(uint8_t AOperation);
 
+// The element counts of a read's frames, at most APerFrame each (in turn
+// APerFrame, one less, two less). Nothing in the module's answer names its
+// request but its length: no frame asks as many as either of the two
+// before it, the last one included, so an answer taken by the next request
+// or the one after has the wrong length, which the read checks.
+std::vector<uint32_t> RMReadFrameCounts(uint32_t ACount, uint32_t APerFrame);
+
+// How many times a read goes over its bytes at most, when passes during
+// which the line went out of step do not count.
+inline constexpr int kRMReadPasses = 4;
+
 // The module's version: only the text is filled.
 struct TRMVersion {
   std::string Text;  // UTF-8, from the module's OEM code page
@@ -73,18 +85,21 @@ class TRM6150 : public TDevice {
   // bytes (raw); when the answer has none, Data is left as it was.
   bool MemoryCommand(uint8_t AOperation, uint8_t AMemoryType, uint8_t ACount, uint32_t AAddress,
                      std::string& AData);
-  // Count elements in frames of at most MaxBytes bytes. Every frame of a read
-  // must bring exactly the bytes asked for. A Count of 0 sends nothing and
-  // fails; a write needs Count x ElementSize bytes of Data.
+  // Count elements in frames of at most MaxBytes bytes (a read's frames as
+  // RMReadFrameCounts gives them). Every frame of a read must bring exactly
+  // the bytes asked for; one that does not marks the line out of step and
+  // fails the transfer. A Count of 0 sends nothing and fails; a write needs
+  // Count x ElementSize bytes of Data. A single pass: it neither reads
+  // again nor reads back (ReadEEPROM, WriteEEPROM and the configuration
+  // image's operations do).
   bool MemoryTransfer(uint8_t AOperation, uint8_t AMemoryType, std::string& AData, uint32_t AAddress,
                       uint32_t ACount, uint8_t AElementSize, uint32_t AMaxBytes);
 
-  // Raw EEPROM (memory type 133): reads in frames of 32 bytes, writes in
-  // frames of 16. Writing 0 bytes succeeds without a request. A read is
-  // read once more, and must come out the same, when the line was out of
-  // step before or during it; a write is always read back and compared,
-  // and a difference or a failed read-back fails it, saying that the
-  // module may hold other bytes (kRMMayHoldOtherBytes).
+  // Raw EEPROM (memory type 133): reads in frames of at most 32 bytes,
+  // writes in frames of 16. Writing 0 bytes succeeds without a request. A
+  // read is trusted as ReadTrusted says; a write is always read back so and
+  // compared, and a difference or a failed read-back fails it, saying that
+  // the module may hold other bytes (kRMMayHoldOtherBytes).
   bool ReadEEPROM(uint16_t AAddress, uint16_t ACount, std::string& AData);
   bool WriteEEPROM(uint16_t AAddress, uint16_t ACount, std::string_view ABuffer);
 
@@ -100,21 +115,21 @@ class TRM6150 : public TDevice {
   // and fails.
   bool WriteConfiguration(const std::shared_ptr<IRMConfig>& AConfig);
 
-  // The size, then the bytes. The module's answers do not name their
-  // request: when the line was out of step before or during the read
-  // (TCustomDevice::LineOutOfStep), the image is read once more and must
-  // come out the same, or the read fails.
+  // The size, then the bytes, trusted as ReadTrusted says.
   bool ReadConfigurationImage(std::string& AImage);
   // Service mode, then the size and the bytes. A failed service mode does
-  // not stop the write, but a Stop during it does (nothing written). Refuses (sending nothing) a
-  // size of 0 or a buffer shorter than the size: a size of 0 would empty the
-  // module's configuration. Then the image is always read back (size and bytes) and compared before
+  // not stop the write, but a Stop during it does (nothing written).
+  // Refuses (sending nothing) a size of 0 or a buffer shorter than the
+  // size: a size of 0 would empty the module's configuration. Then the
+  // image is always read back (ReadConfigurationImage) and compared before
   // the write counts as done: a write's answer carries a result byte only,
   // so nothing else shows a frame lost while another answer took its
   // place. A difference or a failed read-back fails it, saying that the
   // module may hold an incomplete configuration.
   bool WriteConfigurationImage(std::string_view ABuffer, uint16_t ASize);
 
+  // The steps of the image's operations, each a single pass: no read is
+  // read again, no write read back.
   bool ReadConfigSize(uint16_t& ASize);
   bool WriteConfigSize(uint16_t ASize);
   bool ReadConfigData(uint32_t AAddress, uint32_t ACount, std::string& AData);
@@ -145,18 +160,31 @@ class TRM6150 : public TDevice {
   // One read of the size and the bytes.
   bool ReadImageOnce(std::string& AImage);
   bool ReadEEPROMOnce(uint16_t AAddress, uint16_t ACount, std::string& AData);
-  // One read by AReadOnce and, when the line was out of step before or
-  // during it, a second that must give the same bytes (else ADiffer).
-  bool ReadConfirmed(std::string& AData, const char* ADiffer, const std::function<bool(std::string&)>& AReadOnce);
+  // What a read of some kind says when it cannot be trusted.
+  struct TReadTexts {
+    const char* Differ;       // two passes gave different bytes
+    const char* Unconfirmed;  // no pass, or not two, came through in step
+  };
+  // Reads by AReadOnce until a pass can be trusted, at most kRMReadPasses
+  // times. Each pass is judged once the answers still owed have come or
+  // passed their bound. A pass during which the line was marked out of
+  // step does not count (it may hold another request's answer), nor does
+  // one that failed on an answer of another length; any other failure ends
+  // the read. On a line in step one pass is enough; on a line out of step
+  // (before the read, or marked during it) two passes in step must agree,
+  // and then the line is in step again.
+  bool ReadTrusted(std::string& AData, const TReadTexts& ATexts,
+                   const std::function<bool(std::string&)>& AReadOnce);
   // What a write of some kind says when its read-back fails.
   struct TReadBackTexts {
     const char* Differs;     // the bytes read back are not the bytes written
     const char* Unreadable;  // the read-back failed (its reason follows)
     const char* MayHold;     // what the module may now hold
   };
-  // Reads back by AReadOnce what a write put on the module and compares.
+  // Reads back by AReadBack (a trusted read) what a write put on the module
+  // and compares.
   bool ConfirmWritten(std::string_view AWritten, const TReadBackTexts& ATexts,
-                      const std::function<bool(std::string&)>& AReadOnce);
+                      const std::function<bool(std::string&)>& AReadBack);
   void OpenAction(uint8_t ACode, const std::string& ACaption, int32_t ASize, uint8_t AType);
   bool Command(const std::string& ARequest);
 

@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "common/TempDir.h"
+#include "common/WaitUntil.h"
 #include "controller/ControllerRig.h"
 #include "controller/Zem_73002RC.h"
 #include "core/DeviceCodes.h"
@@ -394,6 +396,29 @@ TEST(Zem, LoginIsSentForProtectedCommandsOnly) {
   // the next one, without a login, succeeds.
   EXPECT_EQ(r.zem.LastResult().Code, 0);
   EXPECT_EQ(reqs.back().command, 0x0B);
+}
+
+// A Stop ends the wait for the login's answer at once: the login's frame
+// left, the request's own never does.
+TEST(Zem, AStopEndsTheWaitForTheLoginAnswer) {
+  Rig r(ControllerDevice::Model::k73002RC, true);
+  r.zem.SetStoredPassword("1234567");
+  r.zem.LoginWaitMs = 60000;
+  ControllerDevice::Faults f;
+  f.silent = 1;  // the login goes unanswered
+  r.sim.SetFaults(f);
+  std::thread stopper([&] {
+    EXPECT_TRUE(testing::WaitUntil([&] { return !r.sim.Requests().empty(); }));
+    r.zem.Stop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  r.zem.StartSelfTest();
+  const auto took = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  EXPECT_EQ(r.zem.LastResult(), rcInterrupted);
+  EXPECT_LT(took, std::chrono::seconds(30)) << "the login's wait ran to its end";
+  ASSERT_EQ(r.sim.Requests().size(), 1u);
+  EXPECT_EQ(r.sim.Requests()[0].command, 0xFF);
 }
 
 TEST(Zem, PasswordsTravelInWindows1251AndAreCutInCharacters) {

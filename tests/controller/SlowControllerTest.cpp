@@ -102,6 +102,10 @@ TEST_P(SlowController, BeyondTheTimeOutARequestFailsAndItsAnswerAnswersNothingEl
   EXPECT_EQ(r.zem->LastResult(), rcNoAnswer);
   r.AnswerAfter(milliseconds(0));
   r.sim.SetVersion("02.07b");
+  // The late answer still comes first (the controller answers in order),
+  // during the next request: a time-out it cannot run out in, however
+  // loaded the machine.
+  r.zem->SetTimeOutMs(3000);
   const TVersion v = r.zem->ReadVersion();
   ASSERT_EQ(r.zem->LastResult().Code, 0) << r.zem->LastResult().Text;
   EXPECT_EQ(v.Major, 2);

@@ -342,13 +342,13 @@ TEST(EngineLateAnswer, ALateAnswerNeverAnswersTheNextRequest) {
   const Case cases[] = {
       {"the answer to A comes after A timed out",
        [](ScriptedPeer& p) {
-         p.Expect("A\r\n").Answer("[Rlate]", ms(400));
+         p.Expect("A\r\n").Answer("[Rlate]", ms(1300));
          p.Expect("B\r\n").Answer("[Rb]", ms(200));
        },
        1, rcNoAnswer, ""},
       {"A's retry takes the late answer to A's first frame, and the answer to the retry follows",
        [](ScriptedPeer& p) {
-         p.Expect("A\r\n").Answer("[R1]", ms(400));
+         p.Expect("A\r\n").Answer("[R1]", ms(1300));
          p.Expect("A\r\n").Answer("[R2]", ms(100));
          p.Expect("B\r\n").Answer("[Rb]", ms(200));
        },
@@ -358,13 +358,13 @@ TEST(EngineLateAnswer, ALateAnswerNeverAnswersTheNextRequest) {
     SCOPED_TRACE(c.name);
     Rig rig;
     c.script(rig.peer);
-    rig.device.SetTimeOutMs(300);
+    rig.device.SetTimeOutMs(1000);  // the late answers come well inside their bounds
     rig.device.Transact("A", 1, static_cast<uint16_t>(c.attemptsOfA));
     EXPECT_EQ(rig.device.LastResult(), c.resultOfA);
     if (c.resultOfA == rcOK) {
       EXPECT_EQ(rig.lastPayload, c.payloadOfA);
     }
-    rig.device.SetTimeOutMs(1000);
+    rig.device.SetTimeOutMs(3000);
     rig.device.Transact("B", 1, 1);
     EXPECT_EQ(rig.device.LastResult(), rcOK);
     EXPECT_EQ(rig.lastPayload, "b");
@@ -541,10 +541,28 @@ TEST(EngineLateAnswer, OutOfStepTheFirstFrameWaitsForAQuietLine) {
   rig.device.SetTimeOutMs(1000);
   rig.device.Transact("A", 1, 1);
   EXPECT_EQ(rig.device.ReplyPayload(), "a");
-  ASSERT_TRUE(testing::WaitUntil([&] { return rig.port.Ledger().Marked(); }));
+  ASSERT_TRUE(testing::WaitUntil([&] { return rig.port.Ledger().OutOfStep(); }));
   rig.device.Transact("B", 1, 1);
   EXPECT_EQ(rig.device.LastResult(), rcOK);
   EXPECT_EQ(rig.device.ReplyPayload(), "b");
+}
+
+// A line out of step that never goes quiet (a device that keeps sending,
+// noise) holds no request for ever: the wait for quiet may take as long as
+// the request's attempts would, and one time-out more; then the request
+// fails, saying why, and its frame never leaves.
+TEST(EngineLateAnswer, ALineThatNeverGoesQuietFailsTheRequestWithinItsAttempts) {
+  Rig rig;
+  auto& a = rig.peer.Expect("A\r\n").Answer("[Ra]").Answer("[Rx]", ms(50));  // nobody asked for the second
+  for (int k = 0; k < 400; ++k) a.Answer(".", ms(20));  // then noise for eight seconds
+  rig.peer.Expect("B\r\n").Answer("[Rb]");
+  rig.device.SetTimeOutMs(1000);
+  rig.device.Transact("A", 1, 1);
+  ASSERT_TRUE(testing::WaitUntil([&] { return rig.port.Ledger().OutOfStep(); }));
+  rig.device.Transact("B", 1, 2);  // three seconds at most
+  EXPECT_EQ(rig.device.LastResult(), rcLineNotQuiet);
+  EXPECT_EQ(rig.sent, 1);
+  EXPECT_EQ(rig.peer.Heard(), "A\r\n");
 }
 
 // The holes of the account of owed answers: an answer that spans the
@@ -593,7 +611,7 @@ TEST(EngineLedger, EveryAnswerIsCountedOnceAndOnlyOnItsLine) {
     first.reset();
     ASSERT_EQ(rig.port.Ledger().Owed(), 1u);
     EXPECT_TRUE(testing::WaitUntil([&] { return rig.port.Ledger().Owed() == 0; }));
-    EXPECT_FALSE(rig.port.Ledger().Marked());
+    EXPECT_FALSE(rig.port.Ledger().OutOfStep());
   }
   {
     SCOPED_TRACE("a confirmation confirms only what was marked before it began");
@@ -632,8 +650,11 @@ TEST(EngineLedger, EveryAnswerIsCountedOnceAndOnlyOnItsLine) {
 // the frame would leave.
 TEST(EngineStop, AStopInTheWaitForOwedAnswersSendsNothing) {
   Rig rig;
-  rig.peer.Expect("A\r\n").Answer("[Ra]", ms(300));
-  rig.device.SetTimeOutMs(200);
+  // A's answer comes well inside its bound (2000 ms after A left), so that
+  // it settles what A owes and the line stays in step: no quiet wait, and
+  // the hook that stops the request runs only after the owed answer's wait.
+  rig.peer.Expect("A\r\n").Answer("[Ra]", ms(1300));
+  rig.device.SetTimeOutMs(1000);
   rig.device.Transact("A", 1, 1);
   ASSERT_EQ(rig.device.LastResult(), rcNoAnswer);
   TCustomDevice::SetWaitHook([&] {
@@ -642,6 +663,7 @@ TEST(EngineStop, AStopInTheWaitForOwedAnswersSendsNothing) {
   rig.device.Transact("B", 1, 1);
   TCustomDevice::SetWaitHook(nullptr);
   EXPECT_EQ(rig.device.LastResult(), rcInterrupted);
+  EXPECT_FALSE(rig.port.Ledger().OutOfStep());
   rig.device.Transact("C", 1, 1);  // a frame after it goes out as usual
   EXPECT_TRUE(testing::WaitUntil([&] { return rig.peer.Heard().find("C\r\n") != std::string::npos; }));
   EXPECT_EQ(rig.peer.Heard().find("B\r\n"), std::string::npos) << rig.peer.Heard();

@@ -116,6 +116,34 @@ TEST(RM6150Frames, Answers) {
   EXPECT_EQ(MemTypeName(2), "Unknown MT!");
 }
 
+// A read's frames: the answers carry nothing but their length to tell them
+// apart, so no frame asks as many bytes as either of the two before it. A
+// read of up to 959 bytes takes at most one frame more than frames of 32
+// would.
+TEST(RM6150Frames, AReadNeverAsksTheCountOfEitherFrameBefore) {
+  using V = std::vector<uint32_t>;
+  EXPECT_EQ(RMReadFrameCounts(100, 32), (V{32, 31, 30, 7}));
+  EXPECT_EQ(RMReadFrameCounts(64, 32), (V{32, 31, 1}));
+  EXPECT_EQ(RMReadFrameCounts(124, 32), (V{32, 31, 30, 29, 2}));  // not 31 after 31 and 30
+  EXPECT_EQ(RMReadFrameCounts(1, 32), (V{1}));
+  EXPECT_EQ(RMReadFrameCounts(5, 1), (V{1, 1, 1, 1, 1}));  // one a frame: nothing to vary
+  for (uint32_t n = 1; n <= 4096; ++n) {
+    const V counts = RMReadFrameCounts(n, 32);
+    uint32_t sum = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+      ASSERT_GE(counts[i], 1u) << n;
+      ASSERT_LE(counts[i], 32u) << n;
+      ASSERT_TRUE(i < 1 || counts[i] != counts[i - 1]) << n << " frame " << i;
+      ASSERT_TRUE(i < 2 || counts[i] != counts[i - 2]) << n << " frame " << i;
+      sum += counts[i];
+    }
+    ASSERT_EQ(sum, n);
+    if (n <= 959) {
+      ASSERT_LE(counts.size(), (n + 31) / 32 + 1) << n;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- in process
 
 struct Rig {
@@ -161,8 +189,10 @@ TEST_P(BothFramings, ImageReadAndWriteInFrames) {
   ASSERT_TRUE(r.rm.ReadConfigurationImage(image));
   EXPECT_EQ(image, Pattern(100));
   using T = std::tuple<int, int, uint32_t, int>;
-  EXPECT_EQ(r.MemoryRequests(), (std::vector<T>{T{1, 0, 0, 2}, T{0, 0, 0, 32}, T{0, 0, 32, 32},
-                                                T{0, 0, 64, 32}, T{0, 0, 96, 4}}));
+  // The size, then frames that never ask as many bytes as either of the
+  // two before them.
+  const std::vector<T> read100{T{1, 0, 0, 2}, T{0, 0, 0, 32}, T{0, 0, 32, 31}, T{0, 0, 63, 30}, T{0, 0, 93, 7}};
+  EXPECT_EQ(r.MemoryRequests(), read100);
   for (const auto& q : r.module.Requests()) EXPECT_EQ(q.packet, GetParam());
 
   r.module.ClearRequests();
@@ -179,8 +209,7 @@ TEST_P(BothFramings, ImageReadAndWriteInFrames) {
   EXPECT_EQ(mem[0], (T{1, 1, 0, 0}));  // the size goes with a count of 0
   EXPECT_EQ(reqs[1].command.substr(8), Bytes("64 00"));
   for (int k = 0; k < 7; ++k) EXPECT_EQ(mem[1 + k], (T{0, 1, 16u * k, k < 6 ? 16 : 4})) << k;
-  EXPECT_EQ(std::vector<T>(mem.begin() + 8, mem.end()), (std::vector<T>{T{1, 0, 0, 2}, T{0, 0, 0, 32}, T{0, 0, 32, 32},
-                                                                         T{0, 0, 64, 32}, T{0, 0, 96, 4}}));
+  EXPECT_EQ(std::vector<T>(mem.begin() + 8, mem.end()), read100);
 }
 
 TEST_P(BothFramings, EEPROMVersionServiceModeAndRestart) {
@@ -253,34 +282,46 @@ TEST_P(BothFramings, FaultsOfTheModule) {
   }
 }
 
-TEST_P(BothFramings, ShortFramesAndBadImagesFailTheRead) {
+TEST_P(BothFramings, AnswersOfAnotherLengthAreReadAgainOrFailTheRead) {
   Rig r(GetParam());
+  r.rm.SetTimeOutMs(300);  // the quiet wait after each mark
   r.module.SetConfigImage(Pattern(70));
-  RadioModule::Faults f;
-  f.shortData = 1;
-  r.module.SetFaults(f);
-  std::string image = "x";
-  EXPECT_FALSE(r.rm.ReadConfigurationImage(image));
-  EXPECT_TRUE(image.empty());
-  EXPECT_NE(r.rm.LastResult().Code, 0);
-
-  // One byte too many is no better: in the size answer nothing more is
-  // asked for, and a frame of the area fails its read.
-  f = {};
-  f.extraData = 1;
-  r.module.SetFaults(f);
-  r.module.ClearRequests();
-  EXPECT_FALSE(r.rm.ReadConfigurationImage(image));
-  EXPECT_EQ(r.rm.LastResult().Code, rcUnknownPacket.Code);
-  EXPECT_EQ(r.module.Requests().size(), 1u);
-  // An answer that is not what its request asked for: the line is out of
-  // step (confirmed here, so that what follows runs as on a clean line).
-  EXPECT_TRUE(r.port.Ledger().Marked());
-  r.port.Ledger().ConfirmInStep(r.port.Ledger().Marks());
-  r.module.SetFaults(f);
-  std::string eeprom = "x";
-  EXPECT_FALSE(r.rm.ReadEEPROM(0, 40, eeprom));
-  EXPECT_EQ(r.rm.LastResult().Code, rcUnknownPacket.Code);
+  r.module.WriteEEPROM(0, Pattern(40));
+  // An answer with one data byte too few or too many (in the size answer
+  // too, where nothing more is asked for) is not what its request asked
+  // for: the line is out of step and the pass does not count. Once, the
+  // read goes again and two passes agree; every time, the read fails.
+  struct Case {
+    const char* what;
+    bool eeprom;
+    int shortData, extraData;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"a short frame once", false, 1, 0, true},
+      {"a size one byte too long once", false, 0, 1, true},
+      {"an EEPROM frame too long once", true, 0, 1, true},
+      {"every frame short", false, 100, 0, false},
+      {"every answer too long", true, 0, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    r.port.Ledger().ConfirmInStep(r.port.Ledger().Marks());  // as on a clean line
+    RadioModule::Faults f;
+    f.shortData = c.shortData;
+    f.extraData = c.extraData;
+    r.module.SetFaults(f);
+    std::string got = "x";
+    const bool ok = c.eeprom ? r.rm.ReadEEPROM(0, 40, got) : r.rm.ReadConfigurationImage(got);
+    EXPECT_EQ(ok, c.ok) << r.rm.LastResult().Text;
+    EXPECT_TRUE(r.port.Ledger().OutOfStep() != c.ok);
+    if (c.ok) {
+      EXPECT_EQ(got, c.eeprom ? Pattern(40) : Pattern(70));
+    } else {
+      EXPECT_TRUE(got.empty());
+      EXPECT_NE(r.rm.LastResult().Text.find("чтение"), std::string::npos) << r.rm.LastResult().Text;
+    }
+  }
   r.module.SetFaults({});
 
   // An image of which not even the root section reads gives no configuration.

@@ -5,7 +5,8 @@
 // answer can be taken for another request's; whatever happens, a write
 // either puts every byte on the module or fails saying that the module may
 // hold an incomplete configuration, and a read either gives the module's
-// bytes or fails. Where nothing went out of step, nothing is read back.
+// bytes or fails. Where nothing went out of step, a read goes over the
+// module's bytes once, and a write reads them back once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -42,7 +43,7 @@ struct OutOfStepCase {
   int attempts;
   int timeOutMs;
   std::function<void(RadioModule::Faults&)> faults;
-  bool readBack;     // a write that went well reads back (more requests than the write's)
+  bool readBack;     // out of step: a write or read may take more requests than in step
   bool caughtByReadBack = false;  // every frame said OK: only the read-back tells
   uint16_t writeSize = 100;       // the bytes a write writes
 };
@@ -50,7 +51,7 @@ struct OutOfStepCase {
 void PrintTo(const OutOfStepCase& c, std::ostream* os) { *os << c.name; }
 
 const OutOfStepCase kCases[] = {
-    {"InStepWritesWithoutReadingBack", true, 1, 1500, [](RadioModule::Faults& f) { f.answerDelay = milliseconds(150); },
+    {"InStepWritesAndReadsBackOnce", true, 1, 1500, [](RadioModule::Faults& f) { f.answerDelay = milliseconds(150); },
      false},
     {"InStepReadsOnce", false, 1, 1500, [](RadioModule::Faults& f) { f.answerDelay = milliseconds(150); }, false},
     // "1B" answered after the engine gave up waiting for it, the size never
@@ -183,9 +184,9 @@ TEST_P(OutOfStep, AWriteIsWholeOrFailsAndAReadIsTrueOrFails) {
     }
     if (!c.readBack) {
       EXPECT_TRUE(ok) << rm.LastResult().Text;
-      EXPECT_EQ(module.Requests().size(), 13u);  // the size and twelve frames of 32
+      EXPECT_EQ(module.Requests().size(), 14u);  // the size and 13 frames of 32, 31 or 30 bytes
     } else if (ok) {
-      EXPECT_GT(module.Requests().size(), 13u) << "a read out of step counts only when read twice";
+      EXPECT_GT(module.Requests().size(), 14u) << "a read out of step counts only when read twice";
     }
   }
   port.Close();
@@ -203,9 +204,10 @@ INSTANTIATE_TEST_SUITE_P(RM6150, OutOfStep, ::testing::Combine(::testing::Values
 enum class Op { kConfigWrite, kConfigRead, kEEPROMWrite, kEEPROMRead };
 
 struct OpRig {
-  explicit OpRig(const RadioModule::Faults& f, bool packet, int attempts, int timeOutMs) : module(5), line(module) {
-    module.SetConfigImage(SlowImage(48, 7));
-    module.WriteEEPROM(0, SlowImage(96, 11));
+  explicit OpRig(const RadioModule::Faults& f, bool packet, int attempts, int timeOutMs, size_t configBytes = 48)
+      : module(5), line(module) {
+    module.SetConfigImage(SlowImage(configBytes, 7));
+    module.WriteEEPROM(0, SlowImage(256, 11));
     module.SetFaults(f);
     EXPECT_TRUE(line.Start());
     port.Settings().SetPortName(line.Path());
@@ -215,6 +217,11 @@ struct OpRig {
     rm.PacketMode = packet ? 1 : 0;
     rm.SetTimeOutMs(timeOutMs);
     EXPECT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
+    // Each pass over the module's bytes (a read, a read-back) opens one of
+    // these actions.
+    rm.OnAction = [this](TCustomDevice*, uint8_t, const std::string& AText, int32_t, uint8_t) {
+      if (AText == "Чтение конфигурации" || AText == "Чтение области памяти") ++passes;
+    };
   }
   ~OpRig() {
     port.Close();
@@ -222,8 +229,8 @@ struct OpRig {
   }
   // Runs AOp over ABytes bytes; true when it reported success, and then
   // checks that the module holds (or gave) the right bytes.
-  bool Run(Op AOp, uint16_t ABytes) {
-    const std::string written = SlowImage(ABytes, 3);
+  bool Run(Op AOp, uint16_t ABytes, char AFill = 0) {
+    const std::string written = AFill ? std::string(ABytes, AFill) : SlowImage(ABytes, 3);
     std::string got;
     bool ok = false;
     switch (AOp) {
@@ -258,14 +265,17 @@ struct OpRig {
   devsim::PtyTransport line;
   TPort port;
   TRM6150 rm;
+  int passes = 0;
 };
 
 // A module that is merely slow: every answer comes after the attempt's
 // time-out, but well within two of them, so the retry takes the first
 // attempt's answer (the same frame, the same answer) and the retry's own
-// answer is still to come. Every operation comes out right, and the line
-// stays in step.
-TEST(RM6150SlowModule, EveryAnswerLateWithinTwoTimeOutsReadsAndWritesRight) {
+// answer is still to come. Every operation comes out right in one pass
+// over the module's bytes (the last frame's answer still owed is waited
+// for, not taken for a sign of a line out of step), and the line stays in
+// step.
+TEST(RM6150SlowModule, EveryAnswerLateWithinTwoTimeOutsReadsAndWritesRightInOnePass) {
   struct Case {
     Op op;
     bool packet;
@@ -279,16 +289,20 @@ TEST(RM6150SlowModule, EveryAnswerLateWithinTwoTimeOutsReadsAndWritesRight) {
     for (const bool paced : {false, true}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(c.op)) + (paced ? " byte-paced" : ""));
       RadioModule::Faults f;
-      f.answerDelay = milliseconds(300);
+      // Half a time-out after the time-out, half before the bound.
+      f.answerDelay = milliseconds(450);
       if (paced) {
         // As a serial line delivers: every answer begins before its
         // attempt gives up and ends after the retry opened.
-        f.answerDelay = milliseconds(185);
+        f.answerDelay = milliseconds(285);
         f.bytePace = std::chrono::microseconds(500);
       }
-      OpRig rig(f, c.packet, 3, 200);
+      OpRig rig(f, c.packet, 3, 300);
       EXPECT_TRUE(rig.Run(c.op, c.bytes)) << rig.rm.LastResult().Text;
-      EXPECT_FALSE(rig.port.Ledger().Marked());
+      EXPECT_EQ(rig.passes, 1);
+      // The last frame's answer came before the operation ended.
+      EXPECT_EQ(rig.port.Ledger().Owed(), 0u);
+      EXPECT_FALSE(rig.port.Ledger().OutOfStep());
     }
   }
 }
@@ -304,6 +318,7 @@ TEST(RM6150FaultyLine, NoWriteOrReadReportsSuccessWithOtherBytes) {
     int timeOutMs;
     std::function<void(RadioModule::Faults&)> faults;
     const char* mayHold;  // a write that must fail says this
+    char fill = 0;        // the bytes written, all alike (0: varied)
   };
   const Case cases[] = {
       // The first answer twice and the next frame never heard: the copy
@@ -325,18 +340,75 @@ TEST(RM6150FaultyLine, NoWriteOrReadReportsSuccessWithOtherBytes) {
       // frame.
       {"AnEEPROMAnswerLaterThanTwoTimeOuts", Op::kEEPROMRead, 96, 2, 200,
        [](RadioModule::Faults& f) { f.delays = {milliseconds(0), milliseconds(300), milliseconds(500)}; }, nullptr},
+      // Every answer twice, a byte at a time as a serial line delivers it:
+      // a copy is taken by the next frame, every count balances, and the
+      // copy of the last frame comes after the read.
+      {"EveryEEPROMAnswerTwiceBytePaced", Op::kEEPROMRead, 96, 3, 400,
+       [](RadioModule::Faults& f) {
+         f.twice = RadioModule::Faults::kAlways;
+         f.bytePace = std::chrono::microseconds(2000);
+       },
+       nullptr},
+      // ... by a module that does not hear a request while it sends: the
+      // frame whose request came during a copy is answered by that copy.
+      {"EveryEEPROMAnswerTwiceBytePacedAndDeafWhileSending", Op::kEEPROMRead, 256, 3, 400,
+       [](RadioModule::Faults& f) {
+         f.twice = RadioModule::Faults::kAlways;
+         f.bytePace = std::chrono::microseconds(1000);
+         f.deafWhileSending = true;
+       },
+       nullptr},
+      // Each answer leaves only when the next request comes; the last
+      // frame's request is never heard.
+      {"AnswersHeldUntilTheNextRequestAndTheLastFrameNeverHeard", Op::kEEPROMRead, 256, 3, 400,
+       [](RadioModule::Faults& f) {
+         f.holdUntilNext = RadioModule::Faults::kAlways;
+         f.unheard = {8};
+       },
+       nullptr},
+      // The second data frame of a configuration read is answered 1200 ms
+      // late on every attempt, beyond two time-outs.
+      {"AConfigurationFrameLaterThanTwoTimeOutsOnEveryAttempt", Op::kConfigRead, 0, 3, 400,
+       [](RadioModule::Faults& f) {
+         f.delays = {milliseconds(0), milliseconds(0), milliseconds(1200), milliseconds(1200), milliseconds(1200)};
+       },
+       nullptr},
+      // A write of bytes that repeat, every answer twice, one frame never
+      // heard: a read-back shifted by a copy would give the written bytes.
+      {"RepeatedBytesWrittenEveryAnswerTwiceAndOneFrameNeverHeard", Op::kEEPROMWrite, 64, 1, 400,
+       [](RadioModule::Faults& f) {
+         f.twice = RadioModule::Faults::kAlways;
+         f.unheard = {3};
+       },
+       kRMMayHoldOtherBytes, '\x5A'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RadioModule::Faults f;
     c.faults(f);
-    OpRig rig(f, true, c.attempts, c.timeOutMs);
-    const bool ok = rig.Run(c.op, c.bytes);
+    OpRig rig(f, true, c.attempts, c.timeOutMs, 160);
+    const bool ok = rig.Run(c.op, c.bytes, c.fill);
     if (c.mayHold) {
       EXPECT_FALSE(ok);
       EXPECT_NE(rig.rm.LastResult().Text.find(c.mayHold), std::string::npos) << rig.rm.LastResult().Text;
     }
   }
+}
+
+// A one-byte read goes unanswered in its time; its answer comes past its
+// bound, while the next one-byte read waits for its own, which asks as many
+// bytes: nothing in the answer tells. The line was marked during that read
+// (the first answer passed its bound unheard), so its pass does not count,
+// and it is read again until two passes agree.
+TEST(RM6150FaultyLine, AReadDuringWhichTheLineWasMarkedIsReadAgain) {
+  RadioModule::Faults f;
+  f.delays = {milliseconds(1250)};  // bound at 1000 ms, the next read open from then to 1500 ms
+  OpRig rig(f, true, 1, 500);
+  std::string first, second;
+  EXPECT_FALSE(rig.rm.ReadEEPROM(0, 1, first));
+  EXPECT_TRUE(rig.rm.ReadEEPROM(1, 1, second)) << rig.rm.LastResult().Text;
+  EXPECT_EQ(second, rig.module.ReadEEPROM(1, 1)) << "the earlier read's byte taken for this one's";
+  EXPECT_EQ(rig.passes, 4);  // one pass, then three: one disturbed, two that agree
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ bool Take(int& count) {
 
 bool TakeRequest(Faults& faults, HeldAnswers& held) {
   const int index = faults.counted.requests++;
-  if (faults.unheard.count(index) != 0) return true;
+  if (faults.unheard.count(index) != 0 || (faults.deafWhileSending && held.Sending())) return true;
   held.RequestHeard();
   return Take(faults.silent);
 }
@@ -73,6 +73,11 @@ void HeldAnswers::RequestHeard() {
     h.waiting = false;
     h.due = std::max(h.due, now + *h.out.afterNext);
   }
+}
+
+bool HeldAnswers::Sending() const {
+  std::lock_guard lock(mu_);
+  return !held_.empty() && held_.front().sent > 0;
 }
 
 void HeldAnswers::SendDue(Line& line) {

@@ -56,6 +56,10 @@ struct Faults {
   // on nor answered, and as if lost on the line they neither count `silent`
   // down nor let an answer held until the next request go.
   std::set<int> unheard;
+  // Requests that come while the device is putting a byte-paced answer on
+  // the line are not heard either (a half-duplex device that cannot listen
+  // while it talks); counted as requests like an unheard one.
+  bool deafWhileSending = false;
 
   // By answers.
   int splitBytes = 0;     // answers sent one byte at a time
@@ -154,6 +158,8 @@ class HeldAnswers {
   void Send(const Outgoing& out, Line& line);
   // A request the device heard came now: answers held until then fall due.
   void RequestHeard();
+  // A byte-paced answer has begun to go out and has not ended.
+  bool Sending() const;
   void SendDue(Line& line);
   // When the first answer held falls due; none while none is held or the
   // first waits for a request.
