@@ -2,22 +2,24 @@
 """check-units.py BUILD [JOBS]: what compiling a few sources to a unit can hide.
 
 BUILD is a build folder configured with the targets in units (ZEM_UNITY /
-ZEM_UNITY_TESTS). Two faults pass there and break the build that compiles
-file by file (scripts/build.sh), or change what the code does:
+ZEM_UNITY_TESTS; CI's build-asan/) and built: the unit objects are read,
+and where one is missing the check says so and fails. Compiled a few
+sources to a unit (which halves that build), two faults pass that break
+the build that compiles file by file (scripts/build.sh), or change what
+the code does:
 
 1. A source that compiles only after a neighbour in its unit: an include it
    lacks, a neighbour's `using`, a neighbour's helper. Every source of the
-   test programs' units is checked on its own here (-fsyntax-only), with
-   the unit's own command and precompiled header, so it fails as it would
-   alone. (The library, the tools and the programs are compiled file by
-   file in CI's gcc stage.)
+   test programs' units is compiled once more on its own here
+   (-fsyntax-only), with the unit's own command and precompiled header, so
+   it fails as it would alone. (The library, the tools and the programs are
+   compiled file by file in CI's gcc stage.)
 
 2. A function that a neighbour's call picks up instead of the one it
    meant: two definitions of one name in one unit are a redefinition
    error, but two overloads of it are not, and which sources share a unit
    follows the order of the file names. So, test program by test program
-   (the updater's build of each; the library's targets, the tools and the
-   programs are not checked, see main):
+   (the updater's build of each):
    - a free function at file scope (in an anonymous namespace, or static)
      that one source defines may not share its name with a function that
      another source of the target calls (unqualified, or qualified with the
@@ -27,9 +29,16 @@ file by file (scripts/build.sh), or change what the code does:
      namespace, as the first source that writes it sees them) may not share
      its name with a function that another source calls unqualified, unless
      that source writes a `using` of the same itself (at any scope).
-   The target's sources may then be grouped in any way. Calls are read from
-   the text, also those with template arguments written out (Make<int>(5));
-   member calls and operators are not followed.
+   The target's sources may then be grouped in any way.
+
+   Calls are read from the sources' text, without comments and strings: a
+   name followed by its arguments, also with template arguments written
+   out, nested to any depth (Make<int>(5),
+   Make<std::vector<std::pair<int, int>>>({})). Not read as calls: member
+   calls (a.Make(), p->Make()), operators, and a function's own definition
+   (its parameters followed by its body, after a trailing return type or
+   `noexcept` if any); a declaration without a body does read as one.
+
    The functions of the test programs' anonymous namespaces are read from
    the syntax tree of each source compiled on its own (clang's -ast-dump,
    filtered to them), by the file their name is written in, so every one
@@ -38,15 +47,28 @@ file by file (scripts/build.sh), or change what the code does:
    calls. A `static` function is read from the unit objects (placed by
    their line tables), so it counts only where something calls it at run
    time.
+
+   The library's targets, devsim and the programs, which are unity-built
+   too, are not checked for this: in this build each function of a unit
+   object sits in a section of its own, so its source cannot be told from
+   the object, and reading each library source's syntax tree would add
+   minutes to the run.
+
+Each run first checks the script itself on small fixtures (how calls are
+read, a missing unit object), in well under a second;
+`check-units.py --self-check` runs only that.
 """
 import collections
 import concurrent.futures
+import contextlib
+import io
 import json
 import os
 import re
 import shlex
 import subprocess
 import sys
+import tempfile
 
 ANON = "(anonymous namespace)"
 
@@ -244,20 +266,61 @@ def code(path):
     return re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', " ", text, flags=re.S)
 
 
-# Template arguments written at a call (Make<int>(5), Make<std::vector<int>>(v)).
-TEMPLATE_ARGS = r"(?:<(?:[^<>;{}()&|=]|<[^<>;{}()&|=]*>)*>\s*)?"
+# What may follow the closing parenthesis of a function's parameters where
+# the function is defined: a qualifier, a trailing return type, then its
+# body (or a function-try-block). What follows a call's arguments never
+# reads so.
+BODY = re.compile(r"\s*(?:(?:const|noexcept|override|final)\b(?:\s*\([^()]*\))?\s*)*"
+                  r"(?:->[^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*)?(?:\{|\btry\b)")
 
 
-def calls(path):
-    """{name: {qualifier}} of the calls in a source's text ("" unqualified;
-    member calls left out), also with template arguments written out."""
-    text = code(path)
+def closing(text, i, stop=""):
+    """The index after the bracket that closes the one at text[i] ("<" or
+    "("), counting those nested in it; None where a character of stop comes
+    first or the text ends."""
+    pair = {"<": ">", "(": ")"}[text[i]]
+    depth = 0
+    for j in range(i, len(text)):
+        c = text[j]
+        if c == text[i]:
+            depth += 1
+        elif c == pair:
+            depth -= 1
+            if depth == 0:
+                return j + 1
+        elif c in stop:
+            return None
+    return None
+
+
+def calls_in(text):
+    """{name: {qualifier}} of the calls in a text without comments and
+    strings ("" unqualified): a name followed by its arguments, also with
+    template arguments written out, nested to any depth
+    (Make<std::vector<std::pair<int, int>>>({})). Member calls are left
+    out, and so is a function's own definition."""
     out = collections.defaultdict(set)
-    for m in re.finditer(r"(?<![\w.>])(?:(\w+)::)?(\w+)\s*" + TEMPLATE_ARGS + r"\(", text):
-        if m.start() > 0 and text[m.start() - 1] == ">" and text[m.start() - 2:m.start()] == "->":
+    for m in re.finditer(r"(?<![\w.>])(?:(\w+)::)?(\w+)\s*(?=[<(])", text):
+        i = m.end()
+        if text[i] == "<":
+            # Template arguments, not a comparison: no statement, block,
+            # parenthesis or logical operator inside.
+            i = closing(text, i, ";{}()&|=")
+            if i is None:
+                continue
+            i = re.compile(r"\s*").match(text, i).end()
+            if not text.startswith("(", i):
+                continue
+        end = closing(text, i)
+        if end is not None and BODY.match(text, end):
             continue
         out[m.group(2)].add(m.group(1) or "")
     return out
+
+
+def calls(path):
+    """{name: {qualifier}} of the calls in a source (see calls_in)."""
+    return calls_in(code(path))
 
 
 def usings_of(path):
@@ -313,9 +376,8 @@ def covered(what, name, theirs):
     return what in declared.get(name, ()) or ns in written or f"{ns}::{name}" in declared.get(name, ())
 
 
-def main():
-    build = sys.argv[1]
-    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
+def check(build, jobs):
+    """The check of a built folder; 0 when it passes."""
     todo, targets, entries, library = [], collections.defaultdict(lambda: ([], [])), {}, set()
     for target, entry, sources, test in units(build):
         # The functions of a unit object cannot be told by source where its
@@ -337,6 +399,14 @@ def main():
     for target in [t for t, (_, srcs) in targets.items() if len(srcs) < 2]:
         del targets[target]
     todo = [t for t in todo if t[0] in targets]
+    # The functions at file scope are read from the unit objects: a folder
+    # configured but not (or not wholly) built has none to read.
+    missing = sorted(o for objs, _ in targets.values() for o in objs if not os.path.isfile(o))
+    if missing:
+        more = f" (and {len(missing) - 1} more)" if len(missing) > 1 else ""
+        print(f"check-units: no unit object {os.path.relpath(missing[0])}{more}: "
+              f"build {build} first (cmake --build {build})")
+        return 1
     # What a using-directive at file scope brings in: the namespace's
     # functions, as the first source that writes it sees them.
     usings = {src: usings_of(src) for srcs in (t[1] for t in targets.values()) for src in srcs}
@@ -403,6 +473,66 @@ def main():
     print(f"check-units: {len(todo)} test sources compiled on their own, {failed} failed; "
           f"{clashes} file-scope names that a neighbour's call could pick up")
     return 1 if failed or clashes else 0
+
+
+# Fixtures for what the check reads from a source's text: (source, names
+# read as calls, names not).
+CALL_FIXTURES = [
+    ("void Use() {\n  Make<std::vector<std::pair<int, int>>>({});\n  Take<int>(Ready<std::map<int, int>>());\n}\n",
+     {"Make", "Take", "Ready"}, {"Use", "vector", "pair", "map"}),
+    ("int Twice(int x) { return 2 * x; }\n"
+     "auto Half(int x) noexcept -> std::pair<int, int> { return {x / 2, x % 2}; }\n"
+     "int Third(int x) try { return x / 3; } catch (...) { return 0; }\n"
+     "bool Ok() { if (Check(1) && Valid(2)) { return Done(3); } return Make()->ok() && Screen()->Entry(); }\n",
+     {"Check", "Valid", "Done", "Make", "Screen"}, {"Twice", "Half", "Third", "Ok"}),
+    ("void Use(T* p, T& a) { p->Member(1); a.Member(2); }\n", set(), {"Member"}),
+]
+
+
+def self_check():
+    """The check run on small fixtures of its own; the faults found, as
+    text."""
+    faults = []
+    for text, called, not_called in CALL_FIXTURES:
+        found = set(calls_in(text))
+        for name in sorted(called - found):
+            faults.append(f"'{name}' not read as a call in:\n{text}")
+        for name in sorted(not_called & found):
+            faults.append(f"'{name}' read as a call in:\n{text}")
+    # A folder configured but not built: a test program's unit without its
+    # object.
+    with tempfile.TemporaryDirectory() as build:
+        unit = os.path.join(build, "tests/CMakeFiles/test_fixture_updater.dir/Unity/unity_0_cxx.cxx")
+        os.makedirs(os.path.dirname(unit))
+        sources = [os.path.join(build, name) for name in ("a.cpp", "b.cpp")]
+        for src in sources:
+            open(src, "w").close()
+        with open(unit, "w") as f:
+            f.write("".join(f'#include "{src}"\n' for src in sources))
+        with open(os.path.join(build, "compile_commands.json"), "w") as f:
+            json.dump([{"directory": os.path.join(build, "tests"), "file": unit,
+                        "command": f"true -o CMakeFiles/test_fixture_updater.dir/Unity/unity_0_cxx.cxx.o -c {unit}"}], f)
+        out = io.StringIO()
+        try:
+            with contextlib.redirect_stdout(out):
+                rc = check(build, 1)
+        except Exception as e:
+            rc, out = None, io.StringIO(f"{type(e).__name__}: {e}")
+        if rc != 1 or "no unit object" not in out.getvalue():
+            faults.append(f"a unit object that is missing: status {rc}, told:\n{out.getvalue()}")
+    return faults
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__.split("\n\n")[0], file=sys.stderr)
+        return 2
+    faults = self_check()
+    for fault in faults:
+        print(f"check-units: self-check: {fault}")
+    if faults or sys.argv[1] == "--self-check":
+        return 1 if faults else 0
+    return check(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count())
 
 
 if __name__ == "__main__":

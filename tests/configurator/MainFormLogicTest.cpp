@@ -266,13 +266,12 @@ TEST(MapFile, TheSkippedPartsOfAnImageAreNamed) {
 // keeps the parts the program could not make sense of, never that it lacks
 // them.
 TEST(MapFile, APartialSaveSaysTheFileKeepsWhatWasNotUnderstood) {
-  const std::vector<std::string> parts{"раздел 8 (вариант запуска 2)", "байты после конца образа: 2"};
-  const std::string text = PartialSaveText("/tmp/a.map", "из устройства", parts);
-  for (const std::string& part : parts) EXPECT_NE(text.find(part), std::string::npos) << part;
-  EXPECT_NE(text.find("/tmp/a.map"), std::string::npos);
-  EXPECT_NE(text.find("программа не смогла разобрать"), std::string::npos) << text;
-  EXPECT_NE(text.find("Файл хранит их"), std::string::npos) << text;
-  EXPECT_EQ(text.find("нет того"), std::string::npos) << text;
+  EXPECT_EQ(PartialSaveText("/tmp/a.map", "из устройства",
+                            {"раздел 8 (вариант запуска 2)", "байты после конца образа: 2"}),
+            "Файл /tmp/a.map записан. Конфигурация была прочитана из устройства не полностью: программа не "
+            "смогла разобрать эти части образа: раздел 8 (вариант запуска 2); байты после конца образа: 2. "
+            "Файл хранит их такими, какими они были прочитаны: его чтение снова предупредит об этом, а запись "
+            "в устройство спросит подтверждения.");
 }
 
 TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {

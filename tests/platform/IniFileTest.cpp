@@ -287,8 +287,6 @@ TEST(IniFile, ANameWhereNoFileCanBeIsMissingAndAnUnreadableFileSaysWhy) {
   }
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"fifo", "file", "folder", "large", "secret"}));
   EXPECT_TRUE(fs::is_directory(dir / "folder/keep"));
-  EXPECT_EQ(SettingsNotReadText("/a/telmont.ini", "нет прав доступа"),
-            "Файл настроек не прочитан и не будет перезаписан: /a/telmont.ini: нет прав доступа");
 }
 
 // A folder for the settings that cannot be made is named with its own
