@@ -97,6 +97,7 @@ std::string FileErrorText(int AErrno) {
     case EISDIR: return "это папка, а не файл";
     case EIO: return "ошибка ввода-вывода";
     case ENAMETOOLONG: return "слишком длинное имя файла";
+    case ELOOP: return "символические ссылки в пути ведут по кругу";
     default: return std::strerror(AErrno);
   }
 }
@@ -111,7 +112,28 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
   }
   const fs::path dir = fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
   struct stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const int statError = ::stat(target.c_str(), &st) == 0 ? 0 : errno;
+  const bool exists = statError == 0 && S_ISREG(st.st_mode);
+  // No file can be made under a name too long for its folder, nor behind a
+  // loop of symbolic links (the rename would only replace the link itself):
+  // said before anything is made beside it.
+  if (statError == ENAMETOOLONG || statError == ELOOP)
+    return "Не удалось создать файл " + path + ": " + FileErrorText(statError);
+  if (exists) {
+    // A file made read-only is not replaced, even where its folder would
+    // allow the rename: whoever made it so meant it to stay as it is. The
+    // system lets root write any file, so its check alone would let root
+    // replace it: a file that no write bit lets anyone write is read-only
+    // for everyone; any other must be one the user may write (the bits that
+    // apply to the user, and any access list). Decided before anything is
+    // made beside it, so that nothing is left there when the program is
+    // ended in between.
+    int refused = 0;
+    if ((st.st_mode & 0222) == 0) refused = EACCES;
+    else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) refused = errno;
+    if (refused != 0)
+      return "Не удалось записать файл " + path + ": файл недоступен для записи (" + FileErrorText(refused) + ")";
+  }
 
   // A new file gets 0666 less the umask from open itself: the umask is
   // never read, since reading it means setting it for the whole process. A
@@ -140,15 +162,6 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
     unlink(temp.c_str());
     return reason;
   };
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    // A file made read-only is not replaced, even where its folder would
-    // allow the rename: whoever made it so meant it to stay as it is.
-    const std::string reason =
-        "Не удалось записать файл " + path + ": файл недоступен для записи (" + FileErrorText(errno) + ")";
-    close(fd);
-    unlink(temp.c_str());
-    return reason;
-  }
   if (exists) {
     // The replacement belongs to whoever owned the file (root saving over a
     // user's file must not take it from the user). Where it cannot be given

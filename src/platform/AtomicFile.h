@@ -10,14 +10,16 @@
 namespace zem {
 
 // Writes data to a temporary file beside path and renames it over path. A
-// symbolic link is written through (the file it names is replaced); an
-// existing file keeps its owner, group and mode, a new one gets 0666 less
-// the umask. Empty on success, else the whole message for the user: UTF-8,
-// naming the file (and the folder where that is what refused) and why, so
-// that callers show it as it is.
+// symbolic link is written through (the file it names is replaced; a loop
+// of links is refused); an existing file keeps its owner, group and mode, a
+// new one gets 0666 less the umask. Empty on success, else the whole message
+// for the user: UTF-8, naming the file (and the folder where that is what
+// refused) and why, so that callers show it as it is.
 //
 // A file that may not be written (made read-only) is not replaced: the save
-// fails, even where the folder would allow the rename.
+// fails, even where the folder would allow the rename, and nothing is made
+// beside it. A file with no write bit at all is read-only for root too;
+// otherwise the user must be allowed to write it.
 //
 // On failure no temporary file is left and the old file is as it was, with
 // one exception: when the folder takes no new file, or the replacement

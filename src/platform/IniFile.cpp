@@ -112,10 +112,11 @@ bool IniFile::Load() {
     SetText(text);
     return true;
   }
-  // No file can stand where a folder does either: nothing is lost by
-  // starting empty, and the save cannot replace the folder.
+  // No file can stand where a folder does either, nor under a name too long
+  // for its folder or behind a loop of symbolic links: nothing is lost by
+  // starting empty, and the save tells why it cannot be made.
   std::error_code ec;
-  if (e.Missing() || fs::is_directory(fileName_, ec)) return true;
+  if (e.Missing() || e.Errno == ENAMETOOLONG || e.Errno == ELOOP || fs::is_directory(fileName_, ec)) return true;
   loadError_ = e.Text();
   return false;
 }

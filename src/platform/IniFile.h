@@ -39,10 +39,11 @@ class IniFile {
 
   // Reads FileName(). A missing file gives an empty one and True, and so
   // does a name where no file can be (a folder of its path is a plain file,
-  // or the name is a folder): the save then tells why it cannot be made. A
-  // file that exists but cannot be read, is not a plain file (a FIFO would
-  // block the program) or is larger than kMaxSettingsFile gives an empty one
-  // and False.
+  // the name is a folder, a name is too long for its folder or the path
+  // leads round a loop of symbolic links): the save then tells why it cannot
+  // be made. A file that exists but cannot be read, is not a plain file (a
+  // FIFO would block the program) or is larger than kMaxSettingsFile gives
+  // an empty one and False.
   bool Load();
   // Why the last Load gave False, in words (UTF-8); empty after True.
   const std::string& LoadError() const { return loadError_; }

@@ -36,8 +36,14 @@ bool LoadFirmwareFile(const std::string& AFileName, TFirmwareFile& AFile, std::s
     return false;
   }
   // A FIFO or a device is refused like an unreadable file: an unattended run
-  // must not hang waiting on it.
-  if (!e.Ok() || !ParseFirmwareBytes(data, AFile)) {
+  // must not hang waiting on it. Where the file could not be read, the
+  // reason follows the name; a file of the wrong size (too large to read is
+  // one) has none to add.
+  if (!e.Ok() && !e.TooLarge) {
+    AError = "Ошибка при доступе к файлу \"" + AFileName + "\": " + e.Text() + ".";
+    return false;
+  }
+  if (!ParseFirmwareBytes(data, AFile)) {
     AError = "Ошибка при доступе к файлу \"" + AFileName + "\".";
     return false;
   }

@@ -40,7 +40,9 @@ struct TFirmwareFile {
 
 // Reads a ".fw" file. On failure AError holds the user's message:
 // "Файл "name" не найден." for a missing file, "Ошибка при доступе к файлу
-// "name"." for one that cannot be read or whose size is not 32769 to 32778.
+// "name": <reason>." for one that cannot be read (not a plain file, no
+// rights), "Ошибка при доступе к файлу "name"." for one whose size is not
+// 32769 to 32778.
 bool LoadFirmwareFile(const std::string& AFileName, TFirmwareFile& AFile, std::string& AError);
 // The check and split of a ".fw" file's bytes: false (and AFile untouched)
 // unless there are 32769 to 32778 of them.

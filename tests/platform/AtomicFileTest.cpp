@@ -3,8 +3,11 @@
 
 #include "platform/AtomicFile.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -132,9 +135,9 @@ TEST(AtomicFile, AReadOnlyFolderLetsAWritableFileBeSaved) {
   EXPECT_EQ(SaveFileAtomically(writable, "new"), "");
   EXPECT_EQ(Contents(writable), "new");
 
-  const std::string bothRefused = SaveFileAtomically(readOnly, "new");
-  EXPECT_NE(bothRefused.find("папка " + folder), std::string::npos) << bothRefused;
-  EXPECT_NE(bothRefused.find("сам файл"), std::string::npos) << bothRefused;
+  // The file is what refuses: it would not be replaced in any folder.
+  EXPECT_EQ(SaveFileAtomically(readOnly, "new"),
+            "Не удалось записать файл " + readOnly + ": файл недоступен для записи (нет прав доступа)");
   EXPECT_EQ(Contents(readOnly), "kept");
 
   const std::string notCreated = SaveFileAtomically(missing, "new");
@@ -146,23 +149,105 @@ TEST(AtomicFile, AReadOnlyFolderLetsAWritableFileBeSaved) {
   EXPECT_EQ(names, (std::vector<std::string>{"readonly.ini", "writable.ini"}));
 }
 
-// A file made read-only in a folder that takes new files is not replaced by
-// the rename that the folder would allow: the save fails and says why.
-TEST(AtomicFile, AReadOnlyFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes any file";
-  testing::TempDir dir;
-  const std::string path = dir / "telmont.ini", link = dir / "link.ini";
-  std::ofstream(path) << "kept";
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
-  for (const std::string& name : {path, link}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(SaveFileAtomically(name, "new"),
-              "Не удалось записать файл " + name + ": файл недоступен для записи (нет прав доступа)");
-    EXPECT_EQ(Contents(path), "kept");
-    EXPECT_EQ(StatOf(path).st_mode & 07777, 0444u);
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.ini", "telmont.ini"}));
+// The names made in a folder while it is watched. The system notes each one
+// as it is made, so that what a call made and removed again is seen once the
+// call is back.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_CREATE), 0) << folder;
   }
+  ~FolderWatch() { ::close(fd_); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  // The names made since the last call.
+  std::vector<std::string> Made() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        if (e->len > 0) names.emplace_back(e->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
+
+// A file made read-only (no write bit for anyone) in a folder that takes new
+// files is not replaced by the rename that the folder would allow, whoever
+// saves: root too, whom the system lets write any file. The save fails and
+// says why before it makes anything beside the file (a temporary file made
+// and then removed would stay behind if the program were ended in between).
+TEST(AtomicFile, AReadOnlyFileIsNotReplacedByRootNorAUser) {
+  testing::TempDir dir;
+  const std::string link = dir / "link.ini";
+  const struct {
+    const char* name;
+    mode_t mode;
+  } cases[] = {{"telmont.ini", 0444}, {"pendrel.settings", 0400}, {"run.ini", 0555}};
+  std::vector<std::string> names = {"link.ini"};
+  for (const auto& c : cases) {
+    const std::string path = dir / c.name;
+    names.push_back(c.name);
+    std::sort(names.begin(), names.end());
+    std::ofstream(path) << "kept";
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    for (const std::string& name : {path, link}) {
+      SCOPED_TRACE(name);
+      FolderWatch watch(dir.Path());
+      EXPECT_EQ(SaveFileAtomically(name, "new"),
+                "Не удалось записать файл " + name + ": файл недоступен для записи (нет прав доступа)");
+      EXPECT_EQ(watch.Made(), std::vector<std::string>{});
+      EXPECT_EQ(Contents(path), "kept");
+      EXPECT_EQ(StatOf(path).st_mode & 07777, c.mode);
+      EXPECT_EQ(dir.Names(), names);
+    }
+  }
+}
+
+// A user is held to the bits that apply to them: a file of someone else's
+// that only its owner may write is not the user's to replace, even in a
+// folder where anyone may make files; one of their own is.
+TEST(AtomicFile, AUserDoesNotReplaceAFileOnlyItsOwnerMayWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to save as another user";
+  testing::TempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  const std::string roots = dir / "root.ini", own = dir / "own.ini";
+  std::ofstream(roots) << "kept";
+  std::ofstream(own) << "old";
+  ASSERT_EQ(::chmod(roots.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(own.c_str(), 0644), 0);
+  ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+  const std::string expected[] = {
+      "Не удалось записать файл " + roots + ": файл недоступен для записи (нет прав доступа)", ""};
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // As the unprivileged user nobody; the exit status tells which save
+    // went otherwise than expected.
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    int status = 0;
+    if (SaveFileAtomically(roots, "new") != expected[0]) status |= 1;
+    if (SaveFileAtomically(own, "new") != expected[1]) status |= 2;
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another's file, 2: the user's own, 10: could not become nobody";
+  EXPECT_EQ(Contents(roots), "kept");
+  EXPECT_EQ(Contents(own), "new");
+  EXPECT_EQ(StatOf(own).st_uid, 65534u);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"own.ini", "root.ini"}));
 }
 
 // Any name the folder takes can be saved, up to the longest (255 bytes: a
@@ -193,18 +278,23 @@ TEST(AtomicFile, CommonReasonsAreToldInWordsInAnyLocale) {
   std::ofstream(dir / "file") << "";
   ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((dir / "readonly").c_str(), 0555), 0);
+  ASSERT_EQ(::symlink("loop", (dir / "loop").c_str()), 0);
   struct Case {
     std::string path;
     std::string reason;
     bool asRoot;  // root meets the same reason
   };
   const std::string tooLong = dir / std::string(256, 'n');
+  const std::string loop = "символические ссылки в пути ведут по кругу";
   const Case cases[] = {
       {dir / "missing/file.ini", "Не удалось создать файл " + dir / "missing/file.ini" + ": нет такой папки", true},
       {dir / "file/file.ini", "Не удалось создать файл " + dir / "file/file.ini" + ": часть пути — файл, а не папка",
        true},
       {dir / "folder", "Не удалось заменить файл " + dir / "folder" + ": это папка, а не файл", true},
-      {tooLong, "Не удалось заменить файл " + tooLong + ": слишком длинное имя файла", true},
+      {tooLong, "Не удалось создать файл " + tooLong + ": слишком длинное имя файла", true},
+      // A loop is not replaced by a file: there is none behind it to write.
+      {dir / "loop", "Не удалось создать файл " + dir / "loop" + ": " + loop, true},
+      {dir / "loop/file.ini", "Не удалось создать файл " + dir / "loop/file.ini" + ": " + loop, true},
       {dir / "readonly/file.ini",
        "Не удалось создать файл " + dir / "readonly/file.ini" + ": папка " + dir / "readonly" +
            " недоступна для записи (нет прав доступа)",
@@ -225,7 +315,8 @@ TEST(AtomicFile, CommonReasonsAreToldInWordsInAnyLocale) {
     }
   }
   std::setlocale(LC_ALL, before.c_str());
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"file", "folder", "readonly"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"file", "folder", "loop", "readonly"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "loop"));
 }
 
 }  // namespace

@@ -242,9 +242,10 @@ TEST(IniFile, AFailedSaveLosesNothing) {
   EXPECT_FALSE(onDir.Save());
 }
 
-// Where no file can be (a plain file stands for a folder of the path, or a
-// folder under the file's name), the file is missing: nothing to keep, and
-// the save tells why it cannot be made. A file that is there and cannot be
+// Where no file can be (a plain file stands for a folder of the path, a
+// folder under the file's name, a name too long for its folder, a loop of
+// symbolic links), the file is missing: nothing to keep, and the save tells
+// why it cannot be made. A file that is there and cannot be
 // read is told with its reason.
 TEST(IniFile, ANameWhereNoFileCanBeIsMissingAndAnUnreadableFileSaysWhy) {
   TempDir dir;
@@ -256,6 +257,10 @@ TEST(IniFile, ANameWhereNoFileCanBeIsMissingAndAnUnreadableFileSaysWhy) {
   ASSERT_EQ(::truncate((dir / "large").c_str(), kMaxSettingsFile + 1), 0);
   WriteFile(dir / "secret", "[a]\nb=c\n");
   ASSERT_EQ(::chmod((dir / "secret").c_str(), 0), 0);
+  ASSERT_EQ(::symlink("loop", (dir / "loop").c_str()), 0);
+  ASSERT_EQ(::symlink("self.ini", (dir / "self.ini").c_str()), 0);
+  const std::string longName = dir / std::string(256, 'n');
+  const std::string loop = "символические ссылки в пути ведут по кругу";
   struct Case {
     std::string path;
     std::string loadError;  // empty: missing
@@ -269,6 +274,12 @@ TEST(IniFile, ANameWhereNoFileCanBeIsMissingAndAnUnreadableFileSaysWhy) {
        "Не удалось создать папку " + dir / "file/sub" + " для файла " + dir / "file/sub/telmont.ini" +
            ": часть пути — файл, а не папка"},
       {dir / "folder", "", "Не удалось заменить файл " + dir / "folder" + ": это папка, а не файл"},
+      {longName + "/telmont.ini", "",
+       "Не удалось создать папку " + longName + " для файла " + longName + "/telmont.ini: слишком длинное имя файла"},
+      {longName + ".ini", "", "Не удалось создать файл " + longName + ".ini: слишком длинное имя файла"},
+      {dir / "loop/telmont.ini", "",
+       "Не удалось создать папку " + dir / "loop" + " для файла " + dir / "loop/telmont.ini" + ": " + loop},
+      {dir / "self.ini", "", "Не удалось создать файл " + dir / "self.ini" + ": " + loop},
       {dir / "fifo", "это не обычный файл", ""},
       {dir / "large", "файл слишком велик", ""},
       {dir / "secret", "нет прав доступа", "", false},
@@ -285,7 +296,7 @@ TEST(IniFile, ANameWhereNoFileCanBeIsMissingAndAnUnreadableFileSaysWhy) {
       EXPECT_EQ(ini.SaveWithReason(), c.saveReason);
     }
   }
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"fifo", "file", "folder", "large", "secret"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"fifo", "file", "folder", "large", "loop", "secret", "self.ini"}));
   EXPECT_TRUE(fs::is_directory(dir / "folder/keep"));
 }
 

@@ -173,20 +173,27 @@ TEST_F(UpdaterOnLine, UploadSendsTheFileAsBlocksAndTheImageArrives) {
   EXPECT_EQ(log, expected);
 }
 
+// A file of the wrong size is refused in the given words; one that cannot be
+// read at all says why after them.
 TEST_F(UpdaterOnLine, UnusableFilesAreRefusedBeforeAnyRequest) {
   struct Case {
     std::string path;
     std::string message;
+    bool asRoot = true;  // root meets the same
   } cases[] = {
       {WriteFirmware(dir, 32768, 1, "short.fw"), "Ошибка при доступе к файлу \"" + dir.Path() + "/short.fw\"."},
       {WriteFirmware(dir, 32779, 1, "long.fw"), "Ошибка при доступе к файлу \"" + dir.Path() + "/long.fw\"."},
       {dir.Path() + "/none.fw", "Файл \"" + dir.Path() + "/none.fw\" не найден."},
-      {dir.Path(), "Ошибка при доступе к файлу \"" + dir.Path() + "\"."},
+      {dir.Path(), "Ошибка при доступе к файлу \"" + dir.Path() + "\": это не обычный файл."},
       // A FIFO nobody writes to: refused at once, not waited on.
-      {dir.Path() + "/pipe.fw", "Ошибка при доступе к файлу \"" + dir.Path() + "/pipe.fw\"."},
+      {dir.Path() + "/pipe.fw", "Ошибка при доступе к файлу \"" + dir.Path() + "/pipe.fw\": это не обычный файл."},
+      {WriteFirmware(dir, 32769, 1, "secret.fw"),
+       "Ошибка при доступе к файлу \"" + dir.Path() + "/secret.fw\": нет прав доступа.", false},
   };
   ASSERT_EQ(::mkfifo((dir.Path() + "/pipe.fw").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod((dir.Path() + "/secret.fw").c_str(), 0), 0);
   for (const auto& c : cases) {
+    if (!c.asRoot && ::geteuid() == 0) continue;
     boxes->Clear();
     EXPECT_FALSE(upd.UploadFirmware(c.path, 0)) << c.path;
     ASSERT_EQ(boxes->Texts().size(), 1u) << c.path;

@@ -691,29 +691,34 @@ TEST_F(MainWindowTest, AFailedSettingsSaveIsToldOnce) {
 }
 
 // Where no settings file can be (a file in place of its folder, a folder
-// under its name) there is nothing to keep, and a file made read-only is not
-// replaced: the save at the end fails and says why, in a box and the log.
+// under its name, a folder name too long, a loop of symbolic links) there
+// is nothing to keep, and a file made read-only is not replaced, by root
+// either: the save at the end fails and says why, in a box and the log.
 TEST_F(MainWindowTest, SettingsThatCannotBeSavedWhereTheyShouldBeAreToldAtTheEnd) {
   testing::TempDir dir;
   std::ofstream(dir / "file") << "";
   ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("loop", (dir / "loop").c_str()), 0);
   const std::string kept = "[PORT_SETTINGS]\nPORT=/dev/kept\n";
   std::ofstream(dir / "readonly.ini") << kept;
   ASSERT_EQ(::chmod((dir / "readonly.ini").c_str(), 0444), 0);
+  const std::string longName = dir / std::string(260, 'n');
   struct Case {
     std::string path;
     std::string reason;
-    bool asRoot;  // root meets the same
   };
   const Case cases[] = {
       {dir / "file/telmont.ini", "не удалось создать файл " + dir / "file/telmont.ini" +
-                                     ": часть пути — файл, а не папка", true},
-      {dir / "folder", "не удалось заменить файл " + dir / "folder" + ": это папка, а не файл", true},
+                                     ": часть пути — файл, а не папка"},
+      {dir / "folder", "не удалось заменить файл " + dir / "folder" + ": это папка, а не файл"},
+      {longName + "/telmont.ini", "не удалось создать папку " + longName + " для файла " + longName +
+                                      "/telmont.ini: слишком длинное имя файла"},
+      {dir / "loop/telmont.ini", "не удалось создать папку " + dir / "loop" + " для файла " + dir / "loop/telmont.ini" +
+                                     ": символические ссылки в пути ведут по кругу"},
       {dir / "readonly.ini", "не удалось записать файл " + dir / "readonly.ini" +
-                                 ": файл недоступен для записи (нет прав доступа)", false},
+                                 ": файл недоступен для записи (нет прав доступа)"},
   };
   for (const Case& c : cases) {
-    if (!c.asRoot && ::geteuid() == 0) continue;
     SCOPED_TRACE(c.path);
     ini = c.path;
     TForm1& f = Open();
@@ -726,7 +731,7 @@ TEST_F(MainWindowTest, SettingsThatCannotBeSavedWhereTheyShouldBeAreToldAtTheEnd
     EXPECT_EQ(notifier->Texts(), std::vector<std::string>{told});
     EXPECT_EQ(notifier->Flags(), std::vector<unsigned>{MB_OK | MB_ICONERROR});
   }
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"file", "folder", "readonly.ini"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"file", "folder", "loop", "readonly.ini"}));
   EXPECT_EQ(FileBytes(dir / "readonly.ini"), kept);
   ini = TempPath("unused.ini");
 }

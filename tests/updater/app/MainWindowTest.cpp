@@ -159,30 +159,35 @@ TEST(PendrelWindow, AnUnreadableSettingsFileIsToldOnceAndKept) {
 }
 
 // Where no settings file can be (a file in place of its folder, a folder
-// under its name) there is nothing to keep, and a file made read-only is not
-// replaced: the save as the window closes fails and says why.
+// under its name, a folder name too long, a loop of symbolic links) there
+// is nothing to keep, and a file made read-only is not replaced, by root
+// either: the save as the window closes fails and says why.
 TEST(PendrelWindow, SettingsThatCannotBeSavedWhereTheyShouldBeAreToldAtTheEnd) {
   TempDir dir;
   WriteFile(dir.Path() + "/file", "");
   std::filesystem::create_directories(dir.Path() + "/folder/keep");
+  ASSERT_EQ(::symlink("loop", (dir.Path() + "/loop").c_str()), 0);
   const std::string kept = "[common]\nPort=COM4\n";
   const std::string readOnly = dir.Path() + "/readonly.settings";
   WriteFile(readOnly, kept);
   ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+  const std::string longName = dir.Path() + "/" + std::string(260, 'n');
   struct Case {
     std::string path;
     std::string reason;
-    bool asRoot;  // root meets the same
   };
   const Case cases[] = {
       {dir.Path() + "/file/pendrel.settings",
-       "не удалось создать файл " + dir.Path() + "/file/pendrel.settings: часть пути — файл, а не папка", true},
-      {dir.Path() + "/folder",
-       "не удалось заменить файл " + dir.Path() + "/folder: это папка, а не файл", true},
-      {readOnly, "не удалось записать файл " + readOnly + ": файл недоступен для записи (нет прав доступа)", false},
+       "не удалось создать файл " + dir.Path() + "/file/pendrel.settings: часть пути — файл, а не папка"},
+      {dir.Path() + "/folder", "не удалось заменить файл " + dir.Path() + "/folder: это папка, а не файл"},
+      {longName + "/pendrel.settings", "не удалось создать папку " + longName + " для файла " + longName +
+                                           "/pendrel.settings: слишком длинное имя файла"},
+      {dir.Path() + "/loop/pendrel.settings", "не удалось создать папку " + dir.Path() + "/loop для файла " +
+                                                  dir.Path() +
+                                                  "/loop/pendrel.settings: символические ссылки в пути ведут по кругу"},
+      {readOnly, "не удалось записать файл " + readOnly + ": файл недоступен для записи (нет прав доступа)"},
   };
   for (const Case& c : cases) {
-    if (!c.asRoot && ::geteuid() == 0) continue;
     SCOPED_TRACE(c.path);
     Window w(dir, {}, "", c.path);
     EXPECT_FALSE(w->SettingsUnreadable());
