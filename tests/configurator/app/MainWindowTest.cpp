@@ -616,6 +616,52 @@ TEST_F(MainWindowTest, RestartsPerDayBeyondTheFieldAreToldWhenRead) {
   std::remove(path.c_str());
 }
 
+// The log has no nesting: an action that holds others (the configuration's
+// read or write and its frames) ends with the result of the frame that
+// ended it, which the log shows already. Each result shows once, and a
+// failure's text comes once before the summary.
+TEST_F(MainWindowTest, TheLogShowsEachResultOnce) {
+  struct Case {
+    const char* name;
+    bool write;
+    bool refused;  // the module answers the first frame of the configuration area "busy"
+  } cases[] = {{"read refused", false, true}, {"write refused", true, true}, {"write accepted", true, false}};
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  f.Device.SetTimeOutMs(500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    module.SetFaults({});
+    f.Memo1->clear();
+    notifier->Clear();
+    TDeviceListener busy;
+    busy.OnAction = [&](TCustomDevice*, uint8_t, const std::string& text, int32_t, uint8_t) {
+      if (c.refused && text.rfind(MemOperationCaption(c.write ? rmOpWrite : rmOpRead), 0) == 0 &&
+          text.find('"' + MemTypeName(rmMemConfig) + '"') != std::string::npos) {
+        devsim::RadioModule::Faults refuse;
+        refuse.status = 5;
+        module.SetFaults(refuse);
+      }
+    };
+    busy.SetDevice(&f.Device);
+    (c.write ? f.SetSchemeButton : f.GetSchemeButton)->click();
+    busy.SetDevice(nullptr);
+    const QStringList lines = f.Memo1->toPlainText().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i)
+      EXPECT_NE(lines[i].toStdString(), lines[i - 1].toStdString()) << "line " << i << " of\n" << f.Memo1->toPlainText().toStdString();
+    if (!c.refused) {
+      EXPECT_TRUE(notifier->Texts().empty());
+      continue;
+    }
+    EXPECT_EQ(lines.count(QString::fromUtf8("заняты все ресурсы")), 1) << f.Memo1->toPlainText().toStdString();
+    ASSERT_EQ(notifier->Texts().size(), 1u);
+    EXPECT_NE(notifier->Texts()[0].find("заняты все ресурсы"), std::string::npos) << notifier->Texts()[0];
+    EXPECT_EQ(lines.back().toStdString(), notifier->Texts()[0]);
+  }
+  module.SetFaults({});
+}
+
 // The configuration is written but the restarts-per-day byte is not: told
 // in a box as well as in the log.
 TEST_F(MainWindowTest, ARestartsByteNotWrittenAfterTheConfigurationIsToldInABox) {
