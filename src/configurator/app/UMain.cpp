@@ -363,10 +363,16 @@ void TForm1::OpenPort() {
     if (const std::string note = Port.OpenNote(); !note.empty()) Log(note);
     return;
   }
-  // The message stays short; the log tells which port and why.
+  // The message stays short; the log tells which port and why. A name left
+  // empty (an empty "PORT=" in the settings file) names no port: there is
+  // no name to show, and the system's "no such device" would send the
+  // technician looking for a device.
+  const std::string name = Port.Settings().PortName();
   std::string text = kPortOpenError;
-  text.append(" ").append(SerialPortDisplayName(Port.Settings().PortName()));
-  text.append(": ").append(Port.LastOpenError());
+  if (name.find_first_not_of(" \t") == std::string::npos)
+    text.append(": порт не указан");
+  else
+    text.append(" ").append(SerialPortDisplayName(name)).append(": ").append(Port.LastOpenError());
   Log(text);
   Message(kPortOpenError, kCaption, MB_OK | MB_ICONERROR);
 }

@@ -241,6 +241,21 @@ TEST_F(MainWindowTest, StartsWithItsWindowsNamesAndSettings) {
   EXPECT_EQ(saved.ReadInteger("RM_SETTINGS", "TIME_OUT", -1), 3);
 }
 
+// Settings that name no port (an empty or blank "PORT="): the box as for
+// any port that does not open, and the log says that no port is set.
+TEST_F(MainWindowTest, NoPortInTheSettingsIsToldAsSuch) {
+  for (const char* port : {"", " \t"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(port)));
+    WriteIni(ini, port);
+    notifier->Clear();
+    TForm1& f = Open();
+    EXPECT_EQ(notifier->Texts(), std::vector<std::string>{"Ошибка открытия порта"});
+    EXPECT_EQ(f.Memo1->toPlainText().toStdString(), "Ошибка открытия порта: порт не указан");
+    EXPECT_FALSE(f.Port.Active());
+    forms.reset();
+  }
+}
+
 // RTS toggling asked for on a line whose driver has no RS-485 mode (a
 // pseudo-terminal): the port opens, works, and the log says so.
 TEST_F(MainWindowTest, RtsToggleWithoutRs485ModeIsToldInTheLog) {
