@@ -316,6 +316,49 @@ TEST_F(MainWindowTest, ReadFillsTheFieldsAndWriteReachesTheModule) {
   EXPECT_FALSE(stored->GetRoot()->SectionExists(7));
 }
 
+// A write sends the window's fields: a configuration read whole comes back
+// as it was read but for the items they stand for (items 1-3 of section 1,
+// the restarts per day of section 2, the section-6 item), which go with the
+// window's values and are added where the image lacks them.
+TEST_F(MainWindowTest, AWholeImageComesBackAsReadWithTheFieldsItemsAdded) {
+  auto bare = CreateRMConfig(NewFERootSection());
+  bare->GetUser()->SetUserText("site 12");
+  bare->GetRMNET()->SetWord2(321);
+  const struct {
+    const char* name;
+    std::string image;
+    const char* restarts;  // the EEPROM byte
+    std::string after;     // empty: the image itself
+  } cases[] = {
+      {"every item there", ImageOf(*ModuleConfig()), "\x02", ""},
+      {"items missing", ImageOf(*bare), "\x04",
+       "0={\n10=s:73697465203132\n}\n1={\n1=b:04\n2=b:01\n3=w:0000\n}\n2={\n1=b:04\n}\n3={\n2=w:4101\n}\n"
+       "6={\n1=s:000000000000000000FF\n}\n"},
+  };
+  TForm1& f = OpenOnPty(module);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    module.SetConfigImage(c.image);
+    module.WriteEEPROM(kRestartsPerDayAddress, c.restarts);
+    const int restarts = module.Restarts();
+    f.GetSchemeButton->click();
+    ASSERT_NE(f.Config, nullptr);
+    ASSERT_TRUE(f.ConfigWhole);
+    f.SetSchemeButton->click();
+    ASSERT_TRUE(PumpUntil([&] { return module.Restarts() == restarts + 1; }));
+    if (c.after.empty()) {
+      EXPECT_EQ(module.ConfigImage(), c.image);
+      continue;
+    }
+    std::shared_ptr<IFERootSection> stored;
+    ASSERT_TRUE(LoadFERootSectionChecked(module.ConfigImage(), stored));
+    EXPECT_EQ(test::Dump(*stored), c.after);
+    auto written = CreateRMConfig(stored);
+    EXPECT_EQ(ConfigToFields(*written), f.FormFields());
+  }
+  EXPECT_TRUE(notifier->Texts().empty());
+}
+
 TEST_F(MainWindowTest, ReadOverTcpFillsTheFields) {
   devsim::TcpTransport tcp(module);
   WriteIni(ini, "tcp:\\\\127.0.0.1:" + std::to_string(tcp.Port()));
