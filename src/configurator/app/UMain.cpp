@@ -342,7 +342,10 @@ int TForm1::Message(const std::string& text, const std::string& caption, unsigne
   return notifier_ ? notifier_->MessageBox(text, caption, flags) : IDCANCEL;
 }
 
-void TForm1::Log(const std::string& line) { Memo1->appendPlainText(ToQString(line)); }
+void TForm1::Log(const std::string& line) {
+  Memo1->appendPlainText(ToQString(line));
+  lastResultLine_.reset();
+}
 
 void TForm1::Guarded(const std::function<void()>& action) {
   zem::Guarded(
@@ -360,10 +363,16 @@ void TForm1::OpenPort() {
     if (const std::string note = Port.OpenNote(); !note.empty()) Log(note);
     return;
   }
-  // The message stays short; the log tells which port and why.
+  // The message stays short; the log tells which port and why. A name left
+  // empty (an empty "PORT=" in the settings file) names no port: there is
+  // no name to show, and the system's "no such device" would send the
+  // technician looking for a device.
+  const std::string name = Port.Settings().PortName();
   std::string text = kPortOpenError;
-  text.append(" ").append(SerialPortDisplayName(Port.Settings().PortName()));
-  text.append(": ").append(Port.LastOpenError());
+  if (name.find_first_not_of(" \t") == std::string::npos)
+    text.append(": порт не указан");
+  else
+    text.append(" ").append(SerialPortDisplayName(name)).append(": ").append(Port.LastOpenError());
   Log(text);
   Message(kPortOpenError, kCaption, MB_OK | MB_ICONERROR);
 }
@@ -486,7 +495,16 @@ void TForm1::FormToConfig() {
 
 // ---------------------------------------------------------------- device log
 
-void TForm1::LogDetail(TCustomDevice*, TDeviceDetailMode, const std::string& AStr, int32_t) { Log(AStr); }
+void TForm1::LogDetail(TCustomDevice*, TDeviceDetailMode AMode, const std::string& AStr, int32_t) {
+  // An action that holds others (the configuration write and its frames)
+  // ends with the result of the one inside it that ended it, right after
+  // that one's own end: in a log without nesting it would only say the same
+  // again.
+  const bool result = AMode == dmDoneOK || AMode == dmDoneFail;
+  if (result && lastResultLine_ == AStr) return;
+  Log(AStr);
+  if (result) lastResultLine_ = AStr;
+}
 
 void TForm1::ShowWaitProgress(TCustomDevice*, TExtWaitProcParams& p) {
   Memo3->appendPlainText(ToQString(WaitProgressLine(p.Attempt, p.Attempts, p.TimeOut, p.Left, p.Reply)));

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "configurator/MainFormLogic.h"
@@ -172,6 +173,9 @@ class TForm1 : public QWidget {
   bool settingsUnreadable_ = false;
   std::shared_ptr<IRMConfig> readConfig_;  // Config as it was read, and the fields it showed
   TMainFields readFields_;
+  // The log's last line, while it is the result an action of the device
+  // ended with.
+  std::optional<std::string> lastResultLine_;
 };
 
 // The program's windows, created in the program's order: the main window,

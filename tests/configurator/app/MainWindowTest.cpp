@@ -241,6 +241,21 @@ TEST_F(MainWindowTest, StartsWithItsWindowsNamesAndSettings) {
   EXPECT_EQ(saved.ReadInteger("RM_SETTINGS", "TIME_OUT", -1), 3);
 }
 
+// Settings that name no port (an empty or blank "PORT="): the box as for
+// any port that does not open, and the log says that no port is set.
+TEST_F(MainWindowTest, NoPortInTheSettingsIsToldAsSuch) {
+  for (const char* port : {"", " \t"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(port)));
+    WriteIni(ini, port);
+    notifier->Clear();
+    TForm1& f = Open();
+    EXPECT_EQ(notifier->Texts(), std::vector<std::string>{"Ошибка открытия порта"});
+    EXPECT_EQ(f.Memo1->toPlainText().toStdString(), "Ошибка открытия порта: порт не указан");
+    EXPECT_FALSE(f.Port.Active());
+    forms.reset();
+  }
+}
+
 // RTS toggling asked for on a line whose driver has no RS-485 mode (a
 // pseudo-terminal): the port opens, works, and the log says so.
 TEST_F(MainWindowTest, RtsToggleWithoutRs485ModeIsToldInTheLog) {
@@ -299,6 +314,49 @@ TEST_F(MainWindowTest, ReadFillsTheFieldsAndWriteReachesTheModule) {
   EXPECT_EQ(params.substr(0, 5), std::string("\x00\x58\x02\x07\x01", 5));
   EXPECT_EQ(params.substr(5), kRMDefaultGPRS.substr(std::min<size_t>(5, kRMDefaultGPRS.size())));
   EXPECT_FALSE(stored->GetRoot()->SectionExists(7));
+}
+
+// A write sends the window's fields: a configuration read whole comes back
+// as it was read but for the items they stand for (items 1-3 of section 1,
+// the restarts per day of section 2, the section-6 item), which go with the
+// window's values and are added where the image lacks them.
+TEST_F(MainWindowTest, AWholeImageComesBackAsReadWithTheFieldsItemsAdded) {
+  auto bare = CreateRMConfig(NewFERootSection());
+  bare->GetUser()->SetUserText("site 12");
+  bare->GetRMNET()->SetWord2(321);
+  const struct {
+    const char* name;
+    std::string image;
+    const char* restarts;  // the EEPROM byte
+    std::string after;     // empty: the image itself
+  } cases[] = {
+      {"every item there", ImageOf(*ModuleConfig()), "\x02", ""},
+      {"items missing", ImageOf(*bare), "\x04",
+       "0={\n10=s:73697465203132\n}\n1={\n1=b:04\n2=b:01\n3=w:0000\n}\n2={\n1=b:04\n}\n3={\n2=w:4101\n}\n"
+       "6={\n1=s:000000000000000000FF\n}\n"},
+  };
+  TForm1& f = OpenOnPty(module);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    module.SetConfigImage(c.image);
+    module.WriteEEPROM(kRestartsPerDayAddress, c.restarts);
+    const int restarts = module.Restarts();
+    f.GetSchemeButton->click();
+    ASSERT_NE(f.Config, nullptr);
+    ASSERT_TRUE(f.ConfigWhole);
+    f.SetSchemeButton->click();
+    ASSERT_TRUE(PumpUntil([&] { return module.Restarts() == restarts + 1; }));
+    if (c.after.empty()) {
+      EXPECT_EQ(module.ConfigImage(), c.image);
+      continue;
+    }
+    std::shared_ptr<IFERootSection> stored;
+    ASSERT_TRUE(LoadFERootSectionChecked(module.ConfigImage(), stored));
+    EXPECT_EQ(test::Dump(*stored), c.after);
+    auto written = CreateRMConfig(stored);
+    EXPECT_EQ(ConfigToFields(*written), f.FormFields());
+  }
+  EXPECT_TRUE(notifier->Texts().empty());
 }
 
 TEST_F(MainWindowTest, ReadOverTcpFillsTheFields) {
@@ -614,6 +672,52 @@ TEST_F(MainWindowTest, RestartsPerDayBeyondTheFieldAreToldWhenRead) {
   EXPECT_FALSE(f.Memo1->toPlainText().contains(QString::fromUtf8("вне диапазона")));
   EXPECT_TRUE(notifier->Texts().empty());
   std::remove(path.c_str());
+}
+
+// The log has no nesting: an action that holds others (the configuration's
+// read or write and its frames) ends with the result of the frame that
+// ended it, which the log shows already. Each result shows once, and a
+// failure's text comes once before the summary.
+TEST_F(MainWindowTest, TheLogShowsEachResultOnce) {
+  struct Case {
+    const char* name;
+    bool write;
+    bool refused;  // the module answers the first frame of the configuration area "busy"
+  } cases[] = {{"read refused", false, true}, {"write refused", true, true}, {"write accepted", true, false}};
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  f.Device.SetTimeOutMs(500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    module.SetFaults({});
+    f.Memo1->clear();
+    notifier->Clear();
+    TDeviceListener busy;
+    busy.OnAction = [&](TCustomDevice*, uint8_t, const std::string& text, int32_t, uint8_t) {
+      if (c.refused && text.rfind(MemOperationCaption(c.write ? rmOpWrite : rmOpRead), 0) == 0 &&
+          text.find('"' + MemTypeName(rmMemConfig) + '"') != std::string::npos) {
+        devsim::RadioModule::Faults refuse;
+        refuse.status = 5;
+        module.SetFaults(refuse);
+      }
+    };
+    busy.SetDevice(&f.Device);
+    (c.write ? f.SetSchemeButton : f.GetSchemeButton)->click();
+    busy.SetDevice(nullptr);
+    const QStringList lines = f.Memo1->toPlainText().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i)
+      EXPECT_NE(lines[i].toStdString(), lines[i - 1].toStdString()) << "line " << i << " of\n" << f.Memo1->toPlainText().toStdString();
+    if (!c.refused) {
+      EXPECT_TRUE(notifier->Texts().empty());
+      continue;
+    }
+    EXPECT_EQ(lines.count(QString::fromUtf8("заняты все ресурсы")), 1) << f.Memo1->toPlainText().toStdString();
+    ASSERT_EQ(notifier->Texts().size(), 1u);
+    EXPECT_NE(notifier->Texts()[0].find("заняты все ресурсы"), std::string::npos) << notifier->Texts()[0];
+    EXPECT_EQ(lines.back().toStdString(), notifier->Texts()[0]);
+  }
+  module.SetFaults({});
 }
 
 // The configuration is written but the restarts-per-day byte is not: told
