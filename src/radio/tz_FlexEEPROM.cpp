@@ -140,6 +140,13 @@ struct ReadState {
     Skip({sub, false, 0});
   }
   void SkipParameter(uint8_t AId) { Skip({path, true, AId}); }
+  // An entry whose id a later entry of the section gives again.
+  void SkipRepeated(uint8_t AId, bool ASection) {
+    if (!ASection) return Skip({path, true, AId, 0, true});
+    FEPath sub = path;
+    sub.push_back(AId);
+    Skip({sub, false, 0, 0, true});
+  }
 };
 
 class TFEItem : public virtual IFEItem,
@@ -888,8 +895,7 @@ uint64_t TFESection::Load(FEStream& stream, uint16_t expectedParentPos, uint64_t
   for (uint32_t j = 0; j < count; ++j) {
     const uint8_t id = header[3 + 4 * j];
     if (holder[id] != static_cast<int>(j)) {
-      if (header[3 + 4 * j + 1] == feSection) state.SkipSubSection(id);
-      else state.SkipParameter(id);
+      state.SkipRepeated(id, header[3 + 4 * j + 1] == feSection);
       named = true;
       continue;
     }

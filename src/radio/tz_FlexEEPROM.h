@@ -337,11 +337,14 @@ std::shared_ptr<IFERootSection> LoadFERootSection(std::string_view image);
 // What reading an image left out, or took otherwise than the image has it:
 // a section (its path), a parameter (the path of its section and its id), or
 // the bytes after the root's end (their count in Trailing, Section empty).
+// Repeated: the entry was read whole, but a later entry of its section gives
+// the same id and takes its place.
 struct FESkipped {
   FEPath Section;
   bool Parameter = false;
   uint8_t Id = 0;
   uint32_t Trailing = 0;
+  bool Repeated = false;
   bool operator==(const FESkipped&) const = default;
 };
 
