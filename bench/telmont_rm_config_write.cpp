@@ -5,8 +5,8 @@
 // same run: the same write without any read-back (service mode, size, data).
 //
 // "write_vs_floor" = median write / median floor. The write sends 28
-// requests (service mode, size, 26 data frames of 16); a read-back adds 14
-// (size, 13 frames of 32), about half as many again. "floor_requests" and
+// requests (service mode, size, 26 data frames of 16); a read-back adds 15
+// (size, 14 frames of 32, 31 or 30), about half as many again. "floor_requests" and
 // "write_requests" are the module's requests per run of each.
 
 #include <benchmark/benchmark.h>
