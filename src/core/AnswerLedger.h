@@ -21,10 +21,12 @@
 // longer be trusted: an owed answer passed its bound unheard (it may still
 // come and be taken by a later request), or an answer arrived that no
 // attempt asked for (a module that answers twice, an answer later than its
-// bound, an answer that is not what its request asked for). After each
+// bound, an answer that is not what its request asked for). Answers still
+// owed within their bound are no such sign: they come, in order. After each
 // new mark, the next request's first frame waits for the line to be quiet
-// for one time-out, so that late answers drain instead of being taken; the
-// mark itself stays until a confirming read agrees. An answer owed on a line that was closed cannot come on another:
+// for one time-out (a wait the device bounds), so that late answers drain
+// instead of being taken; the mark itself stays until a confirming read
+// agrees. An answer owed on a line that was closed cannot come on another:
 // a port opened on another line starts with nothing owed and in step.
 //
 // Threads: any; the ledger has its own lock, which is never held while

@@ -18,6 +18,8 @@
 // owed answers are counted off as they arrive (CutAnswer), and a request's
 // first frame that leaves waits until none is owed on the port. An answer
 // later than that bound counts as lost, and the line is then out of step:
+// the next first frame also waits for a quiet line, at most as long as the
+// request's attempts would and one time-out more (else rcLineNotQuiet), and
 // a write to such a device confirms itself by reading back.
 //
 // Threads: Transact, ReadMemory, WriteMemory and the events run on the
