@@ -490,7 +490,7 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   f.SaveSchemeRxSpeedButton->click();
   ASSERT_EQ(notifier->Texts().size(), 3u);
   EXPECT_EQ(notifier->Texts()[2],
-            PartialSaveText(path, "из устройства", {"параметр 11 раздела 0 (текст пользователя)"}));
+            PartialSaveText(path, "из устройства", {{"параметр 11 раздела 0 (текст пользователя)"}, {}}));
   EXPECT_EQ(notifier->Flags()[2], MB_OK | MB_ICONWARNING);
   EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromStdString(notifier->Texts()[2])));
   std::shared_ptr<IRMConfig> fromFile;
@@ -534,7 +534,7 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   f.SaveSchemeRxSpeedButton->click();
   ASSERT_EQ(notifier->Texts().size(), 2u);
   EXPECT_EQ(notifier->Texts()[1],
-            PartialSaveText(copy, "из файла " + path, {"параметр 11 раздела 0 (текст пользователя)"}));
+            PartialSaveText(copy, "из файла " + path, {{"параметр 11 раздела 0 (текст пользователя)"}, {}}));
   std::remove(path.c_str());
   std::remove(copy.c_str());
 }
@@ -555,7 +555,7 @@ TEST_F(MainWindowTest, AFileSavedFromAPartialReadWarnsWhenLoadedAndAsksBeforeItI
   *chooser = FixedFileChooser(path);
   f.SaveSchemeRxSpeedButton->click();
   ASSERT_EQ(notifier->Texts().size(), 2u);
-  EXPECT_EQ(notifier->Texts()[1], PartialSaveText(path, "из устройства", {"раздел 8 (вариант запуска 2)"}));
+  EXPECT_EQ(notifier->Texts()[1], PartialSaveText(path, "из устройства", {{"раздел 8 (вариант запуска 2)"}, {}}));
   EXPECT_EQ(FileBytes(path), damaged);
 
   // The next session loads the file: told as the read was.
@@ -586,7 +586,7 @@ TEST_F(MainWindowTest, AFileSavedFromAPartialReadWarnsWhenLoadedAndAsksBeforeItI
   *chooser = FixedFileChooser(changed);
   g.SaveSchemeRxSpeedButton->click();
   ASSERT_EQ(notifier->Texts().size(), 3u);
-  EXPECT_EQ(notifier->Texts()[2], PartialSaveChangedQuestion("из файла " + path, {"раздел 8 (вариант запуска 2)"}));
+  EXPECT_EQ(notifier->Texts()[2], PartialSaveChangedQuestion("из файла " + path, {{"раздел 8 (вариант запуска 2)"}, {}}));
   EXPECT_EQ(notifier->Flags()[2], MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
   EXPECT_NE(::access(changed.c_str(), F_OK), 0);
   // "Да" writes the image as it was read, without the change; the log says
@@ -596,7 +596,7 @@ TEST_F(MainWindowTest, AFileSavedFromAPartialReadWarnsWhenLoadedAndAsksBeforeItI
   EXPECT_EQ(notifier->Texts().size(), 4u);
   EXPECT_EQ(FileBytes(changed), damaged);
   EXPECT_TRUE(g.Memo1->toPlainText().contains(QString::fromStdString(
-      PartialSaveText(changed, "из файла " + path, {"раздел 8 (вариант запуска 2)"}))));
+      PartialSaveText(changed, "из файла " + path, {{"раздел 8 (вариант запуска 2)"}, {}}))));
   EXPECT_EQ(g.SE_CUNetAddr->value(), 99);  // the window keeps the change
   std::remove(path.c_str());
   std::remove(changed.c_str());
@@ -616,7 +616,7 @@ TEST_F(MainWindowTest, APartialSaveAsksWhenTheRestartsShownAreNotTheImages) {
   ASSERT_EQ(f.SE_RestartCout->value(), 5);
   ASSERT_EQ(notifier->Texts().size(), 1u);
   ASSERT_EQ(notifier->Texts()[0].rfind(kConfigNotWholeText, 0), 0u) << notifier->Texts()[0];
-  const std::vector<std::string> parts{"раздел 8 (вариант запуска 2)"};
+  const TSkippedParts parts{{"раздел 8 (вариант запуска 2)"}, {}};
   const std::string question = PartialSaveQuestion("из устройства", parts, false, 5, 2);
   ASSERT_FALSE(question.empty());
 
