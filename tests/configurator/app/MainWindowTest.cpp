@@ -539,6 +539,64 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   std::remove(copy.c_str());
 }
 
+// An image that gives an id twice is read whole but for the earlier entry:
+// the box says which id is given twice and that the later entry was read,
+// not that part of the image was not understood; the write asks in the
+// same words and drops the earlier entry, and a save keeps the image as
+// read and says so.
+TEST_F(MainWindowTest, AnImageThatGivesAnIdTwiceIsToldSoAndWrittenWithTheLaterEntry) {
+  // The network address is given as 5, then as 33.
+  const std::string image = test::RootWith({{1, test::UartWithAddressTwice()}});
+  module.SetConfigImage(image);
+  module.WriteEEPROM(kRestartsPerDayAddress, "\x01");  // as a load of the image shows them
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  EXPECT_FALSE(f.ConfigWhole);
+  EXPECT_EQ(f.SE_CUNetAddr->value(), 33);
+  EXPECT_EQ(f.SE_SerialNum->value(), 1234);
+  const std::string told =
+      "Конфигурация прочитана, но в образе параметр 2 раздела 1 (UART) указан дважды, прочитан последний. "
+      "Запись такой конфигурации в устройство не сохранит более ранний.";
+  ASSERT_EQ(notifier->Texts(), std::vector<std::string>{told});
+  EXPECT_EQ(notifier->Flags()[0], MB_OK | MB_ICONWARNING);
+  EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromStdString(told)));
+
+  // The write asks first; "Нет" writes nothing.
+  notifier->Answer = [](const std::string&, unsigned flags) { return (flags & 0x0F) == MB_YESNO ? IDNO : IDOK; };
+  f.SetSchemeButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 2u);
+  EXPECT_EQ(notifier->Texts()[1],
+            "В прочитанном образе параметр 2 раздела 1 (UART) указан дважды, прочитан последний. Запись в "
+            "устройство не сохранит более ранний. Записать?");
+  EXPECT_EQ(notifier->Flags()[1], MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+  EXPECT_EQ(module.ConfigImage(), image);
+
+  // The save keeps both entries, as the module holds them.
+  const std::string path = TempPath("twice.map");
+  *chooser = FixedFileChooser(path);
+  f.SaveSchemeRxSpeedButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 3u);
+  EXPECT_EQ(notifier->Texts()[2],
+            "Файл " + path +
+                " записан. В образе, прочитанном из устройства, параметр 2 раздела 1 (UART) указан дважды, "
+                "прочитан последний. Файл хранит образ таким, каким он был прочитан, вместе с более ранним: его "
+                "чтение снова предупредит об этом, а запись в устройство спросит подтверждения.");
+  EXPECT_EQ(FileBytes(path), image);
+
+  // Loaded again, the file is told as the module's image was.
+  f.LoadSchemeRxSpeedButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 4u);
+  EXPECT_EQ(notifier->Texts()[3], told);
+
+  // "Да" writes what was read: the module keeps the later address only.
+  notifier->Answer = [](const std::string&, unsigned flags) { return (flags & 0x0F) == MB_YESNO ? IDYES : IDOK; };
+  f.SetSchemeButton->click();
+  EXPECT_EQ(notifier->Texts().size(), 5u);
+  EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 33);
+  std::remove(path.c_str());
+}
+
 // A file saved from a partial read keeps what the module held: it reads as
 // partially as the module did, its load warns and its write asks, and a
 // refused write sends nothing.
