@@ -121,17 +121,31 @@ std::string SectionNameGenitive(const FEPath& path) {
 
 }  // namespace
 
-std::vector<std::string> SkippedImageParts(std::string_view image) {
+TSkippedParts SkippedImageParts(std::string_view image) {
   std::shared_ptr<IFERootSection> root;
   std::vector<FESkipped> skipped;
   if (LoadFERootSectionChecked(image, root, &skipped)) return {};
-  std::vector<std::string> parts;
+  TSkippedParts parts;
   for (const FESkipped& s : skipped) {
-    if (s.Trailing != 0)
-      parts.push_back("байты после конца образа: " + std::to_string(s.Trailing));
-    else
-      parts.push_back(s.Parameter ? "параметр " + std::to_string(s.Id) + " " + SectionNameGenitive(s.Section)
-                                  : SectionName(s.Section));
+    if (s.Trailing != 0) {
+      parts.Unread.push_back("байты после конца образа: " + std::to_string(s.Trailing));
+      continue;
+    }
+    const std::string name =
+        s.Parameter ? "параметр " + std::to_string(s.Id) + " " + SectionNameGenitive(s.Section) : SectionName(s.Section);
+    if (!s.Repeated) {
+      parts.Unread.push_back(name);
+      continue;
+    }
+    // The later entry may be of the other kind (a section, then a byte):
+    // what was read is then not what the name says.
+    FEPath path = s.Section;
+    if (s.Parameter) path.push_back(s.Id);
+    const auto read = root->GetItemByPath(path);
+    const bool readSection = read && read->GetItemType() == feSection;
+    std::string kind;
+    if (read && readSection == s.Parameter) kind = readSection ? " (второй раз как раздел)" : " (второй раз как параметр)";
+    parts.Repeated.push_back(name + " указан дважды" + kind + ", прочитан последний");
   }
   return parts;
 }
@@ -189,37 +203,103 @@ const char* const kWritePartialQuestion =
     "прочитано. Записать?";
 
 namespace {
-std::string JoinedParts(const std::vector<std::string>& parts) {
-  if (parts.empty()) return "части образа, которые не распознаны";
+
+std::string Joined(const std::vector<std::string>& parts) {
   std::string text;
   for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
   return text;
 }
-}  // namespace
 
-std::string PartialSaveText(const std::string& path, const std::string& source,
-                            const std::vector<std::string>& parts) {
-  return "Файл " + path + " записан. Конфигурация была прочитана " + source +
-         " не полностью: программа не смогла разобрать эти части образа: " + JoinedParts(parts) +
-         ". Файл хранит их такими, какими они были прочитаны: его чтение снова предупредит об этом, " +
-         "а запись в устройство спросит подтверждения.";
+std::string JoinedParts(const std::vector<std::string>& parts) {
+  if (parts.empty()) return "части образа, которые не распознаны";
+  return Joined(parts);
 }
 
-std::string PartialSaveQuestion(const std::string& source, const std::vector<std::string>& parts, bool changed,
+// The earlier entries of ids given twice, which a write to a module does not
+// keep (the image it writes is built from what was read), in the forms the
+// texts need: one entry or several.
+struct TEarlier {
+  const char* Accusative;
+  const char* Instrumental;
+  const char* NotLost;
+};
+TEarlier Earlier(const TSkippedParts& parts) {
+  if (parts.Repeated.size() == 1) return {"более ранний", "более ранним", "более ранний не пропал"};
+  return {"более ранние", "более ранними", "более ранние не пропали"};
+}
+
+}  // namespace
+
+std::string NotWholeText(const TSkippedParts& parts) {
+  std::string text;
+  if (parts.Repeated.empty() || !parts.Unread.empty()) {
+    text = kConfigNotWholeText;
+    if (!parts.Unread.empty()) text += " Пропущено: " + Joined(parts.Unread) + ".";
+    if (parts.Repeated.empty()) return text;
+    text += " Кроме того, в образе ";
+  } else {
+    text = "Конфигурация прочитана, но в образе ";
+  }
+  text += Joined(parts.Repeated);
+  text += parts.Unread.empty() ? ". Запись такой конфигурации в устройство не сохранит "
+                               : ". Запись в устройство не сохранит и ";
+  text += Earlier(parts).Accusative;
+  return text + ".";
+}
+
+std::string WritePartialQuestion(const TSkippedParts& parts) {
+  if (parts.Repeated.empty()) return kWritePartialQuestion;
+  const std::string repeated = Joined(parts.Repeated);
+  const std::string earlier = Earlier(parts).Accusative;
+  if (parts.Unread.empty())
+    return "В прочитанном образе " + repeated + ". Запись в устройство не сохранит " + earlier + ". Записать?";
+  return "Конфигурация была прочитана не полностью. Запись в устройство сотрёт в нём всё, что не было "
+         "прочитано. Кроме того, в образе " +
+         repeated + ", и запись не сохранит " + earlier + ". Записать?";
+}
+
+std::string PartialSaveText(const std::string& path, const std::string& source, const TSkippedParts& parts) {
+  std::string text = "Файл " + path + " записан. ";
+  if (parts.Repeated.empty() || !parts.Unread.empty()) {
+    text += "Конфигурация была прочитана " + source + " не полностью: программа не смогла разобрать эти части образа: " +
+            JoinedParts(parts.Unread) + ".";
+    if (!parts.Repeated.empty()) text += " Кроме того, в образе " + Joined(parts.Repeated) + ".";
+    text += " Файл хранит их такими, какими они были прочитаны";
+  } else {
+    text += "В образе, прочитанном " + source + ", " + Joined(parts.Repeated) +
+            ". Файл хранит образ таким, каким он был прочитан";
+  }
+  if (!parts.Repeated.empty()) text += ", вместе с " + std::string(Earlier(parts).Instrumental);
+  return text + ": его чтение снова предупредит об этом, а запись в устройство спросит подтверждения.";
+}
+
+std::string PartialSaveQuestion(const std::string& source, const TSkippedParts& parts, bool changed,
                                 int shownRestarts, int imageRestarts) {
   const bool restartsDiffer = shownRestarts != imageRestarts;
   if (!changed && !restartsDiffer) return {};
-  std::string text = "Конфигурация была прочитана " + source + " не полностью (пропущено: " + JoinedParts(parts) + ")";
-  if (changed) text += " и после чтения изменена";
+  std::string text, kept;
+  if (parts.Repeated.empty() || !parts.Unread.empty()) {
+    text = "Конфигурация была прочитана " + source + " не полностью (пропущено: " + JoinedParts(parts.Unread);
+    if (!parts.Repeated.empty()) text += "; кроме того, в образе " + Joined(parts.Repeated);
+    text += ")";
+    if (changed) text += " и после чтения изменена";
+    kept = "пропущенное";
+    if (!parts.Repeated.empty()) kept += " и " + std::string(Earlier(parts).Accusative);
+    kept += parts.Repeated.empty() ? " не пропало" : " не пропали";
+  } else {
+    text = "В образе, прочитанном " + source + ", " + Joined(parts.Repeated);
+    if (changed) text += "; после чтения конфигурация изменена";
+    kept = Earlier(parts).NotLost;
+  }
   text += ". ";
   if (restartsDiffer)
     text += "Количество рестартов за сутки в окне — " + std::to_string(shownRestarts) + ", а в образе — " +
             std::to_string(imageRestarts) + "; файл сохранит " + std::to_string(imageRestarts) + ". ";
-  return text + "Чтобы пропущенное не пропало, в файл записывается образ в том виде, как он был прочитан, " +
+  return text + "Чтобы " + kept + ", в файл записывается образ в том виде, как он был прочитан, " +
          (changed ? "без этих изменений" : "без значения из окна") + ". Записать?";
 }
 
-std::string PartialSaveChangedQuestion(const std::string& source, const std::vector<std::string>& parts) {
+std::string PartialSaveChangedQuestion(const std::string& source, const TSkippedParts& parts) {
   return PartialSaveQuestion(source, parts, true, 0, 0);
 }
 

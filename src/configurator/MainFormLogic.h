@@ -79,13 +79,22 @@ bool ConfigFromImage(std::string_view image, std::shared_ptr<IRMConfig>& config,
                      bool* whole = nullptr);
 
 // The parts of an image that reading it skipped or would not write back as
-// they are (damaged sub-sections and entries, entries of types that cannot
-// be kept, an entry whose id a later one takes, a section laid out otherwise,
-// bytes after the image's end), named for the user in about image order:
-// "раздел 8 (вариант запуска 2)", "параметр 11 раздела 0 (текст
-// пользователя)", "байты после конца образа: 4". Empty for an image that
-// reads whole.
-std::vector<std::string> SkippedImageParts(std::string_view image);
+// they are, named for the user in about image order. Empty for an image
+// that reads whole.
+struct TSkippedParts {
+  // Damaged sub-sections and entries, entries of types that cannot be kept,
+  // a section laid out otherwise, bytes after the image's end: "раздел 8
+  // (вариант запуска 2)", "параметр 11 раздела 0 (текст пользователя)",
+  // "байты после конца образа: 4".
+  std::vector<std::string> Unread;
+  // Entries read whole whose id a later entry of their section gives again,
+  // so that the later one is what was read: "параметр 2 раздела 1 (UART)
+  // указан дважды, прочитан последний".
+  std::vector<std::string> Repeated;
+  bool empty() const { return Unread.empty() && Repeated.empty(); }
+  bool operator==(const TSkippedParts&) const = default;
+};
+TSkippedParts SkippedImageParts(std::string_view image);
 
 // Reads the whole file (a plain file of at most kMapFileLimit bytes, in one
 // read) and parses it as ConfigFromImage does. False, with the reason, when
@@ -119,27 +128,35 @@ std::string RestartsOutOfRangeText(int value, const std::string& source);
 bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
                              std::string& note, bool* whole = nullptr, std::string* image = nullptr);
 
-// What the log and the message say when a configuration was not read whole.
+// What the log and the message say when a configuration was not read whole
+// because parts of its image were not understood.
 extern const char* const kConfigNotWholeText;
 // The question asked before such a configuration is written to a module.
 extern const char* const kWritePartialQuestion;
+// The message and log line told when a configuration was not read whole:
+// kConfigNotWholeText and the parts skipped, or, where every part is an id
+// given twice, that the later entry was read and a write does not keep the
+// earlier one; both where the image has both.
+std::string NotWholeText(const TSkippedParts& parts);
+// The question asked before a configuration not read whole is written to a
+// module: kWritePartialQuestion, or its counterpart for ids given twice.
+std::string WritePartialQuestion(const TSkippedParts& parts);
 // A configuration not read whole is saved to a file as the image bytes it
 // was read from, so that the file reads as partially as its source did and
 // its load and write warn and ask in turn. Told when that is done: the parts
-// the program could not make sense of, which the file keeps as they came
-// (parts: SkippedImageParts of the image; source: where the configuration
-// was read from, e.g. "из устройства").
-std::string PartialSaveText(const std::string& path, const std::string& source,
-                            const std::vector<std::string>& parts);
+// the program could not make sense of and the ids given twice, which the
+// file keeps as they came (parts: SkippedImageParts of the image; source:
+// where the configuration was read from, e.g. "из устройства").
+std::string PartialSaveText(const std::string& path, const std::string& source, const TSkippedParts& parts);
 // Asked before such a save when the file would not hold what the window
 // shows: the configuration was changed after it was read (changed), or the
 // restarts per day shown (shownRestarts; from a module they come from the
 // EEPROM byte, not from the image) are not those a load of the image shows
 // (imageRestarts: RestartsShownForImage). Empty when neither: nothing to ask.
-std::string PartialSaveQuestion(const std::string& source, const std::vector<std::string>& parts, bool changed,
+std::string PartialSaveQuestion(const std::string& source, const TSkippedParts& parts, bool changed,
                                 int shownRestarts, int imageRestarts);
 // PartialSaveQuestion for a change made after the read.
-std::string PartialSaveChangedQuestion(const std::string& source, const std::vector<std::string>& parts);
+std::string PartialSaveChangedQuestion(const std::string& source, const TSkippedParts& parts);
 // The restarts per day the window shows for a configuration read from the
 // image (brought into the field's range); -1 when the image holds none.
 int RestartsShownForImage(std::string_view image);

@@ -242,23 +242,129 @@ TEST(MapFile, TheSkippedPartsOfAnImageAreNamed) {
   struct Case {
     const char* name;
     std::string image;
-    std::vector<std::string> parts;
+    TSkippedParts parts;
   };
   const Case cases[] = {
       {"whole", image, {}},
-      {"damaged variant", variant, {"раздел 8 (вариант запуска 2)"}},
-      {"damaged entry", entry, {"параметр 10 раздела 0 (текст пользователя)"}},
+      {"damaged variant", variant, {{"раздел 8 (вариант запуска 2)"}, {}}},
+      {"damaged entry", entry, {{"параметр 10 раздела 0 (текст пользователя)"}, {}}},
       {"entry of a type that cannot be kept", test::ImageWithSkippedItem(),
-       {"параметр 11 раздела 0 (текст пользователя)"}},
-      {"cut short", image.substr(0, image.size() - 3), {"раздел 8 (вариант запуска 2)"}},
-      {"bytes after its end", image + "\xFF\xFF\xFF", {"байты после конца образа: 3"}},
+       {{"параметр 11 раздела 0 (текст пользователя)"}, {}}},
+      {"cut short", image.substr(0, image.size() - 3), {{"раздел 8 (вариант запуска 2)"}, {}}},
+      {"bytes after its end", image + "\xFF\xFF\xFF", {{"байты после конца образа: 3"}, {}}},
+      // An id given twice is read (the later entry), not skipped.
+      {"a byte given twice", test::RootWith({{1, test::UartWithAddressTwice()}}),
+       {{}, {"параметр 2 раздела 1 (UART) указан дважды, прочитан последний"}}},
+      {"a sub-section given twice",
+       test::RootWith({{4, test::Header(0, {test::Entry(1, feByte, 1)}, "")},
+                 {4, test::Header(0, {test::Entry(1, feByte, 2)}, "")}}),
+       {{}, {"раздел 4 (RMUART) указан дважды, прочитан последний"}}},
       {"a section and then a byte under id 0",
        test::Bytes("0C 00 00 00 02 00 00 0E 00 00 01 33 00 3E 08 00 00 00 01 0A 01 44 00 4E"),
-       {"раздел 0 (текст пользователя)"}},
+       {{}, {"раздел 0 (текст пользователя) указан дважды (второй раз как параметр), прочитан последний"}}},
+      {"a byte and then a section under id 6",
+       test::Header(0, {test::Entry(6, feByte, 7), test::Entry(6, feSection, 14)}, "") +
+           test::Header(0, {test::Entry(1, feByte, 2)}, ""),
+       {{}, {"параметр 6 корневого раздела указан дважды (второй раз как раздел), прочитан последний"}}},
+      {"a byte with a high byte and a byte given twice",
+       test::RootWith({{1, test::Header(0, {test::Entry(1, feByte, 0x0125), test::Entry(2, feByte, 5),
+                                      test::Entry(2, feByte, 33)},
+                                  "")}}),
+       {{"параметр 1 раздела 1 (UART)"}, {"параметр 2 раздела 1 (UART) указан дважды, прочитан последний"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(SkippedImageParts(c.image), c.parts);
+    const TSkippedParts parts = SkippedImageParts(c.image);
+    EXPECT_EQ(parts.Unread, c.parts.Unread);
+    EXPECT_EQ(parts.Repeated, c.parts.Repeated);
+  }
+}
+
+// What a partial read tells, from the image to the texts the user sees: the
+// box after the read, the question before a write to the module, the text
+// after a save to a file and the question before a save of a changed
+// configuration. An id given twice is read (the later entry) and is told so,
+// never as a part that was not understood; the earlier entry is what a
+// write to the module drops and what the saved file keeps.
+TEST(MapFile, APartialReadToldInEachTextSaysWhatWasSkippedAndWhatWasGivenTwice) {
+  const std::string uartTwice = test::RootWith({{1, test::UartWithAddressTwice()}});
+  const std::string twoRepeats = test::RootWith({{1, test::UartWithAddressTwice()},
+                                           {4, test::Header(0, {test::Entry(1, feByte, 1)}, "")},
+                                           {4, test::Header(0, {test::Entry(1, feByte, 2)}, "")}});
+  const std::string mixed = test::RootWith({{1, test::Header(0,
+                                                       {test::Entry(1, feByte, 0x0125), test::Entry(2, feByte, 5),
+                                                        test::Entry(2, feByte, 33)},
+                                                       "")}});
+  struct Case {
+    const char* name;
+    std::string image;
+    std::string read, write, saved, changedSave;
+  };
+  const Case cases[] = {
+      {"a part not understood", test::ImageWithSkippedItem(),
+       "Конфигурация прочитана не полностью: часть образа не распознана и пропущена. Запись такой конфигурации "
+       "в устройство сотрёт пропущенное. Пропущено: параметр 11 раздела 0 (текст пользователя).",
+       "Конфигурация была прочитана не полностью. Запись в устройство сотрёт в нём всё, что не было прочитано. "
+       "Записать?",
+       "Файл /tmp/a.map записан. Конфигурация была прочитана из устройства не полностью: программа не смогла "
+       "разобрать эти части образа: параметр 11 раздела 0 (текст пользователя). Файл хранит их такими, какими "
+       "они были прочитаны: его чтение снова предупредит об этом, а запись в устройство спросит подтверждения.",
+       "Конфигурация была прочитана из устройства не полностью (пропущено: параметр 11 раздела 0 (текст "
+       "пользователя)) и после чтения изменена. Чтобы пропущенное не пропало, в файл записывается образ в том "
+       "виде, как он был прочитан, без этих изменений. Записать?"},
+      {"an id given twice", uartTwice,
+       "Конфигурация прочитана, но в образе параметр 2 раздела 1 (UART) указан дважды, прочитан последний. "
+       "Запись такой конфигурации в устройство не сохранит более ранний.",
+       "В прочитанном образе параметр 2 раздела 1 (UART) указан дважды, прочитан последний. Запись в "
+       "устройство не сохранит более ранний. Записать?",
+       "Файл /tmp/a.map записан. В образе, прочитанном из устройства, параметр 2 раздела 1 (UART) указан "
+       "дважды, прочитан последний. Файл хранит образ таким, каким он был прочитан, вместе с более ранним: его "
+       "чтение снова предупредит об этом, а запись в устройство спросит подтверждения.",
+       "В образе, прочитанном из устройства, параметр 2 раздела 1 (UART) указан дважды, прочитан последний; "
+       "после чтения конфигурация изменена. Чтобы более ранний не пропал, в файл записывается образ в том "
+       "виде, как он был прочитан, без этих изменений. Записать?"},
+      {"two ids given twice", twoRepeats,
+       "Конфигурация прочитана, но в образе параметр 2 раздела 1 (UART) указан дважды, прочитан последний; "
+       "раздел 4 (RMUART) указан дважды, прочитан последний. Запись такой конфигурации в устройство не "
+       "сохранит более ранние.",
+       "В прочитанном образе параметр 2 раздела 1 (UART) указан дважды, прочитан последний; раздел 4 (RMUART) "
+       "указан дважды, прочитан последний. Запись в устройство не сохранит более ранние. Записать?",
+       "Файл /tmp/a.map записан. В образе, прочитанном из устройства, параметр 2 раздела 1 (UART) указан "
+       "дважды, прочитан последний; раздел 4 (RMUART) указан дважды, прочитан последний. Файл хранит образ "
+       "таким, каким он был прочитан, вместе с более ранними: его чтение снова предупредит об этом, а запись в "
+       "устройство спросит подтверждения.",
+       "В образе, прочитанном из устройства, параметр 2 раздела 1 (UART) указан дважды, прочитан последний; "
+       "раздел 4 (RMUART) указан дважды, прочитан последний; после чтения конфигурация изменена. Чтобы более "
+       "ранние не пропали, в файл записывается образ в том виде, как он был прочитан, без этих изменений. "
+       "Записать?"},
+      {"a part not understood and an id given twice", mixed,
+       "Конфигурация прочитана не полностью: часть образа не распознана и пропущена. Запись такой конфигурации "
+       "в устройство сотрёт пропущенное. Пропущено: параметр 1 раздела 1 (UART). Кроме того, в образе параметр "
+       "2 раздела 1 (UART) указан дважды, прочитан последний. Запись в устройство не сохранит и более ранний.",
+       "Конфигурация была прочитана не полностью. Запись в устройство сотрёт в нём всё, что не было прочитано. "
+       "Кроме того, в образе параметр 2 раздела 1 (UART) указан дважды, прочитан последний, и запись не "
+       "сохранит более ранний. Записать?",
+       "Файл /tmp/a.map записан. Конфигурация была прочитана из устройства не полностью: программа не смогла "
+       "разобрать эти части образа: параметр 1 раздела 1 (UART). Кроме того, в образе параметр 2 раздела 1 "
+       "(UART) указан дважды, прочитан последний. Файл хранит их такими, какими они были прочитаны, вместе с "
+       "более ранним: его чтение снова предупредит об этом, а запись в устройство спросит подтверждения.",
+       "Конфигурация была прочитана из устройства не полностью (пропущено: параметр 1 раздела 1 (UART); кроме "
+       "того, в образе параметр 2 раздела 1 (UART) указан дважды, прочитан последний) и после чтения изменена. "
+       "Чтобы пропущенное и более ранний не пропали, в файл записывается образ в том виде, как он был "
+       "прочитан, без этих изменений. Записать?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<IRMConfig> config;
+    std::string error;
+    bool whole = true;
+    ASSERT_TRUE(ConfigFromImage(c.image, config, error, &whole)) << error;
+    ASSERT_FALSE(whole);
+    const TSkippedParts parts = SkippedImageParts(c.image);
+    EXPECT_EQ(NotWholeText(parts), c.read);
+    EXPECT_EQ(WritePartialQuestion(parts), c.write);
+    EXPECT_EQ(PartialSaveText("/tmp/a.map", "из устройства", parts), c.saved);
+    EXPECT_EQ(PartialSaveChangedQuestion("из устройства", parts), c.changedSave);
   }
 }
 
@@ -267,7 +373,7 @@ TEST(MapFile, TheSkippedPartsOfAnImageAreNamed) {
 // them.
 TEST(MapFile, APartialSaveSaysTheFileKeepsWhatWasNotUnderstood) {
   EXPECT_EQ(PartialSaveText("/tmp/a.map", "из устройства",
-                            {"раздел 8 (вариант запуска 2)", "байты после конца образа: 2"}),
+                            {{"раздел 8 (вариант запуска 2)", "байты после конца образа: 2"}, {}}),
             "Файл /tmp/a.map записан. Конфигурация была прочитана из устройства не полностью: программа не "
             "смогла разобрать эти части образа: раздел 8 (вариант запуска 2); байты после конца образа: 2. "
             "Файл хранит их такими, какими они были прочитаны: его чтение снова предупредит об этом, а запись "

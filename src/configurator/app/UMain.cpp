@@ -69,16 +69,6 @@ bool SameVariants(const TModemInitVariantArray& a, const TModemInitFrameList& aF
   return true;
 }
 
-// The warning about a configuration not read whole, naming what was
-// skipped where the reader could name it.
-std::string NotWholeText(const std::vector<std::string>& skipped) {
-  std::string text = kConfigNotWholeText;
-  if (skipped.empty()) return text;
-  text += " Пропущено: ";
-  for (size_t i = 0; i < skipped.size(); ++i) text += (i ? "; " : "") + skipped[i];
-  return text + ".";
-}
-
 QSpinBox* SpinEdit(const char* name, int lo, int hi, int value, QWidget* parent) {
   auto* s = new QtSpinEdit(parent);
   s->setObjectName(name);
@@ -551,11 +541,11 @@ void TForm1::Button5Click() {
   if (!Config) return;
   BusyScope busy(*this);
   if (!busy.Active()) return;
-  // What was skipped when the configuration was read would be erased in
-  // the module; a file keeps the image as it was read, so only this write
-  // asks.
-  if (!ConfigWhole &&
-      Message(kWritePartialQuestion, kCaption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+  // What was skipped when the configuration was read, and the earlier
+  // entry of an id the image gives twice, would be erased in the module; a
+  // file keeps the image as it was read, so only this write asks.
+  if (!ConfigWhole && Message(WritePartialQuestion(SkippedImageParts(ConfigImage)), kCaption,
+                              MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
     return;
   if (closePending_) return;  // closed while the question was shown
   FormToConfig();
@@ -593,7 +583,7 @@ void TForm1::Button3Click() {
   // saved as the image bytes it was read from instead, which read as
   // partially again; changes made since cannot go into those bytes, nor
   // restarts per day the window took from the EEPROM byte.
-  std::vector<std::string> skipped;
+  TSkippedParts skipped;
   bool asked = false;
   if (!ConfigWhole) {
     skipped = SkippedImageParts(ConfigImage);

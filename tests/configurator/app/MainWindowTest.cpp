@@ -490,7 +490,7 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   f.SaveSchemeRxSpeedButton->click();
   ASSERT_EQ(notifier->Texts().size(), 3u);
   EXPECT_EQ(notifier->Texts()[2],
-            PartialSaveText(path, "из устройства", {"параметр 11 раздела 0 (текст пользователя)"}));
+            PartialSaveText(path, "из устройства", {{"параметр 11 раздела 0 (текст пользователя)"}, {}}));
   EXPECT_EQ(notifier->Flags()[2], MB_OK | MB_ICONWARNING);
   EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromStdString(notifier->Texts()[2])));
   std::shared_ptr<IRMConfig> fromFile;
@@ -534,9 +534,67 @@ TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirm
   f.SaveSchemeRxSpeedButton->click();
   ASSERT_EQ(notifier->Texts().size(), 2u);
   EXPECT_EQ(notifier->Texts()[1],
-            PartialSaveText(copy, "из файла " + path, {"параметр 11 раздела 0 (текст пользователя)"}));
+            PartialSaveText(copy, "из файла " + path, {{"параметр 11 раздела 0 (текст пользователя)"}, {}}));
   std::remove(path.c_str());
   std::remove(copy.c_str());
+}
+
+// An image that gives an id twice is read whole but for the earlier entry:
+// the box says which id is given twice and that the later entry was read,
+// not that part of the image was not understood; the write asks in the
+// same words and drops the earlier entry, and a save keeps the image as
+// read and says so.
+TEST_F(MainWindowTest, AnImageThatGivesAnIdTwiceIsToldSoAndWrittenWithTheLaterEntry) {
+  // The network address is given as 5, then as 33.
+  const std::string image = test::RootWith({{1, test::UartWithAddressTwice()}});
+  module.SetConfigImage(image);
+  module.WriteEEPROM(kRestartsPerDayAddress, "\x01");  // as a load of the image shows them
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  EXPECT_FALSE(f.ConfigWhole);
+  EXPECT_EQ(f.SE_CUNetAddr->value(), 33);
+  EXPECT_EQ(f.SE_SerialNum->value(), 1234);
+  const std::string told =
+      "Конфигурация прочитана, но в образе параметр 2 раздела 1 (UART) указан дважды, прочитан последний. "
+      "Запись такой конфигурации в устройство не сохранит более ранний.";
+  ASSERT_EQ(notifier->Texts(), std::vector<std::string>{told});
+  EXPECT_EQ(notifier->Flags()[0], MB_OK | MB_ICONWARNING);
+  EXPECT_TRUE(f.Memo1->toPlainText().contains(QString::fromStdString(told)));
+
+  // The write asks first; "Нет" writes nothing.
+  notifier->Answer = [](const std::string&, unsigned flags) { return (flags & 0x0F) == MB_YESNO ? IDNO : IDOK; };
+  f.SetSchemeButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 2u);
+  EXPECT_EQ(notifier->Texts()[1],
+            "В прочитанном образе параметр 2 раздела 1 (UART) указан дважды, прочитан последний. Запись в "
+            "устройство не сохранит более ранний. Записать?");
+  EXPECT_EQ(notifier->Flags()[1], MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+  EXPECT_EQ(module.ConfigImage(), image);
+
+  // The save keeps both entries, as the module holds them.
+  const std::string path = TempPath("twice.map");
+  *chooser = FixedFileChooser(path);
+  f.SaveSchemeRxSpeedButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 3u);
+  EXPECT_EQ(notifier->Texts()[2],
+            "Файл " + path +
+                " записан. В образе, прочитанном из устройства, параметр 2 раздела 1 (UART) указан дважды, "
+                "прочитан последний. Файл хранит образ таким, каким он был прочитан, вместе с более ранним: его "
+                "чтение снова предупредит об этом, а запись в устройство спросит подтверждения.");
+  EXPECT_EQ(FileBytes(path), image);
+
+  // Loaded again, the file is told as the module's image was.
+  f.LoadSchemeRxSpeedButton->click();
+  ASSERT_EQ(notifier->Texts().size(), 4u);
+  EXPECT_EQ(notifier->Texts()[3], told);
+
+  // "Да" writes what was read: the module keeps the later address only.
+  notifier->Answer = [](const std::string&, unsigned flags) { return (flags & 0x0F) == MB_YESNO ? IDYES : IDOK; };
+  f.SetSchemeButton->click();
+  EXPECT_EQ(notifier->Texts().size(), 5u);
+  EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 33);
+  std::remove(path.c_str());
 }
 
 // A file saved from a partial read keeps what the module held: it reads as
@@ -555,7 +613,7 @@ TEST_F(MainWindowTest, AFileSavedFromAPartialReadWarnsWhenLoadedAndAsksBeforeItI
   *chooser = FixedFileChooser(path);
   f.SaveSchemeRxSpeedButton->click();
   ASSERT_EQ(notifier->Texts().size(), 2u);
-  EXPECT_EQ(notifier->Texts()[1], PartialSaveText(path, "из устройства", {"раздел 8 (вариант запуска 2)"}));
+  EXPECT_EQ(notifier->Texts()[1], PartialSaveText(path, "из устройства", {{"раздел 8 (вариант запуска 2)"}, {}}));
   EXPECT_EQ(FileBytes(path), damaged);
 
   // The next session loads the file: told as the read was.
@@ -586,7 +644,7 @@ TEST_F(MainWindowTest, AFileSavedFromAPartialReadWarnsWhenLoadedAndAsksBeforeItI
   *chooser = FixedFileChooser(changed);
   g.SaveSchemeRxSpeedButton->click();
   ASSERT_EQ(notifier->Texts().size(), 3u);
-  EXPECT_EQ(notifier->Texts()[2], PartialSaveChangedQuestion("из файла " + path, {"раздел 8 (вариант запуска 2)"}));
+  EXPECT_EQ(notifier->Texts()[2], PartialSaveChangedQuestion("из файла " + path, {{"раздел 8 (вариант запуска 2)"}, {}}));
   EXPECT_EQ(notifier->Flags()[2], MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
   EXPECT_NE(::access(changed.c_str(), F_OK), 0);
   // "Да" writes the image as it was read, without the change; the log says
@@ -596,7 +654,7 @@ TEST_F(MainWindowTest, AFileSavedFromAPartialReadWarnsWhenLoadedAndAsksBeforeItI
   EXPECT_EQ(notifier->Texts().size(), 4u);
   EXPECT_EQ(FileBytes(changed), damaged);
   EXPECT_TRUE(g.Memo1->toPlainText().contains(QString::fromStdString(
-      PartialSaveText(changed, "из файла " + path, {"раздел 8 (вариант запуска 2)"}))));
+      PartialSaveText(changed, "из файла " + path, {{"раздел 8 (вариант запуска 2)"}, {}}))));
   EXPECT_EQ(g.SE_CUNetAddr->value(), 99);  // the window keeps the change
   std::remove(path.c_str());
   std::remove(changed.c_str());
@@ -616,7 +674,7 @@ TEST_F(MainWindowTest, APartialSaveAsksWhenTheRestartsShownAreNotTheImages) {
   ASSERT_EQ(f.SE_RestartCout->value(), 5);
   ASSERT_EQ(notifier->Texts().size(), 1u);
   ASSERT_EQ(notifier->Texts()[0].rfind(kConfigNotWholeText, 0), 0u) << notifier->Texts()[0];
-  const std::vector<std::string> parts{"раздел 8 (вариант запуска 2)"};
+  const TSkippedParts parts{{"раздел 8 (вариант запуска 2)"}, {}};
   const std::string question = PartialSaveQuestion("из устройства", parts, false, 5, 2);
   ASSERT_FALSE(question.empty());
 
