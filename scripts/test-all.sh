@@ -36,7 +36,10 @@ scripts/install-deps.sh
 run="$(mktemp -d)"
 trap 'rm -rf "$run"' EXIT
 chmod 711 "$run"
-mkdir -m 700 "$run/runtime" "$run/tmp"
+mkdir -m 700 "$run/runtime"
+# Tests that save as another user (root dropping to nobody) reach their own
+# folders inside it, which they open to that user; it cannot be listed.
+mkdir -m 711 "$run/tmp"
 export TMPDIR="$run/tmp" XDG_RUNTIME_DIR="$run/runtime"
 J="$(nproc)"
 # Most tests wait on a line, a program or a time-out rather than compute.
