@@ -1,5 +1,6 @@
-// A "*.map" image as the window uses it: read into a configuration, every
-// settings view read, the fields shown and applied back, the start-up
+// A "*.map" image as the window uses it: read into a configuration, what
+// it skipped or gives twice named in the window's texts, every settings
+// view read, the fields shown and applied back, the start-up
 // variants read, set and written, and the image saved and read again.
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view image(reinterpret_cast<const char*>(data), std::min(size, zem::kMapFileLimit));
   std::shared_ptr<zem::IRMConfig> config;
   std::string error;
-  if (!zem::ConfigFromImage(image, config, error)) return 0;
+  bool whole = true;
+  if (!zem::ConfigFromImage(image, config, error, &whole)) return 0;
+  if (!whole) {
+    const zem::TSkippedParts parts = zem::SkippedImageParts(image);
+    (void)zem::NotWholeText(parts);
+    (void)zem::WritePartialQuestion(parts);
+    (void)zem::PartialSaveText("f.map", "из файла", parts);
+    (void)zem::PartialSaveQuestion("из файла", parts, true, 1, 2);
+  }
   zem::IRMConfig& c = *config;
   (void)c.GetUart()->GetUartByte();
   (void)c.GetRMNET()->GetWord1();
