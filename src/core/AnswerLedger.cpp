@@ -4,15 +4,52 @@
 
 namespace zem {
 
+namespace {
+// Lost answers looked for at most: a line that lost more than this many in
+// a row without bringing any answer at all is dead, and the oldest are
+// given up.
+constexpr size_t kMaxLost = 16;
+// The shapes of the last frames that went out, kept out of use.
+constexpr size_t kRecentFrames = 2;
+
+bool Fits(int AFrameShape, int AAnswerShape) {
+  return AFrameShape == TAnswerLedger::kAnyShape || AAnswerShape == TAnswerLedger::kAnyShape ||
+         AFrameShape == AAnswerShape;
+}
+}  // namespace
+
 void TAnswerLedger::Expire(Clock::time_point ANow) {
-  const size_t before = FOwed.size();
-  FOwed.erase(std::remove_if(FOwed.begin(), FOwed.end(), [&](const Entry& e) { return e.deadline < ANow; }),
-              FOwed.end());
-  if (FOwed.size() != before) {
-    // Unheard within its bound: it may still come, for another request.
+  bool lost = false;
+  for (Entry& e : FEntries) {
+    if (e.state == State::Owed && e.deadline < ANow) {
+      // Unheard within its bound: it may still come, for another request.
+      e.state = State::Lost;
+      lost = true;
+    }
+  }
+  FEntries.erase(std::remove_if(FEntries.begin(), FEntries.end(),
+                                [&](const Entry& e) { return e.state == State::Answered && e.deadline < ANow; }),
+                 FEntries.end());
+  size_t lostCount = std::count_if(FEntries.begin(), FEntries.end(), [](const Entry& e) { return e.state == State::Lost; });
+  for (auto it = FEntries.begin(); lostCount > kMaxLost && it != FEntries.end();) {
+    if (it->state == State::Lost) {
+      it = FEntries.erase(it);
+      --lostCount;
+    } else {
+      ++it;
+    }
+  }
+  if (lost) {
     Mark();
     FChanged.Set();
   }
+}
+
+void TAnswerLedger::Identified(std::deque<Entry>::iterator AIt) {
+  // Owed answers keep their own bound; what was lost or answered before
+  // can bring nothing more.
+  const auto stale = std::remove_if(FEntries.begin(), AIt, [](const Entry& e) { return e.state != State::Owed; });
+  FEntries.erase(stale, AIt);
 }
 
 void TAnswerLedger::Mark() {
@@ -20,16 +57,21 @@ void TAnswerLedger::Mark() {
   ++FMarks;
 }
 
-std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestOf(const void* AOwner) {
-  auto it = std::find_if(FOwed.begin(), FOwed.end(), [&](const Entry& e) { return e.owner == AOwner; });
-  if (it == FOwed.end())
-    it = std::find_if(FOwed.begin(), FOwed.end(), [](const Entry& e) { return e.owner == nullptr; });
+std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestFitting(const void* AOwner, int AShape,
+                                                                         bool ALostToo) {
+  const auto fitting = [&](const Entry& e, const void* AOf) {
+    return e.owner == AOf && (e.state == State::Owed || (ALostToo && e.state == State::Lost)) &&
+           Fits(e.shape, AShape);
+  };
+  auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) { return fitting(e, AOwner); });
+  if (it == FEntries.end())
+    it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) { return fitting(e, nullptr); });
   return it;
 }
 
-void TAnswerLedger::Owe(const void* AOwner, Clock::time_point ADeadline) {
+void TAnswerLedger::Owe(const void* AOwner, Clock::time_point ADeadline, int AShape, unsigned long long ARequest) {
   std::lock_guard lock(FLock);
-  FOwed.push_back({AOwner, ADeadline});
+  FEntries.push_back({AOwner, State::Owed, AShape, ARequest, ADeadline, {}});
 }
 
 void TAnswerLedger::BlockArrived() {
@@ -45,42 +87,69 @@ void TAnswerLedger::BlockDelivered() {
   FChanged.Set();
 }
 
-bool TAnswerLedger::AnswerArrived(const void* AOwner) {
+TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const TAnswerId& AAnswer) {
   std::lock_guard lock(FLock);
   Expire(Clock::now());
-  const auto it = OldestOf(AOwner);
-  if (it != FOwed.end()) {
-    FOwed.erase(it);
+  const auto it = OldestFitting(AOwner, AAnswer.Shape, true);
+  if (it != FEntries.end()) {
+    const size_t index = static_cast<size_t>(it - FEntries.begin());
+    FEntries.erase(it);
+    Identified(FEntries.begin() + static_cast<std::ptrdiff_t>(index));
     FSettledBlock = FBlock;
     FSettledBy = AOwner;
     FChanged.Set();
-    return true;
+    return TArrival::Settled;
   }
-  // Another device's answer in this block, seen here too, is not one more.
+  // A copy of an answer of a known shape that a frame took: no frame that
+  // keeps clear of the shapes in use asks for it while it may come.
+  for (const Entry& e : FEntries)
+    if (e.state == State::Answered && e.answer.Shape != kAnyShape && e.answer.Content == AAnswer.Content)
+      return TArrival::Copy;
+  // Another device's answer in this block, seen here too, is not one more;
+  // nor is one that another device owes or may take.
   const bool anotherSettledThisBlock = FSettledBlock == FBlock && FSettledBy != AOwner;
-  if (FOwed.empty() && FOpen.empty() && !anotherSettledThisBlock) Mark();
-  return false;
+  const bool anotherOwes = std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+    return e.state == State::Owed && e.owner != AOwner && Fits(e.shape, AAnswer.Shape);
+  });
+  const bool anotherOpen = std::any_of(FOpen.begin(), FOpen.end(), [&](const void* o) { return o != AOwner; });
+  if (!anotherOwes && !anotherOpen && !anotherSettledThisBlock) Mark();
+  return TArrival::Unasked;
 }
 
-bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline) {
+bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline, const TAnswerId& AAnswer,
+                                int AShape, unsigned long long ARequest) {
   std::lock_guard lock(FLock);
   Expire(Clock::now());
   FSettledBlock = FBlock;
   FSettledBy = AOwner;
   if (AOwnDeadline == Clock::time_point{}) return false;
-  const auto it = OldestOf(AOwner);
-  if (it == FOwed.end()) return false;
-  FOwed.erase(it);
-  FOwed.push_back({AOwner, AOwnDeadline});
   FChanged.Set();
-  return true;
+  // An earlier attempt of the same request that lost its answer asked the
+  // same: that answer comes first, and is this one's too.
+  auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+    return e.owner == AOwner && e.request == ARequest && e.state == State::Lost && Fits(e.shape, AAnswer.Shape);
+  });
+  if (it == FEntries.end()) it = OldestFitting(AOwner, AAnswer.Shape, false);
+  if (it != FEntries.end()) {
+    // The earlier attempt's answer: that frame has it now (a copy of it may
+    // come), and the taker's own is still to come.
+    it->state = State::Answered;
+    it->answer = AAnswer;
+    Identified(it);
+    FEntries.push_back({AOwner, State::Owed, AShape, ARequest, AOwnDeadline, {}});
+    return true;
+  }
+  FEntries.push_back({AOwner, State::Answered, AShape, ARequest, AOwnDeadline, AAnswer});
+  Identified(FEntries.end() - 1);
+  return false;
 }
 
 TAnswerLedger::Clock::time_point TAnswerLedger::OwedUntil() {
   std::lock_guard lock(FLock);
   Expire(Clock::now());
   Clock::time_point until{};
-  for (const Entry& e : FOwed) until = std::max(until, e.deadline);
+  for (const Entry& e : FEntries)
+    if (e.state == State::Owed) until = std::max(until, e.deadline);
   // Settled by a block not yet handed to every device: not before it has
   // been (BlockDelivered wakes the wait).
   if (until == Clock::time_point{} && FDelivering) until = Clock::now() + std::chrono::milliseconds(100);
@@ -90,7 +159,31 @@ TAnswerLedger::Clock::time_point TAnswerLedger::OwedUntil() {
 size_t TAnswerLedger::Owed() {
   std::lock_guard lock(FLock);
   Expire(Clock::now());
-  return FOwed.size();
+  return static_cast<size_t>(
+      std::count_if(FEntries.begin(), FEntries.end(), [](const Entry& e) { return e.state == State::Owed; }));
+}
+
+std::set<int> TAnswerLedger::ShapesInUse() {
+  std::lock_guard lock(FLock);
+  Expire(Clock::now());
+  std::set<int> shapes;
+  for (const Entry& e : FEntries) {
+    shapes.insert(e.shape);
+    if (e.state == State::Answered) shapes.insert(e.answer.Shape);
+  }
+  shapes.insert(FRecent.begin(), FRecent.end());
+  shapes.erase(kAnyShape);
+  return shapes;
+}
+
+TAnswerLedger::Clock::time_point TAnswerLedger::ShapeFreeAt(int AShape) {
+  std::lock_guard lock(FLock);
+  Expire(Clock::now());
+  Clock::time_point until{};
+  for (const Entry& e : FEntries)
+    if (e.state == State::Answered && (e.shape == AShape || e.answer.Shape == AShape))
+      until = std::max(until, e.deadline);
+  return until;
 }
 
 bool TAnswerLedger::OutOfStep() {
@@ -134,7 +227,8 @@ void TAnswerLedger::Drained() {
 
 void TAnswerLedger::Reset() {
   std::lock_guard lock(FLock);
-  FOwed.clear();
+  FEntries.clear();
+  FRecent.clear();
   FOutOfStep = false;
   FChanged.Set();
 }
@@ -146,9 +240,15 @@ void TAnswerLedger::SetAttemptOpen(const void* AOwner, bool AOpen) {
   if (!AOpen && it != FOpen.end()) FOpen.erase(it);
 }
 
+void TAnswerLedger::FrameSent(int AShape) {
+  std::lock_guard lock(FLock);
+  FRecent.push_back(AShape);
+  while (FRecent.size() > kRecentFrames) FRecent.pop_front();
+}
+
 void TAnswerLedger::Forget(const void* AOwner) {
   std::lock_guard lock(FLock);
-  for (Entry& e : FOwed)
+  for (Entry& e : FEntries)
     if (e.owner == AOwner) e.owner = nullptr;
   FOpen.erase(std::remove(FOpen.begin(), FOpen.end(), AOwner), FOpen.end());
 }

@@ -1,33 +1,52 @@
 #pragma once
 
-// The answers a line still owes, for devices whose answers carry nothing
-// that ties them to their request (the radio module: an answer to one
-// memory request looks like the answer to any other).
+// The answers a line may still bring, for devices whose answers carry
+// nothing that ties them to their request (the radio module: an answer to
+// one memory request looks like the answer to any other).
+//
+// Answers keep their order on the line: whatever a frame brings (its
+// answer, late or not, and any copy of it) comes before what a later frame
+// brings. So once an answer is known to be a frame's own, nothing more can
+// come for the frames before it.
+//
+// What a device can tell of an answer without its request is its shape
+// (for the radio module, how many data bytes a success answer carries) and
+// its content (a copy is the very same). A frame asks for answers of one
+// shape, or of any (kAnyShape). A device that keeps apart the shapes of
+// the frames whose answers may still come (it never sends a frame of a
+// shape that one of them has) can tell every answer of such a frame's shape
+// to be that frame's own, and an answer of another shape to be an earlier
+// frame's.
 //
 // Every attempt whose frame went out and was not answered in its time (or
-// was stopped while it waited) owes one answer, which may still come until
-// its bound: the frame's send time plus two of its time-outs. An answer
-// later than that counts as lost. Answers come in the order their frames
-// left: an answer counted or taken settles the oldest attempt still owed,
-// so when a retry takes the answer an earlier attempt owed, the debt that
-// stays is the retry's own, with its own bound. The devices of a port count
-// the owed answers that arrive while no attempt of theirs is open, and a
-// request's first frame waits until none is owed on the port, so that a
-// late answer is never taken for another request's. The ledger belongs to
-// the port, not to a device: a second device on the same line would take
-// the first one's late answer just the same.
+// was stopped while it waited) owes one answer until its bound: the
+// frame's send time plus two of its time-outs. An answer counted or taken
+// settles the oldest attempt still owed that it fits, so when a retry takes
+// the answer an earlier attempt owed, the debt that stays is the retry's
+// own, with its own bound. An owed answer that passes its bound unheard is
+// lost: it may still come, until an answer of a later frame does, and the
+// line is out of step. A frame that took its answer may still bring a copy
+// of it, until an answer of a later frame comes or its bound passes. The
+// devices of a port count the answers that arrive while no attempt of
+// theirs takes them, and a request's first frame waits until none is owed
+// on the port. The ledger belongs to the port, not to a device: a second
+// device on the same line would take the first one's late answer just the
+// same.
 //
 // The line is out of step when the pairing of answers and requests can no
-// longer be trusted: an owed answer passed its bound unheard (it may still
-// come and be taken by a later request), or an answer arrived that no
-// attempt asked for (a module that answers twice, an answer later than its
-// bound, an answer that is not what its request asked for). Answers still
-// owed within their bound are no such sign: they come, in order. After each
-// new mark, the next request's first frame waits for the line to be quiet
-// for one time-out (a wait the device bounds), so that late answers drain
-// instead of being taken; the mark itself stays until a confirming read
-// agrees. An answer owed on a line that was closed cannot come on another:
-// a port opened on another line starts with nothing owed and in step.
+// longer be trusted: an owed answer passed its bound unheard, or an answer
+// arrived that no frame can have brought (a second copy of an answer the
+// device cannot tell, an answer later than its bound, an answer that is not
+// what its request asked for). A copy of an answer of a known shape that a
+// frame took is no such sign: a frame that keeps clear of the shapes in use
+// does not ask for that shape while it may come (and one that does not, a
+// write, is read back). Answers still owed within their bound are none either: they come, in
+// order. After each new mark, the next request's first frame waits for the
+// line to be quiet for one time-out (a wait the device bounds), so that late
+// answers drain instead of being taken; the mark itself stays until a
+// confirming read agrees. An answer owed on a line that was closed cannot
+// come on another: a port opened on another line starts with nothing owed
+// and in step.
 //
 // Threads: any; the ledger has its own lock, which is never held while
 // calling out, and may be taken under a device's engine lock.
@@ -36,17 +55,39 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/Event.h"
 
 namespace zem {
 
+// A frame that any answer may answer, or an answer that may answer any
+// frame (one the device cannot tell, a module's error).
+inline constexpr int kAnyAnswerShape = -1;
+
+// An answer as a device tells it without knowing its request.
+struct TAnswerId {
+  int Shape = kAnyAnswerShape;
+  std::string Content;  // a copy has the same
+};
+
 class TAnswerLedger {
  public:
   using Clock = std::chrono::steady_clock;
+  static constexpr int kAnyShape = kAnyAnswerShape;
+  using TAnswerId = zem::TAnswerId;
+  // What an answer counted off the line turned out to be.
+  enum class TArrival {
+    Settled,  // the answer an attempt owed, or one that was lost
+    Copy,     // a copy of the answer a frame of one shape took
+    Unasked,  // nothing on the line can have brought it
+  };
 
-  // AOwner's attempt owes an answer until ADeadline.
-  void Owe(const void* AOwner, Clock::time_point ADeadline);
+  // AOwner's attempt of a frame of AShape (of its request ARequest, a
+  // number of AOwner's own) owes an answer until ADeadline.
+  void Owe(const void* AOwner, Clock::time_point ADeadline, int AShape = kAnyShape,
+           unsigned long long ARequest = 0);
   // A block arrived on the line (the port calls it before handing the
   // block to its devices, each of which may count the same answer in it).
   void BlockArrived();
@@ -55,28 +96,43 @@ class TAnswerLedger {
   // the block that brought the last owed answer still reaches the other
   // devices (it would take that answer for its own).
   void BlockDelivered();
-  // A whole answer of AOwner arrived while no attempt of AOwner was open:
-  // it settles AOwner's oldest owed answer. When nothing is owed on the
-  // line, no attempt of any device on it is open and no other device
+  // A whole answer came to AOwner that no attempt of AOwner took (it came
+  // between attempts, or the open attempt passed it over). It settles the
+  // oldest answer AOwner (or a device gone from the line) owes or lost that
+  // it fits; else it may be a copy. Otherwise, when no attempt of another
+  // device on the line is open (it may be that one's) and no other device
   // settled or took an answer in the same block, nobody asked for it and
   // the line is out of step.
-  // True when it settled an owed answer.
-  bool AnswerArrived(const void* AOwner);
-  // An open attempt of AOwner, whose frame owes its answer until
-  // AOwnDeadline, took an answer from the block that arrived last: the
+  TArrival AnswerArrived(const void* AOwner, const TAnswerId& AAnswer = {});
+  // An open attempt of AOwner, of a frame of AShape whose answer is owed
+  // until AOwnDeadline, took AAnswer from the block that arrived last: the
   // other devices on the line see the same answer and must not count it as
   // one nobody asked for. When an earlier attempt of AOwner (or of a device
-  // gone from the line) still owes an answer, the one taken was that one's:
-  // it is settled, and the taker's own answer is owed instead (true). An
-  // epoch AOwnDeadline (a device whose answers name their request) settles
-  // nothing.
-  bool AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline);
+  // gone from the line) still owes an answer that fits, or an earlier
+  // attempt of the same request ARequest lost one, the one taken was that
+  // one's: it is settled, and the taker's own answer is owed instead
+  // (true). Else the frame has its answer, and a copy of it may still come.
+  // An epoch AOwnDeadline (a device whose answers name their request)
+  // settles nothing.
+  bool AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline, const TAnswerId& AAnswer = {},
+                   int AShape = kAnyShape, unsigned long long ARequest = 0);
   // The latest bound of the answers still owed on the line, or the epoch
-  // when none is (answers past their bound are dropped first, each putting
-  // the line out of step).
+  // when none is (answers past their bound are lost first, each putting the
+  // line out of step).
   Clock::time_point OwedUntil();
   // Answers still owed (within their bound).
   size_t Owed();
+  // The shapes that a frame must not ask for now: those of the frames
+  // whose answers (or copies) may still come, and of the last two frames
+  // that went out (some margin for a copy that comes a little later still).
+  // A frame of any shape, owed or lost, is not among them: nothing keeps a
+  // frame clear of it.
+  std::set<int> ShapesInUse();
+  // When a frame of AShape may go out: the epoch when no copy of an answer
+  // of that shape may still come, else the latest bound of those that may
+  // (an owed or lost answer of that shape does not count here: the first
+  // is waited for anyway, and the second puts the line out of step).
+  Clock::time_point ShapeFreeAt(int AShape);
   // Set whenever the owed answers change (one arrived or passed its bound),
   // for a wait that ends as soon as none is owed. Reset by the waiter.
   const TEvent& Changed() const { return FChanged; }
@@ -109,26 +165,43 @@ class TAnswerLedger {
   // AOwner opened (true) or closed (false) an attempt: while one is open on
   // the line an answer nobody owes may be its own.
   void SetAttemptOpen(const void* AOwner, bool AOpen);
+  // A frame of AShape went out (its attempt is open).
+  void FrameSent(int AShape);
   // AOwner goes away: what it owed stays owed (its answers still come), and
   // any device on the line may settle it (the next one there, talking to
   // the same module, sees the same answers).
   void Forget(const void* AOwner);
 
  private:
+  enum class State {
+    Owed,      // unanswered, within its bound
+    Lost,      // unanswered past its bound: may still come
+    Answered,  // took its answer: a copy may still come
+  };
   struct Entry {
     const void* owner;
-    Clock::time_point deadline;
+    State state;
+    int shape;                     // what the frame asked for
+    unsigned long long request;    // the owner's request it belongs to
+    Clock::time_point deadline;    // the frame's bound
+    TAnswerId answer;              // Answered: the answer it took
   };
-  // Drops the entries past their bound (lock held).
+  // Owed answers past their bound are lost, answered frames past it bring
+  // no more copies (lock held).
   void Expire(Clock::time_point ANow);
-  // AOwner's oldest entry or, failing that, the oldest of a device gone
-  // from the line (lock held); end() when none.
-  std::deque<Entry>::iterator OldestOf(const void* AOwner);
+  // The answer at AIt is known to be its frame's: nothing more comes for
+  // the frames before it (lock held).
+  void Identified(std::deque<Entry>::iterator AIt);
+  // The oldest entry in AStates of AOwner (or, failing that, of a device
+  // gone from the line) that an answer of AShape fits; end() when none
+  // (lock held).
+  std::deque<Entry>::iterator OldestFitting(const void* AOwner, int AShape, bool ALostToo);
   void Mark();  // lock held
 
   std::mutex FLock;
-  std::deque<Entry> FOwed;  // in the order their frames left
+  std::deque<Entry> FEntries;  // in the order their frames left
   std::deque<const void*> FOpen;  // owners with an attempt open
+  std::deque<int> FRecent;        // the shapes of the last frames that went out
   bool FOutOfStep = false;
   unsigned long long FMarks = 0;
   unsigned long long FDrained = 0;  // the marks a quiet line has followed

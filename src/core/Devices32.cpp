@@ -150,32 +150,59 @@ void TCustomDevice::SetAccepting(bool AOpen) {
 
 void TCustomDevice::AnswerOwed(SteadyClock::time_point ADeadline) {
   if (AnswersNameTheirRequest()) return;
-  if (TCustomPort* port = Port()) port->Ledger().Owe(this, ADeadline);
+  if (TCustomPort* port = Port()) port->Ledger().Owe(this, ADeadline, FRequestShape, FRequestNumber);
 }
 
-bool TCustomDevice::CutAnswer(std::string& ABuffer) {
+bool TCustomDevice::CutAnswer(std::string& ABuffer, TAnswerLedger::TAnswerId* AAnswer) {
   size_t start = 0;
   size_t end = 0;
   if (!FindAnswer(ABuffer, start, end)) return false;
+  if (AAnswer) *AAnswer = IdentifyAnswer(ABuffer, start, end);
   ABuffer.erase(0, end);
   return true;
 }
 
 bool TCustomDevice::FindAnswer(const std::string&, size_t&, size_t&) { return false; }
 
-void TCustomDevice::OweIfUnanswered() {
-  if (!FUnanswered) return;
+TAnswerLedger::TAnswerId TCustomDevice::IdentifyAnswer(const std::string& ABuffer, size_t AStart, size_t AEnd) {
+  return {TAnswerLedger::kAnyShape, ABuffer.substr(AStart, AEnd - AStart)};
+}
+
+void TCustomDevice::SetAnswerShape(int AShape) {
+  std::lock_guard lock(FLock);
+  FRequestShape = AShape;
+}
+
+int TCustomDevice::AnswerShape() const {
+  std::lock_guard lock(FLock);
+  return FRequestShape;
+}
+
+void TCustomDevice::SetTakenAnswer(size_t AStart, size_t AEnd) {
+  std::lock_guard lock(FLock);
+  FTakenStart = AStart;
+  FTakenEnd = AEnd;
+}
+
+bool TCustomDevice::OweIfUnanswered() {
+  if (!FUnanswered) return false;
   FUnanswered = false;
-  // What the attempt received and did not take (an answer it could not
-  // use, the first bytes of one still coming) is counted like what arrives
+  // What the attempt received and did not take (an answer it passed over,
+  // the first bytes of one still coming) is counted like what arrives
   // between attempts, before the attempt's own answer is owed: by order,
   // it answers an earlier frame.
+  bool unasked = false;
   if (!AnswersNameTheirRequest()) {
     if (FCarried == 0) FLateBuffer = FReceiveBuffer;
     FCarried = 0;
-    CountLateAnswers({});
+    unasked = CountLateAnswers({});
   }
-  AnswerOwed(FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut));
+  // An answer of another shape than the attempt asked for, that nothing
+  // on the line can have brought, was its own answer, not as it asked:
+  // nothing more is owed for it.
+  if (!(unasked && FRequestShape != TAnswerLedger::kAnyShape))
+    AnswerOwed(FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut));
+  return unasked;
 }
 
 void TCustomDevice::FollowCarriedHead(const std::string& AData) {
@@ -185,9 +212,10 @@ void TCustomDevice::FollowCarriedHead(const std::string& AData) {
   size_t end = 0;
   if (FindAnswer(FLateBuffer, start, end)) {
     // An answer that began before the attempt opened is not the attempt's:
-    // it is counted, and when nothing owed it, nobody asked for it.
+    // it is counted (and when nothing can have brought it, the line is out
+    // of step).
     TCustomPort* port = Port();
-    if (start < FCarried && port && !port->Ledger().AnswerArrived(this)) port->Ledger().MarkOutOfStep();
+    if (start < FCarried && port) (void)port->Ledger().AnswerArrived(this, IdentifyAnswer(FLateBuffer, start, end));
     FCarried = 0;
     FLateBuffer.clear();
   } else if (FLateBuffer.size() > kReceiveBufferLimit) {
@@ -196,16 +224,20 @@ void TCustomDevice::FollowCarriedHead(const std::string& AData) {
   }
 }
 
-void TCustomDevice::CountLateAnswers(const std::string& AData) {
-  if (AnswersNameTheirRequest()) return;
+bool TCustomDevice::CountLateAnswers(const std::string& AData) {
+  if (AnswersNameTheirRequest()) return false;
   TCustomPort* port = Port();
   if (!port || !CountsAnswers()) {
     FLateBuffer.clear();
-    return;
+    return false;
   }
   FLateBuffer += AData;
   if (FLateBuffer.size() > kReceiveBufferLimit) FLateBuffer.erase(0, FLateBuffer.size() - kReceiveBufferLimit);
-  while (CutAnswer(FLateBuffer)) (void)port->Ledger().AnswerArrived(this);
+  bool unasked = false;
+  TAnswerLedger::TAnswerId answer;
+  while (CutAnswer(FLateBuffer, &answer))
+    if (port->Ledger().AnswerArrived(this, answer) == TAnswerLedger::TArrival::Unasked) unasked = true;
+  return unasked;
 }
 
 bool TCustomDevice::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) {
@@ -254,14 +286,37 @@ void TCustomDevice::AcceptBlock(const std::string& AData) {
   if (FLastResult.Code == rcInProgress.Code) return;
   // The frame has its answer, unless the device asks to count it as silence.
   const bool taken = !(kConfiguratorBuild && FLastResult.Code == kEndAttemptCode);
+  // Where the answer taken ends, when the device told where it lies.
+  size_t takenEnd = std::string::npos;
   if (taken) {
-    // Answers come in order: when an earlier attempt still owes one, the
-    // answer taken was that one's (the same frame, so the same answer),
-    // and this attempt's own is still to come.
-    if (TCustomPort* port = Port())
-      port->Ledger().AnswerTaken(this, AnswersNameTheirRequest()
-                                           ? SteadyClock::time_point{}
-                                           : FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut));
+    if (TCustomPort* port = Port()) {
+      TAnswerLedger& ledger = port->Ledger();
+      if (AnswersNameTheirRequest()) {
+        ledger.AnswerTaken(this, SteadyClock::time_point{});
+      } else {
+        size_t start = FTakenStart;
+        size_t end = FTakenEnd;
+        if (start != std::string::npos) {
+          takenEnd = end;
+          // The answers the attempt passed over (not what it asked for)
+          // came before the one it took: they are counted first, in order.
+          if (CountsAnswers()) {
+            std::string before = FReceiveBuffer.substr(0, start);
+            TAnswerLedger::TAnswerId passed;
+            while (CutAnswer(before, &passed)) (void)ledger.AnswerArrived(this, passed);
+          }
+        } else if (!FindAnswer(FReceiveBuffer, start, end)) {
+          start = std::string::npos;
+        }
+        // Answers come in order: when an earlier attempt still owes one,
+        // the answer taken was that one's (the same frame, so the same
+        // answer), and this attempt's own is still to come.
+        ledger.AnswerTaken(this, FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut),
+                           start != std::string::npos ? IdentifyAnswer(FReceiveBuffer, start, end)
+                                                      : TAnswerLedger::TAnswerId{},
+                           FRequestShape, FRequestNumber);
+      }
+    }
     FUnanswered = false;
     FCarried = 0;
   }
@@ -270,12 +325,18 @@ void TCustomDevice::AcceptBlock(const std::string& AData) {
     SetAccepting(false);
     // Whatever came with the answer that was taken is counted as arriving
     // late: a second answer in the same bytes (a module that answers twice,
-    // an answer held back that came just before this one) answers nothing.
+    // an answer held back that came just before this one) answers nothing
+    // else.
     FLateBuffer.clear();
     if (taken && !AnswersNameTheirRequest()) {
-      FLateBuffer = FReceiveBuffer;
-      if (CutAnswer(FLateBuffer)) CountLateAnswers({});
-      else FLateBuffer.clear();
+      if (takenEnd != std::string::npos) {
+        FLateBuffer = FReceiveBuffer.substr(std::min(takenEnd, FReceiveBuffer.size()));
+        CountLateAnswers({});
+      } else {
+        FLateBuffer = FReceiveBuffer;
+        if (CutAnswer(FLateBuffer)) CountLateAnswers({});
+        else FLateBuffer.clear();
+      }
     }
   }
   FReply.Set();
@@ -331,6 +392,7 @@ bool TCustomDevice::BeginRequest(const std::string& ARequest) {
   FStopped = false;
   FCancel.Reset();
   FRequest = ARequest;
+  ++FRequestNumber;
   FFrameSent = false;
   return true;
 }
@@ -345,6 +407,7 @@ void TCustomDevice::EndRequest() {
   SetAccepting(false);
   FStopped = false;
   FBusy = false;
+  FRequestShape = TAnswerLedger::kAnyShape;
 }
 
 bool TCustomDevice::RunAttempt(const std::string& ARequest, int AAttempt, int ATimeOut, uint16_t AAttempts) {
@@ -406,6 +469,25 @@ void TCustomDevice::ConfirmLineInStep(unsigned long long AMarksBefore) {
 
 void TCustomDevice::MarkLineOutOfStep() {
   if (TCustomPort* port = Port()) port->Ledger().MarkOutOfStep();
+}
+
+std::set<int> TCustomDevice::LineShapesInUse() {
+  TCustomPort* port = Port();
+  return port ? port->Ledger().ShapesInUse() : std::set<int>();
+}
+
+bool TCustomDevice::WaitForShape(int AShape) {
+  TCustomPort* port = Port();
+  if (!port) return !Stopped();
+  TAnswerLedger& ledger = port->Ledger();
+  for (;;) {
+    // Reset before the look, so that a change after it wakes the wait.
+    ledger.ResetChanged();
+    const SteadyClock::time_point until = ledger.ShapeFreeAt(AShape);
+    if (until == SteadyClock::time_point{}) break;
+    if (!WaitQuietly(until, &ledger.Changed())) return false;
+  }
+  return !Stopped();
 }
 
 bool TCustomDevice::AwaitOwedAnswers() { return WaitForOwedAnswers(0, 0) == LineWait::Ready; }
@@ -484,6 +566,7 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
     FReplySearch.Reset();
     FAsciiSearch.Reset();
     FReplyPayload.clear();
+    FTakenStart = FTakenEnd = std::string::npos;
   }
   std::string frame = BuildRequest(ARequest);
   {
@@ -517,6 +600,8 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
     FUnanswered = FAccepting;
     FSentAt = SteadyClock::now();
     FSentTimeOut = ATimeOut;
+    if (FAccepting && !AnswersNameTheirRequest())
+      if (TCustomPort* port = Port()) port->Ledger().FrameSent(FRequestShape);
   }
   // Never under the engine's lock: the answer may arrive inside Send.
   if (TCustomPort* port = Port()) port->Send(frame);
@@ -638,8 +723,10 @@ bool TCustomDevice::DecideAtTimeOut() {
   }
   FLastResult = rcNoAnswer;
   // Unanswered in its time: its answer may still come, up to two time-outs
-  // after the frame left.
-  OweIfUnanswered();
+  // after the frame left. An attempt that asked for answers of one shape
+  // and got only others that nothing on the line can have brought was
+  // answered, just not as it asked: not what its request asked for.
+  if (OweIfUnanswered() && FRequestShape != TAnswerLedger::kAnyShape) FLastResult = rcUnknownPacket;
   return false;
 }
 

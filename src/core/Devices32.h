@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -281,8 +282,34 @@ class TCustomDevice : public TCustomPortLink {
   // before it). Default: false, and such bytes are dropped.
   virtual bool CountsAnswers() const { return false; }
   // Cuts the first whole answer and everything before it off the front of
-  // ABuffer; false, leaving ABuffer as it is, when it holds none.
-  bool CutAnswer(std::string& ABuffer);
+  // ABuffer (and tells what the answer is, when asked); false, leaving
+  // ABuffer as it is, when it holds none.
+  bool CutAnswer(std::string& ABuffer, TAnswerLedger::TAnswerId* AAnswer = nullptr);
+  // What the whole answer at [AStart, AEnd) of ABuffer is, as far as
+  // anything can tell without its request: its shape (see SetAnswerShape)
+  // and its content. Worker thread, under the engine's lock. Default: any
+  // shape, its bytes.
+  virtual TAnswerLedger::TAnswerId IdentifyAnswer(const std::string& ABuffer, size_t AStart, size_t AEnd);
+  // The shape of the answers the next request asks for (kept until that
+  // request ends; then any again), for a device that tells its answers
+  // apart by their shape: its CheckReply takes only an answer of that shape
+  // (or one that fits any) and passes over the others, which are counted
+  // as the answers of earlier frames. A request of one shape whose attempt
+  // got only answers that nothing on the line can have brought ends with
+  // rcUnknownPacket rather than rcNoAnswer.
+  void SetAnswerShape(int AShape);
+  int AnswerShape() const;
+  // Where the answer CheckReply took lies in the receive buffer, for a
+  // device whose CheckReply may pass over answers before it (under the
+  // engine's lock). Untold, the first whole answer is taken to be it.
+  void SetTakenAnswer(size_t AStart, size_t AEnd);
+  // The answer shapes that a frame must not ask for now (the port's
+  // ledger: those whose answers may still come).
+  std::set<int> LineShapesInUse();
+  // Waits until no copy of an answer of AShape may still come (bounded by
+  // the bounds of the frames that took them). False when a stop or the
+  // extra handle ended the wait.
+  bool WaitForShape(int AShape);
   // Waits, in steps of at most 100 ms with the wait hook between them,
   // until AUntil, or until AAlso is set (when given; true). False when a
   // stop or the extra handle ended the wait.
@@ -336,7 +363,9 @@ class TCustomDevice : public TCustomPortLink {
   // The sent frame of the open attempt took no answer: it is owed, and
   // what the attempt received without taking it is counted (under the
   // lock).
-  void OweIfUnanswered();
+  // True when it counted an answer that nothing on the line can have
+  // brought.
+  bool OweIfUnanswered();
   // While the open attempt follows the first bytes of an answer that came
   // before it opened: counts that answer once it is whole (under the lock).
   void FollowCarriedHead(const std::string& AData);
@@ -344,7 +373,9 @@ class TCustomDevice : public TCustomPortLink {
   void SetAccepting(bool AOpen);
   // Counts the owed answers in what arrived while no attempt was open
   // (worker thread, under the lock).
-  void CountLateAnswers(const std::string& AData);
+  // True when one of them was an answer that nothing on the line can have
+  // brought.
+  bool CountLateAnswers(const std::string& AData);
   struct TWaitState {
     int TimeOut = 0;
     int Attempt = 0;
@@ -388,6 +419,11 @@ class TCustomDevice : public TCustomPortLink {
   // The bytes at the front of FLateBuffer that came before the open
   // attempt opened; 0 when it follows none.
   size_t FCarried = 0;
+  int FRequestShape = TAnswerLedger::kAnyShape;  // the running request's
+  unsigned long long FRequestNumber = 0;          // counts the requests
+  // Where the open attempt's answer lies in FReceiveBuffer, when told.
+  size_t FTakenStart = std::string::npos;
+  size_t FTakenEnd = std::string::npos;
 
   TEvent FCancel;
   TEvent FReply;

@@ -1,6 +1,8 @@
 #include "radio/rm_net_impl.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "core/HexText.h"
 #include "core/Mathem.h"
@@ -97,28 +99,60 @@ bool TRM6150::Ours(uint8_t AFunction, uint8_t AAddress) const {
   return AFunction == FunctionCode && (id == 255 || AAddress == id);
 }
 
+bool TRM6150::Fits(uint8_t AResult, size_t ADataBytes) const {
+  const int shape = AnswerShape();
+  return shape == TAnswerLedger::kAnyShape || AResult != 0 || ADataBytes == static_cast<size_t>(shape);
+}
+
 void TRM6150::CheckReply(std::string& ABuffer) {
   std::lock_guard lock(EngineLock());
   FReplyText.clear();
   uint8_t result = 0;
+  // An answer of another length than the request asked for is an earlier
+  // frame's (a copy, a late or held answer): passed over, and counted as
+  // such once the attempt ends.
   if (PacketMode == 1) {
     // Decoded: function code, address, result byte, data, check byte. The
     // decoder takes nothing shorter than those four.
     // The search goes on from the bytes it saw in the last call.
     auto m = ReplySearch().Find(ABuffer, [&](std::string_view d) {
-      return Ours(static_cast<uint8_t>(d[0]), static_cast<uint8_t>(d[1]));
+      return Ours(static_cast<uint8_t>(d[0]), static_cast<uint8_t>(d[1])) &&
+             Fits(static_cast<uint8_t>(d[2]), d.size() - 4);
     });
     if (!m) return;
     result = static_cast<uint8_t>(m->decoded[2]);
     FReplyText = BytesToHexUpper(std::string_view(m->decoded).substr(2, m->decoded.size() - 3));
+    SetTakenAnswer(m->start, PacketFrameEnd(ABuffer, m->start));
   } else {
-    auto m = AsciiSearch().Find(ABuffer, [&](const AsciiMatch& a) { return Ours(a.senderId, a.deviceId); });
+    auto m = AsciiSearch().Find(ABuffer, [&](const AsciiMatch& a) {
+      return Ours(a.senderId, a.deviceId) && Fits(a.status, (a.payload.size() - 2) / 2);
+    });
     if (!m) return;
     result = m->status;
     FReplyText = m->payload;
+    SetTakenAnswer(m->start, AsciiFrameEnd(ABuffer, m->start));
   }
   TResultCode r;
   if (RMResultFromByte(result, r)) SetResult(r);
+}
+
+TAnswerLedger::TAnswerId TRM6150::IdentifyAnswer(const std::string& ABuffer, size_t AStart, size_t AEnd) {
+  TAnswerLedger::TAnswerId id;
+  const std::string_view frame = std::string_view(ABuffer).substr(AStart, AEnd - AStart);
+  uint8_t result = 0;
+  if (PacketMode == 1) {
+    std::string decoded;
+    if (!UnstuffPacket(frame, decoded)) return TCustomDevice::IdentifyAnswer(ABuffer, AStart, AEnd);
+    result = static_cast<uint8_t>(decoded[2]);
+    id.Content = decoded.substr(2, decoded.size() - 3);
+  } else {
+    const auto m = FindAsciiReply(frame, [&](const AsciiMatch& a) { return Ours(a.senderId, a.deviceId); });
+    if (!m) return TCustomDevice::IdentifyAnswer(ABuffer, AStart, AEnd);
+    result = m->status;
+    id.Content = HexToBytesLoose(m->payload);
+  }
+  id.Shape = result == 0 ? static_cast<int>(id.Content.size()) - 1 : TAnswerLedger::kAnyShape;
+  return id;
 }
 
 bool TRM6150::FindAnswer(const std::string& ABuffer, size_t& AStart, size_t& AEnd) {
@@ -163,6 +197,12 @@ bool TRM6150::Command(const std::string& ARequest) {
 
 bool TRM6150::MemoryCommand(uint8_t AOperation, uint8_t AMemoryType, uint8_t ACount, uint32_t AAddress,
                             std::string& AData) {
+  const int shape = AOperation == rmOpRead ? ACount : AOperation == rmOpWrite ? 0 : TAnswerLedger::kAnyShape;
+  return MemoryExchange(AOperation, AMemoryType, ACount, AAddress, AData, shape);
+}
+
+bool TRM6150::MemoryExchange(uint8_t AOperation, uint8_t AMemoryType, uint8_t ACount, uint32_t AAddress,
+                             std::string& AData, int AShape) {
   char caption[160];
   std::snprintf(caption, sizeof caption, "%s \"%s\" (%6.6x, %d items)", MemOperationCaption(AOperation).c_str(),
                 MemTypeName(AMemoryType).c_str(), AAddress, ACount);
@@ -170,6 +210,7 @@ bool TRM6150::MemoryCommand(uint8_t AOperation, uint8_t AMemoryType, uint8_t ACo
   std::string request = "40" + HexByte(AMemoryType) + HexByte(AOperation);
   for (int i = 0; i < 4; ++i) request += HexByte(AAddress >> (8 * i));
   request += HexByte(ACount) + BytesToHexUpper(AData);
+  SetAnswerShape(AShape);
   const bool ok = Command(request);
   if (ok) {
     const std::string reply = ReplyText();
@@ -179,25 +220,51 @@ bool TRM6150::MemoryCommand(uint8_t AOperation, uint8_t AMemoryType, uint8_t ACo
   return ok;
 }
 
-std::vector<uint32_t> RMReadFrameCounts(uint32_t ACount, uint32_t APerFrame) {
-  const uint32_t per = std::max<uint32_t>(APerFrame, 1);
-  std::vector<uint32_t> counts;
-  // Asked by one of the two frames before.
-  const auto recent = [&](uint32_t n) {
-    const size_t k = counts.size();
-    return (k >= 1 && counts[k - 1] == n) || (k >= 2 && counts[k - 2] == n);
+std::optional<TRMReadFrame> RMNextReadFrame(uint32_t AFirst, uint32_t ACount, uint32_t ANext, uint32_t APerFrame,
+                                            uint32_t AElementSize, const std::set<int>& AInUse) {
+  const int64_t first = AFirst;
+  const int64_t end = first + ACount;
+  const int64_t next = ANext;
+  const int64_t per = APerFrame;
+  const int64_t es = std::max<uint32_t>(AElementSize, 1);
+  const int64_t rest = end - next;
+  if (rest <= 0 || per <= 0) return std::nullopt;
+  const auto usable = [&](int64_t n) {
+    return n >= 1 && n <= per && n * es <= std::numeric_limits<int>::max() &&
+           AInUse.count(static_cast<int>(n * es)) == 0;
   };
-  uint32_t rest = ACount;
-  while (rest > 0) {
-    uint32_t n = std::min(per > 2 ? per - static_cast<uint32_t>(counts.size() % 3) : per, rest);
-    // The last frame takes the rest, unless one of the two before asked as
-    // many: then a little less, and the rest after it.
-    if (n == rest)
-      while (n > 1 && recent(n)) --n;
-    counts.push_back(n);
-    rest -= n;
+  const auto frame = [](int64_t AAddress, int64_t ACountOf) {
+    return TRMReadFrame{static_cast<uint32_t>(AAddress), static_cast<uint32_t>(ACountOf)};
+  };
+  const int64_t most = std::min(per, rest);
+  if (usable(most)) return frame(next, most);
+  // The last frame: a little more, beginning among what was read already.
+  if (rest <= per)
+    for (int64_t n = rest + 1; n <= per; ++n)
+      if (usable(n) && end - n >= first) return frame(end - n, n);
+  // A little less, and the rest after it.
+  for (int64_t n = most - 1; n >= 1; --n)
+    if (usable(n)) return frame(next, n);
+  // Nothing within the read: a little more, outside it.
+  for (int64_t n = rest + 1; n <= per; ++n)
+    if (usable(n)) return frame(end - n >= 0 ? end - n : next, n);
+  return std::nullopt;
+}
+
+std::vector<TRMReadFrame> RMReadFrames(uint32_t AFirst, uint32_t ACount, uint32_t APerFrame, std::vector<int> ARecent) {
+  std::vector<TRMReadFrame> frames;
+  uint64_t next = AFirst;
+  const uint64_t end = static_cast<uint64_t>(AFirst) + ACount;
+  while (next < end) {
+    std::set<int> inUse(ARecent.end() - std::min<ptrdiff_t>(2, static_cast<ptrdiff_t>(ARecent.size())), ARecent.end());
+    inUse.insert(static_cast<int>(kRMSizeBytes));
+    const auto f = RMNextReadFrame(AFirst, ACount, static_cast<uint32_t>(next), APerFrame, 1, inUse);
+    if (!f) break;
+    frames.push_back(*f);
+    ARecent.push_back(static_cast<int>(f->Count));
+    next = std::max<uint64_t>(next, static_cast<uint64_t>(f->Address) + f->Count);
   }
-  return counts;
+  return frames;
 }
 
 bool TRM6150::MemoryTransfer(uint8_t AOperation, uint8_t AMemoryType, std::string& AData, uint32_t AAddress,
@@ -207,31 +274,58 @@ bool TRM6150::MemoryTransfer(uint8_t AOperation, uint8_t AMemoryType, std::strin
   if (read) AData.clear();
   const uint32_t es = AElementSize ? AElementSize : 1;
   const uint32_t perFrame = std::min<uint32_t>(255, std::max<uint32_t>(1, AMaxBytes / es));
-  if (ACount == 0 || (!read && source.size() < static_cast<uint64_t>(ACount) * es)) {
+  if (ACount == 0 || (!read && source.size() < static_cast<uint64_t>(ACount) * es) ||
+      (read && perFrame < kRMMinReadFrame)) {
     SetResult(rcBadParameters);
     return false;
   }
-  // A read's answers are told from each other by their length alone.
-  const std::vector<uint32_t> counts = read ? RMReadFrameCounts(ACount, perFrame) : std::vector<uint32_t>();
-  uint32_t done = 0;
-  uint32_t address = AAddress;
-  for (size_t frameIndex = 0; done < ACount; ++frameIndex) {
-    const uint32_t n = read ? counts[frameIndex] : std::min(ACount - done, perFrame);
-    std::string frame = read ? std::string() : source.substr(static_cast<size_t>(done) * es, n * es);
-    if (!MemoryCommand(AOperation, AMemoryType, static_cast<uint8_t>(n), address, frame)) return false;
-    if (read) {
-      // A frame must bring exactly what was asked for: a short or long
-      // answer is not this request's (another request's answer taken for
-      // it), and would shift every byte after it.
-      if (frame.size() != static_cast<size_t>(n) * es) {
-        MarkLineOutOfStep();
-        SetResult(rcUnknownPacket);
+  const uint64_t end = static_cast<uint64_t>(AAddress) + ACount;
+  uint64_t next = AAddress;
+  while (next < end) {
+    if (!read) {
+      const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(end - next, perFrame));
+      std::string frame = source.substr(static_cast<size_t>(next - AAddress) * es, static_cast<size_t>(n) * es);
+      if (!MemoryExchange(AOperation, AMemoryType, static_cast<uint8_t>(n), static_cast<uint32_t>(next), frame, 0))
         return false;
-      }
-      AData += frame;
+      next += n;
+      continue;
     }
-    done += n;
-    address += n;
+    // A pass of a trusted read that the line was marked during does not
+    // count: it goes no further.
+    if (FPassMarks && LineMarks() != *FPassMarks) {
+      SetResult(rcUnknownPacket);
+      return false;
+    }
+    // A read's answers are told from each other by their length alone: no
+    // frame asks as many bytes as a frame whose answer may still come.
+    std::set<int> inUse = LineShapesInUse();
+    inUse.insert(static_cast<int>(kRMSizeBytes));
+    std::optional<TRMReadFrame> f =
+        RMNextReadFrame(AAddress, ACount, static_cast<uint32_t>(next), perFrame, es, inUse);
+    // Every count in use (a line that lost many answers in a row): as many
+    // as a frame takes, and the line's marks tell the rest.
+    if (!f) f = TRMReadFrame{static_cast<uint32_t>(next), static_cast<uint32_t>(std::min<uint64_t>(end - next, perFrame))};
+    std::string got;
+    if (!MemoryExchange(AOperation, AMemoryType, static_cast<uint8_t>(f->Count), f->Address, got,
+                        static_cast<int>(f->Count * es)))
+      return false;
+    // A frame must bring exactly what was asked for, and again what was
+    // read before: anything else is not this request's (another request's
+    // answer taken for it) and would shift every byte after it.
+    const uint64_t from = f->Address;
+    const size_t bytes = static_cast<size_t>(f->Count) * es;
+    const uint64_t readFrom = std::max<uint64_t>(from, AAddress);
+    const size_t again = static_cast<size_t>(next - readFrom) * es;
+    const size_t skip = static_cast<size_t>(readFrom - from) * es;
+    const size_t fresh = static_cast<size_t>(std::min<uint64_t>(end, from + f->Count) - next) * es;
+    if (got.size() != bytes ||
+        got.compare(skip, again, AData, static_cast<size_t>(readFrom - AAddress) * es, again) != 0) {
+      MarkLineOutOfStep();
+      SetResult(rcUnknownPacket);
+      return false;
+    }
+    AData += got.substr(skip + again, fresh);
+    next += fresh / es;
   }
   return true;
 }
@@ -274,7 +368,9 @@ bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
   for (int pass = 0; pass < kRMReadPasses; ++pass) {
     const unsigned long long marks = LineMarks();
     std::string got;
+    FPassMarks = marks;
     const bool ok = AReadOnce(got);
+    FPassMarks.reset();
     // The answers still owed come, in order, before the pass is judged: a
     // slow module's last answer settles what its frame owes, and one that
     // passes its bound unheard marks the line (it may still come, in
@@ -326,8 +422,14 @@ bool TRM6150::ConfirmWritten(std::string_view AWritten, const TReadBackTexts& AT
 }
 
 bool TRM6150::ReadConfigSize(uint16_t& ASize) {
+  // Its count cannot be chosen: it waits until no copy of another answer
+  // of as many bytes may still come.
+  if (!WaitForShape(static_cast<int>(kRMSizeBytes))) {
+    SetResult(rcInterrupted);
+    return false;
+  }
   std::string data;
-  if (!MemoryCommand(rmOpRead, rmMemConfigSize, 2, 0, data)) return false;
+  if (!MemoryCommand(rmOpRead, rmMemConfigSize, kRMSizeBytes, 0, data)) return false;
   if (data.size() != 2) {
     MarkLineOutOfStep();
     SetResult(rcUnknownPacket);

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,12 +55,37 @@ std::string MemTypeName(uint8_t ACode);
 // Caption word of a memory operation.
 std::string MemOperationCaption(uint8_t AOperation);
 
-// The element counts of a read's frames, at most APerFrame each (in turn
-// APerFrame, one less, two less). Nothing in the module's answer names its
-// request but its length: no frame asks as many as either of the two
-// before it, the last one included, so an answer taken by the next request
-// or the one after has the wrong length, which the read checks.
-std::vector<uint32_t> RMReadFrameCounts(uint32_t ACount, uint32_t APerFrame);
+// A frame of a read: the elements it asks for.
+struct TRMReadFrame {
+  uint32_t Address = 0;
+  uint32_t Count = 0;
+  bool operator==(const TRMReadFrame&) const = default;
+};
+
+// The bytes the configuration size is read as: a read frame never asks as
+// many where it has a choice, so that nothing keeps the size read waiting.
+inline constexpr uint32_t kRMSizeBytes = 2;
+// The fewest elements a read may ask a frame: below this there are too few
+// counts to keep every frame's clear of the frames before it.
+inline constexpr uint32_t kRMMinReadFrame = 4;
+
+// Nothing in the module's answer names its request but its length, so a
+// read chooses its frames' counts: the next frame of a read of ACount
+// elements from AFirst whose elements before ANext have come, at most
+// APerFrame elements of AElementSize bytes, whose answer's bytes are no
+// count in AInUse (the counts of the frames whose answers may still come,
+// see TAnswerLedger::ShapesInUse; the size's too). As many as a frame
+// takes; else, for the last frame, a little more, beginning among the
+// elements already read; else a little less, and the rest after it; else a
+// little more, outside the read (before it where the address allows).
+// None when every count is in use.
+std::optional<TRMReadFrame> RMNextReadFrame(uint32_t AFirst, uint32_t ACount, uint32_t ANext, uint32_t APerFrame,
+                                            uint32_t AElementSize, const std::set<int>& AInUse);
+// The frames of such a read on a clean line, where the counts in use are
+// those of the two frames before each and the size's (ARecent: the two
+// before the read).
+std::vector<TRMReadFrame> RMReadFrames(uint32_t AFirst, uint32_t ACount, uint32_t APerFrame,
+                                       std::vector<int> ARecent = {});
 
 // How many times a read goes over its bytes at most, when passes during
 // which the line went out of step do not count.
@@ -82,16 +109,20 @@ class TRM6150 : public TDevice {
   std::string ReplyText() const;
 
   // One memory-area request. For a read, Data becomes the answer's data
-  // bytes (raw); when the answer has none, Data is left as it was.
+  // bytes (raw); when the answer has none, Data is left as it was. A read
+  // takes only an answer of Count bytes, a write one with none (or a
+  // module's error).
   bool MemoryCommand(uint8_t AOperation, uint8_t AMemoryType, uint8_t ACount, uint32_t AAddress,
                      std::string& AData);
   // Count elements in frames of at most MaxBytes bytes (a read's frames as
-  // RMReadFrameCounts gives them). Every frame of a read must bring exactly
-  // the bytes asked for; one that does not marks the line out of step and
-  // fails the transfer. A Count of 0 sends nothing and fails; a write needs
-  // Count x ElementSize bytes of Data. A single pass: it neither reads
-  // again nor reads back (ReadEEPROM, WriteEEPROM and the configuration
-  // image's operations do).
+  // RMNextReadFrame gives them, with the counts in use on the line then).
+  // Every frame of a read takes only an answer of exactly the bytes it
+  // asked for, and the bytes it reads again must be those read before; one
+  // that does not marks the line out of step and fails the transfer. A
+  // Count of 0, or a read of fewer than kRMMinReadFrame elements a frame,
+  // sends nothing and fails; a write needs Count x ElementSize bytes of
+  // Data. A single pass: it neither reads again nor reads back (ReadEEPROM,
+  // WriteEEPROM and the configuration image's operations do).
   bool MemoryTransfer(uint8_t AOperation, uint8_t AMemoryType, std::string& AData, uint32_t AAddress,
                       uint32_t ACount, uint8_t AElementSize, uint32_t AMaxBytes);
 
@@ -148,6 +179,9 @@ class TRM6150 : public TDevice {
   std::string ExtractReply(const std::string& ABuffer) override;
   // Any whole answer of this module in the current framing.
   bool FindAnswer(const std::string& ABuffer, size_t& AStart, size_t& AEnd) override;
+  // A success answer's shape is its data length; a module's error may
+  // answer any frame. Its content: the result byte and the data.
+  TAnswerLedger::TAnswerId IdentifyAnswer(const std::string& ABuffer, size_t AStart, size_t AEnd) override;
   bool CountsAnswers() const override { return true; }
   // The engine's block access is not used by this device.
   void ReadBlock(uint32_t AAddress, uint8_t ACount, uint8_t AMemType, std::string& AData) override;
@@ -155,6 +189,12 @@ class TRM6150 : public TDevice {
 
  private:
   bool Ok() const { return LastResult().Code == rcOK.Code; }
+  // MemoryCommand whose answer must be of AShape.
+  bool MemoryExchange(uint8_t AOperation, uint8_t AMemoryType, uint8_t ACount, uint32_t AAddress, std::string& AData,
+                      int AShape);
+  // Whether an answer with this result byte and this many data bytes can
+  // answer the running request.
+  bool Fits(uint8_t AResult, size_t ADataBytes) const;
   // An answer with this function code and address is this module's.
   bool Ours(uint8_t AFunction, uint8_t AAddress) const;
   // One read of the size and the bytes.
@@ -189,6 +229,8 @@ class TRM6150 : public TDevice {
   bool Command(const std::string& ARequest);
 
   std::string FReplyText;  // guarded by the engine's lock
+  // The line's marks when the pass of a trusted read that runs began.
+  std::optional<unsigned long long> FPassMarks;
 };
 
 }  // namespace zem

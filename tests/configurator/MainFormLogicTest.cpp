@@ -21,6 +21,7 @@
 #include "devsim/RadioModule.h"
 #include "core/HexText.h"
 #include "radio/FlexTestUtil.h"
+#include "radio/rm_net_impl.h"
 
 namespace zem {
 namespace {
@@ -492,6 +493,45 @@ struct ModuleRig {
   TPort port;
   TRM6150 rm;
 };
+
+// The image's last frame asks one byte, and the module sends that frame's
+// answer twice, a byte at a time as a serial line delivers it, the copy a
+// little later: the read of the restarts-per-day byte that follows never
+// takes the copy (the image's last byte) for its own, and the write that
+// follows stores the module's own value.
+TEST(ModuleLogic, TheRestartsByteIsTheModulesOwnAfterAnImageWhoseLastAnswerComesTwice) {
+  ModuleRig rig;
+  auto original = RichConfig();
+  // An image whose last frame asks one byte, which is not the restarts byte.
+  std::string image;
+  std::vector<TRMReadFrame> frames;
+  for (size_t n = 0; n < 64; ++n) {
+    original->GetUser()->SetUserText(std::string(n, 'x') + "\x42");
+    image = ImageOf(*original);
+    frames = RMReadFrames(0, static_cast<uint32_t>(image.size()), 32);
+    if (frames.back().Count == 1) break;
+  }
+  ASSERT_EQ(frames.back().Count, 1u);
+  rig.module.SetConfigImage(image);
+  rig.module.WriteEEPROM(kRestartsPerDayAddress, "\x05");
+  ASSERT_NE(image.back(), '\x05');
+  devsim::RadioModule::Faults f;
+  f.twiceAt = {static_cast<int>(frames.size())};  // the size is answer 0
+  f.copyDelay = std::chrono::milliseconds(50);
+  f.bytePace = std::chrono::microseconds(1000);
+  rig.module.SetFaults(f);
+
+  std::shared_ptr<IRMConfig> config;
+  std::string error, note;
+  ASSERT_TRUE(ReadModuleConfiguration(rig.rm, config, error, note)) << error;
+  EXPECT_TRUE(note.empty()) << note;
+  TMainFields fields = ConfigToFields(*config);
+  EXPECT_EQ(fields.RestartCount, 5) << "the image's last byte taken for the restarts byte";
+
+  rig.module.SetFaults({});
+  ASSERT_TRUE(WriteModuleConfiguration(rig.rm, config, error, note)) << error;
+  EXPECT_EQ(rig.module.ReadEEPROM(kRestartsPerDayAddress, 1), "\x05");
+}
 
 TEST(ModuleLogic, ReadTakesTheRestartsByteAndWriteStoresItWithARestart) {
   ModuleRig rig;

@@ -6,6 +6,7 @@
 // R = OK, E = a device error (17), W = wrong device (18), P = intermediate
 // (23), X = end the attempt (24).
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,14 @@ class BracketFrameDevice : public TDevice {
  public:
   std::vector<std::pair<uint32_t, int>> Blocks;  // ReadBlock/WriteBlock calls: address, count
   int FailBlock = -1;                            // index of the block call that fails
+  // Called as each frame is built, just before it would leave.
+  std::function<void()> OnBuildRequest;
 
  protected:
-  std::string BuildRequest(const std::string& ARequest) override { return ARequest + "\r\n"; }
+  std::string BuildRequest(const std::string& ARequest) override {
+    if (OnBuildRequest) OnBuildRequest();
+    return ARequest + "\r\n";
+  }
 
   void CheckReply(std::string& ABuffer) override {
     const size_t close = ABuffer.rfind(']');

@@ -669,6 +669,22 @@ TEST(EngineStop, AStopInTheWaitForOwedAnswersSendsNothing) {
   EXPECT_EQ(rig.peer.Heard().find("B\r\n"), std::string::npos) << rig.peer.Heard();
 }
 
+// ... nor when the stop comes from another thread after every wait is
+// over, while the frame is being built.
+TEST(EngineStop, AStopJustBeforeTheFrameLeavesSendsNothing) {
+  Rig rig;
+  rig.peer.Expect("B\r\n").Answer("[Rb]");
+  rig.device.SetTimeOutMs(1000);
+  rig.device.OnBuildRequest = [&] { rig.device.Stop(); };
+  rig.device.Transact("B", 1, 1);
+  rig.device.OnBuildRequest = nullptr;
+  EXPECT_EQ(rig.device.LastResult(), rcInterrupted);
+  EXPECT_EQ(rig.sent, 0);
+  rig.device.Transact("C", 1, 1);  // a frame after it goes out as usual
+  EXPECT_TRUE(testing::WaitUntil([&] { return rig.peer.Heard().find("C\r\n") != std::string::npos; }));
+  EXPECT_EQ(rig.peer.Heard().find("B\r\n"), std::string::npos) << rig.peer.Heard();
+}
+
 // A Stop from another thread as soon as a request is busy ends it at once,
 // never lost in the request's own start-up: many requests, each stopped by
 // a thread that spins on Busy to hit the request's first moments.

@@ -117,29 +117,49 @@ TEST(RM6150Frames, Answers) {
 }
 
 // A read's frames: the answers carry nothing but their length to tell them
-// apart, so no frame asks as many bytes as either of the two before it. A
-// read of up to 959 bytes takes at most one frame more than frames of 32
-// would.
+// apart, so no frame asks as many bytes as either of the two before it
+// (across requests too), nor as many as the size read. A read of up to 959
+// bytes takes at most one frame more than frames of 32 would.
 TEST(RM6150Frames, AReadNeverAsksTheCountOfEitherFrameBefore) {
-  using V = std::vector<uint32_t>;
-  EXPECT_EQ(RMReadFrameCounts(100, 32), (V{32, 31, 30, 7}));
-  EXPECT_EQ(RMReadFrameCounts(64, 32), (V{32, 31, 1}));
-  EXPECT_EQ(RMReadFrameCounts(124, 32), (V{32, 31, 30, 29, 2}));  // not 31 after 31 and 30
-  EXPECT_EQ(RMReadFrameCounts(1, 32), (V{1}));
-  EXPECT_EQ(RMReadFrameCounts(5, 1), (V{1, 1, 1, 1, 1}));  // one a frame: nothing to vary
-  for (uint32_t n = 1; n <= 4096; ++n) {
-    const V counts = RMReadFrameCounts(n, 32);
-    uint32_t sum = 0;
-    for (size_t i = 0; i < counts.size(); ++i) {
-      ASSERT_GE(counts[i], 1u) << n;
-      ASSERT_LE(counts[i], 32u) << n;
-      ASSERT_TRUE(i < 1 || counts[i] != counts[i - 1]) << n << " frame " << i;
-      ASSERT_TRUE(i < 2 || counts[i] != counts[i - 2]) << n << " frame " << i;
-      sum += counts[i];
-    }
-    ASSERT_EQ(sum, n);
-    if (n <= 959) {
-      ASSERT_LE(counts.size(), (n + 31) / 32 + 1) << n;
+  using V = std::vector<TRMReadFrame>;
+  EXPECT_EQ(RMReadFrames(0, 100, 32), (V{{0, 32}, {32, 31}, {63, 30}, {93, 7}}));
+  EXPECT_EQ(RMReadFrames(0, 64, 32), (V{{0, 32}, {32, 31}, {63, 1}}));
+  // 31 left after 31 and 30: the last frame asks 32, one of them again.
+  EXPECT_EQ(RMReadFrames(0, 124, 32), (V{{0, 32}, {32, 31}, {63, 30}, {92, 32}}));
+  EXPECT_EQ(RMReadFrames(0, 1, 32), (V{{0, 1}}));
+  // One byte after a read whose last frames asked 30 and 1: three bytes,
+  // the two before it again.
+  EXPECT_EQ(RMReadFrames(928, 1, 32, {30, 1}), (V{{926, 3}}));
+  // Nothing before address 0: the bytes after it.
+  EXPECT_EQ(RMReadFrames(0, 1, 32, {30, 1}), (V{{0, 3}}));
+  // Every count in use: no frame.
+  std::set<int> all;
+  for (int n = 1; n <= 4; ++n) all.insert(n);
+  EXPECT_FALSE(RMNextReadFrame(0, 10, 0, 4, 1, all));
+
+  constexpr uint32_t kFirst = 1000;
+  for (uint32_t per = kRMMinReadFrame; per <= 32; ++per) {
+    for (uint32_t n = 1; n <= (per == 32 ? 4096u : 300u); ++n) {
+      const V frames = RMReadFrames(kFirst, n, per);
+      uint32_t next = kFirst;
+      for (size_t i = 0; i < frames.size(); ++i) {
+        const TRMReadFrame& f = frames[i];
+        ASSERT_GE(f.Count, 1u) << per << " " << n;
+        ASSERT_LE(f.Count, per) << per << " " << n;
+        ASSERT_NE(f.Count, kRMSizeBytes) << per << " " << n << " frame " << i;
+        ASSERT_TRUE(i < 1 || f.Count != frames[i - 1].Count) << per << " " << n << " frame " << i;
+        ASSERT_TRUE(i < 2 || f.Count != frames[i - 2].Count) << per << " " << n << " frame " << i;
+        // Each frame brings the next bytes, and a frame that begins earlier
+        // asks again only for bytes it may need to (the last one's).
+        ASSERT_LE(f.Address, next) << per << " " << n << " frame " << i;
+        ASSERT_GT(f.Address + f.Count, next) << per << " " << n << " frame " << i;
+        ASSERT_TRUE(f.Address == next || f.Address + f.Count >= kFirst + n) << per << " " << n << " frame " << i;
+        next = std::min(f.Address + f.Count, kFirst + n);
+      }
+      ASSERT_EQ(next, kFirst + n) << per << " " << n;
+      if (per == 32 && n <= 959) {
+        ASSERT_LE(frames.size(), (n + 31) / 32 + 1) << n;
+      }
     }
   }
 }
@@ -220,8 +240,9 @@ TEST_P(BothFramings, EEPROMVersionServiceModeAndRestart) {
   EXPECT_EQ(BytesToHexUpper(r.module.Requests().back().command), "408500A003000001");
   ASSERT_TRUE(r.rm.WriteEEPROM(kRMRestartsPerDayAddress, 1, "\x05"));
   EXPECT_EQ(r.module.ReadEEPROM(kRMRestartsPerDayAddress, 1), "\x05");
-  // ... and read back.
-  EXPECT_EQ(BytesToHexUpper(r.module.Requests().back().command), "408500A003000001");
+  // ... and read back: the frame two before asked one byte, so the
+  // read-back asks three, the two before it again.
+  EXPECT_EQ(BytesToHexUpper(r.module.Requests().back().command), "4085009E03000003");
   ASSERT_TRUE(r.rm.ReadEEPROM(100, 40, data));  // two frames: 32 + 8
   EXPECT_EQ(r.MemoryRequests().back(), (std::tuple<int, int, uint32_t, int>{133, 0, 132, 8}));
 
@@ -419,8 +440,10 @@ TEST(RM6150, ProgressCaptions) {
                          // the write read back
                          "1 Чтение области памяти 0 0",
                          "0 Чтение области \"PureEEPROM\" (0003a0, 1 items) 24 1",
+                         // a copy of the read-back's answer may still come:
+                         // three bytes, the two before it again
                          "1 Чтение области памяти 0 0",
-                         "0 Чтение области \"PureEEPROM\" (0003a0, 1 items) 24 1",
+                         "0 Чтение области \"PureEEPROM\" (00039e, 3 items) 24 1",
                          "0 Restart  24 1",
                          "0 Чтение версии устройства 24 1",
                          "0 Переход в технологический режим 24 1",

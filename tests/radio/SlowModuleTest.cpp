@@ -307,6 +307,29 @@ TEST(RM6150SlowModule, EveryAnswerLateWithinTwoTimeOutsReadsAndWritesRightInOneP
   }
 }
 
+// A Stop that comes while a read waits for the answers its last frames
+// still owe, in the wait's last call of the wait hook (once the last
+// answer came), ends the read as interrupted: it never reports success.
+TEST(RM6150SlowModule, AStopWhileTheLastAnswersAreAwaitedEndsTheRead) {
+  RadioModule::Faults f;
+  f.answerDelay = milliseconds(450);
+  OpRig rig(f, true, 3, 300);
+  // Only between the read's requests (no request busy): the wait for the
+  // answers the read's last frame still owes.
+  bool awaiting = false;
+  TCustomDevice::SetWaitHook([&] {
+    if (rig.rm.Busy()) return;
+    if (rig.port.Ledger().Owed() > 0) awaiting = true;
+    else if (awaiting) rig.rm.Stop();
+  });
+  std::string got;
+  const bool ok = rig.rm.ReadEEPROM(0, 40, got);
+  TCustomDevice::SetWaitHook(nullptr);
+  EXPECT_TRUE(awaiting);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(rig.rm.LastResult(), rcInterrupted);
+}
+
 // Faults that leave every answer count balanced, or shift a read: a write either puts its bytes on the module or fails saying what
 // the module may hold; a read either gives the module's bytes or fails.
 TEST(RM6150FaultyLine, NoWriteOrReadReportsSuccessWithOtherBytes) {
@@ -396,11 +419,11 @@ TEST(RM6150FaultyLine, NoWriteOrReadReportsSuccessWithOtherBytes) {
 }
 
 // A one-byte read goes unanswered in its time; its answer comes past its
-// bound, while the next one-byte read waits for its own, which asks as many
-// bytes: nothing in the answer tells. The line was marked during that read
-// (the first answer passed its bound unheard), so its pass does not count,
-// and it is read again until two passes agree.
-TEST(RM6150FaultyLine, AReadDuringWhichTheLineWasMarkedIsReadAgain) {
+// bound, while the next one-byte read waits for its own. That read does
+// not ask one byte (the lost answer may still come), so the late answer is
+// passed over; the line is out of step (the first answer passed its bound
+// unheard), and two passes must agree.
+TEST(RM6150FaultyLine, AReadAfterALostAnswerAsksAnotherCountAndTwoPassesAgree) {
   RadioModule::Faults f;
   f.delays = {milliseconds(1250)};  // bound at 1000 ms, the next read open from then to 1500 ms
   OpRig rig(f, true, 1, 500);
@@ -408,7 +431,137 @@ TEST(RM6150FaultyLine, AReadDuringWhichTheLineWasMarkedIsReadAgain) {
   EXPECT_FALSE(rig.rm.ReadEEPROM(0, 1, first));
   EXPECT_TRUE(rig.rm.ReadEEPROM(1, 1, second)) << rig.rm.LastResult().Text;
   EXPECT_EQ(second, rig.module.ReadEEPROM(1, 1)) << "the earlier read's byte taken for this one's";
-  EXPECT_EQ(rig.passes, 4);  // one pass, then three: one disturbed, two that agree
+  EXPECT_EQ(rig.passes, 3);  // one pass, then two that agree
+}
+
+// Operations in a row, each of which either fails or comes out right: no
+// read gives bytes that an earlier frame's answer brought (a copy, an
+// answer held back or late), whichever request asked for it.
+struct Step {
+  Op op;
+  uint16_t address;
+  uint16_t count;
+};
+
+bool RunStep(OpRig& ARig, const Step& AStep) {
+  const std::string written = SlowImage(AStep.count, static_cast<int>(AStep.address));
+  std::string got;
+  bool ok = false;
+  switch (AStep.op) {
+    case Op::kEEPROMWrite:
+      ok = ARig.rm.WriteEEPROM(AStep.address, AStep.count, written);
+      if (ok) {
+        EXPECT_EQ(ARig.module.ReadEEPROM(AStep.address, AStep.count), written)
+            << "success reported with other bytes on the module";
+      }
+      break;
+    case Op::kEEPROMRead:
+      ok = ARig.rm.ReadEEPROM(AStep.address, AStep.count, got);
+      if (ok) {
+        EXPECT_EQ(got, ARig.module.ReadEEPROM(AStep.address, AStep.count))
+            << "success reported with bytes an earlier frame's answer brought";
+      }
+      break;
+    case Op::kConfigRead:
+      ok = ARig.rm.ReadConfigurationImage(got);
+      if (ok) {
+        EXPECT_EQ(got, ARig.module.ConfigImage()) << "success reported with other bytes than the module's";
+      }
+      break;
+    case Op::kConfigWrite: {
+      const std::string image = SlowImage(AStep.count, 3);
+      ok = ARig.rm.WriteConfigurationImage(image, AStep.count);
+      if (ok) {
+        EXPECT_EQ(ARig.module.ConfigImage(), image) << "success reported with other bytes on the module";
+      }
+      break;
+    }
+  }
+  return ok;
+}
+
+TEST(RM6150FaultyLine, NoReadTakesAnAnswerThatAnEarlierFrameBrought) {
+  struct Case {
+    const char* name;
+    int attempts;
+    std::function<void(RadioModule::Faults&)> faults;
+    std::vector<Step> steps;
+    int timeOutMs = 400;
+    bool bothFramings = true;  // else packets only
+  };
+  const auto twiceBytePaced = [](RadioModule::Faults& f) {
+    f.twice = RadioModule::Faults::kAlways;
+    f.copyDelay = milliseconds(0);
+    f.bytePace = kPace;
+  };
+  const auto heldUntilNext = [](RadioModule::Faults& f) {
+    f.holdUntilNext = RadioModule::Faults::kAlways;
+    f.holdAfterNext = milliseconds(70);
+  };
+  const Case cases[] = {
+      {"a write read back, then a read of as many bytes", 1, twiceBytePaced,
+       {{Op::kEEPROMWrite, 1069, 1}, {Op::kEEPROMRead, 2848, 1}}},
+      {"sixteen bytes written and read back, then as many read", 1, twiceBytePaced,
+       {{Op::kEEPROMWrite, 1069, 16}, {Op::kEEPROMRead, 2848, 16}}},
+      {"a read whose last frame asks one byte, then a one-byte read", 1, twiceBytePaced,
+       {{Op::kEEPROMRead, 0, 64}, {Op::kEEPROMRead, 928, 1}}},
+      {"two one-byte reads", 1, twiceBytePaced, {{Op::kEEPROMRead, 10, 1}, {Op::kEEPROMRead, 20, 1}}},
+      // Each read waits out the answers its passes still owe: a short
+      // time-out keeps them quick.
+      {"answers held until the next request, two one-byte reads", 3, heldUntilNext,
+       {{Op::kEEPROMRead, 300, 1}, {Op::kEEPROMRead, 301, 1}}, 200, false},
+      {"answers held until the next request, two 32-byte reads", 3, heldUntilNext,
+       {{Op::kEEPROMRead, 300, 32}, {Op::kEEPROMRead, 400, 32}}, 200, false},
+      // The copy comes well after its answer; the seventh frame is never
+      // heard, and a copy of an earlier answer of as many bytes would fill
+      // its place.
+      {"every answer twice, the copy later, and the seventh frame never heard", 1,
+       [](RadioModule::Faults& f) {
+         f.twice = RadioModule::Faults::kAlways;
+         f.copyDelay = milliseconds(120);
+         f.unheard = {6};
+       },
+       {{Op::kEEPROMRead, 0, 256}}},
+  };
+  for (const Case& c : cases) {
+    for (const bool packet : {true, false}) {
+      if (!packet && !c.bothFramings) continue;
+      SCOPED_TRACE(std::string(c.name) + (packet ? ", packets" : ", ASCII"));
+      RadioModule::Faults f;
+      c.faults(f);
+      OpRig rig(f, packet, c.attempts, c.timeOutMs, 160);
+      rig.module.WriteEEPROM(0, SlowImage(RadioModule::kEEPROMSize, 11));
+      for (const Step& step : c.steps) RunStep(rig, step);
+    }
+  }
+}
+
+// A module that answers every request twice, back to back (or a line that
+// repeats every frame): the copy of an answer taken is not another
+// request's, so every read and write comes out right, and in one pass.
+TEST(RM6150TwiceAnswering, EveryOperationComesOutRightInOnePass) {
+  const Step steps[] = {{Op::kConfigRead, 0, 0},
+                        {Op::kConfigWrite, 0, 100},
+                        {Op::kEEPROMWrite, 928, 1},
+                        {Op::kEEPROMRead, 0, 96},
+                        {Op::kEEPROMRead, 928, 1}};
+  for (const bool paced : {false, true}) {
+    for (const bool packet : {true, false}) {
+      SCOPED_TRACE(std::string(paced ? "byte-paced" : "whole") + (packet ? ", packets" : ", ASCII"));
+      RadioModule::Faults f;
+      f.twice = RadioModule::Faults::kAlways;
+      f.copyDelay = milliseconds(0);
+      if (paced) f.bytePace = std::chrono::microseconds(500);
+      OpRig rig(f, packet, 1, 400, 160);
+      for (const Step& step : steps) {
+        rig.passes = 0;
+        EXPECT_TRUE(RunStep(rig, step)) << static_cast<int>(step.op) << ": " << rig.rm.LastResult().Text;
+        // A read, or a write's read-back, goes over the module's bytes once.
+        EXPECT_EQ(rig.passes, 1) << static_cast<int>(step.op);
+      }
+      EXPECT_FALSE(rig.port.Ledger().OutOfStep());
+    }
+  }
 }
 
 }  // namespace

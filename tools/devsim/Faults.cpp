@@ -41,7 +41,7 @@ Outgoing FrameAnswer(Faults& faults, const AnswerFramer& frame) {
   const auto index = static_cast<size_t>(faults.counted.answers++);
   out.delay = index < faults.delays.size() ? faults.delays[index] : faults.answerDelay;
   if (Take(faults.holdUntilNext)) out.afterNext = faults.holdAfterNext;
-  if (Take(faults.twice)) out.copyAfter = faults.copyDelay;
+  if (Take(faults.twice) || faults.twiceAt.count(static_cast<int>(index)) != 0) out.copyAfter = faults.copyDelay;
   return out;
 }
 

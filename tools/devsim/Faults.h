@@ -91,6 +91,8 @@ struct Faults {
   // Answers sent twice: whole, and the very same bytes again copyDelay
   // after the first went out. A later answer waits behind the second copy.
   int twice = 0;
+  // ... and the answers with these indexes (by the answer count) too.
+  std::set<int> twiceAt;
   std::chrono::milliseconds copyDelay{150};
 
   // Kept by the device: requests and answers counted since the faults were
