@@ -1,6 +1,7 @@
 #include "gui/QtUserInterface.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFileDialog>
@@ -219,6 +220,23 @@ QRect FitToScreen(const QWidget& widget, int left, int top, int width, int heigh
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   return FitToArea(left, top, width, height, widget.minimumSize(), area);
+}
+
+WindowPlace::WindowPlace(QWidget& window, bool onDisplay) : window_(window) {
+  if (onDisplay) window.installEventFilter(this);
+}
+
+bool WindowPlace::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && event->type() == QEvent::Show) shown_ = true;
+  return QObject::eventFilter(watched, event);
+}
+
+void WindowPlace::WriteTo(IniFile& ini, std::string_view section) const {
+  if (!shown_) return;
+  ini.WriteInteger(section, "Left", window_.x());
+  ini.WriteInteger(section, "Top", window_.y());
+  ini.WriteInteger(section, "Width", window_.width());
+  ini.WriteInteger(section, "Height", window_.height());
 }
 
 QValidator::State QtSpinEdit::validate(QString& input, int& pos) const {

@@ -15,8 +15,10 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "platform/IniFile.h"
 #include "platform/UserInterface.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -108,6 +110,30 @@ QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, 
 // FitToArea for the widget's own minimum size and the available part of the
 // screen that holds the top left corner (else the primary one).
 QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height);
+
+// A window's place as its settings keep it (Left, Top, Width and Height in
+// its section), written only once the window has been shown on a display in
+// this run. A window never shown stands where its platform put it (at 0,0,
+// or wherever the offscreen platform moved it to fit its own small screen),
+// and storing that would open it elsewhere in the next run that shows it:
+// the place the file holds stays as it is, and a place never stored stays
+// unstored.
+class WindowPlace : public QObject {
+ public:
+  // Watches window for its showing. onDisplay false: the run has no display
+  // (the offscreen platform stands in for one), so a showing there is seen
+  // by nobody and gives the window no place of its own.
+  explicit WindowPlace(QWidget& window, bool onDisplay = true);
+  // Writes the window's place into section, if it has been shown.
+  void WriteTo(IniFile& ini, std::string_view section) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  const QWidget& window_;
+  bool shown_ = false;
+};
 
 // Where a window goes beside owner (both frame rectangles, gap pixels
 // apart) inside area: right of it, else left, else below, else above, at its

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -351,11 +350,6 @@ void TTermForm::ShowBeside(const TForm1& owner) {
   raise();
 }
 
-void TTermForm::showEvent(QShowEvent* event) {
-  shown_ = true;
-  QWidget::showEvent(event);
-}
-
 void TTermForm::RestoreStorage() {
   if (settingsFile_.empty()) return;
   IniFile ini(settingsFile_);
@@ -388,14 +382,7 @@ void TTermForm::SaveStorage() {
     return;
   }
   const char* s = kStorageSection;
-  // A window never shown has no place of its own: what the file holds
-  // stays.
-  if (shown_) {
-    ini.WriteInteger(s, "Left", x());
-    ini.WriteInteger(s, "Top", y());
-    ini.WriteInteger(s, "Width", width());
-    ini.WriteInteger(s, "Height", height());
-  }
+  place_.WriteTo(ini, s);
   ini.WriteInteger(s, "FormatRadioGroup.ItemIndex", Format() == TermFormat::Bin ? 1 : 0);
   ini.WriteString(s, "ToSendEdit.Text", ToSendEdit->text().toStdString());
   ini.WriteString(s, "SaveDialog.InitialDir", SaveDialog.InitialDir);

@@ -13,6 +13,7 @@
 #include "configurator/TermLogic.h"
 #include "core/Port.h"
 #include "configurator/MainFormLogic.h"
+#include "gui/QtUserInterface.h"
 #include "platform/UserInterface.h"
 
 class QAction;
@@ -21,7 +22,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class QShowEvent;
 
 namespace zem {
 
@@ -105,13 +105,10 @@ class TTermForm : public QWidget {
   TPortLink PortLink1;
   FileDialogRequest SaveDialog;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   bool positioned_ = false;  // placed by an earlier showing
   bool restored_ = false;    // the settings file gave the place (see ShowBeside)
-  bool shown_ = false;       // shown in this session: its place is worth keeping
+  WindowPlace place_{*this};  // stored only once shown in this session
   void BuildMacroMenus();
   void RestoreStorage();
   void SaveStorage();

@@ -46,7 +46,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
 TForm1::TForm1(TForm1Options AOptions, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FOptions(std::move(AOptions)),
-      FSettings(FOptions.SettingsFile) {
+      FSettings(FOptions.SettingsFile),
+      FPlace(*this, !FOptions.Headless) {
   setObjectName("Form1");
   setWindowTitle(QString::fromUtf8("Обновление ПО ZOLV-устройства"));
   resize(462, 323);
@@ -277,10 +278,7 @@ void TForm1::SaveSettings() {
   s.WriteString(kCommon, "Port", CB_Port->currentText().toStdString());
   s.WriteBool(kCommon, "ForceHighSpeed", CB_ForceHighSpeed->isChecked());
   s.WriteInteger(kCommon, "Baud rate", CB_BaudRate->currentIndex());
-  s.WriteInteger(kFormSection, "Left", x());
-  s.WriteInteger(kFormSection, "Top", y());
-  s.WriteInteger(kFormSection, "Width", width());
-  s.WriteInteger(kFormSection, "Height", height());
+  FPlace.WriteTo(s, kFormSection);
   s.WriteInteger(kFormSection, "SE_Timeout.Value", SE_Timeout->value());
   FSettingsSaved = true;
   if (FSettings.FileName().empty() || FSettingsUnreadable) return;

@@ -24,6 +24,7 @@
 #include "platform/UserInterface.h"
 #include "updater/UpdateProcedure.h"
 #include "updater/app/ActionLogFrame.h"
+#include "gui/QtUserInterface.h"
 
 namespace zem {
 
@@ -40,7 +41,8 @@ struct TForm1Options {
   std::shared_ptr<FileChooser> Chooser;
   // No display can show the window (the offscreen platform): a run from the
   // command line tells each finished log entry on standard error and the
-  // window closes after it, whatever its outcome.
+  // window closes after it, whatever its outcome. The window's place in the
+  // settings file stays as the file holds it.
   bool Headless = false;
 };
 
@@ -127,6 +129,9 @@ class TForm1 : public QWidget {
 
   TForm1Options FOptions;
   IniFile FSettings;
+  // The window's own place, stored only from a run that showed it on a
+  // display: a run without one keeps the place the file holds.
+  WindowPlace FPlace;
   std::unique_ptr<TUpdateProcedure> FProcedure;
   TActionLog_Frame* FLogFrame = nullptr;
   std::shared_ptr<UserNotifier> FNotifier;

@@ -128,6 +128,60 @@ TEST(PendrelWindow, StoredPlaceIsBoundedByTheScreen) {
   }
 }
 
+// The window's place is stored from a run that showed the window on a
+// display, as it then is. A run without a display (the offscreen platform
+// standing in for one, as in an unattended run from a script) and a window
+// never shown leave the place as the file holds it, and no place where the
+// file holds none; the rest of the settings is saved in every case.
+TEST(PendrelWindow, OnlyAWindowShownOnADisplayStoresItsPlace) {
+  TestApp();
+  struct Case {
+    const char* what;
+    bool headless;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"shown on a display", false, true},
+      {"shown without a display", true, true},
+      {"never shown", false, false},
+  };
+  const std::string stored = "Left=1500\nTop=700\nWidth=600\nHeight=400\n";
+  const std::string moved = "Left=20\nTop=30\nWidth=500\nHeight=320\n";
+  for (const Case& c : cases) {
+    for (const bool placed : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (placed ? ", a place stored" : ", no place stored"));
+      TempDir dir;
+      const std::string file = dir.Path() + "/pendrel.settings";
+      WriteFile(file, "[TForm1]\n" + (placed ? stored : std::string()) + "SE_Timeout.Value=700\n");
+      TForm1Options o;
+      o.Arguments = {"pendrel"};
+      o.SettingsFile = file;
+      o.ProgramDir = dir.Path();
+      o.Notifier = std::make_shared<RecordingNotifier>();
+      o.Headless = c.headless;
+      {
+        TForm1 form(o);
+        if (c.shown) form.show();
+        ASSERT_TRUE(PumpUntil([&] { return form.CommandLineDone(); }, 60000));
+        // Wherever the window stands now (put there by the user, or by a
+        // platform without a display), only a window seen there has it as
+        // its place.
+        form.move(20, 30);
+        form.resize(500, 320);
+        form.CB_Port->setEditText("/dev/ttyUSB3");
+      }
+      IniFile ini(file);
+      ASSERT_TRUE(ini.Load());
+      EXPECT_EQ(ini.ReadString("common", "Port", ""), "/dev/ttyUSB3");
+      std::string place;
+      for (const char* key : {"Left", "Top", "Width", "Height"})
+        if (ini.ValueExists("TForm1", key)) place += key + ("=" + ini.ReadString("TForm1", key, "")) + "\n";
+      const bool seen = c.shown && !c.headless;
+      EXPECT_EQ(place, seen ? moved : placed ? stored : "");
+    }
+  }
+}
+
 TEST(PendrelWindow, AnUnreadableSettingsFileIsToldOnceAndKept) {
   TempDir dir;
   const std::string path = dir.Path() + "/pendrel.settings";

@@ -426,6 +426,54 @@ TEST(PendrelProgram, WithADisplayAFailedRunKeepsTheWindow) {
   EXPECT_EQ(run.err.find("Автоматическое программирование"), std::string::npos) << run.err;
 }
 
+// An unattended run stores the window's place only where it showed the
+// window on a display. Without one (the offscreen platform) the file keeps
+// the place that a run with a window stored, and a file without a place
+// stays without one; on a display the window stores where it stood there.
+TEST(PendrelProgram, OnlyARunWithADisplayStoresTheWindowsPlace) {
+  ASSERT_TRUE(fs::exists(ProgramPath()));
+  struct Case {
+    const char* what;
+    const char* platform;
+    const char* stored;  // the window's place in the file before the run
+    const char* saved;   // and after it
+  };
+  const char* const place = "Left=1500\nTop=700\nWidth=600\nHeight=400\n";
+  const Case cases[] = {
+      {"without a display, a place stored", "offscreen", place, place},
+      {"without a display, no place stored", "offscreen", "", ""},
+      // Xvfb's 1024 x 768 screen, no window manager: the stored place
+      // brought onto the screen is where the window stood.
+      {"on a display", "xcb", place, "Left=424\nTop=368\nWidth=600\nHeight=400\n"},
+  };
+  XServer x;
+  TempDir files;
+  const std::string fw = WriteFirmware(files, 32773, 61);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool display = std::string_view(c.platform) == "xcb";
+    if (display && x.Display().empty()) continue;
+    TempDir dir;
+    const std::string file = dir.Path() + "/pendrel.settings";
+    std::ofstream(file) << "[TForm1]\n" << c.stored << "SE_Timeout.Value=300\n";
+    ZolvLine device(57600, false);
+    if (display) setenv("DISPLAY", x.Display().c_str(), 1);
+    const Ended run = RunProgram(
+        dir, {"-Port=" + device.Path(), "-BR=57600", "-Firmware=" + fw, "-Mode=Auto", "-CloseIfOK"}, 90000, c.platform);
+    unsetenv("DISPLAY");
+    EXPECT_EQ(run.status, 0) << run.err;
+    IniFile ini(file);
+    ASSERT_TRUE(ini.Load());
+    // The run saved its settings.
+    EXPECT_EQ(ini.ReadString("common", "FW file", ""), fw);
+    std::string saved;
+    for (const char* key : {"Left", "Top", "Width", "Height"})
+      if (ini.ValueExists("TForm1", key)) saved += key + ("=" + ini.ReadString("TForm1", key, "")) + "\n";
+    EXPECT_EQ(saved, c.saved);
+  }
+  if (x.Display().empty()) GTEST_SKIP() << "tried without a display only: " << x.Error();
+}
+
 // "--help" and its short forms print the switches the help window lists on
 // standard output and end with status 0, with a display or without one,
 // whatever else the line holds.
