@@ -102,14 +102,36 @@ std::string FileErrorText(int AErrno) {
   }
 }
 
+std::string SaveTarget(const std::string& path, std::string& target) {
+  namespace fs = std::filesystem;
+  target = path;
+  // As many links as the system follows in one path before it calls it a
+  // loop.
+  constexpr int kMaxLinks = 40;
+  fs::path name(path);
+  int followed = 0;
+  for (struct stat st{}; ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++followed) {
+    if (followed == kMaxLinks) return "Не удалось создать файл " + path + ": " + FileErrorText(ELOOP);
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(name, ec);
+    if (ec) return "Не удалось создать файл " + path + ": " + FileErrorText(ec.value());
+    // A relative link names a file beside the link, wherever the program
+    // runs from.
+    name = to.is_absolute() ? to : name.parent_path() / to;
+  }
+  if (followed == 0) return {};
+  // The folders on the way as the system resolves them; a name that leads
+  // nowhere the system can follow is kept as it is, and the save tells why.
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(name, ec);
+  target = ec ? name.string() : resolved.string();
+  return {};
+}
+
 std::string SaveFileAtomically(const std::string& path, std::string_view data) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  std::string target = path;
-  if (fs::is_symlink(target, ec)) {
-    const fs::path resolved = fs::weakly_canonical(target, ec);
-    if (!ec) target = resolved.string();
-  }
+  std::string target;
+  if (std::string reason = SaveTarget(path, target); !reason.empty()) return reason;
   const fs::path dir = fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
   struct stat st {};
   const int statError = ::stat(target.c_str(), &st) == 0 ? 0 : errno;

@@ -10,11 +10,13 @@
 namespace zem {
 
 // Writes data to a temporary file beside path and renames it over path. A
-// symbolic link is written through (the file it names is replaced; a loop
-// of links is refused); an existing file keeps its owner, group and mode, a
-// new one gets 0666 less the umask. Empty on success, else the whole message
-// for the user: UTF-8, naming the file (and the folder where that is what
-// refused) and why, so that callers show it as it is.
+// symbolic link is written through (see SaveTarget: the file it names is
+// replaced, or made where it is not there yet, and the link stays); an
+// existing file keeps its owner, group and mode, a new one gets 0666 less
+// the umask. No folder is made: where the file's folder is missing, the
+// save fails. Empty on success, else the whole message for the user: UTF-8,
+// naming the file (and the folder where that is what refused) and why, so
+// that callers show it as it is.
 //
 // A file that may not be written (made read-only) is not replaced: the save
 // fails, even where the folder would allow the rename, and nothing is made
@@ -27,6 +29,15 @@ namespace zem {
 // written is overwritten in place instead, and a failure during that write
 // leaves it part written.
 std::string SaveFileAtomically(const std::string& path, std::string_view data);
+
+// The name a save of path writes: path itself, or, where path is a symbolic
+// link, the name its links lead to (a relative one taken from the folder of
+// the link that holds it, a link to a link followed on), whether a file is
+// there yet or not, with the folders on its way resolved. Empty with target
+// set, or the reason, worded as SaveFileAtomically words it, why the links
+// lead to no name: they go round in a loop, or one cannot be read. Whatever
+// else keeps that name from being written is left for the save to tell.
+std::string SaveTarget(const std::string& path, std::string& target);
 
 // Why a file or folder could not be written, as the reasons above give it:
 // the common errors in the programs' language whatever the locale, the

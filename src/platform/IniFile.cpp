@@ -122,14 +122,13 @@ bool IniFile::Load() {
 }
 
 std::string IniFile::SaveWithReason() const {
-  std::error_code ec;
-  fs::path target(fileName_);
-  // Write through a symbolic link rather than replacing it.
-  if (fs::is_symlink(target, ec)) {
-    const fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
+  // Written through a symbolic link rather than replacing it; the folder
+  // made is the one the link leads to, which the save writes.
+  std::string name;
+  if (std::string reason = SaveTarget(fileName_, name); !reason.empty()) return reason;
+  const fs::path target(name);
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code ec;
   if (!fs::exists(dir, ec)) {
     // A folder that cannot be made is told with its own reason: the save
     // would only find it missing.

@@ -48,10 +48,11 @@ class IniFile {
   // Why the last Load gave False, in words (UTF-8); empty after True.
   const std::string& LoadError() const { return loadError_; }
   // Writes FileName() through a temporary file and a rename, making its
-  // folder first where there is none. Empty on success, else the reason
-  // (UTF-8, naming the file or folder that could not be written, the common
-  // causes in words whatever the locale); the old file is untouched when
-  // anything fails.
+  // folder first where there is none (for a symbolic link, the folder of
+  // the file it leads to: the link stays and that file is written). Empty
+  // on success, else the reason (UTF-8, naming the file or folder that could
+  // not be written, the common causes in words whatever the locale); the
+  // old file is untouched when anything fails.
   std::string SaveWithReason() const;
   // SaveWithReason() for callers that only need to know whether it worked.
   bool Save() const { return SaveWithReason().empty(); }

@@ -21,10 +21,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/TempDir.h"
+#include "common/WorkingFolder.h"
 
 namespace zem {
 namespace {
@@ -212,6 +215,112 @@ TEST(AtomicFile, AReadOnlyFileIsNotReplacedByRootNorAUser) {
       EXPECT_EQ(dir.Names(), names);
     }
   }
+}
+
+// Makes each symbolic link (its name in dir, what it holds) and its folder.
+void MakeLinks(const testing::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& links) {
+  for (const auto& [name, to] : links) {
+    std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
+    ASSERT_EQ(::symlink(to.c_str(), (dir / name).c_str()), 0) << name;
+  }
+}
+
+// Each link is still a link and holds what it held.
+void ExpectLinksKept(const testing::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& links) {
+  for (const auto& [name, to] : links) {
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / name, ec)) << name;
+    EXPECT_EQ(std::filesystem::read_symlink(dir / name, ec).string(), to) << name;
+  }
+}
+
+// A symbolic link to a file that is not there yet (one kept with others in
+// a folder of dotfiles, say) is written through like a link to a file that
+// is: the file is made where the link leads, a relative link taken from the
+// folder that holds it (not from the working folder), a link to a link
+// followed on, and the link stays. Saved again, the file keeps the mode it
+// was given.
+TEST(AtomicFile, ALinkToAFileNotThereYetIsWrittenThroughAndStays) {
+  testing::TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "dotfiles").c_str(), 0755), 0);
+  // Where a name taken from the working folder would land.
+  std::filesystem::create_directories(dir / "run/dotfiles");
+  std::filesystem::create_directories(dir / "run/deep");
+  const testing::WorkingFolder in(dir / "run/deep");
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> links;  // the first is the name saved
+    std::string file;                                        // where the text goes
+  };
+  const Case cases[] = {
+      {{{"config/absolute.ini", dir / "dotfiles/absolute.ini"}}, "dotfiles/absolute.ini"},
+      {{{"config/relative.ini", "../dotfiles/relative.ini"}}, "dotfiles/relative.ini"},
+      {{{"config/chain.ini", "../hops/inner/hop.ini"}, {"hops/inner/hop.ini", "../../dotfiles/chain.ini"}},
+       "dotfiles/chain.ini"},
+  };
+  for (const Case& c : cases) {
+    const std::string saved = dir / c.links.front().first;
+    SCOPED_TRACE(saved);
+    MakeLinks(dir, c.links);
+    EXPECT_EQ(SaveFileAtomically(saved, "first"), "");
+    ExpectLinksKept(dir, c.links);
+    EXPECT_EQ(Contents(dir / c.file), "first");
+    if (::chmod((dir / c.file).c_str(), 0640) != 0) {
+      ADD_FAILURE() << "no file made at " << c.file;
+      continue;
+    }
+    EXPECT_EQ(SaveFileAtomically(saved, "second"), "");
+    ExpectLinksKept(dir, c.links);
+    EXPECT_EQ(Contents(dir / c.file), "second");
+    EXPECT_EQ(StatOf(dir / c.file).st_mode & 07777, 0640u);
+  }
+  // Nothing left beside the links or the files, nothing where the working
+  // folder would have put it.
+  const auto names = [&](const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir / folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(names("dotfiles"), (std::vector<std::string>{"absolute.ini", "chain.ini", "relative.ini"}));
+  EXPECT_EQ(names("config"), (std::vector<std::string>{"absolute.ini", "chain.ini", "relative.ini"}));
+  EXPECT_EQ(names("run/dotfiles"), std::vector<std::string>{});
+}
+
+// Where the file a link leads to cannot be made, the save says why, and the
+// link is left as it was: no file takes its place.
+TEST(AtomicFile, ALinkWhoseFileCannotBeMadeIsLeftAsItWas) {
+  testing::TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "readonly").c_str(), 0555), 0);
+  // The folders on the way as the system resolves them (the temporary
+  // folder may lie behind a link).
+  const std::string real = std::filesystem::canonical(dir.Path()).string();
+  const std::string tooLong = std::string(256, 'n');
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> links;  // the first is the name saved
+    std::string reason;  // after "Не удалось создать файл <name>: "
+    bool asRoot;         // root meets the same
+  };
+  const Case cases[] = {
+      {{{"missing.ini", dir / "none/missing.ini"}}, "нет такой папки", true},
+      {{{"readonly.ini", "readonly/settings.ini"}},
+       "папка " + real + "/readonly недоступна для записи (нет прав доступа)",
+       false},
+      {{{"loop.ini", "hop.ini"}, {"hop.ini", "loop.ini"}}, "символические ссылки в пути ведут по кругу", true},
+      {{{"long.ini", tooLong}}, "слишком длинное имя файла", true},
+  };
+  std::vector<std::string> made = {"readonly"};
+  for (const Case& c : cases) {
+    if (!c.asRoot && ::geteuid() == 0) continue;
+    const std::string saved = dir / c.links.front().first;
+    SCOPED_TRACE(saved);
+    MakeLinks(dir, c.links);
+    for (const auto& link : c.links) made.push_back(link.first);
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(SaveFileAtomically(saved, "x"), "Не удалось создать файл " + saved + ": " + c.reason);
+    ExpectLinksKept(dir, c.links);
+    EXPECT_EQ(dir.Names(), made);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "readonly"));
 }
 
 // A user is held to the bits that apply to them: a file of someone else's

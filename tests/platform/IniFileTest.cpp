@@ -16,9 +16,12 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "common/TempDir.h"
+#include "common/WorkingFolder.h"
 #include "platform/IniFile.h"
 
 namespace zem {
@@ -338,6 +341,68 @@ TEST(IniFile, AFolderThatCannotBeMadeIsTold) {
   EXPECT_EQ(SettingsNotSavedText("Ошибка записи файла /a: нет места на диске"),
             "Настройки не сохранены: ошибка записи файла /a: нет места на диске");
   EXPECT_EQ(SettingsNotSavedText("файл /a не читается"), "Настройки не сохранены: файл /a не читается");
+}
+
+// A settings file kept behind a symbolic link whose file is not there yet
+// (in a folder of dotfiles, say) starts empty and is saved where the link
+// leads, a relative link taken from the folder that holds it and a link to
+// a link followed on: the folder there is made, as for a plain name, the
+// link stays, and the file reads back through it. Where that folder cannot
+// be made, the save names it and says why, and the link is left as it was.
+TEST(IniFile, ASettingsLinkToAFileNotThereYetStaysALink) {
+  TempDir dir;
+  WriteFile(dir / "file", "");
+  ASSERT_EQ(::mkdir((dir / "readonly").c_str(), 0555), 0);
+  ASSERT_EQ(::mkdir((dir / "config").c_str(), 0755), 0);
+  // A relative link taken from the working folder would lead into run/
+  // instead.
+  fs::create_directories(dir / "run/deep");
+  const testing::WorkingFolder in(dir / "run/deep");
+  // The folders on the way as the system resolves them (the temporary
+  // folder may lie behind a link).
+  const std::string real = fs::canonical(dir.Path()).string();
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> links;  // name in dir, what it holds; the first is the file
+    std::string file;                                        // where the settings go, or
+    std::string folder = {};                                 // the folder that cannot be made
+    std::string reason = {};                                 // and why
+    bool asRoot = true;                                      // root meets the same
+  };
+  const Case cases[] = {
+      {{{"config/absolute.ini", dir / "dotfiles/absolute/telmont.ini"}}, "dotfiles/absolute/telmont.ini"},
+      {{{"config/relative.ini", "../dotfiles/relative/pendrel.settings"}}, "dotfiles/relative/pendrel.settings"},
+      {{{"chain.ini", "config/hop.ini"}, {"config/hop.ini", "../dotfiles/chain/telmont.ini"}},
+       "dotfiles/chain/telmont.ini"},
+      {{{"underfile.ini", dir / "file/sub/telmont.ini"}}, "", real + "/file/sub", "часть пути — файл, а не папка"},
+      {{{"readonly.ini", "readonly/sub/telmont.ini"}}, "", real + "/readonly/sub", "нет прав доступа", false},
+  };
+  for (const Case& c : cases) {
+    if (!c.asRoot && ::geteuid() == 0) continue;
+    const std::string saved = dir / c.links.front().first;
+    SCOPED_TRACE(saved);
+    for (const auto& [name, to] : c.links) ASSERT_EQ(::symlink(to.c_str(), (dir / name).c_str()), 0) << name;
+    IniFile ini(saved);
+    EXPECT_TRUE(ini.Load());
+    EXPECT_EQ(ini.Text(), "");
+    ini.WriteString("PORT_SETTINGS", "Port", "/dev/ttyUSB0");
+    const std::string reason = ini.SaveWithReason();
+    for (const auto& [name, to] : c.links) {
+      std::error_code ec;
+      EXPECT_TRUE(fs::is_symlink(dir / name, ec)) << name;
+      EXPECT_EQ(fs::read_symlink(dir / name, ec).string(), to) << name;
+    }
+    if (c.file.empty()) {
+      EXPECT_EQ(reason, "Не удалось создать папку " + c.folder + " для файла " + saved + ": " + c.reason);
+      continue;
+    }
+    EXPECT_EQ(reason, "");
+    EXPECT_EQ(ReadFile(dir / c.file), "[PORT_SETTINGS]\nPort=/dev/ttyUSB0\n");
+    EXPECT_EQ(IniFile(saved).ReadString("PORT_SETTINGS", "Port", ""), "/dev/ttyUSB0");
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "run/deep"));
+  EXPECT_FALSE(fs::exists(dir / "run/dotfiles"));
+  EXPECT_TRUE(fs::is_empty(dir / "readonly"));
+  EXPECT_EQ(ReadFile(dir / "file"), "");
 }
 
 TEST(IniFile, SettingsFileLivesBesideTheProgramOrInTheConfigFolder) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/WaitUntil.h"
+#include "common/WorkingFolder.h"
 #include "platform/Serial.h"
 #include "updater/UpdateProcedure.h"
 #include "ZolvFixture.h"
@@ -22,6 +23,7 @@ using testing::FindLog;
 using testing::LogChild;
 using testing::RecordingNotifier;
 using testing::TempDir;
+using testing::WorkingFolder;
 using testing::ZolvLine;
 
 struct ProcedureRun : ::testing::Test {
@@ -474,18 +476,6 @@ TEST_F(ProcedureRun, UnattendedRunLogsFileErrorsInsteadOfAskingAndFailsTheExitSt
   };
   EXPECT_EQ(DumpLog(proc.Logger(), true), uploadLog);
 }
-
-// Runs the rest of a scope in another working folder.
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const std::string& folder) : FOld(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
-  }
-  ~WorkingFolder() { std::filesystem::current_path(FOld); }
-
- private:
-  std::filesystem::path FOld;
-};
 
 // A relative file name is remembered as the file it named where it was
 // given; a later run started elsewhere, beside another file of that name,
