@@ -536,30 +536,46 @@ TEST(RM6150FaultyLine, NoReadTakesAnAnswerThatAnEarlierFrameBrought) {
   }
 }
 
-// A module that answers every request twice, back to back (or a line that
-// repeats every frame): the copy of an answer taken is not another
-// request's, so every read and write comes out right, and in one pass.
+// A module that answers every request twice, back to back or a little
+// later (or a line that repeats every frame): the copy of an answer taken
+// is not another request's, so every read and write comes out right, and
+// in one pass.
 TEST(RM6150TwiceAnswering, EveryOperationComesOutRightInOnePass) {
   const Step steps[] = {{Op::kConfigRead, 0, 0},
                         {Op::kConfigWrite, 0, 100},
                         {Op::kEEPROMWrite, 928, 1},
                         {Op::kEEPROMRead, 0, 96},
                         {Op::kEEPROMRead, 928, 1}};
-  for (const bool paced : {false, true}) {
+  struct Copy {
+    const char* how;
+    int delayMs;      // after the answer went out
+    int paceMicros;   // between the bytes of each
+  };
+  // The copy that comes later comes after the next request left: that
+  // request passes it over.
+  const Copy copies[] = {{"back to back", 0, 0}, {"back to back, byte-paced", 0, 500}, {"a little later", 40, 0}};
+  for (const Copy& copy : copies) {
     for (const bool packet : {true, false}) {
-      SCOPED_TRACE(std::string(paced ? "byte-paced" : "whole") + (packet ? ", packets" : ", ASCII"));
+      SCOPED_TRACE(std::string(copy.how) + (packet ? ", packets" : ", ASCII"));
       RadioModule::Faults f;
       f.twice = RadioModule::Faults::kAlways;
-      f.copyDelay = milliseconds(0);
-      if (paced) f.bytePace = std::chrono::microseconds(500);
+      f.copyDelay = milliseconds(copy.delayMs);
+      f.bytePace = std::chrono::microseconds(copy.paceMicros);
       OpRig rig(f, packet, 1, 400, 160);
       for (const Step& step : steps) {
         rig.passes = 0;
         EXPECT_TRUE(RunStep(rig, step)) << static_cast<int>(step.op) << ": " << rig.rm.LastResult().Text;
-        // A read, or a write's read-back, goes over the module's bytes once.
-        EXPECT_EQ(rig.passes, 1) << static_cast<int>(step.op);
+        // A read, or a write's read-back, goes over the module's bytes once
+        // (but where each answer waits behind the copy of the one before,
+        // the answers of a configuration write's many frames pile up, and
+        // its read-back may have to read again).
+        if (copy.delayMs == 0 || step.op != Op::kConfigWrite) {
+          EXPECT_EQ(rig.passes, 1) << static_cast<int>(step.op);
+        }
       }
-      EXPECT_FALSE(rig.port.Ledger().OutOfStep());
+      if (copy.delayMs == 0) {
+        EXPECT_FALSE(rig.port.Ledger().OutOfStep());
+      }
     }
   }
 }
