@@ -20,7 +20,10 @@
 // later than that bound counts as lost, and the line is then out of step:
 // the next first frame also waits for a quiet line, at most as long as the
 // request's attempts would and one time-out more (else rcLineNotQuiet), and
-// a write to such a device confirms itself by reading back.
+// a write to such a device confirms itself by reading back. A device that
+// can tell its answers' shape (SetAnswerShape, IdentifyAnswer) takes only
+// an answer of the shape its request asked for, and keeps its requests
+// clear of the shapes whose answers may still come (LineShapesInUse).
 //
 // Threads: Transact, ReadMemory, WriteMemory and the events run on the
 // caller's thread; DataReceived, and through it CheckReply, ExtractReply and

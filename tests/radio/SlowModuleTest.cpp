@@ -437,13 +437,13 @@ TEST(RM6150FaultyLine, AReadAfterALostAnswerAsksAnotherCountAndTwoPassesAgree) {
 // Operations in a row, each of which either fails or comes out right: no
 // read gives bytes that an earlier frame's answer brought (a copy, an
 // answer held back or late), whichever request asked for it.
-struct Step {
+struct OpStep {
   Op op;
   uint16_t address;
   uint16_t count;
 };
 
-bool RunStep(OpRig& ARig, const Step& AStep) {
+bool RunOpStep(OpRig& ARig, const OpStep& AStep) {
   const std::string written = SlowImage(AStep.count, static_cast<int>(AStep.address));
   std::string got;
   bool ok = false;
@@ -485,7 +485,7 @@ TEST(RM6150FaultyLine, NoReadTakesAnAnswerThatAnEarlierFrameBrought) {
     const char* name;
     int attempts;
     std::function<void(RadioModule::Faults&)> faults;
-    std::vector<Step> steps;
+    std::vector<OpStep> steps;
     int timeOutMs = 400;
     bool bothFramings = true;  // else packets only
   };
@@ -531,7 +531,7 @@ TEST(RM6150FaultyLine, NoReadTakesAnAnswerThatAnEarlierFrameBrought) {
       c.faults(f);
       OpRig rig(f, packet, c.attempts, c.timeOutMs, 160);
       rig.module.WriteEEPROM(0, SlowImage(RadioModule::kEEPROMSize, 11));
-      for (const Step& step : c.steps) RunStep(rig, step);
+      for (const OpStep& step : c.steps) RunOpStep(rig, step);
     }
   }
 }
@@ -541,7 +541,7 @@ TEST(RM6150FaultyLine, NoReadTakesAnAnswerThatAnEarlierFrameBrought) {
 // is not another request's, so every read and write comes out right, and
 // in one pass.
 TEST(RM6150TwiceAnswering, EveryOperationComesOutRightInOnePass) {
-  const Step steps[] = {{Op::kConfigRead, 0, 0},
+  const OpStep steps[] = {{Op::kConfigRead, 0, 0},
                         {Op::kConfigWrite, 0, 100},
                         {Op::kEEPROMWrite, 928, 1},
                         {Op::kEEPROMRead, 0, 96},
@@ -562,9 +562,9 @@ TEST(RM6150TwiceAnswering, EveryOperationComesOutRightInOnePass) {
       f.copyDelay = milliseconds(copy.delayMs);
       f.bytePace = std::chrono::microseconds(copy.paceMicros);
       OpRig rig(f, packet, 1, 400, 160);
-      for (const Step& step : steps) {
+      for (const OpStep& step : steps) {
         rig.passes = 0;
-        EXPECT_TRUE(RunStep(rig, step)) << static_cast<int>(step.op) << ": " << rig.rm.LastResult().Text;
+        EXPECT_TRUE(RunOpStep(rig, step)) << static_cast<int>(step.op) << ": " << rig.rm.LastResult().Text;
         // A read, or a write's read-back, goes over the module's bytes once
         // (but where each answer waits behind the copy of the one before,
         // the answers of a configuration write's many frames pile up, and
