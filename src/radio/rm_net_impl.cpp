@@ -253,6 +253,7 @@ std::optional<TRMReadFrame> RMNextReadFrame(uint32_t AFirst, uint32_t ACount, ui
 
 std::vector<TRMReadFrame> RMReadFrames(uint32_t AFirst, uint32_t ACount, uint32_t APerFrame, std::vector<int> ARecent) {
   std::vector<TRMReadFrame> frames;
+  if (APerFrame < kRMMinReadFrame) return frames;
   uint64_t next = AFirst;
   const uint64_t end = static_cast<uint64_t>(AFirst) + ACount;
   while (next < end) {

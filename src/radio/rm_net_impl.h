@@ -83,7 +83,7 @@ std::optional<TRMReadFrame> RMNextReadFrame(uint32_t AFirst, uint32_t ACount, ui
                                             uint32_t AElementSize, const std::set<int>& AInUse);
 // The frames of such a read on a clean line, where the counts in use are
 // those of the two frames before each and the size's (ARecent: the two
-// before the read).
+// before the read); none for fewer than kRMMinReadFrame elements a frame.
 std::vector<TRMReadFrame> RMReadFrames(uint32_t AFirst, uint32_t ACount, uint32_t APerFrame,
                                        std::vector<int> ARecent = {});
 

@@ -132,6 +132,8 @@ TEST(RM6150Frames, AReadNeverAsksTheCountOfEitherFrameBefore) {
   EXPECT_EQ(RMReadFrames(928, 1, 32, {30, 1}), (V{{926, 3}}));
   // Nothing before address 0: the bytes after it.
   EXPECT_EQ(RMReadFrames(0, 1, 32, {30, 1}), (V{{0, 3}}));
+  // Too few counts to choose from: refused.
+  EXPECT_TRUE(RMReadFrames(0, 10, kRMMinReadFrame - 1).empty());
   // Every count in use: no frame.
   std::set<int> all;
   for (int n = 1; n <= 4; ++n) all.insert(n);
@@ -249,6 +251,10 @@ TEST_P(BothFramings, EEPROMVersionServiceModeAndRestart) {
   r.module.ClearRequests();
   EXPECT_TRUE(r.rm.WriteEEPROM(0, 0, ""));   // nothing to write: no request
   EXPECT_FALSE(r.rm.ReadEEPROM(0, 0, data));  // nothing to read: a failure
+  // Frames too small to keep their counts apart: refused.
+  EXPECT_FALSE(r.rm.MemoryTransfer(rmOpRead, rmMemPureEEPROM, data, 0, 10, 1, kRMMinReadFrame - 1));
+  EXPECT_EQ(r.rm.LastResult(), rcBadParameters);
+  EXPECT_TRUE(r.module.Requests().empty());
   EXPECT_TRUE(r.module.Requests().empty());
 
   r.module.SetVersion("RM \x8F\xE0\xAE");  // "RM Про" in the OEM code page
