@@ -208,9 +208,9 @@ class TRM6150 : public TDevice {
   // Reads by AReadOnce until a pass can be trusted, at most kRMReadPasses
   // times. Each pass is judged once the answers still owed have come or
   // passed their bound. A pass during which the line was marked out of
-  // step does not count (it may hold another request's answer), nor does
-  // one that failed on an answer of another length; any other failure ends
-  // the read. On a line in step one pass is enough; on a line out of step
+  // step does not count (it may hold another request's answer) and goes no
+  // further than the mark, nor does one that failed on an answer of another
+  // length; any other failure ends the read. On a line in step one pass is enough; on a line out of step
   // (before the read, or marked during it) two passes in step must agree,
   // and then the line is in step again.
   bool ReadTrusted(std::string& AData, const TReadTexts& ATexts,
