@@ -24,12 +24,12 @@
 // settles the oldest attempt still owed that it fits, so when a retry takes
 // the answer an earlier attempt owed, the debt that stays is the retry's
 // own, with its own bound. An owed answer that passes its bound unheard is
-// lost: it may still come, until an answer of a later frame does, and the
-// line is out of step. A frame that took its answer may still bring a copy
-// of it, until an answer of a later frame comes or its bound passes. The
-// devices of a port count the answers that arrive while no attempt of
-// theirs takes them, and a request's first frame waits until none is owed
-// on the port. The ledger belongs to the port, not to a device: a second
+// lost: it may still come, until an answer of a later frame does (the
+// newest 16 are looked for), and the line is out of step. A frame that
+// took its answer may still bring a copy of it, until an answer of a later
+// frame comes or its bound passes. The devices of a port count the answers
+// that arrive while no attempt of theirs takes them, and a request's first
+// frame waits until none is owed on the port. The ledger belongs to the port, not to a device: a second
 // device on the same line would take the first one's late answer just the
 // same.
 //
@@ -192,9 +192,9 @@ class TAnswerLedger {
   // The answer at AIt is known to be its frame's: nothing more comes for
   // the frames before it (lock held).
   void Identified(std::deque<Entry>::iterator AIt);
-  // The oldest entry in AStates of AOwner (or, failing that, of a device
-  // gone from the line) that an answer of AShape fits; end() when none
-  // (lock held).
+  // The oldest owed entry (or lost too, with ALostToo) of AOwner (or,
+  // failing that, of a device gone from the line) that an answer of AShape
+  // fits; end() when none (lock held).
   std::deque<Entry>::iterator OldestFitting(const void* AOwner, int AShape, bool ALostToo);
   void Mark();  // lock held
 
