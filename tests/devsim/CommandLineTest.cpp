@@ -136,6 +136,11 @@ TEST(DevsimCommandLine, DeviceOptions) {
       {{"--drop", "0", "radio"}, [](const CommandLine& cl) { EXPECT_EQ(cl.faults.silent, 0); }},
       {{"--delay", "700", "radio"},
        [](const CommandLine& cl) { EXPECT_EQ(cl.faults.answerDelay, std::chrono::milliseconds(700)); }},
+      {{"--twice", "3", "--copy-delay", "40", "radio"},
+       [](const CommandLine& cl) {
+         EXPECT_EQ(cl.faults.twice, 3);
+         EXPECT_EQ(cl.faults.copyDelay, std::chrono::milliseconds(40));
+       }},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -176,6 +181,9 @@ TEST(DevsimCommandLine, BadDeviceOptionsAreRefusedWithAMessage) {
        "devsim: --bad-check takes a number from 0 to 2147483647, not '2147483648'"},
       {{"--bad-check"}, "devsim: --bad-check needs a value (see devsim --help)"},
       {{"--delay", "1.5", "radio"}, "devsim: --delay takes a number from 0 to 3600000, not '1.5'"},
+      {{"--twice", "-2", "radio"}, "devsim: --twice takes a number from 0 to 2147483647, not '-2'"},
+      {{"--copy-delay", "soon", "radio"}, "devsim: --copy-delay takes a number from 0 to 3600000, not 'soon'"},
+      {{"--twice", "1", "scripted", "a=b"}, "devsim: --twice is for a controller, zolv or radio device, not scripted"},
       {{"--drop", "1", "scripted", "a=b"}, "devsim: --drop is for a controller, zolv or radio device, not scripted"},
       {{"--split", "0", "--garbage", "x", "demo"},
        "devsim: --split is for a controller, zolv or radio device, not demo"},
@@ -193,7 +201,7 @@ TEST(DevsimCommandLine, HelpNamesEveryOptionAndDevice) {
   const std::string help = kHelpText;
   for (const char* word : {"--help", "--pace", "--speed N", "--tcp PORT", "--udp PORT", "--modem ANSWER",
                            "--broker N", "--drop N", "--split N", "--bad-check N", "--garbage TEXT",
-                           "--delay MS",
+                           "--delay MS", "--twice N", "--copy-delay MS",
                            "controller [--rc] [--id N]", "zolv [--speed N] [--loader] [--expect FILE]",
                            "radio [--address N] [--image FILE]", "scripted EXPECT=ANSWER", "demo"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;

@@ -50,6 +50,9 @@ const char kHelpText[] =
     "  --bad-check N   the next N answers carry a wrong check byte\n"
     "  --garbage TEXT  TEXT goes out before every answer (C escapes: \\r \\n \\xHH)\n"
     "  --delay MS      every answer goes out MS milliseconds after its request\n"
+    "  --twice N       the next N answers go out twice, the very same bytes again\n"
+    "  --copy-delay MS the second copy goes out MS milliseconds after the first\n"
+    "                  (default 150)\n"
     "\n"
     "devices:\n"
     "  controller [--rc] [--id N]\n"
@@ -183,7 +186,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.pace = true;
       continue;
     }
-    const bool isFault = a == "--drop" || a == "--split" || a == "--bad-check" || a == "--garbage" || a == "--delay";
+    const bool isFault = a == "--drop" || a == "--split" || a == "--bad-check" || a == "--garbage" || a == "--delay" ||
+                         a == "--twice" || a == "--copy-delay";
     const bool takesValue =
         isFault || a == "--speed" || a == "--tcp" || a == "--udp" || a == "--modem" || a == "--broker";
     if (!takesValue) {
@@ -213,9 +217,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     } else if (a == "--delay") {
       if (!OptionNumber(a, v, 0, 3600000, n, error)) return false;
       out.faults.answerDelay = std::chrono::milliseconds(n);
+    } else if (a == "--copy-delay") {
+      if (!OptionNumber(a, v, 0, 3600000, n, error)) return false;
+      out.faults.copyDelay = std::chrono::milliseconds(n);
     } else {
       if (!OptionNumber(a, v, 0, INT32_MAX, n, error)) return false;
-      int& count = a == "--drop" ? out.faults.silent : a == "--split" ? out.faults.splitBytes : out.faults.badCheck;
+      int& count = a == "--drop"    ? out.faults.silent
+                   : a == "--split" ? out.faults.splitBytes
+                   : a == "--twice" ? out.faults.twice
+                                    : out.faults.badCheck;
       count = static_cast<int>(n);
     }
   }

@@ -47,7 +47,8 @@ struct CommandLine {
   int netPort = -1;
   std::string modemAnswer;   // empty: no modem in front
   int brokerNumber = -1;     // -1: no broker
-  // The line faults of the device (--drop, --split, --bad-check, --garbage);
+  // The line faults of the device (--drop, --split, --bad-check, --garbage,
+  // --delay, --twice, --copy-delay);
   // only the controller, the ZOLV device and the radio module take them.
   Faults faults;
   std::string device;        // the device's name; empty when none was given
