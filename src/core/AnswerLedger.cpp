@@ -92,9 +92,14 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
   Expire(Clock::now());
   const auto it = OldestFitting(AOwner, AAnswer.Shape, true);
   if (it != FEntries.end()) {
-    const size_t index = static_cast<size_t>(it - FEntries.begin());
-    FEntries.erase(it);
-    Identified(FEntries.begin() + static_cast<std::ptrdiff_t>(index));
+    // The frame has its answer, as if it had taken it: a copy of it may
+    // still come until its bound. So may its own answer, where the one that
+    // came was a copy of the same frame's earlier answer (a retry took the
+    // first attempt's, and nothing tells that answer's copy from the
+    // retry's own).
+    it->state = State::Answered;
+    it->answer = AAnswer;
+    Identified(it);
     FSettledBlock = FBlock;
     FSettledBy = AOwner;
     FChanged.Set();
@@ -181,7 +186,7 @@ TAnswerLedger::Clock::time_point TAnswerLedger::ShapeFreeAt(int AShape) {
   Expire(Clock::now());
   Clock::time_point until{};
   for (const Entry& e : FEntries)
-    if (e.state == State::Answered && (e.shape == AShape || e.answer.Shape == AShape))
+    if (e.state == State::Answered && (AShape == kAnyShape || e.shape == AShape || e.answer.Shape == AShape))
       until = std::max(until, e.deadline);
   return until;
 }

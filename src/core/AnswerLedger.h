@@ -26,8 +26,8 @@
 // own, with its own bound. An owed answer that passes its bound unheard is
 // lost: it may still come, until an answer of a later frame does (the
 // newest 16 are looked for), and the line is out of step. A frame that
-// took its answer may still bring a copy of it, until an answer of a later
-// frame comes or its bound passes. The devices of a port count the answers
+// took its answer, or whose owed answer came, may still bring a copy of
+// it, until an answer of a later frame comes or its bound passes. The devices of a port count the answers
 // that arrive while no attempt of theirs takes them, and a request's first
 // frame waits until none is owed on the port. The ledger belongs to the port, not to a device: a second
 // device on the same line would take the first one's late answer just the
@@ -131,7 +131,8 @@ class TAnswerLedger {
   // When a frame of AShape may go out: the epoch when no copy of an answer
   // of that shape may still come, else the latest bound of those that may
   // (an owed or lost answer of that shape does not count here: the first
-  // is waited for anyway, and the second puts the line out of step).
+  // is waited for anyway, and the second puts the line out of step). A
+  // frame of any shape (kAnyShape) could take a copy of any answer.
   Clock::time_point ShapeFreeAt(int AShape);
   // Set whenever the owed answers change (one arrived or passed its bound),
   // for a wait that ends as soon as none is owed. Reset by the waiter.

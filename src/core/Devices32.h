@@ -309,9 +309,10 @@ class TCustomDevice : public TCustomPortLink {
   // The answer shapes that a frame must not ask for now (the port's
   // ledger: those whose answers may still come).
   std::set<int> LineShapesInUse();
-  // Waits until no copy of an answer of AShape may still come (bounded by
-  // the bounds of the frames that took them). False when a stop or the
-  // extra handle ended the wait.
+  // Waits until no copy of an answer of AShape (of any answer, for
+  // TAnswerLedger::kAnyShape) may still come (bounded by the bounds of the
+  // frames that took them). False when a stop or the extra handle ended
+  // the wait.
   bool WaitForShape(int AShape);
   // Waits, in steps of at most 100 ms with the wait hook between them,
   // until AUntil, or until AAlso is set (when given; true). False when a

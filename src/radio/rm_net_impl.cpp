@@ -553,11 +553,22 @@ void TRM6150::Restart() {
 
 bool TRM6150::ReadVersion(TRMVersion& AVersion) {
   AVersion = {};
+  static constexpr TReadTexts kTexts{"ответы модуля пришли не по порядку: два чтения версии различаются",
+                                     "ответы модуля пришли не по порядку: чтение версии не удалось подтвердить"};
+  return ReadTrusted(AVersion.Text, kTexts, [&](std::string& AOnce) { return ReadVersionOnce(AOnce); });
+}
+
+bool TRM6150::ReadVersionOnce(std::string& AText) {
   OpenAction(0, "Чтение версии устройства", 24, 1);
-  const bool ok = Command("1501");
+  // Its answer may be of any length, so nothing tells it from an answer
+  // that an earlier frame still owes or from a copy of one taken: it goes
+  // out once none may come.
+  bool ok = AwaitOwedAnswers() && WaitForShape(TAnswerLedger::kAnyShape);
+  if (!ok) SetResult(rcInterrupted);
+  else ok = Command("1501");
   if (ok) {
     const std::string reply = ReplyText();
-    if (reply.size() > 2) AVersion.Text = HexToText(reply.substr(2), (reply.size() - 2) / 2, false);
+    if (reply.size() > 2) AText = HexToText(reply.substr(2), (reply.size() - 2) / 2, false);
   }
   EndDetail();
   return ok;

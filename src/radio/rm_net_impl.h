@@ -169,6 +169,9 @@ class TRM6150 : public TDevice {
   bool EnterServiceMode();
   // Sends the restart once and reports success without waiting.
   void Restart();
+  // Its answer may be of any length: it waits until no answer owed and no
+  // copy of an answer taken may still come, and is trusted as ReadTrusted
+  // says (on a line out of step, two version reads must agree).
   bool ReadVersion(TRMVersion& AVersion);
 
   bool Prepare(TCustomDevice* ADevice, uint8_t AAttempt) override;
@@ -200,6 +203,7 @@ class TRM6150 : public TDevice {
   // One read of the size and the bytes.
   bool ReadImageOnce(std::string& AImage);
   bool ReadEEPROMOnce(uint16_t AAddress, uint16_t ACount, std::string& AData);
+  bool ReadVersionOnce(std::string& AText);
   // What a read of some kind says when it cannot be trusted.
   struct TReadTexts {
     const char* Differ;       // two passes gave different bytes

@@ -536,6 +536,70 @@ TEST(RM6150FaultyLine, NoReadTakesAnAnswerThatAnEarlierFrameBrought) {
   }
 }
 
+// The version read takes an answer of any length: nothing in its shape
+// tells its own answer from one an earlier frame brought (a copy, an
+// answer held back until the next request, one still owed). Right after a
+// read it either gives the module's own text or fails.
+TEST(RM6150FaultyLine, TheVersionReadRightAfterAReadIsTheModulesOwn) {
+  struct Case {
+    const char* name;
+    int attempts;
+    int timeOutMs;
+    uint16_t readBytes;
+    std::function<void(RadioModule::Faults&)> faults;
+    bool mustSucceed;  // else it may also fail
+  };
+  // The version's own answer, after AReadFrames answers of the read, comes
+  // AVersionLateMs after its request.
+  const auto twice = [](int AMs, size_t AReadFrames = 0, int AVersionLateMs = 0) {
+    return [=](RadioModule::Faults& f) {
+      f.twice = RadioModule::Faults::kAlways;
+      f.copyDelay = milliseconds(AMs);
+      f.delays.assign(AReadFrames, milliseconds(0));
+      f.delays.push_back(milliseconds(AVersionLateMs));
+    };
+  };
+  const Case cases[] = {
+      {"every answer twice, back to back, after one byte", 1, 400, 1, twice(0), true},
+      {"every answer twice, the copy 100 ms later, the version's answer 300 ms late, after one byte", 1, 400, 1,
+       twice(100, 1, 300), true},
+      {"every answer twice, the copy 200 ms later, the version's answer 300 ms late, after 40 bytes", 1, 400, 40,
+       twice(200, 2, 300), true},
+      // The version's request lets the read's last answer go; two version
+      // reads cannot agree.
+      {"every answer held until the next request, after 16 bytes", 3, 200, 16,
+       [](RadioModule::Faults& f) { f.holdUntilNext = RadioModule::Faults::kAlways; }, false},
+      // The read's answer comes after its time-out, twice: the retry takes
+      // it, and its copy comes before the retry's own answer, which is
+      // still on its way when the read ends.
+      {"a late answer sent twice, taken by the retry", 3, 400, 1,
+       [](RadioModule::Faults& f) {
+         f.answerDelay = milliseconds(500);
+         f.twiceAt = {0};
+         f.copyDelay = milliseconds(100);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    for (const bool packet : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (packet ? ", packets" : ", ASCII"));
+      RadioModule::Faults f;
+      c.faults(f);
+      OpRig rig(f, packet, c.attempts, c.timeOutMs, 160);
+      std::string got;
+      (void)rig.rm.ReadEEPROM(0, c.readBytes, got);
+      TRMVersion version;
+      const bool ok = rig.rm.ReadVersion(version);
+      if (ok) {
+        EXPECT_EQ(version.Text, "RM6150 v1.0") << "another frame's answer taken for the version";
+      }
+      if (c.mustSucceed) {
+        EXPECT_TRUE(ok) << rig.rm.LastResult().Text;
+      }
+    }
+  }
+}
+
 // A module that answers every request twice, back to back or a little
 // later (or a line that repeats every frame): the copy of an answer taken
 // is not another request's, so every read and write comes out right, and
