@@ -139,28 +139,42 @@ TEST(RM6150Frames, AReadNeverAsksTheCountOfEitherFrameBefore) {
   for (int n = 1; n <= 4; ++n) all.insert(n);
   EXPECT_FALSE(RMNextReadFrame(0, 10, 0, 4, 1, all));
 
-  constexpr uint32_t kFirst = 1000;
+  // Reads one after another, each carrying in the counts of the last two
+  // frames before it (of the read before, or of the one before that when
+  // the read before was one frame), from addresses where the planner has
+  // room before the read and where it has none.
   for (uint32_t per = kRMMinReadFrame; per <= 32; ++per) {
+    std::vector<int> sent;  // the counts of every frame so far
     for (uint32_t n = 1; n <= (per == 32 ? 4096u : 300u); ++n) {
-      const V frames = RMReadFrames(kFirst, n, per);
-      uint32_t next = kFirst;
+      const uint32_t first = n % 3 == 0 ? 0u : n % 3 == 1 ? 1u : 1000u;
+      const std::vector<int> before(sent.end() - std::min<ptrdiff_t>(2, static_cast<ptrdiff_t>(sent.size())),
+                                    sent.end());
+      const V frames = RMReadFrames(first, n, per, before);
+      const auto where = [&](size_t i) {
+        return std::to_string(per) + " " + std::to_string(first) + "+" + std::to_string(n) + " frame " +
+               std::to_string(i);
+      };
+      uint32_t next = first;
       for (size_t i = 0; i < frames.size(); ++i) {
         const TRMReadFrame& f = frames[i];
-        ASSERT_GE(f.Count, 1u) << per << " " << n;
-        ASSERT_LE(f.Count, per) << per << " " << n;
-        ASSERT_NE(f.Count, kRMSizeBytes) << per << " " << n << " frame " << i;
-        ASSERT_TRUE(i < 1 || f.Count != frames[i - 1].Count) << per << " " << n << " frame " << i;
-        ASSERT_TRUE(i < 2 || f.Count != frames[i - 2].Count) << per << " " << n << " frame " << i;
+        sent.push_back(static_cast<int>(f.Count));
+        const size_t k = sent.size() - 1;
+        ASSERT_GE(f.Count, 1u) << where(i);
+        ASSERT_LE(f.Count, per) << where(i);
+        ASSERT_NE(f.Count, kRMSizeBytes) << where(i);
+        // Neither frame before it, whichever read sent them.
+        ASSERT_TRUE(k < 1 || sent[k] != sent[k - 1]) << where(i);
+        ASSERT_TRUE(k < 2 || sent[k] != sent[k - 2]) << where(i);
         // Each frame brings the next bytes, and a frame that begins earlier
         // asks again only for bytes it may need to (the last one's).
-        ASSERT_LE(f.Address, next) << per << " " << n << " frame " << i;
-        ASSERT_GT(f.Address + f.Count, next) << per << " " << n << " frame " << i;
-        ASSERT_TRUE(f.Address == next || f.Address + f.Count >= kFirst + n) << per << " " << n << " frame " << i;
-        next = std::min(f.Address + f.Count, kFirst + n);
+        ASSERT_LE(f.Address, next) << where(i);
+        ASSERT_GT(f.Address + f.Count, next) << where(i);
+        ASSERT_TRUE(f.Address == next || f.Address + f.Count >= first + n) << where(i);
+        next = std::min(f.Address + f.Count, first + n);
       }
-      ASSERT_EQ(next, kFirst + n) << per << " " << n;
+      ASSERT_EQ(next, first + n) << where(frames.size());
       if (per == 32 && n <= 959) {
-        ASSERT_LE(frames.size(), (n + 31) / 32 + 1) << n;
+        ASSERT_LE(frames.size(), (n + 31) / 32 + 1) << where(frames.size());
       }
     }
   }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "core/Port.h"
 #include "devsim/PtyTransport.h"
@@ -317,15 +318,27 @@ TEST(RM6150SlowModule, AStopWhileTheLastAnswersAreAwaitedEndsTheRead) {
   // Only between the read's requests (no request busy): the wait for the
   // answers the read's last frame still owes.
   bool awaiting = false;
+  bool stopped = false;
   TCustomDevice::SetWaitHook([&] {
-    if (rig.rm.Busy()) return;
-    if (rig.port.Ledger().Owed() > 0) awaiting = true;
-    else if (awaiting) rig.rm.Stop();
+    if (rig.rm.Busy() || stopped) return;
+    TAnswerLedger& ledger = rig.port.Ledger();
+    if (ledger.Owed() > 0) {
+      awaiting = true;
+      return;
+    }
+    if (!awaiting) return;
+    stopped = true;
+    // The last answer came. Once every device on the line has been handed
+    // it (the ledger then tells no bound), the wait ends at its next look
+    // without waiting again: the stop reaches only the wait's own last
+    // check, not the stop check of a further step.
+    while (ledger.OwedUntil() != TAnswerLedger::Clock::time_point{}) std::this_thread::yield();
+    rig.rm.Stop();
   });
   std::string got;
   const bool ok = rig.rm.ReadEEPROM(0, 40, got);
   TCustomDevice::SetWaitHook(nullptr);
-  EXPECT_TRUE(awaiting);
+  EXPECT_TRUE(stopped);
   EXPECT_FALSE(ok);
   EXPECT_EQ(rig.rm.LastResult(), rcInterrupted);
 }
@@ -486,42 +499,70 @@ TEST(RM6150FaultyLine, NoReadTakesAnAnswerThatAnEarlierFrameBrought) {
     int attempts;
     std::function<void(RadioModule::Faults&)> faults;
     std::vector<OpStep> steps;
+    bool mustSucceed;  // else every step may also fail (and these cases guard only against a wrong success)
     int timeOutMs = 400;
     bool bothFramings = true;  // else packets only
   };
+  // A copy that comes back to back, byte-paced: its first bytes come before
+  // the next request's frame leaves, and that frame follows it and passes
+  // it over whatever it asks (these cases guard that path; the counts a
+  // read keeps clear of across requests do not decide them).
   const auto twiceBytePaced = [](RadioModule::Faults& f) {
     f.twice = RadioModule::Faults::kAlways;
     f.copyDelay = milliseconds(0);
     f.bytePace = kPace;
   };
+  // A copy that comes 40 ms later, after the next request's frame left,
+  // while the last read's own answer (answer AAnswersBefore, by the
+  // module's count) comes only 300 ms after its request: a frame of that
+  // read that asked as many bytes as the frame before it (of the request
+  // before) would take the copy and end with it, before anything else came.
+  const auto twiceLater = [](size_t AAnswersBefore) {
+    return [=](RadioModule::Faults& f) {
+      f.twice = RadioModule::Faults::kAlways;
+      f.copyDelay = milliseconds(40);
+      f.delays.assign(AAnswersBefore, milliseconds(0));
+      f.delays.push_back(milliseconds(300));
+    };
+  };
   const auto heldUntilNext = [](RadioModule::Faults& f) {
     f.holdUntilNext = RadioModule::Faults::kAlways;
     f.holdAfterNext = milliseconds(70);
   };
+  const std::vector<OpStep> writeThenRead1 = {{Op::kEEPROMWrite, 1069, 1}, {Op::kEEPROMRead, 2848, 1}};
+  const std::vector<OpStep> writeThenRead16 = {{Op::kEEPROMWrite, 1069, 16}, {Op::kEEPROMRead, 2848, 16}};
+  const std::vector<OpStep> read64ThenRead1 = {{Op::kEEPROMRead, 0, 64}, {Op::kEEPROMRead, 928, 1}};
+  const std::vector<OpStep> twoOneByteReads = {{Op::kEEPROMRead, 10, 1}, {Op::kEEPROMRead, 20, 1}};
   const Case cases[] = {
-      {"a write read back, then a read of as many bytes", 1, twiceBytePaced,
-       {{Op::kEEPROMWrite, 1069, 1}, {Op::kEEPROMRead, 2848, 1}}},
-      {"sixteen bytes written and read back, then as many read", 1, twiceBytePaced,
-       {{Op::kEEPROMWrite, 1069, 16}, {Op::kEEPROMRead, 2848, 16}}},
-      {"a read whose last frame asks one byte, then a one-byte read", 1, twiceBytePaced,
-       {{Op::kEEPROMRead, 0, 64}, {Op::kEEPROMRead, 928, 1}}},
-      {"two one-byte reads", 1, twiceBytePaced, {{Op::kEEPROMRead, 10, 1}, {Op::kEEPROMRead, 20, 1}}},
+      {"a write read back, then a read of as many bytes, copies byte-paced", 1, twiceBytePaced, writeThenRead1, true},
+      {"a write read back, then a read of as many bytes, copies later", 1, twiceLater(2), writeThenRead1, true},
+      {"sixteen bytes written and read back, then as many read, copies byte-paced", 1, twiceBytePaced,
+       writeThenRead16, true},
+      {"sixteen bytes written and read back, then as many read, copies later", 1, twiceLater(2), writeThenRead16,
+       true},
+      // The read of 64 bytes asks 32, 31 and 1.
+      {"a read whose last frame asks one byte, then a one-byte read, copies byte-paced", 1, twiceBytePaced,
+       read64ThenRead1, true},
+      {"a read whose last frame asks one byte, then a one-byte read, copies later", 1, twiceLater(3),
+       read64ThenRead1, true},
+      {"two one-byte reads, copies byte-paced", 1, twiceBytePaced, twoOneByteReads, true},
+      {"two one-byte reads, copies later", 1, twiceLater(1), twoOneByteReads, true},
       // Each read waits out the answers its passes still owe: a short
       // time-out keeps them quick.
       {"answers held until the next request, two one-byte reads", 3, heldUntilNext,
-       {{Op::kEEPROMRead, 300, 1}, {Op::kEEPROMRead, 301, 1}}, 200, false},
+       {{Op::kEEPROMRead, 300, 1}, {Op::kEEPROMRead, 301, 1}}, false, 200, false},
       {"answers held until the next request, two 32-byte reads", 3, heldUntilNext,
-       {{Op::kEEPROMRead, 300, 32}, {Op::kEEPROMRead, 400, 32}}, 200, false},
+       {{Op::kEEPROMRead, 300, 32}, {Op::kEEPROMRead, 400, 32}}, false, 200, false},
       // The copy comes well after its answer; the seventh frame is never
       // heard, and a copy of an earlier answer of as many bytes would fill
-      // its place.
+      // its place. A guard: the read fails, whatever the counts.
       {"every answer twice, the copy later, and the seventh frame never heard", 1,
        [](RadioModule::Faults& f) {
          f.twice = RadioModule::Faults::kAlways;
          f.copyDelay = milliseconds(120);
          f.unheard = {6};
        },
-       {{Op::kEEPROMRead, 0, 256}}},
+       {{Op::kEEPROMRead, 0, 256}}, false},
   };
   for (const Case& c : cases) {
     for (const bool packet : {true, false}) {
@@ -531,7 +572,12 @@ TEST(RM6150FaultyLine, NoReadTakesAnAnswerThatAnEarlierFrameBrought) {
       c.faults(f);
       OpRig rig(f, packet, c.attempts, c.timeOutMs, 160);
       rig.module.WriteEEPROM(0, SlowImage(RadioModule::kEEPROMSize, 11));
-      for (const OpStep& step : c.steps) RunOpStep(rig, step);
+      for (const OpStep& step : c.steps) {
+        const bool ok = RunOpStep(rig, step);
+        if (c.mustSucceed) {
+          EXPECT_TRUE(ok) << static_cast<int>(step.op) << " " << step.address << ": " << rig.rm.LastResult().Text;
+        }
+      }
     }
   }
 }
