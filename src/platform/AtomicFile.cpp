@@ -98,6 +98,7 @@ std::string FileErrorText(int AErrno) {
     case EIO: return "ошибка ввода-вывода";
     case ENAMETOOLONG: return "слишком длинное имя файла";
     case ELOOP: return "символические ссылки в пути ведут по кругу";
+    case EEXIST: return "это имя уже занято";
     default: return std::strerror(AErrno);
   }
 }

@@ -418,7 +418,7 @@ TEST(AtomicFile, CommonReasonsAreToldInWordsInAnyLocale) {
       EXPECT_EQ(SaveFileAtomically(c.path, "x"), c.reason);
     }
     if (std::string(locale) == "C") {
-      for (const int error : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EIO}) {
+      for (const int error : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EIO, EEXIST}) {
         EXPECT_NE(FileErrorText(error), std::strerror(error)) << error;
       }
     }
