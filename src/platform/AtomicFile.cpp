@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <random>
 
 namespace zem {
@@ -98,6 +99,7 @@ std::string FileErrorText(int AErrno) {
     case EIO: return "ошибка ввода-вывода";
     case ENAMETOOLONG: return "слишком длинное имя файла";
     case ELOOP: return "символические ссылки в пути ведут по кругу";
+    case EEXIST: return "это имя уже занято";
     default: return std::strerror(AErrno);
   }
 }
@@ -109,17 +111,41 @@ std::string SaveTarget(const std::string& path, std::string& target) {
   // loop.
   constexpr int kMaxLinks = 40;
   fs::path name(path);
-  int followed = 0;
-  for (struct stat st{}; ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++followed) {
+  for (int followed = 0;; ++followed) {
+    // The next link to follow: the file name itself where it is a link, or
+    // the first folder on the way that is a link to nothing the system
+    // finds, so that the folder it names can be made (or its reason told).
+    // A link to something that is there the system follows itself; one
+    // that goes round a loop is left for the save to tell, as is a name the
+    // walk cannot look at.
+    fs::path at, link, rest;
+    for (auto part = name.begin(); part != name.end(); ++part) {
+      if (part->empty()) continue;  // after a trailing slash
+      if (!link.empty()) {
+        rest /= *part;
+        continue;
+      }
+      at /= *part;
+      struct stat st{};
+      if (::lstat(at.c_str(), &st) != 0) break;
+      if (!S_ISLNK(st.st_mode)) continue;
+      const bool folder = std::next(part) != name.end();
+      if (folder && (::stat(at.c_str(), &st) == 0 || errno == ELOOP)) continue;
+      link = at;
+    }
+    if (link.empty()) {
+      if (followed == 0) return {};
+      break;
+    }
     if (followed == kMaxLinks) return "Не удалось создать файл " + path + ": " + FileErrorText(ELOOP);
     std::error_code ec;
-    const fs::path to = fs::read_symlink(name, ec);
+    const fs::path to = fs::read_symlink(link, ec);
     if (ec) return "Не удалось создать файл " + path + ": " + FileErrorText(ec.value());
-    // A relative link names a file beside the link, wherever the program
-    // runs from.
-    name = to.is_absolute() ? to : name.parent_path() / to;
+    // A relative link is taken from the folder that holds the link,
+    // wherever the program runs from.
+    name = to.is_absolute() ? to : link.parent_path() / to;
+    if (!rest.empty()) name /= rest;
   }
-  if (followed == 0) return {};
   // The folders on the way as the system resolves them; a name that leads
   // nowhere the system can follow is kept as it is, and the save tells why.
   std::error_code ec;

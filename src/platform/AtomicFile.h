@@ -30,13 +30,17 @@ namespace zem {
 // leaves it part written.
 std::string SaveFileAtomically(const std::string& path, std::string_view data);
 
-// The name a save of path writes: path itself, or, where path is a symbolic
-// link, the name its links lead to (a relative one taken from the folder of
-// the link that holds it, a link to a link followed on), whether a file is
-// there yet or not, with the folders on its way resolved. Empty with target
-// set, or the reason, worded as SaveFileAtomically words it, why the links
-// lead to no name: they go round in a loop, or one cannot be read. Whatever
-// else keeps that name from being written is left for the save to tell.
+// The name a save of path writes: path itself, or the name its symbolic
+// links lead to, where path is a link or a folder on its way is a link to
+// nothing the system finds (a folder not made yet, as a ~/.config kept with
+// dotfiles may be): a relative link taken from the folder that holds it, a
+// link to a link followed on, whether a file or folder is there yet or not,
+// with the folders on its way resolved. A folder link to something that is
+// there is left for the system to follow, one that goes round a loop for
+// the save to tell. Empty with target set, or the reason, worded as
+// SaveFileAtomically words it, why the links lead to no name: they go round
+// in a loop, or one cannot be read. Whatever else keeps that name from being
+// written is left for the save to tell.
 std::string SaveTarget(const std::string& path, std::string& target);
 
 // Why a file or folder could not be written, as the reasons above give it:

@@ -122,8 +122,9 @@ bool IniFile::Load() {
 }
 
 std::string IniFile::SaveWithReason() const {
-  // Written through a symbolic link rather than replacing it; the folder
-  // made is the one the link leads to, which the save writes.
+  // Written through symbolic links rather than replacing them; the folder
+  // made is the one the links lead to (a folder on the way may be a link
+  // to one not made yet), which the save writes.
   std::string name;
   if (std::string reason = SaveTarget(fileName_, name); !reason.empty()) return reason;
   const fs::path target(name);

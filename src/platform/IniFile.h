@@ -48,8 +48,9 @@ class IniFile {
   // Why the last Load gave False, in words (UTF-8); empty after True.
   const std::string& LoadError() const { return loadError_; }
   // Writes FileName() through a temporary file and a rename, making its
-  // folder first where there is none (for a symbolic link, the folder of
-  // the file it leads to: the link stays and that file is written). Empty
+  // folder first where there is none (where the name, or a folder on its
+  // way, is a symbolic link, the folder the links lead to, with its parents
+  // as needed: the links stay and the file they lead to is written). Empty
   // on success, else the reason (UTF-8, naming the file or folder that could
   // not be written, the common causes in words whatever the locale); the
   // old file is untouched when anything fails.

@@ -323,6 +323,63 @@ TEST(AtomicFile, ALinkWhoseFileCannotBeMadeIsLeftAsItWas) {
   EXPECT_TRUE(std::filesystem::is_empty(dir / "readonly"));
 }
 
+// A folder on the way that is a link to nothing there yet (a ~/.config kept
+// with dotfiles, say) is followed to the name it leads to, so that a caller
+// that makes folders makes the one the link names: a relative link taken
+// from the folder that holds it, a link to a link followed on, a link
+// further up the path too, and a link to a file followed into such a
+// folder. A folder link to a folder that is there is left for the system
+// to follow. The save itself makes no folder: it says that there is none,
+// and leaves the links as they were.
+TEST(AtomicFile, AFolderLinkToNothingThereYetLeadsTheSaveToTheFolderItNames) {
+  testing::TempDir dir;
+  std::ofstream(dir / "file") << "";
+  std::filesystem::create_directories(dir / "existing");
+  // Where a name taken from the working folder would land.
+  std::filesystem::create_directories(dir / "run/deep");
+  const testing::WorkingFolder in(dir / "run/deep");
+  // The folders on the way as the system resolves them (the temporary
+  // folder may lie behind a link).
+  const std::string real = std::filesystem::canonical(dir.Path()).string();
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> links;  // name in dir, what it holds
+    std::string saved;                                       // in dir
+    std::string target;                                      // what SaveTarget gives
+    std::string reason;  // after "Не удалось создать файл <saved>: "
+  };
+  const std::string none = "нет такой папки";
+  const Case cases[] = {
+      {{{"home/absolute", dir / "dotfiles/absolute"}}, "home/absolute/a.ini", real + "/dotfiles/absolute/a.ini", none},
+      {{{"home/relative", "../dotfiles/relative"}}, "home/relative/a.ini", real + "/dotfiles/relative/a.ini", none},
+      {{{"home/chain", "hop"}, {"home/hop", "../hops/inner"}, {"hops/inner", "../dotfiles/chain"}},
+       "home/chain/a.ini",
+       real + "/dotfiles/chain/a.ini",
+       none},
+      {{{"home/up", "../dotfiles/up"}}, "home/up/cfg/sub/a.ini", real + "/dotfiles/up/cfg/sub/a.ini", none},
+      {{{"home/through.ini", "through/a.ini"}, {"home/through", "../dotfiles/through"}},
+       "home/through.ini",
+       real + "/dotfiles/through/a.ini",
+       none},
+      {{{"home/underfile", dir / "file/cfg"}}, "home/underfile/a.ini", real + "/file/cfg/a.ini",
+       "часть пути — файл, а не папка"},
+      {{{"home/there", "../existing"}}, "home/there/new/a.ini", dir / "home/there/new/a.ini", none},
+  };
+  for (const Case& c : cases) {
+    const std::string saved = dir / c.saved;
+    SCOPED_TRACE(saved);
+    MakeLinks(dir, c.links);
+    std::string target;
+    EXPECT_EQ(SaveTarget(saved, target), "");
+    EXPECT_EQ(target, c.target);
+    EXPECT_EQ(SaveFileAtomically(saved, "x"), "Не удалось создать файл " + saved + ": " + c.reason);
+    ExpectLinksKept(dir, c.links);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "dotfiles"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "existing"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "run/deep"));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"existing", "file", "home", "hops", "run"}));
+}
+
 // A user is held to the bits that apply to them: a file of someone else's
 // that only its owner may write is not the user's to replace, even in a
 // folder where anyone may make files; one of their own is.
@@ -418,7 +475,7 @@ TEST(AtomicFile, CommonReasonsAreToldInWordsInAnyLocale) {
       EXPECT_EQ(SaveFileAtomically(c.path, "x"), c.reason);
     }
     if (std::string(locale) == "C") {
-      for (const int error : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EIO}) {
+      for (const int error : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EIO, EEXIST}) {
         EXPECT_NE(FileErrorText(error), std::strerror(error)) << error;
       }
     }

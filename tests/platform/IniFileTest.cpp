@@ -405,6 +405,78 @@ TEST(IniFile, ASettingsLinkToAFileNotThereYetStaysALink) {
   EXPECT_EQ(ReadFile(dir / "file"), "");
 }
 
+// A settings folder that is a symbolic link to a folder not made yet (a
+// ~/.config kept with dotfiles, say), or a folder further up that is one,
+// is made where the links lead, with its parents: a relative link taken
+// from the folder that holds it, a link to a link followed on. The links
+// stay, and the settings read back through them. Where that folder cannot
+// be made, the save names it and says why in words.
+TEST(IniFile, ASettingsFolderLinkToAFolderNotMadeYetIsMadeAndStaysALink) {
+  TempDir dir;
+  WriteFile(dir / "file", "");
+  ASSERT_EQ(::mkdir((dir / "readonly").c_str(), 0555), 0);
+  // A relative link taken from the working folder would lead into run/
+  // instead.
+  fs::create_directories(dir / "run/deep");
+  const testing::WorkingFolder in(dir / "run/deep");
+  // The folders on the way as the system resolves them (the temporary
+  // folder may lie behind a link).
+  const std::string real = fs::canonical(dir.Path()).string();
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> links;  // name in dir, what it holds
+    std::string saved;                                       // in dir
+    std::string file;                                        // where the settings go, or
+    std::string folder = {};                                 // the folder that cannot be made
+    std::string reason = {};                                 // and why
+    bool asRoot = true;                                      // root meets the same
+  };
+  const Case cases[] = {
+      {{{"home/absolute", dir / "dotfiles/absolute"}}, "home/absolute/pendrel.settings",
+       "dotfiles/absolute/pendrel.settings"},
+      {{{"home/relative", "../dotfiles/relative/cfg"}}, "home/relative/telmont.ini",
+       "dotfiles/relative/cfg/telmont.ini"},
+      {{{"home/chain", "hop"}, {"home/hop", "../hops/inner"}, {"hops/inner", "../dotfiles/chain"}},
+       "home/chain/pendrel.settings", "dotfiles/chain/pendrel.settings"},
+      {{{"home/up", "../dotfiles/up"}}, "home/up/cfg/sub/telmont.ini", "dotfiles/up/cfg/sub/telmont.ini"},
+      {{{"home/through.ini", "through/telmont.ini"}, {"home/through", "../dotfiles/through"}}, "home/through.ini",
+       "dotfiles/through/telmont.ini"},
+      {{{"home/underfile", dir / "file/cfg"}}, "home/underfile/pendrel.settings", "", real + "/file/cfg",
+       "часть пути — файл, а не папка"},
+      {{{"home/readonly", "../readonly/cfg"}}, "home/readonly/pendrel.settings", "", real + "/readonly/cfg",
+       "нет прав доступа", false},
+  };
+  for (const Case& c : cases) {
+    if (!c.asRoot && ::geteuid() == 0) continue;
+    const std::string saved = dir / c.saved;
+    SCOPED_TRACE(saved);
+    for (const auto& [name, to] : c.links) {
+      fs::create_directories(fs::path(dir / name).parent_path());
+      ASSERT_EQ(::symlink(to.c_str(), (dir / name).c_str()), 0) << name;
+    }
+    IniFile ini(saved);
+    EXPECT_TRUE(ini.Load());
+    EXPECT_EQ(ini.Text(), "");
+    ini.WriteString("PORT_SETTINGS", "Port", "/dev/ttyUSB0");
+    const std::string reason = ini.SaveWithReason();
+    for (const auto& [name, to] : c.links) {
+      std::error_code ec;
+      EXPECT_TRUE(fs::is_symlink(dir / name, ec)) << name;
+      EXPECT_EQ(fs::read_symlink(dir / name, ec).string(), to) << name;
+    }
+    if (c.file.empty()) {
+      EXPECT_EQ(reason, "Не удалось создать папку " + c.folder + " для файла " + saved + ": " + c.reason);
+      continue;
+    }
+    EXPECT_EQ(reason, "");
+    EXPECT_EQ(ReadFile(dir / c.file), "[PORT_SETTINGS]\nPort=/dev/ttyUSB0\n");
+    EXPECT_EQ(IniFile(saved).ReadString("PORT_SETTINGS", "Port", ""), "/dev/ttyUSB0");
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "run/deep"));
+  EXPECT_FALSE(fs::exists(dir / "run/dotfiles"));
+  EXPECT_TRUE(fs::is_empty(dir / "readonly"));
+  EXPECT_EQ(ReadFile(dir / "file"), "");
+}
+
 TEST(IniFile, SettingsFileLivesBesideTheProgramOrInTheConfigFolder) {
   TempDir dir;
   const std::string writable = dir.Path();
