@@ -52,6 +52,13 @@ void TAnswerLedger::Identified(std::deque<Entry>::iterator AIt) {
   FEntries.erase(stale, AIt);
 }
 
+void TAnswerLedger::SetAnswered(Entry& AEntry, const TAnswerId& AAnswer, Clock::time_point ANow) {
+  AEntry.state = State::Answered;
+  AEntry.answer = AAnswer;
+  AEntry.copied = false;
+  AEntry.deadline = std::max(AEntry.deadline, ANow + AEntry.timeOut);
+}
+
 void TAnswerLedger::Mark() {
   FOutOfStep = true;
   ++FMarks;
@@ -69,9 +76,10 @@ std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestFitting(const vo
   return it;
 }
 
-void TAnswerLedger::Owe(const void* AOwner, Clock::time_point ADeadline, int AShape, unsigned long long ARequest) {
+void TAnswerLedger::Owe(const void* AOwner, Clock::time_point ADeadline, int AShape, unsigned long long ARequest,
+                        Clock::duration ATimeOut) {
   std::lock_guard lock(FLock);
-  FEntries.push_back({AOwner, State::Owed, AShape, ARequest, ADeadline, {}});
+  FEntries.push_back({AOwner, State::Owed, AShape, ARequest, ADeadline, {}, ATimeOut, false});
 }
 
 void TAnswerLedger::BlockArrived() {
@@ -89,7 +97,8 @@ void TAnswerLedger::BlockDelivered() {
 
 TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const TAnswerId& AAnswer) {
   std::lock_guard lock(FLock);
-  Expire(Clock::now());
+  const Clock::time_point now = Clock::now();
+  Expire(now);
   const auto it = OldestFitting(AOwner, AAnswer.Shape, true);
   if (it != FEntries.end()) {
     // The frame has its answer, as if it had taken it: a copy of it may
@@ -97,8 +106,7 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
     // came was a copy of the same frame's earlier answer (a retry took the
     // first attempt's, and nothing tells that answer's copy from the
     // retry's own).
-    it->state = State::Answered;
-    it->answer = AAnswer;
+    SetAnswered(*it, AAnswer, now);
     Identified(it);
     FSettledBlock = FBlock;
     FSettledBy = AOwner;
@@ -106,10 +114,16 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
     return TArrival::Settled;
   }
   // A copy of an answer of a known shape that a frame took: no frame that
-  // keeps clear of the shapes in use asks for it while it may come.
-  for (const Entry& e : FEntries)
-    if (e.state == State::Answered && e.answer.Shape != kAnyShape && e.answer.Content == AAnswer.Content)
+  // keeps clear of the shapes in use asks for it while it may come. Where
+  // the answer taken was a copy of the same frame's earlier answer, this
+  // one is the frame's own, and its copy may still come in turn (once).
+  for (Entry& e : FEntries) {
+    if (e.state == State::Answered && e.answer.Shape != kAnyShape && e.answer.Content == AAnswer.Content) {
+      if (!e.copied) e.deadline = std::max(e.deadline, now + e.timeOut);
+      e.copied = true;
       return TArrival::Copy;
+    }
+  }
   // Another device's answer in this block, seen here too, is not one more;
   // nor is one that another device owes or may take.
   const bool anotherSettledThisBlock = FSettledBlock == FBlock && FSettledBy != AOwner;
@@ -122,9 +136,10 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
 }
 
 bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline, const TAnswerId& AAnswer,
-                                int AShape, unsigned long long ARequest) {
+                                int AShape, unsigned long long ARequest, Clock::duration ATimeOut) {
   std::lock_guard lock(FLock);
-  Expire(Clock::now());
+  const Clock::time_point now = Clock::now();
+  Expire(now);
   FSettledBlock = FBlock;
   FSettledBy = AOwner;
   if (AOwnDeadline == Clock::time_point{}) return false;
@@ -138,13 +153,13 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
   if (it != FEntries.end()) {
     // The earlier attempt's answer: that frame has it now (a copy of it may
     // come), and the taker's own is still to come.
-    it->state = State::Answered;
-    it->answer = AAnswer;
+    SetAnswered(*it, AAnswer, now);
     Identified(it);
-    FEntries.push_back({AOwner, State::Owed, AShape, ARequest, AOwnDeadline, {}});
+    FEntries.push_back({AOwner, State::Owed, AShape, ARequest, AOwnDeadline, {}, ATimeOut, false});
     return true;
   }
-  FEntries.push_back({AOwner, State::Answered, AShape, ARequest, AOwnDeadline, AAnswer});
+  FEntries.push_back({AOwner, State::Owed, AShape, ARequest, AOwnDeadline, {}, ATimeOut, false});
+  SetAnswered(FEntries.back(), AAnswer, now);
   Identified(FEntries.end() - 1);
   return false;
 }

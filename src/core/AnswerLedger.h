@@ -27,7 +27,11 @@
 // lost: it may still come, until an answer of a later frame does (the
 // newest 16 are looked for), and the line is out of step. A frame that
 // took its answer, or whose owed answer came, may still bring a copy of
-// it, until an answer of a later frame comes or its bound passes. The devices of a port count the answers
+// it, until an answer of a later frame comes or its bound passes, and at
+// least one of its time-outs after its answer came (a late answer's copy
+// comes as late after it as an answer taken in time) or, once, after a
+// copy came (that may have been the frame's own answer, where what came
+// first was a copy of its earlier attempt's). The devices of a port count the answers
 // that arrive while no attempt of theirs takes them, and a request's first
 // frame waits until none is owed on the port. The ledger belongs to the port, not to a device: a second
 // device on the same line would take the first one's late answer just the
@@ -85,9 +89,10 @@ class TAnswerLedger {
   };
 
   // AOwner's attempt of a frame of AShape (of its request ARequest, a
-  // number of AOwner's own) owes an answer until ADeadline.
+  // number of AOwner's own), sent with time-out ATimeOut, owes an answer
+  // until ADeadline.
   void Owe(const void* AOwner, Clock::time_point ADeadline, int AShape = kAnyShape,
-           unsigned long long ARequest = 0);
+           unsigned long long ARequest = 0, Clock::duration ATimeOut = {});
   // A block arrived on the line (the port calls it before handing the
   // block to its devices, each of which may count the same answer in it).
   void BlockArrived();
@@ -113,9 +118,9 @@ class TAnswerLedger {
   // one's: it is settled, and the taker's own answer is owed instead
   // (true). Else the frame has its answer, and a copy of it may still come.
   // An epoch AOwnDeadline (a device whose answers name their request)
-  // settles nothing.
+  // settles nothing. ATimeOut: the attempt's.
   bool AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline, const TAnswerId& AAnswer = {},
-                   int AShape = kAnyShape, unsigned long long ARequest = 0);
+                   int AShape = kAnyShape, unsigned long long ARequest = 0, Clock::duration ATimeOut = {});
   // The latest bound of the answers still owed on the line, or the epoch
   // when none is (answers past their bound are lost first, each putting the
   // line out of step).
@@ -184,8 +189,10 @@ class TAnswerLedger {
     State state;
     int shape;                     // what the frame asked for
     unsigned long long request;    // the owner's request it belongs to
-    Clock::time_point deadline;    // the frame's bound
+    Clock::time_point deadline;    // the frame's bound (Answered: of its copy)
     TAnswerId answer;              // Answered: the answer it took
+    Clock::duration timeOut;       // the frame's
+    bool copied = false;           // Answered: an answer like it came since
   };
   // Owed answers past their bound are lost, answered frames past it bring
   // no more copies (lock held).
@@ -193,6 +200,8 @@ class TAnswerLedger {
   // The answer at AIt is known to be its frame's: nothing more comes for
   // the frames before it (lock held).
   void Identified(std::deque<Entry>::iterator AIt);
+  // AEntry has its answer AAnswer, which came at ANow (lock held).
+  static void SetAnswered(Entry& AEntry, const TAnswerId& AAnswer, Clock::time_point ANow);
   // The oldest owed entry (or lost too, with ALostToo) of AOwner (or,
   // failing that, of a device gone from the line) that an answer of AShape
   // fits; end() when none (lock held).

@@ -150,7 +150,8 @@ void TCustomDevice::SetAccepting(bool AOpen) {
 
 void TCustomDevice::AnswerOwed(SteadyClock::time_point ADeadline) {
   if (AnswersNameTheirRequest()) return;
-  if (TCustomPort* port = Port()) port->Ledger().Owe(this, ADeadline, FRequestShape, FRequestNumber);
+  if (TCustomPort* port = Port())
+    port->Ledger().Owe(this, ADeadline, FRequestShape, FRequestNumber, std::chrono::milliseconds(FSentTimeOut));
 }
 
 bool TCustomDevice::CutAnswer(std::string& ABuffer, TAnswerLedger::TAnswerId* AAnswer) {
@@ -314,7 +315,7 @@ void TCustomDevice::AcceptBlock(const std::string& AData) {
         ledger.AnswerTaken(this, FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut),
                            start != std::string::npos ? IdentifyAnswer(FReceiveBuffer, start, end)
                                                       : TAnswerLedger::TAnswerId{},
-                           FRequestShape, FRequestNumber);
+                           FRequestShape, FRequestNumber, std::chrono::milliseconds(FSentTimeOut));
       }
     }
     FUnanswered = false;

@@ -625,6 +625,25 @@ TEST(RM6150FaultyLine, TheVersionReadRightAfterAReadIsTheModulesOwn) {
          f.copyDelay = milliseconds(100);
        },
        true},
+      // ... and the retry's own answer too, its copy later than two
+      // time-outs after the retry left (the version's answer 300 ms late,
+      // as below, so that a version that took that copy ends with it).
+      {"late answers sent twice, the retry's copy past its bound", 3, 400, 1,
+       [](RadioModule::Faults& f) {
+         f.delays = {milliseconds(630), milliseconds(630), milliseconds(300)};
+         f.twiceAt = {0, 1};
+         f.copyDelay = milliseconds(190);
+       },
+       true},
+      // The read's one answer comes just within its bound, its copy after
+      // it; the version's own answer comes 300 ms after its request.
+      {"a late answer sent twice, its copy past its bound", 1, 400, 1,
+       [](RadioModule::Faults& f) {
+         f.delays = {milliseconds(780), milliseconds(300)};
+         f.twiceAt = {0};
+         f.copyDelay = milliseconds(60);
+       },
+       true},
   };
   for (const Case& c : cases) {
     for (const bool packet : {true, false}) {
