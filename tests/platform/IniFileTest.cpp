@@ -343,6 +343,37 @@ TEST(IniFile, AFolderThatCannotBeMadeIsTold) {
   EXPECT_EQ(SettingsNotSavedText("файл /a не читается"), "Настройки не сохранены: файл /a не читается");
 }
 
+// Makes the links (name in dir, what it holds; their folders first), saves
+// settings under dir/ASaved, and checks that the links stay as they were
+// and that the settings went to dir/AFile and read back through the links
+// or, for an empty AFile, that the save names AFolder and says AReason.
+void SaveThroughLinks(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& ALinks,
+                      const std::string& ASaved, const std::string& AFile, const std::string& AFolder,
+                      const std::string& AReason) {
+  const std::string saved = dir / ASaved;
+  for (const auto& [name, to] : ALinks) {
+    fs::create_directories(fs::path(dir / name).parent_path());
+    ASSERT_EQ(::symlink(to.c_str(), (dir / name).c_str()), 0) << name;
+  }
+  IniFile ini(saved);
+  EXPECT_TRUE(ini.Load());
+  EXPECT_EQ(ini.Text(), "");
+  ini.WriteString("PORT_SETTINGS", "Port", "/dev/ttyUSB0");
+  const std::string reason = ini.SaveWithReason();
+  for (const auto& [name, to] : ALinks) {
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_symlink(dir / name, ec)) << name;
+    EXPECT_EQ(fs::read_symlink(dir / name, ec).string(), to) << name;
+  }
+  if (AFile.empty()) {
+    EXPECT_EQ(reason, "Не удалось создать папку " + AFolder + " для файла " + saved + ": " + AReason);
+    return;
+  }
+  EXPECT_EQ(reason, "");
+  EXPECT_EQ(ReadFile(dir / AFile), "[PORT_SETTINGS]\nPort=/dev/ttyUSB0\n");
+  EXPECT_EQ(IniFile(saved).ReadString("PORT_SETTINGS", "Port", ""), "/dev/ttyUSB0");
+}
+
 // A settings file kept behind a symbolic link whose file is not there yet
 // (in a folder of dotfiles, say) starts empty and is saved where the link
 // leads, a relative link taken from the folder that holds it and a link to
@@ -378,26 +409,8 @@ TEST(IniFile, ASettingsLinkToAFileNotThereYetStaysALink) {
   };
   for (const Case& c : cases) {
     if (!c.asRoot && ::geteuid() == 0) continue;
-    const std::string saved = dir / c.links.front().first;
-    SCOPED_TRACE(saved);
-    for (const auto& [name, to] : c.links) ASSERT_EQ(::symlink(to.c_str(), (dir / name).c_str()), 0) << name;
-    IniFile ini(saved);
-    EXPECT_TRUE(ini.Load());
-    EXPECT_EQ(ini.Text(), "");
-    ini.WriteString("PORT_SETTINGS", "Port", "/dev/ttyUSB0");
-    const std::string reason = ini.SaveWithReason();
-    for (const auto& [name, to] : c.links) {
-      std::error_code ec;
-      EXPECT_TRUE(fs::is_symlink(dir / name, ec)) << name;
-      EXPECT_EQ(fs::read_symlink(dir / name, ec).string(), to) << name;
-    }
-    if (c.file.empty()) {
-      EXPECT_EQ(reason, "Не удалось создать папку " + c.folder + " для файла " + saved + ": " + c.reason);
-      continue;
-    }
-    EXPECT_EQ(reason, "");
-    EXPECT_EQ(ReadFile(dir / c.file), "[PORT_SETTINGS]\nPort=/dev/ttyUSB0\n");
-    EXPECT_EQ(IniFile(saved).ReadString("PORT_SETTINGS", "Port", ""), "/dev/ttyUSB0");
+    SCOPED_TRACE(c.links.front().first);
+    SaveThroughLinks(dir, c.links, c.links.front().first, c.file, c.folder, c.reason);
   }
   EXPECT_TRUE(fs::is_empty(dir / "run/deep"));
   EXPECT_FALSE(fs::exists(dir / "run/dotfiles"));
@@ -447,29 +460,8 @@ TEST(IniFile, ASettingsFolderLinkToAFolderNotMadeYetIsMadeAndStaysALink) {
   };
   for (const Case& c : cases) {
     if (!c.asRoot && ::geteuid() == 0) continue;
-    const std::string saved = dir / c.saved;
-    SCOPED_TRACE(saved);
-    for (const auto& [name, to] : c.links) {
-      fs::create_directories(fs::path(dir / name).parent_path());
-      ASSERT_EQ(::symlink(to.c_str(), (dir / name).c_str()), 0) << name;
-    }
-    IniFile ini(saved);
-    EXPECT_TRUE(ini.Load());
-    EXPECT_EQ(ini.Text(), "");
-    ini.WriteString("PORT_SETTINGS", "Port", "/dev/ttyUSB0");
-    const std::string reason = ini.SaveWithReason();
-    for (const auto& [name, to] : c.links) {
-      std::error_code ec;
-      EXPECT_TRUE(fs::is_symlink(dir / name, ec)) << name;
-      EXPECT_EQ(fs::read_symlink(dir / name, ec).string(), to) << name;
-    }
-    if (c.file.empty()) {
-      EXPECT_EQ(reason, "Не удалось создать папку " + c.folder + " для файла " + saved + ": " + c.reason);
-      continue;
-    }
-    EXPECT_EQ(reason, "");
-    EXPECT_EQ(ReadFile(dir / c.file), "[PORT_SETTINGS]\nPort=/dev/ttyUSB0\n");
-    EXPECT_EQ(IniFile(saved).ReadString("PORT_SETTINGS", "Port", ""), "/dev/ttyUSB0");
+    SCOPED_TRACE(c.saved);
+    SaveThroughLinks(dir, c.links, c.saved, c.file, c.folder, c.reason);
   }
   EXPECT_TRUE(fs::is_empty(dir / "run/deep"));
   EXPECT_FALSE(fs::exists(dir / "run/dotfiles"));
