@@ -31,9 +31,9 @@
 // least one of its time-outs after its answer came (a late answer's copy
 // comes as late after it as an answer taken in time) or, once, after a
 // copy came (that may have been the frame's own answer, where what came
-// first was a copy of its earlier attempt's). The devices of a port count the answers
-// that arrive while no attempt of theirs takes them, and a request's first
-// frame waits until none is owed on the port. The ledger belongs to the port, not to a device: a second
+// first was a copy of its earlier attempt's). The devices of a port count
+// the answers that arrive while no attempt of theirs takes them, and a
+// request's first frame waits until none is owed on the port. The ledger belongs to the port, not to a device: a second
 // device on the same line would take the first one's late answer just the
 // same.
 //
