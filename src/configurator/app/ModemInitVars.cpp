@@ -280,13 +280,7 @@ void TModemInitVarsForm::RestoreStorage() {
   if (settingsFile_.empty()) return;
   IniFile ini(settingsFile_);
   if (!ini.Load() || !ini.SectionExists(kStorageSection)) return;
-  const int left = ini.ReadInteger(kStorageSection, "Left", x());
-  const int top = ini.ReadInteger(kStorageSection, "Top", y());
-  const int width = ini.ReadInteger(kStorageSection, "Width", this->width());
-  const int height = ini.ReadInteger(kStorageSection, "Height", this->height());
-  const QRect r = FitToScreen(*this, left, top, width, height);
-  move(r.topLeft());
-  resize(r.size());
+  place_.ReadFrom(ini, kStorageSection);
   const auto widths = ParseColumnsWidth(ini.ReadString(kStorageSection, "ColumnsWidth", ""), kFrameColumnCount);
   for (size_t c = 0; c < widths.size(); ++c)
     if (widths[c]) FramesVSTree->setColumnWidth(static_cast<int>(c), *widths[c]);
@@ -299,10 +293,7 @@ void TModemInitVarsForm::SaveStorage() {
     if (saveTeller_) saveTeller_->TellUnreadable(settingsFile_);
     return;
   }
-  ini.WriteInteger(kStorageSection, "Left", x());
-  ini.WriteInteger(kStorageSection, "Top", y());
-  ini.WriteInteger(kStorageSection, "Width", width());
-  ini.WriteInteger(kStorageSection, "Height", height());
+  place_.WriteTo(ini, kStorageSection);
   std::vector<int> widths;
   for (int c = 0; c < kFrameColumnCount; ++c) widths.push_back(FramesVSTree->columnWidth(c));
   ini.WriteString(kStorageSection, "ColumnsWidth", FormatColumnsWidth(widths));

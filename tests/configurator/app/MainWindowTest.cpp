@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <chrono>
 #include <cerrno>
@@ -1062,6 +1063,50 @@ TEST_F(MainWindowTest, AStoredTerminalPlaceIsKeptOnlyWhereItLeavesTheMainWindowC
         EXPECT_FALSE(term.frameGeometry().intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
             << b->objectName().toStdString();
     }
+    forms.reset();
+  }
+}
+
+bool ShownOnScreen(const QWidget& w) { return w.windowHandle() && w.windowHandle()->isExposed(); }
+
+// Saved near the screen's right and bottom edges, the terminal and the
+// variant editor open whole on the screen, frame included (the offscreen
+// platform frames its windows as a window manager does), at their stored
+// size.
+TEST_F(MainWindowTest, WindowsSavedNearTheScreensEdgeOpenWholeOnIt) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const std::string section : {"TermForm", "SenderCfgForm"}) {
+    SCOPED_TRACE(section);
+    WriteIni(ini, "/nonexistent/tty");
+    std::ofstream(ini, std::ios::app) << "[" << section << "]\nLeft=" << screen.right() - 100
+                                      << "\nTop=" << screen.bottom() - 50 << "\nWidth=600\nHeight=300\n";
+    TForm1& f = Open();
+    f.show();
+    f.move(screen.topLeft());  // clear of the terminal's stored place
+    QRect frame, inner;
+    auto seen = [&](const QWidget& w) {
+      EXPECT_TRUE(PumpUntil([&] { return ShownOnScreen(w); }));
+      frame = w.frameGeometry();
+      inner = w.geometry();
+    };
+    if (section == "TermForm") {
+      f.RxSpeedButton3->click();
+      seen(*forms->TermForm);
+      ASSERT_FALSE(frame.intersects(f.frameGeometry()));  // else it is placed beside the main window
+    } else {
+      f.ExecDialog = [&](QDialog* d) {
+        d->show();
+        seen(*d);
+        d->reject();
+        return d->result();
+      };
+      f.Button2->click();
+    }
+    ASSERT_NE(frame, inner) << "the platform gives the window no frame";
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                        << frame.height();
+    EXPECT_EQ(frame.bottomRight(), screen.bottomRight());
+    EXPECT_EQ(inner.size(), QSize(600, 300));
     forms.reset();
   }
 }
