@@ -235,6 +235,12 @@ QMargins FrameAround(const QWidget& window) {
   return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                   outer.bottom() - inner.bottom());
 }
+
+// Maximized and full screen windows have a frame of their own (commonly
+// without borders), and minimized ones none on screen.
+bool InNormalState(const QWidget& window) {
+  return !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
 }  // namespace
 
 WindowPlace::WindowPlace(QWidget& window, bool onDisplay) : window_(window) {
@@ -256,17 +262,29 @@ bool WindowPlace::ReadFrom(const IniFile& ini, std::string_view section) {
   return placed;
 }
 
+void WindowPlace::NoteFrame() {
+  if (!window_.isVisible() || !InNormalState(window_)) return;
+  const QMargins frame = FrameAround(window_);
+  if (!frame.isNull()) frame_ = frame;
+}
+
 bool WindowPlace::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &window_) {
-    if (event->type() == QEvent::Show) {
-      shown_ = true;
-      // Its native window, which tells when the window is on screen, exists
-      // from its first showing on.
-      if (QWindow* native = window_.windowHandle()) native->installEventFilter(this);
+    switch (event->type()) {
+      case QEvent::Show:
+        shown_ = true;
+        // Its native window, which tells when the window is on screen,
+        // exists from its first showing on.
+        if (QWindow* native = window_.windowHandle()) native->installEventFilter(this);
+        break;
+      case QEvent::Move:
+      case QEvent::Resize: NoteFrame(); break;
+      default: break;
     }
   } else if (event->type() == QEvent::Expose && watched == window_.windowHandle() &&
              window_.windowHandle()->isExposed()) {
     // On screen, and so framed: its frame is known now, and not before.
+    NoteFrame();
     if (fitPending_) {
       fitPending_ = false;
       const QPoint place = window_.pos();
@@ -281,10 +299,19 @@ bool WindowPlace::eventFilter(QObject* watched, QEvent* event) {
 
 void WindowPlace::WriteTo(IniFile& ini, std::string_view section) const {
   if (!shown_) return;
-  ini.WriteInteger(section, "Left", window_.x());
-  ini.WriteInteger(section, "Top", window_.y());
-  ini.WriteInteger(section, "Width", window_.width());
-  ini.WriteInteger(section, "Height", window_.height());
+  QPoint place = window_.pos();
+  QSize size = window_.size();
+  if (window_.isMaximized() || window_.isFullScreen()) {
+    // Its normal place and size: the inner rectangle it had, less the
+    // frame it had then.
+    const QRect normal = window_.normalGeometry();
+    place = normal.topLeft() - QPoint(frame_.left(), frame_.top());
+    size = normal.size();
+  }
+  ini.WriteInteger(section, "Left", place.x());
+  ini.WriteInteger(section, "Top", place.y());
+  ini.WriteInteger(section, "Width", size.width());
+  ini.WriteInteger(section, "Height", size.height());
 }
 
 QValidator::State QtSpinEdit::validate(QString& input, int& pos) const {

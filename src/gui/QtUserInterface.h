@@ -137,16 +137,22 @@ class WindowPlace : public QObject {
   // again, frame included, once it is first on screen. Returns whether the
   // section gave a place (Left and Top).
   bool ReadFrom(const IniFile& ini, std::string_view section);
-  // Writes the window's place into section, if it has been shown.
+  // Writes the window's place into section, if it has been shown: its
+  // normal place and size, also while it is maximized (a maximized size
+  // stored would open a screen-sized window that is not maximized, and the
+  // normal size would be lost).
   void WriteTo(IniFile& ini, std::string_view section) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void NoteFrame();
+
   QWidget& window_;
   bool shown_ = false;
   bool fitPending_ = false;  // placed from settings, not yet on screen
+  QMargins frame_;           // the frame last seen around the window in its normal state
 };
 
 // Where a window goes beside owner (both frame rectangles, gap pixels

@@ -214,6 +214,39 @@ TEST(QtSupport, AWindowPlacedNearTheEdgeIsOnTheScreenWithItsFrame) {
   EXPECT_EQ(w.size(), QSize(300, 200));
 }
 
+// The place stored is the window's normal one, whatever state it is closed
+// in: a maximized or full screen size stored would open a screen-sized
+// window that is neither, and the size the user gave it would be lost.
+TEST(QtSupport, AWindowStoresItsNormalPlaceInEveryState) {
+  StartTestApp("gui");
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QPoint normalPlace = area.topLeft() + QPoint(40, 60);
+  const QSize normalSize(300, 200);
+  struct Case {
+    const char* what;
+    Qt::WindowState state;
+  };
+  for (const Case& c : {Case{"normal", Qt::WindowNoState}, Case{"maximized", Qt::WindowMaximized},
+                        Case{"full screen", Qt::WindowFullScreen}}) {
+    SCOPED_TRACE(c.what);
+    QWidget w;
+    WindowPlace place(w);
+    w.move(normalPlace);
+    w.resize(normalSize);
+    w.show();
+    ASSERT_TRUE(PumpUntil([&] { return OnScreen(w); }));
+    ASSERT_EQ(w.pos(), normalPlace);
+    w.setWindowState(c.state);
+    ASSERT_TRUE(PumpUntil([&] { return c.state == Qt::WindowNoState || w.size() != normalSize; }));
+    w.close();  // the programs store the place as their windows close
+    IniFile ini;
+    place.WriteTo(ini, "Form");
+    EXPECT_EQ(QRect(ini.ReadInteger("Form", "Left", -1), ini.ReadInteger("Form", "Top", -1),
+                    ini.ReadInteger("Form", "Width", -1), ini.ReadInteger("Form", "Height", -1)),
+              QRect(normalPlace, normalSize));
+  }
+}
+
 // A window of 650x445 (frame included) beside a centred main window of
 // 762x505, on screens where a side has room for all of it, for part of it,
 // and for none of it.

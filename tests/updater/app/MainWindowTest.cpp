@@ -146,6 +146,30 @@ TEST(PendrelWindow, StoredPlaceIsBoundedByTheScreen) {
   }
 }
 
+// Closed maximized, the window keeps its normal place and size: the next
+// run opens it there, not screen-sized.
+TEST(PendrelWindow, AWindowClosedMaximizedOpensAtItsNormalPlace) {
+  TempDir dir;
+  const std::string stored = "Left=20\nTop=30\nWidth=500\nHeight=320\n";
+  WriteFile(dir.Path() + "/pendrel.settings", "[TForm1]\n" + stored);
+  {
+    Window w(dir);
+    ASSERT_TRUE(PumpUntil([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+    w->showMaximized();
+    ASSERT_TRUE(PumpUntil([&] { return w->width() > 500 && w->height() > 320; }));
+    w->close();
+  }
+  IniFile ini(dir.Path() + "/pendrel.settings");
+  ASSERT_TRUE(ini.Load());
+  std::string saved;
+  for (const char* key : {"Left", "Top", "Width", "Height"})
+    saved += key + ("=" + ini.ReadString("TForm1", key, "")) + "\n";
+  EXPECT_EQ(saved, stored);
+  Window again(dir);
+  EXPECT_FALSE(again->isMaximized());
+  EXPECT_EQ(QRect(again->pos(), again->size()), QRect(20, 30, 500, 320));
+}
+
 // The window's place is stored from a run that showed the window on a
 // display, as it then is. A run without a display (the offscreen platform
 // standing in for one, as in an unattended run from a script) and a window
