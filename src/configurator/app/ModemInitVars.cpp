@@ -273,6 +273,9 @@ void TModemInitVarsForm::CellEdited(QTreeWidgetItem* item, int column) {
 void TModemInitVarsForm::done(int result) {
   FramesVSTree->CommitOpenEditor();
   SaveStorage();
+  // It opens next where it is closed now. A dialog that was never given a
+  // place is centred anew at each showing, over wherever the user moved it.
+  setAttribute(Qt::WA_Moved);
   QDialog::done(result);
 }
 

@@ -1111,6 +1111,50 @@ TEST_F(MainWindowTest, WindowsSavedNearTheScreensEdgeOpenWholeOnIt) {
   }
 }
 
+// The variant editor opens where the user left it, also in a run that
+// started with no place stored (where it opens centred at first), and the
+// next run opens it there too.
+TEST_F(MainWindowTest, TheVariantEditorOpensWhereTheUserLeftIt) {
+  WriteIni(ini, "/nonexistent/tty");
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // On the test's small screen the editor is about as wide as the screen.
+  const QPoint left = screen.topLeft() + QPoint(0, 40);
+  std::vector<QPoint> opened;
+  // The user drags the editor at its first opening (the window manager
+  // moves it, not the program), and closes it each time.
+  auto execDialog = [&](QDialog* d) {
+    d->show();
+    EXPECT_TRUE(PumpUntil([&] { return ShownOnScreen(*d); }));
+    opened.push_back(d->pos());
+    if (opened.size() == 1) {
+      d->windowHandle()->setFramePosition(left);
+      EXPECT_TRUE(PumpUntil([&] { return d->pos() == left; }));
+    }
+    d->reject();
+    return d->result();
+  };
+  TForm1& f = Open();
+  f.show();
+  f.ExecDialog = execDialog;
+  f.Button2->click();
+  f.Button2->click();
+  forms.reset();
+  ASSERT_EQ(opened.size(), 2u);
+  ASSERT_NE(opened[0], left);
+  EXPECT_EQ(opened[1], left) << opened[1].x() << "," << opened[1].y();
+  IniFile saved(ini);
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(QPoint(saved.ReadInteger("SenderCfgForm", "Left", -1), saved.ReadInteger("SenderCfgForm", "Top", -1)),
+            left);
+
+  TForm1& again = Open();
+  again.show();
+  again.ExecDialog = execDialog;
+  again.Button2->click();
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[2], left) << opened[2].x() << "," << opened[2].y();
+}
+
 TEST_F(MainWindowTest, FieldsTakeTypedNumbersAndBringThemIntoRange) {
   TForm1& f = OpenOnPty(module);
   f.GetSchemeButton->click();
