@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QTranslator>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -162,17 +163,21 @@ bool QtFileChooser::ChooseSave(const FileDialogRequest& ARequest, std::string& A
   return Run(parent_, ARequest, QFileDialog::AcceptSave, APath);
 }
 
-QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, const QRect& area) {
+QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, const QRect& area,
+                const QMargins& frame) {
   auto fit = [](long long pos, long long size, long long lo, long long span) {
     // Larger than the area: as large as it may be, at the area's start.
     if (size >= span) return lo;
     return std::clamp(pos, lo, lo + span - size);
   };
+  // What the frame adds across and down.
+  const long long frameW = static_cast<long long>(frame.left()) + frame.right();
+  const long long frameH = static_cast<long long>(frame.top()) + frame.bottom();
   const long long minW = std::max(minimum.width(), 1), minH = std::max(minimum.height(), 1);
-  const long long w = std::clamp<long long>(width, minW, std::max<long long>(area.width(), minW));
-  const long long h = std::clamp<long long>(height, minH, std::max<long long>(area.height(), minH));
-  const long long x = fit(left, w, area.x(), area.width());
-  const long long y = fit(top, h, area.y(), area.height());
+  const long long w = std::clamp<long long>(width, minW, std::max<long long>(area.width() - frameW, minW));
+  const long long h = std::clamp<long long>(height, minH, std::max<long long>(area.height() - frameH, minH));
+  const long long x = fit(left, w + frameW, area.x(), area.width());
+  const long long y = fit(top, h + frameH, area.y(), area.height());
   return QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
 }
 
@@ -215,28 +220,98 @@ QRect PlaceBeside(const QRect& owner, const QSize& size, const QSize& minimum, c
   return *best;
 }
 
-QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height) {
+QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height, const QMargins& frame) {
   QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  return FitToArea(left, top, width, height, widget.minimumSize(), area);
+  return FitToArea(left, top, width, height, widget.minimumSize(), area, frame);
 }
+
+namespace {
+// The margins that the window manager's frame adds around a window as it
+// stands now: none before the window is framed (on X11, until it is mapped).
+QMargins FrameAround(const QWidget& window) {
+  const QRect outer = window.frameGeometry(), inner = window.geometry();
+  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                  outer.bottom() - inner.bottom());
+}
+
+// Maximized and full screen windows have a frame of their own (commonly
+// without borders), and minimized ones none on screen.
+bool InNormalState(const QWidget& window) {
+  return !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+}  // namespace
 
 WindowPlace::WindowPlace(QWidget& window, bool onDisplay) : window_(window) {
   if (onDisplay) window.installEventFilter(this);
 }
 
+bool WindowPlace::ReadFrom(const IniFile& ini, std::string_view section) {
+  const bool placed = ini.ValueExists(section, "Left") && ini.ValueExists(section, "Top");
+  const bool sized = ini.ValueExists(section, "Width") && ini.ValueExists(section, "Height");
+  if (!placed && !sized) return false;
+  const QPoint at = window_.pos();
+  const QRect r = FitToScreen(window_, placed ? ini.ReadInteger(section, "Left", at.x()) : at.x(),
+                              placed ? ini.ReadInteger(section, "Top", at.y()) : at.y(),
+                              sized ? ini.ReadInteger(section, "Width", window_.width()) : window_.width(),
+                              sized ? ini.ReadInteger(section, "Height", window_.height()) : window_.height());
+  window_.resize(r.size());
+  if (placed) window_.move(r.topLeft());
+  fitPending_ = true;
+  return placed;
+}
+
+void WindowPlace::NoteFrame() {
+  if (!window_.isVisible() || !InNormalState(window_)) return;
+  const QMargins frame = FrameAround(window_);
+  if (!frame.isNull()) frame_ = frame;
+}
+
 bool WindowPlace::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &window_ && event->type() == QEvent::Show) shown_ = true;
+  if (watched == &window_) {
+    switch (event->type()) {
+      case QEvent::Show:
+        shown_ = true;
+        // Its native window, which tells when the window is on screen,
+        // exists from its first showing on.
+        if (QWindow* native = window_.windowHandle()) native->installEventFilter(this);
+        break;
+      case QEvent::Move:
+      case QEvent::Resize: NoteFrame(); break;
+      default: break;
+    }
+  } else if (event->type() == QEvent::Expose && watched == window_.windowHandle() &&
+             window_.windowHandle()->isExposed()) {
+    // On screen, and so framed: its frame is known now, and not before.
+    NoteFrame();
+    if (fitPending_) {
+      fitPending_ = false;
+      const QPoint place = window_.pos();
+      const QRect r =
+          FitToScreen(window_, place.x(), place.y(), window_.width(), window_.height(), FrameAround(window_));
+      if (r.size() != window_.size()) window_.resize(r.size());
+      if (r.topLeft() != place) window_.move(r.topLeft());
+    }
+  }
   return QObject::eventFilter(watched, event);
 }
 
 void WindowPlace::WriteTo(IniFile& ini, std::string_view section) const {
   if (!shown_) return;
-  ini.WriteInteger(section, "Left", window_.x());
-  ini.WriteInteger(section, "Top", window_.y());
-  ini.WriteInteger(section, "Width", window_.width());
-  ini.WriteInteger(section, "Height", window_.height());
+  QPoint place = window_.pos();
+  QSize size = window_.size();
+  if (window_.isMaximized() || window_.isFullScreen()) {
+    // Its normal place and size: the inner rectangle it had, less the
+    // frame it had then.
+    const QRect normal = window_.normalGeometry();
+    place = normal.topLeft() - QPoint(frame_.left(), frame_.top());
+    size = normal.size();
+  }
+  ini.WriteInteger(section, "Left", place.x());
+  ini.WriteInteger(section, "Top", place.y());
+  ini.WriteInteger(section, "Width", size.width());
+  ini.WriteInteger(section, "Height", size.height());
 }
 
 QValidator::State QtSpinEdit::validate(QString& input, int& pos) const {

@@ -4,6 +4,7 @@
 // that keeps the windows alive while a device request waits, and the guard
 // that turns an exception leaving a slot into a message.
 
+#include <QMargins>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QObject>
@@ -101,38 +102,57 @@ void InstallQtWaitHook();
 // Removes it again (before the application goes).
 void RemoveQtWaitHook();
 
-// A window rectangle made to fit an area (the screen's available part): the
-// size at least minimum and, where the area allows, at most the area's; the
-// position moved so that the window lies inside the area. Settings files
-// can hold any numbers (2147483647 included), and a window placed from them
-// must still be usable.
-QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, const QRect& area);
+// A window rectangle made to fit an area (the screen's available part):
+// left and top are the place of the window's frame (its top left corner, as
+// QWidget::pos gives it), width and height its inner size (QWidget::size),
+// frame the margins the window manager's frame adds around it. The result
+// is the same kind of rectangle: the size at least minimum and, where the
+// area allows, no more than the area holds with the frame around it; the
+// place moved so that the whole window, frame included, lies inside the
+// area. Settings files can hold any numbers (2147483647 included), and a
+// window placed from them must still be usable.
+QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, const QRect& area,
+                const QMargins& frame = {});
 // FitToArea for the widget's own minimum size and the available part of the
 // screen that holds the top left corner (else the primary one).
-QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height);
+QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height, const QMargins& frame = {});
 
 // A window's place as its settings keep it (Left, Top, Width and Height in
-// its section), written only once the window has been shown on a display in
-// this run. A window never shown stands where its platform put it (at 0,0,
-// or wherever the offscreen platform moved it to fit its own small screen),
-// and storing that would open it elsewhere in the next run that shows it:
-// the place the file holds stays as it is, and a place never stored stays
-// unstored.
+// its section: the place of its frame and its inner size), written only
+// once the window has been shown on a display in this run. A window never
+// shown stands where its platform put it (at 0,0, or wherever the offscreen
+// platform moved it to fit its own small screen), and storing that would
+// open it elsewhere in the next run that shows it: the place the file holds
+// stays as it is, and a place never stored stays unstored.
 class WindowPlace : public QObject {
  public:
   // Watches window for its showing. onDisplay false: the run has no display
   // (the offscreen platform stands in for one), so a showing there is seen
   // by nobody and gives the window no place of its own.
   explicit WindowPlace(QWidget& window, bool onDisplay = true);
-  // Writes the window's place into section, if it has been shown.
+  // Puts the window where section says: at Left and Top where both are
+  // there, at Width by Height where both are there, fitted to the screen.
+  // The window manager's frame is not known before the window is on screen
+  // (on X11 the frame comes with the mapping), so the window is fitted
+  // again, frame included, once it is first on screen. Returns whether the
+  // section gave a place (Left and Top).
+  bool ReadFrom(const IniFile& ini, std::string_view section);
+  // Writes the window's place into section, if it has been shown: its
+  // normal place and size, also while it is maximized (a maximized size
+  // stored would open a screen-sized window that is not maximized, and the
+  // normal size would be lost).
   void WriteTo(IniFile& ini, std::string_view section) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  const QWidget& window_;
+  void NoteFrame();
+
+  QWidget& window_;
   bool shown_ = false;
+  bool fitPending_ = false;  // placed from settings, not yet on screen
+  QMargins frame_;           // the frame last seen around the window in its normal state
 };
 
 // Where a window goes beside owner (both frame rectangles, gap pixels

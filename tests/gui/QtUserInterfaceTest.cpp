@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "common/QtTestApp.h"
 #include "gui/QtUserInterface.h"
+#include "platform/IniFile.h"
 
 namespace zem::testing {
 namespace {
@@ -152,6 +155,96 @@ TEST(QtSupport, WindowRectanglesFromSettingsFitTheScreen) {
   }
   // An area smaller than the minimum: the minimum wins, at the area's start.
   EXPECT_EQ(FitToArea(500, 500, 10, 10, minimum, QRect(0, 0, 200, 100)), QRect(0, 0, 300, 200));
+}
+
+// The window manager's frame (here 1 px at the sides, a 20 px title bar and
+// a 5 px bottom edge) is part of the window: it is the whole window that
+// must lie on the screen, not only its inside.
+TEST(QtSupport, WindowRectanglesFitTheScreenWithTheirFrame) {
+  const QRect area(0, 0, 1600, 1000);
+  const QSize minimum(460, 300);
+  const QMargins frame(1, 20, 1, 5);
+  struct Case {
+    const char* what;
+    int left, top, width, height;
+    QRect fitted;  // the frame's top left corner, the inner size
+  };
+  const Case cases[] = {
+      {"inside", 100, 100, 700, 450, QRect(100, 100, 700, 450)},
+      {"inside, touching the corner", 898, 525, 700, 450, QRect(898, 525, 700, 450)},
+      {"past the right and bottom edges", 1400, 900, 700, 450, QRect(898, 525, 700, 450)},
+      {"past the right edge only", 1500, 100, 640, 420, QRect(958, 100, 640, 420)},
+      {"past the bottom edge only", 100, 900, 640, 420, QRect(100, 555, 640, 420)},
+      {"past the left and top edges", -10, -10, 640, 420, QRect(0, 0, 640, 420)},
+      {"as large as the screen", 0, 0, 1600, 1000, QRect(0, 0, 1598, 975)},
+      {"larger than the screen", 300, 300, 5000, 5000, QRect(0, 0, 1598, 975)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect fitted = FitToArea(c.left, c.top, c.width, c.height, minimum, area, frame);
+    EXPECT_EQ(fitted, c.fitted) << fitted.x() << "," << fitted.y() << " " << fitted.width() << "x" << fitted.height();
+    EXPECT_TRUE(area.contains(QRect(fitted.topLeft(), fitted.size().grownBy(frame))));
+  }
+}
+
+// Whether the window is on screen (exposed): by then the platform has framed
+// it (the offscreen platform, as a window manager does, with a thin frame).
+bool OnScreen(const QWidget& w) { return w.windowHandle() && w.windowHandle()->isExposed(); }
+
+// A place stored near the screen's right and bottom edges: once on screen,
+// the window lies on it whole, frame included, at its stored size.
+TEST(QtSupport, AWindowPlacedNearTheEdgeIsOnTheScreenWithItsFrame) {
+  StartTestApp("gui");
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget w;
+  w.setMinimumSize(100, 80);
+  WindowPlace place(w);
+  IniFile ini;
+  ini.WriteInteger("Form", "Left", area.right() - 100);
+  ini.WriteInteger("Form", "Top", area.bottom() - 50);
+  ini.WriteInteger("Form", "Width", 300);
+  ini.WriteInteger("Form", "Height", 200);
+  EXPECT_TRUE(place.ReadFrom(ini, "Form"));
+  w.show();
+  ASSERT_TRUE(PumpUntil([&] { return OnScreen(w); }));
+  const QRect frame = w.frameGeometry();
+  ASSERT_NE(frame, w.geometry()) << "the platform gives the window no frame";
+  EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_EQ(frame.bottomRight(), area.bottomRight());
+  EXPECT_EQ(w.size(), QSize(300, 200));
+}
+
+// The place stored is the window's normal one, whatever state it is closed
+// in: a maximized or full screen size stored would open a screen-sized
+// window that is neither, and the size the user gave it would be lost.
+TEST(QtSupport, AWindowStoresItsNormalPlaceInEveryState) {
+  StartTestApp("gui");
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QPoint normalPlace = area.topLeft() + QPoint(40, 60);
+  const QSize normalSize(300, 200);
+  struct Case {
+    const char* what;
+    Qt::WindowState state;
+  };
+  for (const Case& c : {Case{"normal", Qt::WindowNoState}, Case{"maximized", Qt::WindowMaximized},
+                        Case{"full screen", Qt::WindowFullScreen}}) {
+    SCOPED_TRACE(c.what);
+    QWidget w;
+    WindowPlace place(w);
+    w.move(normalPlace);
+    w.resize(normalSize);
+    w.show();
+    ASSERT_TRUE(PumpUntil([&] { return OnScreen(w); }));
+    ASSERT_EQ(w.pos(), normalPlace);
+    w.setWindowState(c.state);
+    ASSERT_TRUE(PumpUntil([&] { return c.state == Qt::WindowNoState || w.size() != normalSize; }));
+    w.close();  // the programs store the place as their windows close
+    IniFile ini;
+    place.WriteTo(ini, "Form");
+    EXPECT_EQ(QRect(ini.ReadInteger("Form", "Left", -1), ini.ReadInteger("Form", "Top", -1),
+                    ini.ReadInteger("Form", "Width", -1), ini.ReadInteger("Form", "Height", -1)),
+              QRect(normalPlace, normalSize));
+  }
 }
 
 // A window of 650x445 (frame included) beside a centred main window of

@@ -273,6 +273,9 @@ void TModemInitVarsForm::CellEdited(QTreeWidgetItem* item, int column) {
 void TModemInitVarsForm::done(int result) {
   FramesVSTree->CommitOpenEditor();
   SaveStorage();
+  // It opens next where it is closed now. A dialog that was never given a
+  // place is centred anew at each showing, over wherever the user moved it.
+  setAttribute(Qt::WA_Moved);
   QDialog::done(result);
 }
 
@@ -280,13 +283,7 @@ void TModemInitVarsForm::RestoreStorage() {
   if (settingsFile_.empty()) return;
   IniFile ini(settingsFile_);
   if (!ini.Load() || !ini.SectionExists(kStorageSection)) return;
-  const int left = ini.ReadInteger(kStorageSection, "Left", x());
-  const int top = ini.ReadInteger(kStorageSection, "Top", y());
-  const int width = ini.ReadInteger(kStorageSection, "Width", this->width());
-  const int height = ini.ReadInteger(kStorageSection, "Height", this->height());
-  const QRect r = FitToScreen(*this, left, top, width, height);
-  move(r.topLeft());
-  resize(r.size());
+  place_.ReadFrom(ini, kStorageSection);
   const auto widths = ParseColumnsWidth(ini.ReadString(kStorageSection, "ColumnsWidth", ""), kFrameColumnCount);
   for (size_t c = 0; c < widths.size(); ++c)
     if (widths[c]) FramesVSTree->setColumnWidth(static_cast<int>(c), *widths[c]);
@@ -299,10 +296,7 @@ void TModemInitVarsForm::SaveStorage() {
     if (saveTeller_) saveTeller_->TellUnreadable(settingsFile_);
     return;
   }
-  ini.WriteInteger(kStorageSection, "Left", x());
-  ini.WriteInteger(kStorageSection, "Top", y());
-  ini.WriteInteger(kStorageSection, "Width", width());
-  ini.WriteInteger(kStorageSection, "Height", height());
+  place_.WriteTo(ini, kStorageSection);
   std::vector<int> widths;
   for (int c = 0; c < kFrameColumnCount; ++c) widths.push_back(FramesVSTree->columnWidth(c));
   ini.WriteString(kStorageSection, "ColumnsWidth", FormatColumnsWidth(widths));

@@ -12,6 +12,7 @@
 
 #include "configurator/ModemInitVarsLogic.h"
 #include "configurator/MainFormLogic.h"
+#include "gui/QtUserInterface.h"
 #include "platform/UserInterface.h"
 
 class QComboBox;
@@ -87,6 +88,7 @@ class TModemInitVarsForm : public QDialog {
   std::shared_ptr<UserNotifier> notifier_;
   std::shared_ptr<TSettingsSaveTeller> saveTeller_;
   bool filling_ = false;
+  WindowPlace place_{*this};  // stored only once shown in this run
 };
 
 }  // namespace zem

@@ -355,19 +355,7 @@ void TTermForm::RestoreStorage() {
   IniFile ini(settingsFile_);
   if (!ini.Load()) return;
   const char* s = kStorageSection;
-  const bool placed = ini.ValueExists(s, "Left") && ini.ValueExists(s, "Top");
-  const bool sized = ini.ValueExists(s, "Width") && ini.ValueExists(s, "Height");
-  if (placed || sized) {
-    const QRect r = FitToScreen(*this, placed ? ini.ReadInteger(s, "Left", x()) : x(),
-                                placed ? ini.ReadInteger(s, "Top", y()) : y(),
-                                sized ? ini.ReadInteger(s, "Width", width()) : width(),
-                                sized ? ini.ReadInteger(s, "Height", height()) : height());
-    if (placed) {
-      move(r.topLeft());
-      restored_ = true;
-    }
-    resize(r.size());
-  }
+  restored_ = place_.ReadFrom(ini, s);
   SetFormat(ini.ReadInteger(s, "FormatRadioGroup.ItemIndex", 0) == 1 ? TermFormat::Bin : TermFormat::Ascii);
   ToSendEdit->setText(ToQString(ini.ReadString(s, "ToSendEdit.Text", "")));
   SaveDialog.InitialDir = ini.ReadString(s, "SaveDialog.InitialDir", "");

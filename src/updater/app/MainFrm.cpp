@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMetaObject>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -239,21 +238,7 @@ void TForm1::LoadSettings() {
   // The stored place is bounded by the screen it lands on (and the size by
   // the window's minimum): a damaged or foreign file must not give a window
   // that cannot be painted or reached.
-  const bool hasPlace = s.ValueExists(kFormSection, "Left") && s.ValueExists(kFormSection, "Top");
-  const QPoint place(s.ReadInteger(kFormSection, "Left", x()), s.ReadInteger(kFormSection, "Top", y()));
-  QScreen* screen = hasPlace ? QGuiApplication::screenAt(place) : nullptr;
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  if (s.ValueExists(kFormSection, "Width") && s.ValueExists(kFormSection, "Height")) {
-    resize(std::clamp(s.ReadInteger(kFormSection, "Width", width()), minimumWidth(),
-                      std::max(minimumWidth(), area.width())),
-           std::clamp(s.ReadInteger(kFormSection, "Height", height()), minimumHeight(),
-                      std::max(minimumHeight(), area.height())));
-  }
-  if (hasPlace) {
-    move(std::clamp(place.x(), area.left(), std::max(area.left(), area.left() + area.width() - width())),
-         std::clamp(place.y(), area.top(), std::max(area.top(), area.top() + area.height() - height())));
-  }
+  FPlace.ReadFrom(s, kFormSection);
   SE_Timeout->setValue(s.ReadInteger(kFormSection, "SE_Timeout.Value", SE_Timeout->value()));
 
   LE->setText(ToQString(s.ReadString(kCommon, "FW file", "")));

@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <chrono>
 #include <cerrno>
@@ -1064,6 +1065,94 @@ TEST_F(MainWindowTest, AStoredTerminalPlaceIsKeptOnlyWhereItLeavesTheMainWindowC
     }
     forms.reset();
   }
+}
+
+bool ShownOnScreen(const QWidget& w) { return w.windowHandle() && w.windowHandle()->isExposed(); }
+
+// Saved near the screen's right and bottom edges, the terminal and the
+// variant editor open whole on the screen, frame included (the offscreen
+// platform frames its windows as a window manager does), at their stored
+// size.
+TEST_F(MainWindowTest, WindowsSavedNearTheScreensEdgeOpenWholeOnIt) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const std::string section : {"TermForm", "SenderCfgForm"}) {
+    SCOPED_TRACE(section);
+    WriteIni(ini, "/nonexistent/tty");
+    std::ofstream(ini, std::ios::app) << "[" << section << "]\nLeft=" << screen.right() - 100
+                                      << "\nTop=" << screen.bottom() - 50 << "\nWidth=600\nHeight=300\n";
+    TForm1& f = Open();
+    f.show();
+    f.move(screen.topLeft());  // clear of the terminal's stored place
+    QRect frame, inner;
+    auto seen = [&](const QWidget& w) {
+      EXPECT_TRUE(PumpUntil([&] { return ShownOnScreen(w); }));
+      frame = w.frameGeometry();
+      inner = w.geometry();
+    };
+    if (section == "TermForm") {
+      f.RxSpeedButton3->click();
+      seen(*forms->TermForm);
+      ASSERT_FALSE(frame.intersects(f.frameGeometry()));  // else it is placed beside the main window
+    } else {
+      f.ExecDialog = [&](QDialog* d) {
+        d->show();
+        seen(*d);
+        d->reject();
+        return d->result();
+      };
+      f.Button2->click();
+    }
+    ASSERT_NE(frame, inner) << "the platform gives the window no frame";
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                        << frame.height();
+    EXPECT_EQ(frame.bottomRight(), screen.bottomRight());
+    EXPECT_EQ(inner.size(), QSize(600, 300));
+    forms.reset();
+  }
+}
+
+// The variant editor opens where the user left it, also in a run that
+// started with no place stored (where it opens centred at first), and the
+// next run opens it there too.
+TEST_F(MainWindowTest, TheVariantEditorOpensWhereTheUserLeftIt) {
+  WriteIni(ini, "/nonexistent/tty");
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // On the test's small screen the editor is about as wide as the screen.
+  const QPoint left = screen.topLeft() + QPoint(0, 40);
+  std::vector<QPoint> opened;
+  // The user drags the editor at its first opening (the window manager
+  // moves it, not the program), and closes it each time.
+  auto execDialog = [&](QDialog* d) {
+    d->show();
+    EXPECT_TRUE(PumpUntil([&] { return ShownOnScreen(*d); }));
+    opened.push_back(d->pos());
+    if (opened.size() == 1) {
+      d->windowHandle()->setFramePosition(left);
+      EXPECT_TRUE(PumpUntil([&] { return d->pos() == left; }));
+    }
+    d->reject();
+    return d->result();
+  };
+  TForm1& f = Open();
+  f.show();
+  f.ExecDialog = execDialog;
+  f.Button2->click();
+  f.Button2->click();
+  forms.reset();
+  ASSERT_EQ(opened.size(), 2u);
+  ASSERT_NE(opened[0], left);
+  EXPECT_EQ(opened[1], left) << opened[1].x() << "," << opened[1].y();
+  IniFile saved(ini);
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(QPoint(saved.ReadInteger("SenderCfgForm", "Left", -1), saved.ReadInteger("SenderCfgForm", "Top", -1)),
+            left);
+
+  TForm1& again = Open();
+  again.show();
+  again.ExecDialog = execDialog;
+  again.Button2->click();
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[2], left) << opened[2].x() << "," << opened[2].y();
 }
 
 TEST_F(MainWindowTest, FieldsTakeTypedNumbersAndBringThemIntoRange) {

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,34 +99,75 @@ TEST(PendrelWindow, SettingsClampTheSpeedAndComeBackAfterSave) {
   EXPECT_EQ(again->LogFrame()->VST()->header()->sectionSize(1), 0);
 }
 
+// A stored place is bounded by the screen: once on screen, the whole
+// window lies on it, frame included (the offscreen platform frames its
+// windows as a window manager does).
 TEST(PendrelWindow, StoredPlaceIsBoundedByTheScreen) {
   TestApp();
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  enum Where { Anywhere, AtThePlaceStored, InTheBottomRightCorner };
   struct Case {
-    const char* place;
-    bool fitsWhole;  // the stored size fits: kept as it is
+    std::string place;
+    QSize kept;  // the stored size, where it fits: kept as it is
+    Where where;
   };
   const Case cases[] = {
-      {"Left=2147483647\nTop=-2147483648\nWidth=2147483647\nHeight=2147483647\n", false},
-      {"Left=-500\nTop=99999\nWidth=1\nHeight=-7\n", false},
-      {"Left=20\nTop=30\nWidth=500\nHeight=320\n", true},
+      {"Left=2147483647\nTop=-2147483648\nWidth=2147483647\nHeight=2147483647\n", {}, Anywhere},
+      {"Left=-500\nTop=99999\nWidth=1\nHeight=-7\n", {}, Anywhere},
+      {"Left=20\nTop=30\nWidth=500\nHeight=320\n", QSize(500, 320), AtThePlaceStored},
+      // Saved near the right and bottom edges.
+      {"Left=" + std::to_string(area.right() - 200) + "\nTop=" + std::to_string(area.bottom() - 100) +
+           "\nWidth=500\nHeight=320\n",
+       QSize(500, 320), InTheBottomRightCorner},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.place);
     TempDir dir;
-    WriteFile(dir.Path() + "/pendrel.settings", std::string("[TForm1]\n") + c.place);
+    WriteFile(dir.Path() + "/pendrel.settings", "[TForm1]\n" + c.place);
     Window w(dir);
-    const QRect placed(w->pos(), w->size());
+    ASSERT_TRUE(PumpUntil([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+    const QRect frame = w->frameGeometry();
+    ASSERT_NE(frame, w->geometry()) << "the platform gives the window no frame";
     EXPECT_GE(w->width(), w->minimumWidth());
     EXPECT_GE(w->height(), w->minimumHeight());
-    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
-                                       << placed.height();
-    if (c.fitsWhole) {
-      EXPECT_EQ(placed, QRect(20, 30, 500, 320));
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height();
+    if (c.kept.isValid()) {
+      EXPECT_EQ(w->size(), c.kept);
+    }
+    if (c.where == AtThePlaceStored) {
+      EXPECT_EQ(w->pos(), QPoint(20, 30));
+    }
+    if (c.where == InTheBottomRightCorner) {
+      EXPECT_EQ(frame.bottomRight(), area.bottomRight());
     }
     // It paints.
     EXPECT_FALSE(w->grab().isNull());
   }
+}
+
+// Closed maximized, the window keeps its normal place and size: the next
+// run opens it there, not screen-sized.
+TEST(PendrelWindow, AWindowClosedMaximizedOpensAtItsNormalPlace) {
+  TempDir dir;
+  const std::string stored = "Left=20\nTop=30\nWidth=500\nHeight=320\n";
+  WriteFile(dir.Path() + "/pendrel.settings", "[TForm1]\n" + stored);
+  {
+    Window w(dir);
+    ASSERT_TRUE(PumpUntil([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+    w->showMaximized();
+    ASSERT_TRUE(PumpUntil([&] { return w->width() > 500 && w->height() > 320; }));
+    w->close();
+  }
+  IniFile ini(dir.Path() + "/pendrel.settings");
+  ASSERT_TRUE(ini.Load());
+  std::string saved;
+  for (const char* key : {"Left", "Top", "Width", "Height"})
+    saved += key + ("=" + ini.ReadString("TForm1", key, "")) + "\n";
+  EXPECT_EQ(saved, stored);
+  Window again(dir);
+  EXPECT_FALSE(again->isMaximized());
+  EXPECT_EQ(QRect(again->pos(), again->size()), QRect(20, 30, 500, 320));
 }
 
 // The window's place is stored from a run that showed the window on a
