@@ -375,56 +375,14 @@ void SaveThroughLinks(const TempDir& dir, const std::vector<std::pair<std::strin
 }
 
 // A settings file kept behind a symbolic link whose file is not there yet
-// (in a folder of dotfiles, say) starts empty and is saved where the link
-// leads, a relative link taken from the folder that holds it and a link to
-// a link followed on: the folder there is made, as for a plain name, the
-// link stays, and the file reads back through it. Where that folder cannot
-// be made, the save names it and says why, and the link is left as it was.
-TEST(IniFile, ASettingsLinkToAFileNotThereYetStaysALink) {
-  TempDir dir;
-  WriteFile(dir / "file", "");
-  ASSERT_EQ(::mkdir((dir / "readonly").c_str(), 0555), 0);
-  ASSERT_EQ(::mkdir((dir / "config").c_str(), 0755), 0);
-  // A relative link taken from the working folder would lead into run/
-  // instead.
-  fs::create_directories(dir / "run/deep");
-  const testing::WorkingFolder in(dir / "run/deep");
-  // The folders on the way as the system resolves them (the temporary
-  // folder may lie behind a link).
-  const std::string real = fs::canonical(dir.Path()).string();
-  struct Case {
-    std::vector<std::pair<std::string, std::string>> links;  // name in dir, what it holds; the first is the file
-    std::string file;                                        // where the settings go, or
-    std::string folder = {};                                 // the folder that cannot be made
-    std::string reason = {};                                 // and why
-    bool asRoot = true;                                      // root meets the same
-  };
-  const Case cases[] = {
-      {{{"config/absolute.ini", dir / "dotfiles/absolute/telmont.ini"}}, "dotfiles/absolute/telmont.ini"},
-      {{{"config/relative.ini", "../dotfiles/relative/pendrel.settings"}}, "dotfiles/relative/pendrel.settings"},
-      {{{"chain.ini", "config/hop.ini"}, {"config/hop.ini", "../dotfiles/chain/telmont.ini"}},
-       "dotfiles/chain/telmont.ini"},
-      {{{"underfile.ini", dir / "file/sub/telmont.ini"}}, "", real + "/file/sub", "часть пути — файл, а не папка"},
-      {{{"readonly.ini", "readonly/sub/telmont.ini"}}, "", real + "/readonly/sub", "нет прав доступа", false},
-  };
-  for (const Case& c : cases) {
-    if (!c.asRoot && ::geteuid() == 0) continue;
-    SCOPED_TRACE(c.links.front().first);
-    SaveThroughLinks(dir, c.links, c.links.front().first, c.file, c.folder, c.reason);
-  }
-  EXPECT_TRUE(fs::is_empty(dir / "run/deep"));
-  EXPECT_FALSE(fs::exists(dir / "run/dotfiles"));
-  EXPECT_TRUE(fs::is_empty(dir / "readonly"));
-  EXPECT_EQ(ReadFile(dir / "file"), "");
-}
-
-// A settings folder that is a symbolic link to a folder not made yet (a
-// ~/.config kept with dotfiles, say), or a folder further up that is one,
-// is made where the links lead, with its parents: a relative link taken
-// from the folder that holds it, a link to a link followed on. The links
-// stay, and the settings read back through them. Where that folder cannot
-// be made, the save names it and says why in words.
-TEST(IniFile, ASettingsFolderLinkToAFolderNotMadeYetIsMadeAndStaysALink) {
+// (in a folder of dotfiles, say), or in a folder that is a link to a folder
+// not made yet (a ~/.config kept with dotfiles), or under a folder further
+// up that is one, is saved where the links lead: a relative link taken from
+// the folder that holds it, a link to a link followed on. The folder there
+// is made, with its parents, as for a plain name; the links stay, and the
+// file reads back through them. Where that folder cannot be made, the save
+// names it and says why in words, and the links are left as they were.
+TEST(IniFile, ASettingsLinkToAFileOrFolderNotThereYetStaysALink) {
   TempDir dir;
   WriteFile(dir / "file", "");
   ASSERT_EQ(::mkdir((dir / "readonly").c_str(), 0555), 0);
@@ -444,12 +402,24 @@ TEST(IniFile, ASettingsFolderLinkToAFolderNotMadeYetIsMadeAndStaysALink) {
     bool asRoot = true;                                      // root meets the same
   };
   const Case cases[] = {
-      {{{"home/absolute", dir / "dotfiles/absolute"}}, "home/absolute/pendrel.settings",
-       "dotfiles/absolute/pendrel.settings"},
+      // The file's name is a link.
+      {{{"config/absolute.ini", dir / "dotfiles/absolute/telmont.ini"}}, "config/absolute.ini",
+       "dotfiles/absolute/telmont.ini"},
+      {{{"config/relative.ini", "../dotfiles/relative/pendrel.settings"}}, "config/relative.ini",
+       "dotfiles/relative/pendrel.settings"},
+      {{{"chain.ini", "config/hop.ini"}, {"config/hop.ini", "../dotfiles/chain/telmont.ini"}}, "chain.ini",
+       "dotfiles/chain/telmont.ini"},
+      {{{"underfile.ini", dir / "file/sub/telmont.ini"}}, "underfile.ini", "", real + "/file/sub",
+       "часть пути — файл, а не папка"},
+      {{{"readonly.ini", "readonly/sub/telmont.ini"}}, "readonly.ini", "", real + "/readonly/sub", "нет прав доступа",
+       false},
+      // A folder on the way is a link.
+      {{{"home/absolute", dir / "dotfiles/folder"}}, "home/absolute/pendrel.settings",
+       "dotfiles/folder/pendrel.settings"},
       {{{"home/relative", "../dotfiles/relative/cfg"}}, "home/relative/telmont.ini",
        "dotfiles/relative/cfg/telmont.ini"},
-      {{{"home/chain", "hop"}, {"home/hop", "../hops/inner"}, {"hops/inner", "../dotfiles/chain"}},
-       "home/chain/pendrel.settings", "dotfiles/chain/pendrel.settings"},
+      {{{"home/chain", "hop"}, {"home/hop", "../hops/inner"}, {"hops/inner", "../dotfiles/chained"}},
+       "home/chain/pendrel.settings", "dotfiles/chained/pendrel.settings"},
       {{{"home/up", "../dotfiles/up"}}, "home/up/cfg/sub/telmont.ini", "dotfiles/up/cfg/sub/telmont.ini"},
       {{{"home/through.ini", "through/telmont.ini"}, {"home/through", "../dotfiles/through"}}, "home/through.ini",
        "dotfiles/through/telmont.ini"},
