@@ -56,7 +56,7 @@ void TAnswerLedger::SetAnswered(Entry& AEntry, const TAnswerId& AAnswer, Clock::
   AEntry.state = State::Answered;
   AEntry.answer = AAnswer;
   AEntry.copied = false;
-  AEntry.deadline = std::max(AEntry.deadline, ANow + AEntry.timeOut);
+  AEntry.deadline = std::max(AEntry.deadline, ANow + AEntry.frame.TimeOut);
 }
 
 void TAnswerLedger::Mark() {
@@ -68,7 +68,7 @@ std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestFitting(const vo
                                                                          bool ALostToo) {
   const auto fitting = [&](const Entry& e, const void* AOf) {
     return e.owner == AOf && (e.state == State::Owed || (ALostToo && e.state == State::Lost)) &&
-           Fits(e.shape, AShape);
+           Fits(e.frame.Shape, AShape);
   };
   auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) { return fitting(e, AOwner); });
   if (it == FEntries.end())
@@ -76,10 +76,9 @@ std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestFitting(const vo
   return it;
 }
 
-void TAnswerLedger::Owe(const void* AOwner, Clock::time_point ADeadline, int AShape, unsigned long long ARequest,
-                        Clock::duration ATimeOut) {
+void TAnswerLedger::Owe(const void* AOwner, Clock::time_point ADeadline, const TFrame& AFrame) {
   std::lock_guard lock(FLock);
-  FEntries.push_back({AOwner, State::Owed, AShape, ARequest, ADeadline, {}, ATimeOut, false});
+  FEntries.push_back({AOwner, State::Owed, AFrame, ADeadline, {}, false});
 }
 
 void TAnswerLedger::BlockArrived() {
@@ -119,7 +118,7 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
   // one is the frame's own, and its copy may still come in turn (once).
   for (Entry& e : FEntries) {
     if (e.state == State::Answered && e.answer.Shape != kAnyShape && e.answer.Content == AAnswer.Content) {
-      if (!e.copied) e.deadline = std::max(e.deadline, now + e.timeOut);
+      if (!e.copied) e.deadline = std::max(e.deadline, now + e.frame.TimeOut);
       e.copied = true;
       return TArrival::Copy;
     }
@@ -128,7 +127,7 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
   // nor is one that another device owes or may take.
   const bool anotherSettledThisBlock = FSettledBlock == FBlock && FSettledBy != AOwner;
   const bool anotherOwes = std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
-    return e.state == State::Owed && e.owner != AOwner && Fits(e.shape, AAnswer.Shape);
+    return e.state == State::Owed && e.owner != AOwner && Fits(e.frame.Shape, AAnswer.Shape);
   });
   const bool anotherOpen = std::any_of(FOpen.begin(), FOpen.end(), [&](const void* o) { return o != AOwner; });
   if (!anotherOwes && !anotherOpen && !anotherSettledThisBlock) Mark();
@@ -136,18 +135,18 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
 }
 
 bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline, const TAnswerId& AAnswer,
-                                int AShape, unsigned long long ARequest, Clock::duration ATimeOut) {
+                                const TFrame& AFrame) {
   std::lock_guard lock(FLock);
   const Clock::time_point now = Clock::now();
   Expire(now);
   FSettledBlock = FBlock;
   FSettledBy = AOwner;
-  if (AOwnDeadline == Clock::time_point{}) return false;
   FChanged.Set();
   // An earlier attempt of the same request that lost its answer asked the
   // same: that answer comes first, and is this one's too.
   auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
-    return e.owner == AOwner && e.request == ARequest && e.state == State::Lost && Fits(e.shape, AAnswer.Shape);
+    return e.owner == AOwner && e.frame.Request == AFrame.Request && e.state == State::Lost &&
+           Fits(e.frame.Shape, AAnswer.Shape);
   });
   if (it == FEntries.end()) it = OldestFitting(AOwner, AAnswer.Shape, false);
   if (it != FEntries.end()) {
@@ -155,13 +154,28 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
     // come), and the taker's own is still to come.
     SetAnswered(*it, AAnswer, now);
     Identified(it);
-    FEntries.push_back({AOwner, State::Owed, AShape, ARequest, AOwnDeadline, {}, ATimeOut, false});
+    FEntries.push_back({AOwner, State::Owed, AFrame, AOwnDeadline, {}, false});
     return true;
   }
-  FEntries.push_back({AOwner, State::Owed, AShape, ARequest, AOwnDeadline, {}, ATimeOut, false});
+  FEntries.push_back({AOwner, State::Owed, AFrame, AOwnDeadline, {}, false});
   SetAnswered(FEntries.back(), AAnswer, now);
   Identified(FEntries.end() - 1);
   return false;
+}
+
+void TAnswerLedger::NamedAnswerTaken(const void* AOwner) {
+  std::lock_guard lock(FLock);
+  Expire(Clock::now());
+  FSettledBlock = FBlock;
+  FSettledBy = AOwner;
+}
+
+bool TAnswerLedger::CopyOfAnother(const TAnswerId& AAnswer, const std::string& AKind) {
+  std::lock_guard lock(FLock);
+  Expire(Clock::now());
+  return std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+    return e.state == State::Answered && e.frame.Kind != AKind && e.answer.Content == AAnswer.Content;
+  });
 }
 
 TAnswerLedger::Clock::time_point TAnswerLedger::OwedUntil() {
@@ -188,22 +202,12 @@ std::set<int> TAnswerLedger::ShapesInUse() {
   Expire(Clock::now());
   std::set<int> shapes;
   for (const Entry& e : FEntries) {
-    shapes.insert(e.shape);
+    shapes.insert(e.frame.Shape);
     if (e.state == State::Answered) shapes.insert(e.answer.Shape);
   }
   shapes.insert(FRecent.begin(), FRecent.end());
   shapes.erase(kAnyShape);
   return shapes;
-}
-
-TAnswerLedger::Clock::time_point TAnswerLedger::ShapeFreeAt(int AShape) {
-  std::lock_guard lock(FLock);
-  Expire(Clock::now());
-  Clock::time_point until{};
-  for (const Entry& e : FEntries)
-    if (e.state == State::Answered && (AShape == kAnyShape || e.shape == AShape || e.answer.Shape == AShape))
-      until = std::max(until, e.deadline);
-  return until;
 }
 
 bool TAnswerLedger::OutOfStep() {

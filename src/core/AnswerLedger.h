@@ -69,6 +69,9 @@ namespace zem {
 // A frame that any answer may answer, or an answer that may answer any
 // frame (one the device cannot tell, a module's error).
 inline constexpr int kAnyAnswerShape = -1;
+// A frame that asks for a result alone, no data (a write): every such
+// answer is like every other.
+inline constexpr int kResultOnlyShape = 0;
 
 // An answer as a device tells it without knowing its request.
 struct TAnswerId {
@@ -88,11 +91,19 @@ class TAnswerLedger {
     Unasked,  // nothing on the line can have brought it
   };
 
-  // AOwner's attempt of a frame of AShape (of its request ARequest, a
-  // number of AOwner's own), sent with time-out ATimeOut, owes an answer
-  // until ADeadline.
-  void Owe(const void* AOwner, Clock::time_point ADeadline, int AShape = kAnyShape,
-           unsigned long long ARequest = 0, Clock::duration ATimeOut = {});
+  // A frame as the ledger keeps it: what it asks for, the request it
+  // belongs to (a number of its owner's own) and what that request asks
+  // (the same request text asks the same, and gets the same answer), and
+  // its attempt's time-out (a late answer's copy comes as late after it).
+  struct TFrame {
+    int Shape;
+    unsigned long long Request;
+    std::string Kind;
+    Clock::duration TimeOut;
+  };
+
+  // AOwner's attempt of AFrame owes an answer until ADeadline.
+  void Owe(const void* AOwner, Clock::time_point ADeadline, const TFrame& AFrame);
   // A block arrived on the line (the port calls it before handing the
   // block to its devices, each of which may count the same answer in it).
   void BlockArrived();
@@ -109,18 +120,25 @@ class TAnswerLedger {
   // settled or took an answer in the same block, nobody asked for it and
   // the line is out of step.
   TArrival AnswerArrived(const void* AOwner, const TAnswerId& AAnswer = {});
-  // An open attempt of AOwner, of a frame of AShape whose answer is owed
-  // until AOwnDeadline, took AAnswer from the block that arrived last: the
-  // other devices on the line see the same answer and must not count it as
-  // one nobody asked for. When an earlier attempt of AOwner (or of a device
+  // An open attempt of AOwner, of AFrame whose answer is owed until
+  // AOwnDeadline, took AAnswer from the block that arrived last: the other
+  // devices on the line see the same answer and must not count it as one
+  // nobody asked for. When an earlier attempt of AOwner (or of a device
   // gone from the line) still owes an answer that fits, or an earlier
-  // attempt of the same request ARequest lost one, the one taken was that
-  // one's: it is settled, and the taker's own answer is owed instead
-  // (true). Else the frame has its answer, and a copy of it may still come.
-  // An epoch AOwnDeadline (a device whose answers name their request)
-  // settles nothing. ATimeOut: the attempt's.
-  bool AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline, const TAnswerId& AAnswer = {},
-                   int AShape = kAnyShape, unsigned long long ARequest = 0, Clock::duration ATimeOut = {});
+  // attempt of the same request lost one, the one taken was that one's: it
+  // is settled, and the taker's own answer is owed instead (true). Else the
+  // frame has its answer, and a copy of it may still come.
+  bool AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline, const TAnswerId& AAnswer,
+                   const TFrame& AFrame);
+  // ... of a device whose answers name their request: it settles nothing.
+  void NamedAnswerTaken(const void* AOwner);
+  // Whether an answer like AAnswer may be a copy of one that a frame of
+  // another request than AKind took (or whose owed answer came), so that
+  // it is that frame's: an answer of any length, or of a count that cannot
+  // be kept clear, is told by its content where its shape cannot tell it.
+  // An answer like one that a frame of the same request took is right
+  // either way (the same request, the same answer): it is not counted.
+  bool CopyOfAnother(const TAnswerId& AAnswer, const std::string& AKind);
   // The latest bound of the answers still owed on the line, or the epoch
   // when none is (answers past their bound are lost first, each putting the
   // line out of step).
@@ -133,12 +151,6 @@ class TAnswerLedger {
   // A frame of any shape, owed or lost, is not among them: nothing keeps a
   // frame clear of it.
   std::set<int> ShapesInUse();
-  // When a frame of AShape may go out: the epoch when no copy of an answer
-  // of that shape may still come, else the latest bound of those that may
-  // (an owed or lost answer of that shape does not count here: the first
-  // is waited for anyway, and the second puts the line out of step). A
-  // frame of any shape (kAnyShape) could take a copy of any answer.
-  Clock::time_point ShapeFreeAt(int AShape);
   // Set whenever the owed answers change (one arrived or passed its bound),
   // for a wait that ends as soon as none is owed. Reset by the waiter.
   const TEvent& Changed() const { return FChanged; }
@@ -187,11 +199,9 @@ class TAnswerLedger {
   struct Entry {
     const void* owner;
     State state;
-    int shape;                     // what the frame asked for
-    unsigned long long request;    // the owner's request it belongs to
+    TFrame frame;
     Clock::time_point deadline;    // the frame's bound (Answered: of its copy)
     TAnswerId answer;              // Answered: the answer it took
-    Clock::duration timeOut;       // the frame's
     bool copied = false;           // Answered: an answer like it came since
   };
   // Owed answers past their bound are lost, answered frames past it bring

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <optional>
 
 #include "core/DataRecords.h"
 
@@ -150,8 +151,18 @@ void TCustomDevice::SetAccepting(bool AOpen) {
 
 void TCustomDevice::AnswerOwed(SteadyClock::time_point ADeadline) {
   if (AnswersNameTheirRequest()) return;
-  if (TCustomPort* port = Port())
-    port->Ledger().Owe(this, ADeadline, FRequestShape, FRequestNumber, std::chrono::milliseconds(FSentTimeOut));
+  if (TCustomPort* port = Port()) port->Ledger().Owe(this, ADeadline, SentFrame());
+}
+
+TAnswerLedger::TFrame TCustomDevice::SentFrame() const {
+  return {FRequestShape, FRequestNumber, FRequest, std::chrono::milliseconds(FSentTimeOut)};
+}
+
+bool TCustomDevice::MayBeOwnAnswer(const TAnswerLedger::TAnswerId& AAnswer) {
+  std::lock_guard lock(FLock);
+  if (AnswersNameTheirRequest() || FRequestShape == kResultOnlyShape) return true;
+  TCustomPort* port = Port();
+  return !port || !port->Ledger().CopyOfAnother(AAnswer, FRequest);
 }
 
 bool TCustomDevice::CutAnswer(std::string& ABuffer, TAnswerLedger::TAnswerId* AAnswer) {
@@ -293,7 +304,7 @@ void TCustomDevice::AcceptBlock(const std::string& AData) {
     if (TCustomPort* port = Port()) {
       TAnswerLedger& ledger = port->Ledger();
       if (AnswersNameTheirRequest()) {
-        ledger.AnswerTaken(this, SteadyClock::time_point{});
+        ledger.NamedAnswerTaken(this);
       } else {
         size_t start = FTakenStart;
         size_t end = FTakenEnd;
@@ -315,7 +326,7 @@ void TCustomDevice::AcceptBlock(const std::string& AData) {
         ledger.AnswerTaken(this, FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut),
                            start != std::string::npos ? IdentifyAnswer(FReceiveBuffer, start, end)
                                                       : TAnswerLedger::TAnswerId{},
-                           FRequestShape, FRequestNumber, std::chrono::milliseconds(FSentTimeOut));
+                           SentFrame());
       }
     }
     FUnanswered = false;
@@ -477,20 +488,6 @@ std::set<int> TCustomDevice::LineShapesInUse() {
   return port ? port->Ledger().ShapesInUse() : std::set<int>();
 }
 
-bool TCustomDevice::WaitForShape(int AShape) {
-  TCustomPort* port = Port();
-  if (!port) return !Stopped();
-  TAnswerLedger& ledger = port->Ledger();
-  for (;;) {
-    // Reset before the look, so that a change after it wakes the wait.
-    ledger.ResetChanged();
-    const SteadyClock::time_point until = ledger.ShapeFreeAt(AShape);
-    if (until == SteadyClock::time_point{}) break;
-    if (!WaitQuietly(until, &ledger.Changed())) return false;
-  }
-  return !Stopped();
-}
-
 bool TCustomDevice::AwaitOwedAnswers() { return WaitForOwedAnswers(0, 0) == LineWait::Ready; }
 
 TCustomDevice::LineWait TCustomDevice::WaitForOwedAnswers(int AQuietFor, long long AQuietBound) {
@@ -498,13 +495,20 @@ TCustomDevice::LineWait TCustomDevice::WaitForOwedAnswers(int AQuietFor, long lo
   if (!port) return Stopped() ? LineWait::Stopped : LineWait::Ready;
   TAnswerLedger& ledger = port->Ledger();
   SteadyClock::time_point quietBound{};
+  // The answers owed when the wait began are waited for, each up to its
+  // bound: this part of the wait ends by then, whatever another device on
+  // the port sends meanwhile (its own owed answers are its own to wait
+  // for).
+  std::optional<SteadyClock::time_point> owedBound;
   for (;;) {
     // Reset before the look, so that an answer counted after it wakes the
     // wait at once.
     ledger.ResetChanged();
-    // Each owed answer has its bound, and none is added meanwhile: this
-    // part of the wait ends by itself.
     SteadyClock::time_point until = ledger.OwedUntil();
+    if (!owedBound) owedBound = until;
+    // Owed since the wait began (another device's requests): not this
+    // wait's to wait for beyond its own bound.
+    if (until > *owedBound) until = SteadyClock::now() < *owedBound ? *owedBound : SteadyClock::time_point{};
     if (until == SteadyClock::time_point{}) {
       // Newly out of step, answers may come that nothing owes any more:
       // the line must be quiet for one time-out first, so that they drain

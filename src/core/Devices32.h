@@ -302,6 +302,15 @@ class TCustomDevice : public TCustomPortLink {
   // rcUnknownPacket rather than rcNoAnswer.
   void SetAnswerShape(int AShape);
   int AnswerShape() const;
+  // Whether an answer like AAnswer may be the running request's own, as far
+  // as its content tells (CheckReply, under the engine's lock): not when it
+  // may be a copy of an answer that a frame of another request took, for a
+  // request whose answers its shape cannot keep apart from those (one of
+  // any shape, or of a count that may be in use). A request of
+  // kResultOnlyShape asks for a result alone, which is the same for every
+  // such request: its content tells nothing (a write confirms itself by
+  // reading back).
+  bool MayBeOwnAnswer(const TAnswerLedger::TAnswerId& AAnswer);
   // Where the answer CheckReply took lies in the receive buffer, for a
   // device whose CheckReply may pass over answers before it (under the
   // engine's lock). Untold, the first whole answer is taken to be it.
@@ -309,11 +318,6 @@ class TCustomDevice : public TCustomPortLink {
   // The answer shapes that a frame must not ask for now (the port's
   // ledger: those whose answers may still come).
   std::set<int> LineShapesInUse();
-  // Waits until no copy of an answer of AShape (of any answer, for
-  // TAnswerLedger::kAnyShape) may still come (bounded by the bounds of the
-  // frames that took them). False when a stop or the extra handle ended
-  // the wait.
-  bool WaitForShape(int AShape);
   // Waits, in steps of at most 100 ms with the wait hook between them,
   // until AUntil, or until AAlso is set (when given; true). False when a
   // stop or the extra handle ended the wait.
@@ -397,6 +401,8 @@ class TCustomDevice : public TCustomPortLink {
   // The time is up: a reply decided just now still counts, else no answer
   // (or the stop). True when the request is decided.
   bool DecideAtTimeOut();
+  // The open attempt's frame as the port's ledger keeps it (under the lock).
+  TAnswerLedger::TFrame SentFrame() const;
   // Ends the request: not busy, the stop forgotten.
   void EndRequest();
   // Ends the open attempt with AResult; false when it was already decided.

@@ -99,9 +99,21 @@ bool TRM6150::Ours(uint8_t AFunction, uint8_t AAddress) const {
   return AFunction == FunctionCode && (id == 255 || AAddress == id);
 }
 
-bool TRM6150::Fits(uint8_t AResult, size_t ADataBytes) const {
+bool TRM6150::Fits(uint8_t AResult, std::string AContent) {
+  if (AContent.empty()) return false;
   const int shape = AnswerShape();
-  return shape == TAnswerLedger::kAnyShape || AResult != 0 || ADataBytes == static_cast<size_t>(shape);
+  const size_t dataBytes = AContent.size() - 1;
+  if (!(shape == TAnswerLedger::kAnyShape || AResult != 0 || dataBytes == static_cast<size_t>(shape))) return false;
+  // Where the length cannot tell it, the content can: a copy of an answer
+  // another request took is that request's.
+  return MayBeOwnAnswer(RMAnswerId(AResult, std::move(AContent)));
+}
+
+TAnswerLedger::TAnswerId TRM6150::RMAnswerId(uint8_t AResult, std::string AContent) {
+  TAnswerLedger::TAnswerId id;
+  id.Shape = AResult == 0 ? static_cast<int>(AContent.size()) - 1 : TAnswerLedger::kAnyShape;
+  id.Content = std::move(AContent);
+  return id;
 }
 
 void TRM6150::CheckReply(std::string& ABuffer) {
@@ -117,7 +129,7 @@ void TRM6150::CheckReply(std::string& ABuffer) {
     // The search goes on from the bytes it saw in the last call.
     auto m = ReplySearch().Find(ABuffer, [&](std::string_view d) {
       return Ours(static_cast<uint8_t>(d[0]), static_cast<uint8_t>(d[1])) &&
-             Fits(static_cast<uint8_t>(d[2]), d.size() - 4);
+             Fits(static_cast<uint8_t>(d[2]), std::string(d.substr(2, d.size() - 3)));
     });
     if (!m) return;
     result = static_cast<uint8_t>(m->decoded[2]);
@@ -125,7 +137,7 @@ void TRM6150::CheckReply(std::string& ABuffer) {
     SetTakenAnswer(m->start, PacketFrameEnd(ABuffer, m->start));
   } else {
     auto m = AsciiSearch().Find(ABuffer, [&](const AsciiMatch& a) {
-      return Ours(a.senderId, a.deviceId) && Fits(a.status, (a.payload.size() - 2) / 2);
+      return Ours(a.senderId, a.deviceId) && Fits(a.status, HexToBytesLoose(a.payload));
     });
     if (!m) return;
     result = m->status;
@@ -137,22 +149,15 @@ void TRM6150::CheckReply(std::string& ABuffer) {
 }
 
 TAnswerLedger::TAnswerId TRM6150::IdentifyAnswer(const std::string& ABuffer, size_t AStart, size_t AEnd) {
-  TAnswerLedger::TAnswerId id;
   const std::string_view frame = std::string_view(ABuffer).substr(AStart, AEnd - AStart);
-  uint8_t result = 0;
   if (PacketMode == 1) {
     std::string decoded;
     if (!UnstuffPacket(frame, decoded)) return TCustomDevice::IdentifyAnswer(ABuffer, AStart, AEnd);
-    result = static_cast<uint8_t>(decoded[2]);
-    id.Content = decoded.substr(2, decoded.size() - 3);
-  } else {
-    const auto m = FindAsciiReply(frame, [&](const AsciiMatch& a) { return Ours(a.senderId, a.deviceId); });
-    if (!m) return TCustomDevice::IdentifyAnswer(ABuffer, AStart, AEnd);
-    result = m->status;
-    id.Content = HexToBytesLoose(m->payload);
+    return RMAnswerId(static_cast<uint8_t>(decoded[2]), decoded.substr(2, decoded.size() - 3));
   }
-  id.Shape = result == 0 ? static_cast<int>(id.Content.size()) - 1 : TAnswerLedger::kAnyShape;
-  return id;
+  const auto m = FindAsciiReply(frame, [&](const AsciiMatch& a) { return Ours(a.senderId, a.deviceId); });
+  if (!m) return TCustomDevice::IdentifyAnswer(ABuffer, AStart, AEnd);
+  return RMAnswerId(m->status, HexToBytesLoose(m->payload));
 }
 
 bool TRM6150::FindAnswer(const std::string& ABuffer, size_t& AStart, size_t& AEnd) {
@@ -423,12 +428,8 @@ bool TRM6150::ConfirmWritten(std::string_view AWritten, const TReadBackTexts& AT
 }
 
 bool TRM6150::ReadConfigSize(uint16_t& ASize) {
-  // Its count cannot be chosen: it waits until no copy of another answer
-  // of as many bytes may still come.
-  if (!WaitForShape(static_cast<int>(kRMSizeBytes))) {
-    SetResult(rcInterrupted);
-    return false;
-  }
+  // Its count cannot be chosen: an answer of as many bytes that another
+  // request took, whose copy may still come, is told by its content.
   std::string data;
   if (!MemoryCommand(rmOpRead, rmMemConfigSize, kRMSizeBytes, 0, data)) return false;
   if (data.size() != 2) {
@@ -560,12 +561,10 @@ bool TRM6150::ReadVersion(TRMVersion& AVersion) {
 
 bool TRM6150::ReadVersionOnce(std::string& AText) {
   OpenAction(0, "Чтение версии устройства", 24, 1);
-  // Its answer may be of any length, so nothing tells it from an answer
-  // that an earlier frame still owes or from a copy of one taken: it goes
-  // out once none may come.
-  bool ok = AwaitOwedAnswers() && WaitForShape(TAnswerLedger::kAnyShape);
-  if (!ok) SetResult(rcInterrupted);
-  else ok = Command("1501");
+  // Its answer may be of any length: like every request's first frame, it
+  // goes out once the answers still owed have come, and an answer like one
+  // another request took is passed over as that one's copy.
+  const bool ok = Command("1501");
   if (ok) {
     const std::string reply = ReplyText();
     if (reply.size() > 2) AText = HexToText(reply.substr(2), (reply.size() - 2) / 2, false);

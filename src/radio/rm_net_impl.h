@@ -169,9 +169,12 @@ class TRM6150 : public TDevice {
   bool EnterServiceMode();
   // Sends the restart once and reports success without waiting.
   void Restart();
-  // Its answer may be of any length: it waits until no answer owed and no
-  // copy of an answer taken may still come, and is trusted as ReadTrusted
-  // says (on a line out of step, two version reads must agree).
+  // Its answer may be of any length: an answer like one that another
+  // request took, while a copy of that may still come, is passed over
+  // (that request's copy, or an answer held back for it), and the read is
+  // trusted as ReadTrusted says (on a line out of step, two version reads
+  // must agree). On a line where nothing is owed it is one request, with
+  // no wait.
   bool ReadVersion(TRMVersion& AVersion);
 
   bool Prepare(TCustomDevice* ADevice, uint8_t AAttempt) override;
@@ -195,9 +198,13 @@ class TRM6150 : public TDevice {
   // MemoryCommand whose answer must be of AShape.
   bool MemoryExchange(uint8_t AOperation, uint8_t AMemoryType, uint8_t ACount, uint32_t AAddress, std::string& AData,
                       int AShape);
-  // Whether an answer with this result byte and this many data bytes can
-  // answer the running request.
-  bool Fits(uint8_t AResult, size_t ADataBytes) const;
+  // Whether an answer with this result byte and this content (the result
+  // byte and the data) can answer the running request (CheckReply, under
+  // the engine's lock).
+  bool Fits(uint8_t AResult, std::string AContent);
+  // An answer as the port's ledger tells it: a success answer's shape is
+  // its data length, a module's error may answer any frame.
+  static TAnswerLedger::TAnswerId RMAnswerId(uint8_t AResult, std::string AContent);
   // An answer with this function code and address is this module's.
   bool Ours(uint8_t AFunction, uint8_t AAddress) const;
   // One read of the size and the bytes.

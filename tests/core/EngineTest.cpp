@@ -464,6 +464,34 @@ TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
   }
 }
 
+// The wait for the answers owed ends by the bound of those owed when it
+// began, whatever another device on the line owes meanwhile (here one that
+// polls without a pause and is never answered, every one of its frames
+// owing an answer for another second).
+TEST(EngineLateAnswer, TheWaitForOwedAnswersEndsByItsOwnBound) {
+  Rig rig;
+  rig.peer.Expect("A\r\n");
+  rig.peer.Expect("B\r\n").Answer("[Rb]");
+  rig.device.SetTimeOutMs(100);
+  rig.device.Transact("A", 1, 1);  // owed for 200 ms
+  ASSERT_EQ(rig.device.LastResult(), rcNoAnswer);
+  const int other = 0;
+  unsigned long long polls = 0;
+  const auto start = Clock::now();
+  TCustomDevice::SetWaitHook([&] {
+    rig.port.Ledger().Owe(&other, Clock::now() + ms(1000),
+                          {TAnswerLedger::kAnyShape, ++polls, "P", ms(500)});
+    // A wait that follows the other device's frames would never end.
+    if (Clock::now() - start > ms(20000)) rig.device.Stop();
+  });
+  rig.device.SetTimeOutMs(2000);
+  rig.device.Transact("B", 1, 1);
+  TCustomDevice::SetWaitHook(nullptr);
+  EXPECT_EQ(rig.device.LastResult(), rcOK);
+  EXPECT_EQ(rig.device.ReplyPayload(), "b");
+  EXPECT_GT(polls, 0u);
+}
+
 // How long the next request waits after a lost answer, and what the line
 // knows afterwards. A goes unanswered, or is answered late; B is answered
 // at once. The bound of A's answer is two time-outs after A left.

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -584,16 +585,22 @@ TEST(RM6150FaultyLine, NoReadTakesAnAnswerThatAnEarlierFrameBrought) {
 
 // The version read takes an answer of any length: nothing in its shape
 // tells its own answer from one an earlier frame brought (a copy, an
-// answer held back until the next request, one still owed). Right after a
-// read it either gives the module's own text or fails.
-TEST(RM6150FaultyLine, TheVersionReadRightAfterAReadIsTheModulesOwn) {
+// answer held back until the next request, one still owed), but the
+// content of a copy, or of a retry's own held answer, is that of an answer
+// another request took. Right after a read (or the service mode) it either
+// gives the module's own text or fails. The late and held cases keep every
+// margin at 140 ms or more, and those that may fail honestly under a slow
+// scheduler say so; each still ends with another frame's answer for its
+// text, whatever the load, when the rule it guards is gone.
+TEST(RM6150FaultyLine, TheVersionReadRightAfterAnotherRequestIsTheModulesOwn) {
   struct Case {
     const char* name;
     int attempts;
     int timeOutMs;
-    uint16_t readBytes;
+    uint16_t readBytes;  // the read before; 0: the service mode instead
     std::function<void(RadioModule::Faults&)> faults;
-    bool mustSucceed;  // else it may also fail
+    std::optional<bool> beforeOk;  // how the request before ends (none: either way)
+    bool mustSucceed;              // else the version may also fail
   };
   // The version's own answer, after AReadFrames answers of the read, comes
   // AVersionLateMs after its request.
@@ -605,45 +612,77 @@ TEST(RM6150FaultyLine, TheVersionReadRightAfterAReadIsTheModulesOwn) {
       f.delays.push_back(milliseconds(AVersionLateMs));
     };
   };
+  // Every answer held until the next request comes (and 10 ms more), and
+  // sent twice: the read's retry takes its first attempt's answer, whose
+  // copy settles what the retry owes; the version's frame lets the retry's
+  // own answer go, with the read's bytes.
+  const auto heldAndTwice = [](int ACopyMs) {
+    return [=](RadioModule::Faults& f) {
+      f.holdUntilNext = RadioModule::Faults::kAlways;
+      f.holdAfterNext = milliseconds(10);
+      f.twice = RadioModule::Faults::kAlways;
+      f.copyDelay = milliseconds(ACopyMs);
+    };
+  };
   const Case cases[] = {
-      {"every answer twice, back to back, after one byte", 1, 400, 1, twice(0), true},
-      {"every answer twice, the copy 100 ms later, the version's answer 300 ms late, after one byte", 1, 400, 1,
-       twice(100, 1, 300), true},
-      {"every answer twice, the copy 200 ms later, the version's answer 300 ms late, after 40 bytes", 1, 400, 40,
-       twice(200, 2, 300), true},
+      {"every answer twice, back to back, after one byte", 1, 400, 1, twice(0), true, true},
+      {"every answer twice, the copy 100 ms later, the version's answer 300 ms late, after one byte", 1, 1000, 1,
+       twice(100, 1, 300), true, true},
+      {"every answer twice, the copy 200 ms later, the version's answer 300 ms late, after 40 bytes", 1, 1000, 40,
+       twice(200, 2, 300), true, true},
       // The version's request lets the read's last answer go; two version
       // reads cannot agree.
       {"every answer held until the next request, after 16 bytes", 3, 200, 16,
-       [](RadioModule::Faults& f) { f.holdUntilNext = RadioModule::Faults::kAlways; }, false},
-      // The read's answer comes after its time-out, twice: the retry takes
-      // it, and its copy comes before the retry's own answer, which is
-      // still on its way when the read ends.
-      {"a late answer sent twice, taken by the retry", 3, 400, 1,
+       [](RadioModule::Faults& f) { f.holdUntilNext = RadioModule::Faults::kAlways; }, std::nullopt, false},
+      {"every answer held until the next request and copied 200 ms later, after 16 bytes", 3, 400, 16,
+       heldAndTwice(200), std::nullopt, false},
+      {"every answer held until the next request and copied back to back, after 16 bytes", 3, 400, 16,
+       heldAndTwice(0), std::nullopt, false},
+      // The service mode's answer comes 500 ms after its time-out, within
+      // its bound, and again 300 ms later, after the version's frame left;
+      // the version's own answer comes 1200 ms after its request (so that a
+      // version that took the service mode's answer or its copy ends with
+      // it before anything else shows): the version's first frame waits for
+      // the answer owed, and passes its copy over.
+      {"the service mode's answer late and sent twice", 1, 1500, 0,
        [](RadioModule::Faults& f) {
-         f.answerDelay = milliseconds(500);
+         f.delays = {milliseconds(2000), milliseconds(1200)};
          f.twiceAt = {0};
-         f.copyDelay = milliseconds(100);
+         f.copyDelay = milliseconds(300);
        },
-       true},
-      // ... and the retry's own answer too, its copy later than two
-      // time-outs after the retry left (the version's answer 300 ms late,
-      // as below, so that a version that took that copy ends with it).
-      {"late answers sent twice, the retry's copy past its bound", 3, 400, 1,
+       false, true},
+      // The read's answer comes after its time-out (1250 ms), twice: the
+      // retry takes it, and its copy (250 ms later) settles what the retry
+      // owes. The retry's own answer comes while the version's first
+      // attempt waits: like the one its frame took.
+      {"a late answer sent twice, taken by the retry", 3, 1000, 1,
        [](RadioModule::Faults& f) {
-         f.delays = {milliseconds(630), milliseconds(630), milliseconds(300)};
+         f.answerDelay = milliseconds(1250);
+         f.twiceAt = {0};
+         f.copyDelay = milliseconds(250);
+       },
+       true, false},
+      // ... and the retry's own answer (1700 ms late) twice too: its copy
+      // comes 350 ms after the retry's bound, and 350 ms within one
+      // time-out of the answer before it.
+      {"late answers sent twice, the retry's copy past its bound", 3, 1000, 1,
+       [](RadioModule::Faults& f) {
+         f.delays = {milliseconds(1100), milliseconds(1700)};
          f.twiceAt = {0, 1};
-         f.copyDelay = milliseconds(190);
+         f.copyDelay = milliseconds(650);
        },
-       true},
-      // The read's one answer comes just within its bound, its copy after
-      // it; the version's own answer comes 300 ms after its request.
-      {"a late answer sent twice, its copy past its bound", 1, 400, 1,
+       true, false},
+      // The read's one attempt gets its answer 1800 ms late (within its
+      // bound); the copy comes 600 ms later, 400 ms past the bound and
+      // 400 ms within a time-out of the answer, while the version's own
+      // answer comes 800 ms after its request.
+      {"a late answer sent twice, its copy past its bound", 1, 1000, 1,
        [](RadioModule::Faults& f) {
-         f.delays = {milliseconds(780), milliseconds(300)};
+         f.delays = {milliseconds(1800), milliseconds(800)};
          f.twiceAt = {0};
-         f.copyDelay = milliseconds(60);
+         f.copyDelay = milliseconds(600);
        },
-       true},
+       false, false},
   };
   for (const Case& c : cases) {
     for (const bool packet : {true, false}) {
@@ -652,7 +691,10 @@ TEST(RM6150FaultyLine, TheVersionReadRightAfterAReadIsTheModulesOwn) {
       c.faults(f);
       OpRig rig(f, packet, c.attempts, c.timeOutMs, 160);
       std::string got;
-      (void)rig.rm.ReadEEPROM(0, c.readBytes, got);
+      const bool beforeOk = c.readBytes ? rig.rm.ReadEEPROM(0, c.readBytes, got) : rig.rm.EnterServiceMode();
+      if (c.beforeOk) {
+        EXPECT_EQ(beforeOk, *c.beforeOk) << "the request before the version: " << rig.rm.LastResult().Text;
+      }
       TRMVersion version;
       const bool ok = rig.rm.ReadVersion(version);
       if (ok) {
@@ -660,6 +702,52 @@ TEST(RM6150FaultyLine, TheVersionReadRightAfterAReadIsTheModulesOwn) {
       }
       if (c.mustSucceed) {
         EXPECT_TRUE(ok) << rig.rm.LastResult().Text;
+      }
+    }
+  }
+}
+
+// "Тест" right after a read, a write or another "Тест", at the program's
+// default time-out: one request, and no wait of a time-out, on a clean
+// line and beside a module that answers every request twice (an answer
+// like one that another request took is passed over; one like the last
+// version's is as right as its own).
+TEST(RM6150Version, OneRequestRightAfterAnyOtherAtTheDefaultTimeOut) {
+  struct Module {
+    const char* what;
+    int copyMs;  // < 0: answers once
+  };
+  const Module modules[] = {{"a clean line", -1}, {"copies back to back", 0}, {"copies 100 ms later", 100}};
+  for (const Module& m : modules) {
+    for (const bool packet : {true, false}) {
+      SCOPED_TRACE(std::string(m.what) + (packet ? ", packets" : ", ASCII"));
+      RadioModule::Faults f;
+      if (m.copyMs >= 0) {
+        f.twice = RadioModule::Faults::kAlways;
+        f.copyDelay = milliseconds(m.copyMs);
+      }
+      OpRig rig(f, packet, 3, 5000, 160);
+      const std::function<bool()> before[] = {
+          [&] { return rig.Run(Op::kConfigRead, 0); },     //
+          [&] { return rig.Run(Op::kConfigWrite, 100); },  //
+          [&] { return rig.Run(Op::kEEPROMRead, 16); },    //
+          [&] {
+            TRMVersion v;
+            return rig.rm.ReadVersion(v);
+          }};
+      int step = 0;
+      for (const auto& request : before) {
+        SCOPED_TRACE(step++);
+        ASSERT_TRUE(request()) << rig.rm.LastResult().Text;
+        const size_t heard = rig.module.Requests().size();
+        const auto start = std::chrono::steady_clock::now();
+        TRMVersion version;
+        EXPECT_TRUE(rig.rm.ReadVersion(version)) << rig.rm.LastResult().Text;
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(version.Text, "RM6150 v1.0");
+        EXPECT_EQ(rig.module.Requests().size(), heard + 1);
+        // A wait for a copy, or a lost attempt, would take a time-out or two.
+        EXPECT_LT(took, milliseconds(5000));
       }
     }
   }
