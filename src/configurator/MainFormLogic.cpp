@@ -1,14 +1,17 @@
 #include "configurator/MainFormLogic.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "configurator/TermLogic.h"
 #include "core/HexText.h"
+#include "core/Port.h"
 #include "platform/RegularFile.h"
 
 namespace zem {
@@ -361,6 +364,30 @@ bool WritesConfigurationArea(const std::string& request) {
          static_cast<uint8_t>(head[2]) == rmOpWrite;
 }
 
+// Tells whether the port wrote the last block it was given. A port
+// announces every block to its links whatever its write did, and tells a
+// failed write as the channel error on the sending thread right after
+// (Port.h); one on another thread (the line lost after the write) leaves
+// the block as written, since the module may have had it.
+class TWriteWatch : public TCustomPortLink {
+ public:
+  explicit TWriteWatch(TCustomPort* APort) { SetPort(APort); }
+  ~TWriteWatch() override { SetPort(nullptr); }
+  void DataReceived(const std::string&) override {}
+  void DataSent(const std::string&) override {
+    FSender.store(std::this_thread::get_id());
+    FFailed.store(false);
+  }
+  void ChannelError() override {
+    if (FSender.load() == std::this_thread::get_id()) FFailed.store(true);
+  }
+  bool LastWriteFailed() const { return FFailed.load(); }
+
+ private:
+  std::atomic<std::thread::id> FSender{};
+  std::atomic<bool> FFailed{false};
+};
+
 }  // namespace
 
 std::string WriteFailureText(const TResultCode& result, bool sent) {
@@ -375,12 +402,13 @@ bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>&
                               std::string& restartsError) {
   restartsError.clear();
   // Whether any of the image went out: a write refused before that (an
-  // image that does not build, a stop during the service mode) leaves the
-  // module's configuration as it was.
+  // image that does not build, a stop during the service mode, a line the
+  // port could not write to) leaves the module's configuration as it was.
   bool sent = false;
+  TWriteWatch line(device.Port());
   TDeviceListener watch;
-  watch.OnSendPacket = [&sent](TCustomDevice*, const std::string&, const std::string& request) {
-    if (WritesConfigurationArea(request)) sent = true;
+  watch.OnSendPacket = [&sent, &line](TCustomDevice*, const std::string&, const std::string& request) {
+    if (WritesConfigurationArea(request) && !line.LastWriteFailed()) sent = true;
   };
   watch.SetDevice(&device);
   const bool written = device.WriteConfiguration(config);

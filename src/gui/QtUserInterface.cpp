@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QStringList>
@@ -220,11 +221,26 @@ QRect PlaceBeside(const QRect& owner, const QSize& size, const QSize& minimum, c
   return *best;
 }
 
+QSize LeastSize(const QWidget& window) {
+  // Before its first showing a window's layout has not given the window its
+  // minimum yet. The showing does, as Qt's layouts do by default: the
+  // layout's least size across or down, where the window sets no minimum of
+  // its own that way.
+  QSize least = window.minimumSize();
+  const QLayout* layout = window.layout();
+  if (layout && layout->sizeConstraint() == QLayout::SetDefaultConstraint) {
+    const QSize laidOut = layout->totalMinimumSize();
+    if (least.width() == 0) least.setWidth(laidOut.width());
+    if (least.height() == 0) least.setHeight(laidOut.height());
+  }
+  return least;
+}
+
 QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height, const QMargins& frame) {
   QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  return FitToArea(left, top, width, height, widget.minimumSize(), area, frame);
+  return FitToArea(left, top, width, height, LeastSize(widget), area, frame);
 }
 
 namespace {

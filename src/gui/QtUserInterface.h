@@ -113,7 +113,12 @@ void RemoveQtWaitHook();
 // window placed from them must still be usable.
 QRect FitToArea(int left, int top, int width, int height, const QSize& minimum, const QRect& area,
                 const QMargins& frame = {});
-// FitToArea for the widget's own minimum size and the available part of the
+// The least size a window can have once shown: its own minimum, and its
+// layout's where the window sets none of its own. Qt grows a window to it
+// as it is shown, and a window grown there is placed anew by X11, its
+// inside where its frame was to be.
+QSize LeastSize(const QWidget& window);
+// FitToArea for the widget's least size and the available part of the
 // screen that holds the top left corner (else the primary one).
 QRect FitToScreen(const QWidget& widget, int left, int top, int width, int height, const QMargins& frame = {});
 

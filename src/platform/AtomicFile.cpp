@@ -154,10 +154,12 @@ std::string SaveTarget(const std::string& path, std::string& target) {
   return {};
 }
 
-std::string SaveFileAtomically(const std::string& path, std::string_view data) {
+std::string SaveFileAtomically(const std::string& path, std::string_view data, const std::string& knownAs) {
   namespace fs = std::filesystem;
   std::string target;
   if (std::string reason = SaveTarget(path, target); !reason.empty()) return reason;
+  // The file as the messages name it.
+  const std::string named = knownAs.empty() || knownAs == path ? path : path + " для файла " + knownAs;
   const fs::path dir = fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
   struct stat st {};
   const int statError = ::stat(target.c_str(), &st) == 0 ? 0 : errno;
@@ -166,7 +168,7 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
   // loop of symbolic links (the rename would only replace the link itself):
   // said before anything is made beside it.
   if (statError == ENAMETOOLONG || statError == ELOOP)
-    return "Не удалось создать файл " + path + ": " + FileErrorText(statError);
+    return "Не удалось создать файл " + named + ": " + FileErrorText(statError);
   if (exists) {
     // A file made read-only is not replaced, even where its folder would
     // allow the rename: whoever made it so meant it to stay as it is. The
@@ -180,7 +182,7 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
     if ((st.st_mode & 0222) == 0) refused = EACCES;
     else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) refused = errno;
     if (refused != 0)
-      return "Не удалось записать файл " + path + ": файл недоступен для записи (" + FileErrorText(refused) + ")";
+      return "Не удалось записать файл " + named + ": файл недоступен для записи (" + FileErrorText(refused) + ")";
   }
 
   // A new file gets 0666 less the umask from open itself: the umask is
@@ -196,16 +198,16 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
     const bool refused = folderError == EACCES || folderError == EPERM;
     std::string error;
     if (exists && refused) {
-      if (WriteInPlace(path, target, data, error)) return error;
-      return "Не удалось записать файл " + path + ": ни папка " + dir.string() + " (" + FileErrorText(folderError) +
+      if (WriteInPlace(named, target, data, error)) return error;
+      return "Не удалось записать файл " + named + ": ни папка " + dir.string() + " (" + FileErrorText(folderError) +
              "), ни сам файл (" + FileErrorText(errno) + ") недоступны для записи";
     }
-    if (!refused) return "Не удалось создать файл " + path + ": " + FileErrorText(folderError);
-    return "Не удалось создать файл " + path + ": папка " + dir.string() + " недоступна для записи (" +
+    if (!refused) return "Не удалось создать файл " + named + ": " + FileErrorText(folderError);
+    return "Не удалось создать файл " + named + ": папка " + dir.string() + " недоступна для записи (" +
            FileErrorText(folderError) + ")";
   }
   auto fail = [&](const char* what) {
-    const std::string reason = std::string(what) + " " + path + ": " + FileErrorText(errno);
+    const std::string reason = std::string(what) + " " + named + ": " + FileErrorText(errno);
     close(fd);
     unlink(temp.c_str());
     return reason;
@@ -219,8 +221,8 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
       close(fd);
       unlink(temp.c_str());
       std::string error;
-      if (WriteInPlace(path, target, data, error)) return error;
-      return "Не удалось записать файл " + path + ": файл принадлежит другому пользователю (" +
+      if (WriteInPlace(named, target, data, error)) return error;
+      return "Не удалось записать файл " + named + ": файл принадлежит другому пользователю (" +
              FileErrorText(chownError) + ") и недоступен для записи (" + FileErrorText(errno) + ")";
     }
     // After the owner: a change of owner clears the set-id bits.
@@ -229,12 +231,12 @@ std::string SaveFileAtomically(const std::string& path, std::string_view data) {
   if (!WriteAll(fd, data)) return fail("Ошибка записи файла");
   if (fsync(fd) != 0) return fail("Ошибка записи файла");
   if (close(fd) != 0) {
-    const std::string reason = "Ошибка записи файла " + path + ": " + FileErrorText(errno);
+    const std::string reason = "Ошибка записи файла " + named + ": " + FileErrorText(errno);
     unlink(temp.c_str());
     return reason;
   }
   if (rename(temp.c_str(), target.c_str()) != 0) {
-    const std::string reason = "Не удалось заменить файл " + path + ": " + FileErrorText(errno);
+    const std::string reason = "Не удалось заменить файл " + named + ": " + FileErrorText(errno);
     unlink(temp.c_str());
     return reason;
   }

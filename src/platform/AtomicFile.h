@@ -28,7 +28,12 @@ namespace zem {
 // cannot be given the old file's owner, an existing file that can be
 // written is overwritten in place instead, and a failure during that write
 // leaves it part written.
-std::string SaveFileAtomically(const std::string& path, std::string_view data);
+//
+// knownAs, where given, is the name the user knows the file by, when that
+// is not path (a settings file behind symbolic links, whose caller followed
+// them to make the folder): the messages then name both, path "для файла"
+// knownAs, as a folder that cannot be made for it is named.
+std::string SaveFileAtomically(const std::string& path, std::string_view data, const std::string& knownAs = {});
 
 // The name a save of path writes: path itself, or the name its symbolic
 // links lead to, where path is a link or a folder on its way is a link to

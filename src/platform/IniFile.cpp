@@ -137,7 +137,7 @@ std::string IniFile::SaveWithReason() const {
     if (ec)
       return "Не удалось создать папку " + dir.string() + " для файла " + fileName_ + ": " + FileErrorText(ec.value());
   }
-  return SaveFileAtomically(target.string(), Text());
+  return SaveFileAtomically(target.string(), Text(), fileName_);
 }
 
 std::string SettingsNotSavedText(const std::string& reason) {

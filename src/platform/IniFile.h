@@ -52,8 +52,9 @@ class IniFile {
   // way, is a symbolic link, the folder the links lead to, with its parents
   // as needed: the links stay and the file they lead to is written). Empty
   // on success, else the reason (UTF-8, naming the file or folder that could
-  // not be written, the common causes in words whatever the locale); the
-  // old file is untouched when anything fails.
+  // not be written, and FileName() too where links led elsewhere, the common
+  // causes in words whatever the locale); the old file is untouched when
+  // anything fails.
   std::string SaveWithReason() const;
   // SaveWithReason() for callers that only need to know whether it worked.
   bool Save() const { return SaveWithReason().empty(); }

@@ -656,8 +656,9 @@ bool ConfigAreaWritten(const devsim::RadioModule& module) {
 
 // A failed write says that the module may hold an incomplete configuration
 // once any of the image went out to it, and only then: a write refused
-// before (an image that does not build, a stop during the service mode)
-// left the module's configuration as it was.
+// before (an image that does not build, a stop during the service mode, a
+// line the port could not write to) left the module's configuration as it
+// was.
 TEST(ModuleLogic, AFailedWriteSaysWhetherTheModuleMayHoldPartOfTheImage) {
   auto tooLarge = CreateRMConfig(NewFERootSection());
   for (uint8_t id = 0; id < 17; ++id) tooLarge->GetRoot()->FindSection(0, true)->SetString(id, std::string(4000, 'a'));
@@ -676,6 +677,9 @@ TEST(ModuleLogic, AFailedWriteSaysWhetherTheModuleMayHoldPartOfTheImage) {
          rig.rm.ExternalWaitProc2 = [&rig](TCustomDevice*, TExtWaitProcParams&) { rig.rm.Stop(); };
        },
        false},
+      // The port could not write even the size, the image's first frame.
+      {"the line gone before the image", RichConfig(), [](ModuleRig& rig) { rig.line.Stop(); }, false,
+       "Ошибка канала передачи данных"},
       {"refused by the module",
        RichConfig(),
        [](ModuleRig& rig) {

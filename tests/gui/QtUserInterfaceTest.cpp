@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <stdexcept>
@@ -212,6 +213,66 @@ TEST(QtSupport, AWindowPlacedNearTheEdgeIsOnTheScreenWithItsFrame) {
   EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
   EXPECT_EQ(frame.bottomRight(), area.bottomRight());
   EXPECT_EQ(w.size(), QSize(300, 200));
+}
+
+// A window whose minimum size comes from its layout (the terminal's does),
+// stored smaller than that (an older settings file, a hand edit): it opens
+// grown to its minimum with its frame at the place stored, or moved just
+// enough to lie on the screen whole, and stores that place, so that the
+// next run opens it there again. A minimum of the window's own (the variant
+// editor has one) stands where it sets one: a stored size that keeps to it
+// is kept.
+TEST(QtSupport, AWindowStoredBelowItsLayoutsMinimumOpensAtItsPlace) {
+  StartTestApp("gui");
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize stored(330, 80);
+  struct Case {
+    const char* what;
+    QPoint place;
+    int ownMinimumWidth;  // 0: none
+    bool atTheRightEdge;  // else at the place stored
+  };
+  const Case cases[] = {
+      {"inside the screen", area.topLeft() + QPoint(40, 60), 0, false},
+      {"near the right edge", QPoint(area.right() - 250, area.top() + 60), 0, true},
+      {"a minimum width of its own", area.topLeft() + QPoint(40, 60), 320, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget w;
+    auto* layout = new QVBoxLayout(&w);
+    auto* content = new QWidget;
+    content->setMinimumSize(400, 150);
+    layout->addWidget(content);
+    w.setMinimumWidth(c.ownMinimumWidth);
+    const QSize laidOut = w.minimumSizeHint();
+    ASSERT_GT(laidOut.width(), stored.width());
+    ASSERT_GT(laidOut.height(), stored.height());
+    const QSize opened(c.ownMinimumWidth ? stored.width() : laidOut.width(), laidOut.height());
+    WindowPlace place(w);
+    IniFile ini;
+    ini.WriteInteger("Form", "Left", c.place.x());
+    ini.WriteInteger("Form", "Top", c.place.y());
+    ini.WriteInteger("Form", "Width", stored.width());
+    ini.WriteInteger("Form", "Height", stored.height());
+    ASSERT_TRUE(place.ReadFrom(ini, "Form"));
+    // Placed at a size its showing keeps: a window that the showing grows
+    // is placed anew by X11, its inside where its frame should be.
+    EXPECT_EQ(w.size(), opened) << w.width() << "x" << w.height();
+    w.show();
+    ASSERT_TRUE(PumpUntil([&] { return OnScreen(w); }));
+    const QRect frame = w.frameGeometry();
+    ASSERT_NE(frame, w.geometry()) << "the platform gives the window no frame";
+    EXPECT_EQ(w.size(), opened) << w.width() << "x" << w.height();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height();
+    const QPoint expected = c.atTheRightEdge ? QPoint(area.right() + 1 - frame.width(), c.place.y()) : c.place;
+    EXPECT_EQ(frame.topLeft(), expected) << frame.x() << "," << frame.y();
+    w.close();
+    IniFile saved;
+    place.WriteTo(saved, "Form");
+    EXPECT_EQ(QPoint(saved.ReadInteger("Form", "Left", -1), saved.ReadInteger("Form", "Top", -1)), expected);
+  }
 }
 
 // The place stored is the window's normal one, whatever state it is closed

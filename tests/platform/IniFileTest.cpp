@@ -346,9 +346,11 @@ TEST(IniFile, AFolderThatCannotBeMadeIsTold) {
 // Makes the links (name in dir, what it holds; their folders first), saves
 // settings under dir/ASaved, and checks that the links stay as they were
 // and that the settings went to dir/AFile and read back through the links
-// or, for an empty AFile, that the save names AFolder and says AReason.
+// or, for an empty AFile, that the save names what it could not make
+// (ANotMade: "папку <folder>" or "файл <file>") for the file saved and says
+// AReason.
 void SaveThroughLinks(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& ALinks,
-                      const std::string& ASaved, const std::string& AFile, const std::string& AFolder,
+                      const std::string& ASaved, const std::string& AFile, const std::string& ANotMade,
                       const std::string& AReason) {
   const std::string saved = dir / ASaved;
   for (const auto& [name, to] : ALinks) {
@@ -366,7 +368,7 @@ void SaveThroughLinks(const TempDir& dir, const std::vector<std::pair<std::strin
     EXPECT_EQ(fs::read_symlink(dir / name, ec).string(), to) << name;
   }
   if (AFile.empty()) {
-    EXPECT_EQ(reason, "Не удалось создать папку " + AFolder + " для файла " + saved + ": " + AReason);
+    EXPECT_EQ(reason, "Не удалось создать " + ANotMade + " для файла " + saved + ": " + AReason);
     return;
   }
   EXPECT_EQ(reason, "");
@@ -380,8 +382,9 @@ void SaveThroughLinks(const TempDir& dir, const std::vector<std::pair<std::strin
 // up that is one, is saved where the links lead: a relative link taken from
 // the folder that holds it, a link to a link followed on. The folder there
 // is made, with its parents, as for a plain name; the links stay, and the
-// file reads back through them. Where that folder cannot be made, the save
-// names it and says why in words, and the links are left as they were.
+// file reads back through them. Where that folder or the file cannot be
+// made, the save names it, and the file saved, and says why in words, and
+// the links are left as they were.
 TEST(IniFile, ASettingsLinkToAFileOrFolderNotThereYetStaysALink) {
   TempDir dir;
   WriteFile(dir / "file", "");
@@ -397,7 +400,7 @@ TEST(IniFile, ASettingsLinkToAFileOrFolderNotThereYetStaysALink) {
     std::vector<std::pair<std::string, std::string>> links;  // name in dir, what it holds
     std::string saved;                                       // in dir
     std::string file;                                        // where the settings go, or
-    std::string folder = {};                                 // the folder that cannot be made
+    std::string notMade = {};                                // the folder or file that cannot be made
     std::string reason = {};                                 // and why
     bool asRoot = true;                                      // root meets the same
   };
@@ -409,10 +412,14 @@ TEST(IniFile, ASettingsLinkToAFileOrFolderNotThereYetStaysALink) {
        "dotfiles/relative/pendrel.settings"},
       {{{"chain.ini", "config/hop.ini"}, {"config/hop.ini", "../dotfiles/chain/telmont.ini"}}, "chain.ini",
        "dotfiles/chain/telmont.ini"},
-      {{{"underfile.ini", dir / "file/sub/telmont.ini"}}, "underfile.ini", "", real + "/file/sub",
+      {{{"underfile.ini", dir / "file/sub/telmont.ini"}}, "underfile.ini", "", "папку " + real + "/file/sub",
        "часть пути — файл, а не папка"},
-      {{{"readonly.ini", "readonly/sub/telmont.ini"}}, "readonly.ini", "", real + "/readonly/sub", "нет прав доступа",
-       false},
+      {{{"infile.ini", dir / "file/telmont.ini"}}, "infile.ini", "", "файл " + real + "/file/telmont.ini",
+       "часть пути — файл, а не папка"},
+      {{{"config/infile.ini", "../file/pendrel.settings"}}, "config/infile.ini", "",
+       "файл " + real + "/file/pendrel.settings", "часть пути — файл, а не папка"},
+      {{{"readonly.ini", "readonly/sub/telmont.ini"}}, "readonly.ini", "", "папку " + real + "/readonly/sub",
+       "нет прав доступа", false},
       // A folder on the way is a link.
       {{{"home/absolute", dir / "dotfiles/folder"}}, "home/absolute/pendrel.settings",
        "dotfiles/folder/pendrel.settings"},
@@ -423,15 +430,15 @@ TEST(IniFile, ASettingsLinkToAFileOrFolderNotThereYetStaysALink) {
       {{{"home/up", "../dotfiles/up"}}, "home/up/cfg/sub/telmont.ini", "dotfiles/up/cfg/sub/telmont.ini"},
       {{{"home/through.ini", "through/telmont.ini"}, {"home/through", "../dotfiles/through"}}, "home/through.ini",
        "dotfiles/through/telmont.ini"},
-      {{{"home/underfile", dir / "file/cfg"}}, "home/underfile/pendrel.settings", "", real + "/file/cfg",
+      {{{"home/underfile", dir / "file/cfg"}}, "home/underfile/pendrel.settings", "", "папку " + real + "/file/cfg",
        "часть пути — файл, а не папка"},
-      {{{"home/readonly", "../readonly/cfg"}}, "home/readonly/pendrel.settings", "", real + "/readonly/cfg",
+      {{{"home/readonly", "../readonly/cfg"}}, "home/readonly/pendrel.settings", "", "папку " + real + "/readonly/cfg",
        "нет прав доступа", false},
   };
   for (const Case& c : cases) {
     if (!c.asRoot && ::geteuid() == 0) continue;
     SCOPED_TRACE(c.saved);
-    SaveThroughLinks(dir, c.links, c.saved, c.file, c.folder, c.reason);
+    SaveThroughLinks(dir, c.links, c.saved, c.file, c.notMade, c.reason);
   }
   EXPECT_TRUE(fs::is_empty(dir / "run/deep"));
   EXPECT_FALSE(fs::exists(dir / "run/dotfiles"));

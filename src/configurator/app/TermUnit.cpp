@@ -339,8 +339,7 @@ void TTermForm::ShowBeside(const TForm1& owner) {
       // where the screen allows it.
       const int toolBar = owner.geometry().top() - main.top() +
                           owner.RxSpeedButton3->mapTo(&owner, QPoint(0, owner.RxSpeedButton3->height())).y();
-      const QRect r = PlaceBeside(main, size() + frame, minimumSize().expandedTo(minimumSizeHint()) + frame, area,
-                                  kGap, toolBar);
+      const QRect r = PlaceBeside(main, size() + frame, LeastSize(*this) + frame, area, kGap, toolBar);
       move(r.topLeft());
       resize(r.size() - frame);
     }
