@@ -16,7 +16,13 @@
 // the frames whose answers may still come (it never sends a frame of a
 // shape that one of them has) can tell every answer of such a frame's shape
 // to be that frame's own, and an answer of another shape to be an earlier
-// frame's.
+// frame's. Where the shape cannot tell (a frame of any shape, or of one
+// that cannot be kept clear), the content can: an answer like one that a
+// frame of another request took, while a copy of that may still come, is
+// that frame's (its copy, or a retry's own answer held back); one like an
+// answer that the same request got is right either way. A frame that asks
+// for a result alone (kResultOnlyShape) cannot tell by content: every such
+// answer is like every other.
 //
 // Every attempt whose frame went out and was not answered in its time (or
 // was stopped while it waited) owes one answer until its bound: the
@@ -33,9 +39,10 @@
 // copy came (that may have been the frame's own answer, where what came
 // first was a copy of its earlier attempt's). The devices of a port count
 // the answers that arrive while no attempt of theirs takes them, and a
-// request's first frame waits until none is owed on the port. The ledger belongs to the port, not to a device: a second
-// device on the same line would take the first one's late answer just the
-// same.
+// request's first frame waits until the answers owed on the port when it
+// began waiting have come or passed their bound. The ledger belongs to the
+// port, not to a device: a second device on the same line would take the
+// first one's late answer just the same.
 //
 // The line is out of step when the pairing of answers and requests can no
 // longer be trusted: an owed answer passed its bound unheard, or an answer
@@ -44,8 +51,8 @@
 // what its request asked for). A copy of an answer of a known shape that a
 // frame took is no such sign: a frame that keeps clear of the shapes in use
 // does not ask for that shape while it may come (and one that does not, a
-// write, is read back). Answers still owed within their bound are none either: they come, in
-// order. After each new mark, the next request's first frame waits for the
+// write, is read back). Answers still owed within their bound are none
+// either: they come, in order. After each new mark, the next request's first frame waits for the
 // line to be quiet for one time-out (a wait the device bounds), so that late
 // answers drain instead of being taken; the mark itself stays until a
 // confirming read agrees. An answer owed on a line that was closed cannot

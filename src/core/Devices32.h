@@ -16,14 +16,17 @@
 // timed out or was stopped owes an answer on the port's ledger
 // (AnswerLedger.h) until two of its time-outs after its frame left; the
 // owed answers are counted off as they arrive (CutAnswer), and a request's
-// first frame that leaves waits until none is owed on the port. An answer
-// later than that bound counts as lost, and the line is then out of step:
-// the next first frame also waits for a quiet line, at most as long as the
-// request's attempts would and one time-out more (else rcLineNotQuiet), and
-// a write to such a device confirms itself by reading back. A device that
+// first frame that leaves waits until those owed on the port when it began
+// waiting have come or passed their bound. An answer later than that bound
+// counts as lost, and the line is then out of step: the next first frame
+// also waits for a quiet line, at most as long as the request's attempts
+// would and one time-out more (else rcLineNotQuiet), and a write to such a
+// device confirms itself by reading back. A device that
 // can tell its answers' shape (SetAnswerShape, IdentifyAnswer) takes only
 // an answer of the shape its request asked for, and keeps its requests
-// clear of the shapes whose answers may still come (LineShapesInUse).
+// clear of the shapes whose answers may still come (LineShapesInUse);
+// where the shape cannot tell, it passes over an answer like one that
+// another request took while its copy may still come (MayBeOwnAnswer).
 //
 // Threads: Transact, ReadMemory, WriteMemory and the events run on the
 // caller's thread; DataReceived, and through it CheckReply, ExtractReply and
@@ -325,10 +328,11 @@ class TCustomDevice : public TCustomPortLink {
   // Whether the port's line is out of step (AnswerLedger.h): answers may
   // have been taken for the wrong request since it was last confirmed.
   bool LineOutOfStep();
-  // Waits until the answers still owed on the port have come or passed
-  // their bound (which marks the line), so that what a finished read saw is
-  // judged whole; bounded by those answers' bounds. False when a stop or
-  // the extra handle ended the wait.
+  // Waits until the answers owed on the port when it began have come or
+  // passed their bound (which marks the line), so that what a finished
+  // read saw is judged whole; bounded by those answers' bounds, whatever
+  // another device on the port owes meanwhile. False when a stop or the
+  // extra handle ended the wait.
   bool AwaitOwedAnswers();
   // The line's marks so far, taken before a confirming read.
   unsigned long long LineMarks();
@@ -362,8 +366,8 @@ class TCustomDevice : public TCustomPortLink {
   // that leaves waits for the answers still owed on the port first).
   SendOutcome SendRequest(const std::string& ARequest, int ATimeOut, uint16_t AAttempts);
   enum class LineWait { Ready, Stopped, NotQuiet };
-  // Waits until no answer is owed on the port (or none is due any more)
-  // and, when AQuietFor > 0 and the line was newly marked out of step,
+  // Waits until no answer owed on the port when it began is owed any more
+  // (each has come or passed its bound) and, when AQuietFor > 0 and the line was newly marked out of step,
   // until it has been quiet for AQuietFor ms. That wait has a bound of its
   // own, AQuietBound ms from when it began: NotQuiet when the line has not
   // gone quiet by then. Stopped when a stop or the extra handle ended it.
