@@ -171,6 +171,9 @@ void TAnswerLedger::NamedAnswerTaken(const void* AOwner) {
 }
 
 bool TAnswerLedger::CopyOfAnother(const TAnswerId& AAnswer, const std::string& AKind) {
+  // An answer that may answer any frame (a module's error) fails whichever
+  // request takes it: taken for another's, it reports nothing wrong.
+  if (AAnswer.Shape == kAnyShape) return false;
   std::lock_guard lock(FLock);
   Expire(Clock::now());
   return std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {

@@ -144,7 +144,9 @@ class TAnswerLedger {
   // it is that frame's: an answer of any length, or of a count that cannot
   // be kept clear, is told by its content where its shape cannot tell it.
   // An answer like one that a frame of the same request took is right
-  // either way (the same request, the same answer): it is not counted.
+  // either way (the same request, the same answer): it is not counted; nor
+  // is one of any shape (a module's error), which fails whatever request
+  // takes it.
   bool CopyOfAnother(const TAnswerId& AAnswer, const std::string& AKind);
   // The latest bound of the answers still owed on the line, or the epoch
   // when none is (answers past their bound are lost first, each putting the
