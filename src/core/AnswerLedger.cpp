@@ -62,13 +62,27 @@ void TAnswerLedger::SetAnswered(Entry& AEntry, const TAnswerId& AAnswer, Clock::
 void TAnswerLedger::Mark() {
   FOutOfStep = true;
   ++FMarks;
+  FLastMarkAt = Clock::now();
 }
 
-std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestFitting(const void* AOwner, int AShape,
+bool TAnswerLedger::Answers(const Entry& AEntry, const TAnswerId& AAnswer) const {
+  return Fits(AEntry.frame.Shape, AAnswer.Shape) &&
+         (AEntry.frame.Shape == kResultOnlyShape || !TakenByAnother(AAnswer, AEntry.frame.Kind));
+}
+
+bool TAnswerLedger::TakenByAnother(const TAnswerId& AAnswer, const std::string& AKind) const {
+  // An answer that may answer any frame (a module's error) fails whichever
+  // request takes it: taken for another's, it reports nothing wrong.
+  if (AAnswer.Shape == kAnyShape) return false;
+  return std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+    return e.state == State::Answered && e.frame.Kind != AKind && e.answer.Content == AAnswer.Content;
+  });
+}
+
+std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestFitting(const void* AOwner, const TAnswerId& AAnswer,
                                                                          bool ALostToo) {
   const auto fitting = [&](const Entry& e, const void* AOf) {
-    return e.owner == AOf && (e.state == State::Owed || (ALostToo && e.state == State::Lost)) &&
-           Fits(e.frame.Shape, AShape);
+    return e.owner == AOf && (e.state == State::Owed || (ALostToo && e.state == State::Lost)) && Answers(e, AAnswer);
   };
   auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) { return fitting(e, AOwner); });
   if (it == FEntries.end())
@@ -98,7 +112,7 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
   std::lock_guard lock(FLock);
   const Clock::time_point now = Clock::now();
   Expire(now);
-  const auto it = OldestFitting(AOwner, AAnswer.Shape, true);
+  const auto it = OldestFitting(AOwner, AAnswer, true);
   if (it != FEntries.end()) {
     // The frame has its answer, as if it had taken it: a copy of it may
     // still come until its bound. So may its own answer, where the one that
@@ -148,7 +162,18 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
     return e.owner == AOwner && e.frame.Request == AFrame.Request && e.state == State::Lost &&
            Fits(e.frame.Shape, AAnswer.Shape);
   });
-  if (it == FEntries.end()) it = OldestFitting(AOwner, AAnswer.Shape, false);
+  if (it == FEntries.end()) it = OldestFitting(AOwner, AAnswer, false);
+  // A frame of any shape cannot tell its own answer from one that a frame
+  // of another request lost (its length, its content are unknown): taken
+  // while such a one may still come, it may be that one, and the pairing
+  // cannot be trusted. It is counted as that one's (so that a copy of it
+  // is passed over), and the taker's own is still to come.
+  if (it == FEntries.end() && AFrame.Shape == kAnyShape) {
+    it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+      return e.state == State::Lost && e.frame.Kind != AFrame.Kind && Fits(e.frame.Shape, AAnswer.Shape);
+    });
+    if (it != FEntries.end()) Mark();
+  }
   if (it != FEntries.end()) {
     // The earlier attempt's answer: that frame has it now (a copy of it may
     // come), and the taker's own is still to come.
@@ -171,14 +196,9 @@ void TAnswerLedger::NamedAnswerTaken(const void* AOwner) {
 }
 
 bool TAnswerLedger::CopyOfAnother(const TAnswerId& AAnswer, const std::string& AKind) {
-  // An answer that may answer any frame (a module's error) fails whichever
-  // request takes it: taken for another's, it reports nothing wrong.
-  if (AAnswer.Shape == kAnyShape) return false;
   std::lock_guard lock(FLock);
   Expire(Clock::now());
-  return std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
-    return e.state == State::Answered && e.frame.Kind != AKind && e.answer.Content == AAnswer.Content;
-  });
+  return TakenByAnother(AAnswer, AKind);
 }
 
 TAnswerLedger::Clock::time_point TAnswerLedger::OwedUntil() {
@@ -236,9 +256,10 @@ void TAnswerLedger::ConfirmInStep(unsigned long long AMarksBefore) {
   if (FMarks == AMarksBefore) FOutOfStep = false;
 }
 
-TAnswerLedger::Clock::time_point TAnswerLedger::LastBlockAt() {
+TAnswerLedger::Clock::time_point TAnswerLedger::QuietSince() {
   std::lock_guard lock(FLock);
-  return FLastBlockAt;
+  Expire(Clock::now());
+  return std::max(FLastBlockAt, FLastMarkAt);
 }
 
 bool TAnswerLedger::Undrained() {

@@ -133,8 +133,11 @@ class TAnswerLedger {
   // nobody asked for. When an earlier attempt of AOwner (or of a device
   // gone from the line) still owes an answer that fits, or an earlier
   // attempt of the same request lost one, the one taken was that one's: it
-  // is settled, and the taker's own answer is owed instead (true). Else the
-  // frame has its answer, and a copy of it may still come.
+  // is settled, and the taker's own answer is owed instead (true). So is an
+  // answer taken by a frame of any shape while a frame of another request
+  // lost one that it fits (it may be that one), which also puts the line
+  // out of step. Else the frame has its answer, and a copy of it may still
+  // come.
   bool AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline, const TAnswerId& AAnswer,
                    const TFrame& AFrame);
   // ... of a device whose answers name their request: it settles nothing.
@@ -178,8 +181,10 @@ class TAnswerLedger {
   // marked after AMarksBefore (during the confirmation itself). Answers
   // still owed stay owed.
   void ConfirmInStep(unsigned long long AMarksBefore);
-  // When the last block arrived on the line (the epoch when none has).
-  Clock::time_point LastBlockAt();
+  // Since when the line has been quiet: the last block that arrived on it,
+  // or the last mark, whichever came later (an answer lost just before the
+  // mark may still come). The epoch when neither has.
+  Clock::time_point QuietSince();
   // Out of step with a mark that no quiet line has followed yet: late
   // answers may still be on their way. Drained: the line has been quiet
   // since (for one time-out), and the marks so far need no more waiting.
@@ -221,10 +226,16 @@ class TAnswerLedger {
   void Identified(std::deque<Entry>::iterator AIt);
   // AEntry has its answer AAnswer, which came at ANow (lock held).
   static void SetAnswered(Entry& AEntry, const TAnswerId& AAnswer, Clock::time_point ANow);
+  // Whether a frame of another request than AKind took an answer like
+  // AAnswer, and a copy of it may still come (lock held).
+  bool TakenByAnother(const TAnswerId& AAnswer, const std::string& AKind) const;
+  // Whether AAnswer may be AEntry's frame's: of its shape, and not like one
+  // another request took, where its content can tell (lock held).
+  bool Answers(const Entry& AEntry, const TAnswerId& AAnswer) const;
   // The oldest owed entry (or lost too, with ALostToo) of AOwner (or,
-  // failing that, of a device gone from the line) that an answer of AShape
-  // fits; end() when none (lock held).
-  std::deque<Entry>::iterator OldestFitting(const void* AOwner, int AShape, bool ALostToo);
+  // failing that, of a device gone from the line) that AAnswer may answer;
+  // end() when none (lock held).
+  std::deque<Entry>::iterator OldestFitting(const void* AOwner, const TAnswerId& AAnswer, bool ALostToo);
   void Mark();  // lock held
 
   std::mutex FLock;
@@ -235,6 +246,7 @@ class TAnswerLedger {
   unsigned long long FMarks = 0;
   unsigned long long FDrained = 0;  // the marks a quiet line has followed
   Clock::time_point FLastBlockAt{};
+  Clock::time_point FLastMarkAt{};
   unsigned long long FBlock = 0;         // blocks arrived
   bool FDelivering = false;              // the last block is still being handed out
   // The block of the last answer settled or taken, and by whom.

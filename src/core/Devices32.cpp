@@ -516,7 +516,7 @@ TCustomDevice::LineWait TCustomDevice::WaitForOwedAnswers(int AQuietFor, long lo
       // since its last mark, does not wait.
       if (AQuietFor <= 0 || !ledger.Undrained()) break;
       const auto now = SteadyClock::now();
-      until = ledger.LastBlockAt() + std::chrono::milliseconds(AQuietFor);
+      until = ledger.QuietSince() + std::chrono::milliseconds(AQuietFor);
       if (until <= now) {
         ledger.Drained();
         break;

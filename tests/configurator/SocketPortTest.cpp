@@ -551,9 +551,10 @@ TEST_F(SocketPortTest, AdoptedSocketIsReadAndGivenBackOpen) {
 }
 
 // Over TCP as over a serial line: the radio module answers "1B" later than
-// the engine waits for it and never hears the size, so the size write takes
-// the answer to "1B" and the module keeps its old, longer size. Every frame
-// said OK; the read-back finds the difference and the write fails.
+// the engine waits for it (past its bound and the quiet time after it) and
+// never hears the size, so the size write takes the answer to "1B" and the
+// module keeps its old, longer size. Every frame said OK; the read-back
+// finds the difference and the write fails.
 TEST(SocketPortRadioModule, AWriteThatWentOutOfStepIsReadBackAndFails) {
   for (const bool packet : {true, false}) {
     SCOPED_TRACE(packet ? "packets" : "ASCII");
@@ -561,7 +562,9 @@ TEST(SocketPortRadioModule, AWriteThatWentOutOfStepIsReadBackAndFails) {
     const std::string old(120, '\x11');
     module.SetConfigImage(old);
     devsim::RadioModule::Faults f;
-    f.delays = {std::chrono::milliseconds(900)};
+    // Lost at 2000 ms, the line quiet until 3000 ms; the size write waits
+    // for its answer until 4000 ms.
+    f.delays = {std::chrono::milliseconds(3500)};
     f.unheard = {1};
     module.SetFaults(f);
     devsim::TcpTransport server(module);
@@ -572,7 +575,7 @@ TEST(SocketPortRadioModule, AWriteThatWentOutOfStepIsReadBackAndFails) {
     rm.SetDeviceId(255);
     rm.SetTransactions(1);
     rm.PacketMode = packet ? 1 : 0;
-    rm.SetTimeOutMs(400);
+    rm.SetTimeOutMs(1000);
     ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
     const std::string image(100, '\x22');
     EXPECT_FALSE(rm.WriteConfigurationImage(image, 100));

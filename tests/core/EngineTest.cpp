@@ -466,25 +466,25 @@ TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
 
 // The wait for the answers owed ends by the bound of those owed when it
 // began, whatever another device on the line owes meanwhile (here one that
-// polls without a pause and is never answered, every one of its frames
-// owing an answer for another second).
+// polls without a pause, every one of its frames owing an answer for a
+// minute more).
 TEST(EngineLateAnswer, TheWaitForOwedAnswersEndsByItsOwnBound) {
   Rig rig;
   rig.peer.Expect("A\r\n");
   rig.peer.Expect("B\r\n").Answer("[Rb]");
   rig.device.SetTimeOutMs(100);
-  rig.device.Transact("A", 1, 1);  // owed for 200 ms
+  rig.device.Transact("A", 1, 1);  // owed for 200 ms, then lost
   ASSERT_EQ(rig.device.LastResult(), rcNoAnswer);
   const int other = 0;
   unsigned long long polls = 0;
   const auto start = Clock::now();
   TCustomDevice::SetWaitHook([&] {
-    rig.port.Ledger().Owe(&other, Clock::now() + ms(1000),
-                          {TAnswerLedger::kAnyShape, ++polls, "P", ms(500)});
+    rig.port.Ledger().Owe(&other, Clock::now() + ms(60000),
+                          {TAnswerLedger::kAnyShape, ++polls, "P", ms(30000)});
     // A wait that follows the other device's frames would never end.
-    if (Clock::now() - start > ms(20000)) rig.device.Stop();
+    if (Clock::now() - start > ms(10000)) rig.device.Stop();
   });
-  rig.device.SetTimeOutMs(2000);
+  rig.device.SetTimeOutMs(500);
   rig.device.Transact("B", 1, 1);
   TCustomDevice::SetWaitHook(nullptr);
   EXPECT_EQ(rig.device.LastResult(), rcOK);
@@ -508,7 +508,10 @@ TEST(EngineLateAnswer, TheWaitEndsWithTheOwedAnswerAndOnlyWhereAnswersCannotBeTo
   constexpr int kTimeOut = 2000;
   const Case cases[] = {
       {"named answers: no wait", true, 0, 0, kTimeOut / 2, false},
-      {"an answer that never comes is waited for up to its bound", false, 0, kTimeOut - 50, 2 * kTimeOut, true},
+      // Lost at its bound, it puts the line out of step: the line must then
+      // be quiet for one time-out more.
+      {"an answer that never comes is waited for up to its bound, and a quiet time-out", false, 0,
+       2 * kTimeOut - 50, 3 * kTimeOut, true},
       {"an owed answer that comes ends the wait at once", false, kTimeOut + 100, 50, kTimeOut - 200, false},
   };
   for (const Case& c : cases) {
@@ -560,19 +563,37 @@ TEST(EngineLateAnswer, AnAnswerNobodyAskedForPutsTheLineOutOfStep) {
 
 // Once the line is out of step, a request's first frame waits until the
 // line has been quiet for one time-out: answers that nothing owes any more
-// drain instead of being taken.
+// drain instead of being taken. Quiet since the mark, not only since the
+// last block: an answer lost on a line that brought nothing before may
+// come right after its bound.
 TEST(EngineLateAnswer, OutOfStepTheFirstFrameWaitsForAQuietLine) {
-  Rig rig;
-  auto& a = rig.peer.Expect("A\r\n").Answer("[Ra]");
-  for (int k = 0; k < 6; ++k) a.Answer("[Rx]", ms(50));  // answers nobody asked for
-  rig.peer.Expect("B\r\n").Answer("[Rb]");
-  rig.device.SetTimeOutMs(1000);
-  rig.device.Transact("A", 1, 1);
-  EXPECT_EQ(rig.device.ReplyPayload(), "a");
-  ASSERT_TRUE(testing::WaitUntil([&] { return rig.port.Ledger().OutOfStep(); }));
-  rig.device.Transact("B", 1, 1);
-  EXPECT_EQ(rig.device.LastResult(), rcOK);
-  EXPECT_EQ(rig.device.ReplyPayload(), "b");
+  {
+    SCOPED_TRACE("answers nobody asked for");
+    Rig rig;
+    auto& a = rig.peer.Expect("A\r\n").Answer("[Ra]");
+    for (int k = 0; k < 6; ++k) a.Answer("[Rx]", ms(50));  // answers nobody asked for
+    rig.peer.Expect("B\r\n").Answer("[Rb]");
+    rig.device.SetTimeOutMs(1000);
+    rig.device.Transact("A", 1, 1);
+    EXPECT_EQ(rig.device.ReplyPayload(), "a");
+    ASSERT_TRUE(testing::WaitUntil([&] { return rig.port.Ledger().OutOfStep(); }));
+    rig.device.Transact("B", 1, 1);
+    EXPECT_EQ(rig.device.LastResult(), rcOK);
+    EXPECT_EQ(rig.device.ReplyPayload(), "b");
+  }
+  {
+    SCOPED_TRACE("the first answer on the line, 200 ms past its bound");
+    Rig rig;
+    rig.peer.Expect("A\r\n").Answer("[Rlate]", ms(1000));
+    rig.peer.Expect("B\r\n").Answer("[Rb]", ms(100));
+    rig.device.SetTimeOutMs(400);
+    rig.device.Transact("A", 1, 1);
+    EXPECT_EQ(rig.device.LastResult(), rcNoAnswer);
+    ASSERT_TRUE(testing::WaitUntil([&] { return rig.port.Ledger().OutOfStep(); }));
+    rig.device.Transact("B", 1, 1);
+    EXPECT_EQ(rig.device.LastResult(), rcOK);
+    EXPECT_EQ(rig.device.ReplyPayload(), "b");
+  }
 }
 
 // A line out of step that never goes quiet (a device that keeps sending,
@@ -640,6 +661,20 @@ TEST(EngineLedger, EveryAnswerIsCountedOnceAndOnlyOnItsLine) {
     ASSERT_EQ(rig.port.Ledger().Owed(), 1u);
     EXPECT_TRUE(testing::WaitUntil([&] { return rig.port.Ledger().Owed() == 0; }));
     EXPECT_FALSE(rig.port.Ledger().OutOfStep());
+  }
+  {
+    SCOPED_TRACE("a copy of another request's answer settles nothing that a frame of any shape owes");
+    TAnswerLedger ledger;
+    const int device = 0;
+    const auto soon = Clock::now() + ms(5000);
+    const TAnswerId read{16, std::string(17, 'r')};
+    (void)ledger.AnswerTaken(&device, soon, read, {16, 1, "read", ms(2500)});
+    ledger.Owe(&device, soon, {TAnswerLedger::kAnyShape, 2, "version", ms(2500)});
+    EXPECT_EQ(ledger.AnswerArrived(&device, read), TAnswerLedger::TArrival::Copy);
+    EXPECT_EQ(ledger.Owed(), 1u);
+    EXPECT_EQ(ledger.AnswerArrived(&device, {11, std::string(12, 'v')}), TAnswerLedger::TArrival::Settled);
+    EXPECT_EQ(ledger.Owed(), 0u);
+    EXPECT_FALSE(ledger.OutOfStep());
   }
   {
     SCOPED_TRACE("a confirmation confirms only what was marked before it began");

@@ -56,12 +56,13 @@ const OutOfStepCase kCases[] = {
     {"InStepWritesAndReadsBackOnce", true, 1, 1500, [](RadioModule::Faults& f) { f.answerDelay = milliseconds(150); },
      false},
     {"InStepReadsOnce", false, 1, 1500, [](RadioModule::Faults& f) { f.answerDelay = milliseconds(150); }, false},
-    // "1B" answered after the engine gave up waiting for it, the size never
-    // heard: the size write takes the answer to "1B", and the module keeps
-    // its old, longer size.
+    // "1B" answered after the engine gave up waiting for it (past its
+    // bound, 800 ms, and the quiet time after it, until 1200 ms), the size
+    // never heard: the size write takes the answer to "1B", and the module
+    // keeps its old, longer size.
     {"ServiceModeLateAndTheSizeNeverHeard", true, 1, 400,
      [](RadioModule::Faults& f) {
-       f.delays = {milliseconds(900)};
+       f.delays = {milliseconds(1400)};
        f.unheard = {kSize};
      },
      true, true},
@@ -616,10 +617,10 @@ TEST(RM6150FaultyLine, TheVersionReadRightAfterAnotherRequestIsTheModulesOwn) {
   // sent twice: the read's retry takes its first attempt's answer, whose
   // copy settles what the retry owes; the version's frame lets the retry's
   // own answer go, with the read's bytes.
-  const auto heldAndTwice = [](int ACopyMs) {
+  const auto heldAndTwice = [](int ACopyMs, int AHeldMs = 10) {
     return [=](RadioModule::Faults& f) {
       f.holdUntilNext = RadioModule::Faults::kAlways;
-      f.holdAfterNext = milliseconds(10);
+      f.holdAfterNext = milliseconds(AHeldMs);
       f.twice = RadioModule::Faults::kAlways;
       f.copyDelay = milliseconds(ACopyMs);
     };
@@ -683,6 +684,23 @@ TEST(RM6150FaultyLine, TheVersionReadRightAfterAnotherRequestIsTheModulesOwn) {
          f.copyDelay = milliseconds(600);
        },
        false, false},
+      // The read's one answer comes after its bound, once the line has
+      // been quiet for a time-out since it was lost, and its copy 160 ms
+      // later; the version's own answer comes 600 ms after its request,
+      // behind them: a first version frame that took the lost answer, and
+      // a second that took its copy, would agree.
+      {"a read's answer lost, coming after the quiet time, and sent twice", 1, 400, 40,
+       [](RadioModule::Faults& f) {
+         f.delays = {milliseconds(1400), milliseconds(600)};
+         f.twiceAt = {0};
+         f.copyDelay = milliseconds(160);
+       },
+       false, false},
+      // Held until the next request and sent twice, one attempt: the read
+      // fails, its answer lost; the version's frame lets it go, and its
+      // copy follows.
+      {"a read's answer held until the next request and sent twice, one attempt", 1, 400, 16,
+       heldAndTwice(20, 60), false, false},
   };
   for (const Case& c : cases) {
     for (const bool packet : {true, false}) {
