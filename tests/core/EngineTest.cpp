@@ -645,7 +645,10 @@ TEST(EngineLedger, EveryAnswerIsCountedOnceAndOnlyOnItsLine) {
     rig.device.Transact("A", 1, 1);
     TCustomDevice::SetWaitHook(nullptr);
     EXPECT_EQ(rig.device.LastResult(), rcInterrupted);
-    EXPECT_EQ(rig.port.Ledger().Owed(), 0u);
+    // The port shows its bytes before it hands them to the device: the
+    // answer is counted a moment later (and long before its bound, where
+    // an answer never counted would be lost and mark the line).
+    EXPECT_TRUE(testing::WaitUntil([&] { return rig.port.Ledger().Owed() == 0; }));
     EXPECT_FALSE(rig.port.Ledger().OutOfStep());
   }
   {
