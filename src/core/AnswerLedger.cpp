@@ -65,16 +65,13 @@ void TAnswerLedger::Mark() {
   FLastMarkAt = Clock::now();
 }
 
-bool TAnswerLedger::Answers(const Entry& AEntry, const TAnswerId& AAnswer) const {
-  return Fits(AEntry.frame.Shape, AAnswer.Shape) &&
-         (AEntry.frame.Shape == kResultOnlyShape || !TakenByAnother(AAnswer, AEntry.frame.Kind));
-}
-
-bool TAnswerLedger::TakenByAnother(const TAnswerId& AAnswer, const std::string& AKind) const {
-  // An answer that may answer any frame (a module's error) fails whichever
-  // request takes it: taken for another's, it reports nothing wrong.
-  if (AAnswer.Shape == kAnyShape) return false;
-  return std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+bool TAnswerLedger::Answers(int AShape, const std::string& AKind, const TAnswerId& AAnswer) const {
+  if (!Fits(AShape, AAnswer.Shape)) return false;
+  // A result alone is like every other; an answer that may answer any
+  // frame (a module's error) fails whichever request takes it: taken for
+  // another's, it reports nothing wrong.
+  if (AShape == kResultOnlyShape || AAnswer.Shape == kAnyShape) return true;
+  return std::none_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
     return e.state == State::Answered && e.frame.Kind != AKind && e.answer.Content == AAnswer.Content;
   });
 }
@@ -82,7 +79,8 @@ bool TAnswerLedger::TakenByAnother(const TAnswerId& AAnswer, const std::string& 
 std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestFitting(const void* AOwner, const TAnswerId& AAnswer,
                                                                          bool ALostToo) {
   const auto fitting = [&](const Entry& e, const void* AOf) {
-    return e.owner == AOf && (e.state == State::Owed || (ALostToo && e.state == State::Lost)) && Answers(e, AAnswer);
+    return e.owner == AOf && (e.state == State::Owed || (ALostToo && e.state == State::Lost)) &&
+           Answers(e.frame.Shape, e.frame.Kind, AAnswer);
   };
   auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) { return fitting(e, AOwner); });
   if (it == FEntries.end())
@@ -195,10 +193,10 @@ void TAnswerLedger::NamedAnswerTaken(const void* AOwner) {
   FSettledBy = AOwner;
 }
 
-bool TAnswerLedger::CopyOfAnother(const TAnswerId& AAnswer, const std::string& AKind) {
+bool TAnswerLedger::MayAnswer(int AShape, const std::string& AKind, const TAnswerId& AAnswer) {
   std::lock_guard lock(FLock);
   Expire(Clock::now());
-  return TakenByAnother(AAnswer, AKind);
+  return Answers(AShape, AKind, AAnswer);
 }
 
 TAnswerLedger::Clock::time_point TAnswerLedger::OwedUntil() {
@@ -209,7 +207,7 @@ TAnswerLedger::Clock::time_point TAnswerLedger::OwedUntil() {
     if (e.state == State::Owed) until = std::max(until, e.deadline);
   // Settled by a block not yet handed to every device: not before it has
   // been (BlockDelivered wakes the wait).
-  if (until == Clock::time_point{} && FDelivering) until = Clock::now() + std::chrono::milliseconds(100);
+  if (until == Clock::time_point{} && FDelivering) until = Clock::now() + kDelivery;
   return until;
 }
 

@@ -52,8 +52,9 @@
 // frame took is no such sign: a frame that keeps clear of the shapes in use
 // does not ask for that shape while it may come (and one that does not, a
 // write, is read back). Answers still owed within their bound are none
-// either: they come, in order. After each new mark, the next request's first frame waits for the
-// line to be quiet for one time-out (a wait the device bounds), so that late
+// either: they come, in order. After each new mark, the next request's
+// first frame waits for the line to be quiet for one time-out since the
+// mark or the last block after it (a wait the device bounds), so that late
 // answers drain instead of being taken; the mark itself stays until a
 // confirming read agrees. An answer owed on a line that was closed cannot
 // come on another: a port opened on another line starts with nothing owed
@@ -90,6 +91,9 @@ class TAnswerLedger {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr int kAnyShape = kAnyAnswerShape;
+  // How long OwedUntil gives a block that settled the last owed answer to
+  // reach every device (BlockDelivered ends it sooner).
+  static constexpr std::chrono::milliseconds kDelivery{100};
   using TAnswerId = zem::TAnswerId;
   // What an answer counted off the line turned out to be.
   enum class TArrival {
@@ -142,15 +146,14 @@ class TAnswerLedger {
                    const TFrame& AFrame);
   // ... of a device whose answers name their request: it settles nothing.
   void NamedAnswerTaken(const void* AOwner);
-  // Whether an answer like AAnswer may be a copy of one that a frame of
-  // another request than AKind took (or whose owed answer came), so that
-  // it is that frame's: an answer of any length, or of a count that cannot
-  // be kept clear, is told by its content where its shape cannot tell it.
-  // An answer like one that a frame of the same request took is right
-  // either way (the same request, the same answer): it is not counted; nor
-  // is one of any shape (a module's error), which fails whatever request
-  // takes it.
-  bool CopyOfAnother(const TAnswerId& AAnswer, const std::string& AKind);
+  // Whether AAnswer may answer a frame of AShape of the request AKind: of
+  // its shape, and not like an answer that a frame of another request took
+  // (or whose owed answer came) while a copy of that may still come, for
+  // that is the other frame's. An answer like one that a frame of the same
+  // request took is right either way (the same request, the same answer);
+  // one of any shape (a module's error) fails whatever request takes it;
+  // and a frame of kResultOnlyShape cannot tell by content.
+  bool MayAnswer(int AShape, const std::string& AKind, const TAnswerId& AAnswer);
   // The latest bound of the answers still owed on the line, or the epoch
   // when none is (answers past their bound are lost first, each putting the
   // line out of step).
@@ -226,12 +229,8 @@ class TAnswerLedger {
   void Identified(std::deque<Entry>::iterator AIt);
   // AEntry has its answer AAnswer, which came at ANow (lock held).
   static void SetAnswered(Entry& AEntry, const TAnswerId& AAnswer, Clock::time_point ANow);
-  // Whether a frame of another request than AKind took an answer like
-  // AAnswer, and a copy of it may still come (lock held).
-  bool TakenByAnother(const TAnswerId& AAnswer, const std::string& AKind) const;
-  // Whether AAnswer may be AEntry's frame's: of its shape, and not like one
-  // another request took, where its content can tell (lock held).
-  bool Answers(const Entry& AEntry, const TAnswerId& AAnswer) const;
+  // MayAnswer (lock held).
+  bool Answers(int AShape, const std::string& AKind, const TAnswerId& AAnswer) const;
   // The oldest owed entry (or lost too, with ALostToo) of AOwner (or,
   // failing that, of a device gone from the line) that AAnswer may answer;
   // end() when none (lock held).

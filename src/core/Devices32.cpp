@@ -160,9 +160,9 @@ TAnswerLedger::TFrame TCustomDevice::SentFrame() const {
 
 bool TCustomDevice::MayBeOwnAnswer(const TAnswerLedger::TAnswerId& AAnswer) {
   std::lock_guard lock(FLock);
-  if (AnswersNameTheirRequest() || FRequestShape == kResultOnlyShape) return true;
+  if (AnswersNameTheirRequest()) return true;
   TCustomPort* port = Port();
-  return !port || !port->Ledger().CopyOfAnother(AAnswer, FRequest);
+  return !port || port->Ledger().MayAnswer(FRequestShape, FRequest, AAnswer);
 }
 
 bool TCustomDevice::CutAnswer(std::string& ABuffer, TAnswerLedger::TAnswerId* AAnswer) {
@@ -496,16 +496,17 @@ TCustomDevice::LineWait TCustomDevice::WaitForOwedAnswers(int AQuietFor, long lo
   TAnswerLedger& ledger = port->Ledger();
   SteadyClock::time_point quietBound{};
   // The answers owed when the wait began are waited for, each up to its
-  // bound: this part of the wait ends by then, whatever another device on
-  // the port sends meanwhile (its own owed answers are its own to wait
-  // for).
+  // bound (and the block that brings the last of them, the time to reach
+  // every device on the port): this part of the wait ends by then, whatever
+  // another device on the port sends meanwhile (its own owed answers are
+  // its own to wait for).
   std::optional<SteadyClock::time_point> owedBound;
   for (;;) {
     // Reset before the look, so that an answer counted after it wakes the
     // wait at once.
     ledger.ResetChanged();
     SteadyClock::time_point until = ledger.OwedUntil();
-    if (!owedBound) owedBound = until;
+    if (!owedBound) owedBound = until == SteadyClock::time_point{} ? until : until + TAnswerLedger::kDelivery;
     // Owed since the wait began (another device's requests): not this
     // wait's to wait for beyond its own bound.
     if (until > *owedBound) until = SteadyClock::now() < *owedBound ? *owedBound : SteadyClock::time_point{};

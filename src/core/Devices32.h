@@ -21,10 +21,10 @@
 // counts as lost, and the line is then out of step: the next first frame
 // also waits for a quiet line, at most as long as the request's attempts
 // would and one time-out more (else rcLineNotQuiet), and a write to such a
-// device confirms itself by reading back. A device that
-// can tell its answers' shape (SetAnswerShape, IdentifyAnswer) takes only
-// an answer of the shape its request asked for, and keeps its requests
-// clear of the shapes whose answers may still come (LineShapesInUse);
+// device confirms itself by reading back. A device that can tell its
+// answers' shape (SetAnswerShape, IdentifyAnswer) takes only an answer of
+// the shape its request asked for, and keeps its requests clear of the
+// shapes whose answers may still come (LineShapesInUse);
 // where the shape cannot tell, it passes over an answer like one that
 // another request took while its copy may still come (MayBeOwnAnswer).
 //
@@ -307,12 +307,10 @@ class TCustomDevice : public TCustomPortLink {
   int AnswerShape() const;
   // Whether an answer like AAnswer may be the running request's own, as far
   // as its content tells (CheckReply, under the engine's lock): not when it
-  // may be a copy of an answer that a frame of another request took, for a
-  // request whose answers its shape cannot keep apart from those (one of
-  // any shape, or of a count that may be in use). A request of
-  // kResultOnlyShape asks for a result alone, which is the same for every
-  // such request: its content tells nothing (a write confirms itself by
-  // reading back).
+  // may be a copy of an answer that a frame of another request took
+  // (TAnswerLedger::MayAnswer). A request of kResultOnlyShape asks for a
+  // result alone, the same for every such request, and a write confirms
+  // itself by reading back.
   bool MayBeOwnAnswer(const TAnswerLedger::TAnswerId& AAnswer);
   // Where the answer CheckReply took lies in the receive buffer, for a
   // device whose CheckReply may pass over answers before it (under the
@@ -367,10 +365,11 @@ class TCustomDevice : public TCustomPortLink {
   SendOutcome SendRequest(const std::string& ARequest, int ATimeOut, uint16_t AAttempts);
   enum class LineWait { Ready, Stopped, NotQuiet };
   // Waits until no answer owed on the port when it began is owed any more
-  // (each has come or passed its bound) and, when AQuietFor > 0 and the line was newly marked out of step,
-  // until it has been quiet for AQuietFor ms. That wait has a bound of its
-  // own, AQuietBound ms from when it began: NotQuiet when the line has not
-  // gone quiet by then. Stopped when a stop or the extra handle ended it.
+  // (each has come or passed its bound) and, when AQuietFor > 0 and the
+  // line was newly marked out of step, until it has been quiet for
+  // AQuietFor ms. That wait has a bound of its own, AQuietBound ms from
+  // when it began: NotQuiet when the line has not gone quiet by then.
+  // Stopped when a stop or the extra handle ended it.
   LineWait WaitForOwedAnswers(int AQuietFor, long long AQuietBound);
   // The sent frame of the open attempt took no answer: it is owed, and
   // what the attempt received without taking it is counted (under the

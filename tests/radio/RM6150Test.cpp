@@ -321,6 +321,16 @@ TEST_P(BothFramings, FaultsOfTheModule) {
       EXPECT_EQ(data, std::string(20, '\xFF'));
     }
   }
+  // A module that refuses everything alike: the version read right after
+  // the service mode takes its own refusal, however like the one before.
+  Rig r(GetParam());
+  r.rm.SetTimeOutMs(500);
+  r.rm.SetTransactions(1);
+  r.module.SetFaults(denied);
+  EXPECT_FALSE(r.rm.EnterServiceMode());
+  TRMVersion version;
+  EXPECT_FALSE(r.rm.ReadVersion(version));
+  EXPECT_EQ(r.rm.LastResult().Code, 80) << r.rm.LastResult().Text;
 }
 
 TEST_P(BothFramings, AnswersOfAnotherLengthAreReadAgainOrFailTheRead) {
