@@ -317,6 +317,14 @@ const char* const kCloseDuringWriteQuestion =
     "Идёт запись в устройство. Если прервать её сейчас, в модуле останется частично записанная "
     "конфигурация. Прервать запись и закрыть программу?\n\n"
     "«Нет» — дождаться конца записи, после чего программа закроется.";
+const char* const kCloseDuringCheckQuestion =
+    "Конфигурация записана в модуль, идёт её проверка (чтение обратно). Если прервать проверку сейчас, "
+    "запись останется непроверенной. Прервать проверку и закрыть программу?\n\n"
+    "«Нет» — дождаться конца записи, после чего программа закроется.";
+
+const char* CloseDuringWriteQuestion(TWriteStage stage) {
+  return stage == TWriteStage::Checking ? kCloseDuringCheckQuestion : kCloseDuringWriteQuestion;
+}
 
 bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
                              std::string& note, bool* whole, std::string* image) {
@@ -354,6 +362,11 @@ namespace {
 
 // The memory-area command of the module's protocol.
 constexpr uint8_t kMemoryAreaCommand = 0x40;
+
+// The action a module opens for each read of its configuration. During a
+// write the only such read is the check of what was written, which begins
+// once every frame of the image has been answered.
+constexpr const char* kReadConfigurationAction = "Чтение конфигурации";
 
 // A request that writes the configuration area or its size: once one has
 // gone out, the module may hold part of the new image.
@@ -399,7 +412,7 @@ std::string WriteFailureText(const TResultCode& result, bool sent) {
 }
 
 bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>& config, std::string& error,
-                              std::string& restartsError) {
+                              std::string& restartsError, const std::function<void(TWriteStage)>& onStage) {
   restartsError.clear();
   // Whether any of the image went out: a write refused before that (an
   // image that does not build, a stop during the service mode, a line the
@@ -409,6 +422,14 @@ bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>&
   TDeviceListener watch;
   watch.OnSendPacket = [&sent, &line](TCustomDevice*, const std::string&, const std::string& request) {
     if (WritesConfigurationArea(request) && !line.LastWriteFailed()) sent = true;
+  };
+  // A read that is not trusted at once is read again: the check is told
+  // once.
+  bool checking = false;
+  watch.OnAction = [&checking, &onStage](TCustomDevice*, uint8_t, const std::string& action, int32_t, uint8_t) {
+    if (checking || action != kReadConfigurationAction) return;
+    checking = true;
+    if (onStage) onStage(TWriteStage::Checking);
   };
   watch.SetDevice(&device);
   const bool written = device.WriteConfiguration(config);

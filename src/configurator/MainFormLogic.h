@@ -161,18 +161,30 @@ std::string PartialSaveChangedQuestion(const std::string& source, const TSkipped
 // image (brought into the field's range); -1 when the image holds none.
 int RestartsShownForImage(std::string_view image);
 
+// The stages of a configuration write that a close tells apart: the image
+// going to the module, and the check that reads it back once every frame of
+// it has been answered (the restarts byte and the restart that follow the
+// check count as checking too).
+enum class TWriteStage { Writing, Checking };
+
 // Asked when the window is closed while a configuration is being written:
 // "Да" stops the write, "Нет" (the default) lets it end before the window
-// closes.
+// closes. kCloseDuringWriteQuestion while the image goes to the module,
+// kCloseDuringCheckQuestion while it is read back.
 extern const char* const kCloseDuringWriteQuestion;
+extern const char* const kCloseDuringCheckQuestion;
+const char* CloseDuringWriteQuestion(TWriteStage stage);
 
 // "Запись в устройство": writes the configuration; once that succeeded, the
 // restarts per day as the raw EEPROM byte and the restart. False, with the
 // reason, when the configuration was not written: WriteFailureText. When
 // only the EEPROM byte could not be written, restartsError tells so (the
-// window tells it in a box as well as in the log).
+// window tells it in a box as well as in the log). onStage (when given) is
+// called on the caller's thread once the write reaches
+// TWriteStage::Checking.
 bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>& config, std::string& error,
-                              std::string& restartsError);
+                              std::string& restartsError,
+                              const std::function<void(TWriteStage)>& onStage = nullptr);
 // The reason a configuration write failed (result: the device's LastResult)
 // and, once any of the image had gone to the module (sent), that the module
 // may hold an incomplete configuration, unless the result says so already.

@@ -380,7 +380,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
       // write waits further down this stack and would stand still under a
       // box that did.
       if (!closeQuestion_)
-        closeQuestion_ = OpenMessageBox(this, kCloseDuringWriteQuestion, kCaption,
+        closeQuestion_ = OpenMessageBox(this, CloseDuringWriteQuestion(writeStage_), kCaption,
                                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, [this](int answer) {
                                           if (answer == IDYES && writing_) StopForClose();
                                         });
@@ -551,7 +551,13 @@ void TForm1::Button5Click() {
   FormToConfig();
   std::string error, restartsError;
   writing_ = true;
-  const bool written = WriteModuleConfiguration(Device, Config, error, restartsError);
+  writeStage_ = TWriteStage::Writing;
+  // A question already open when the check begins would no longer say
+  // what a stop does.
+  const bool written = WriteModuleConfiguration(Device, Config, error, restartsError, [this](TWriteStage stage) {
+    writeStage_ = stage;
+    if (closeQuestion_) closeQuestion_->setText(ToQString(CloseDuringWriteQuestion(stage)));
+  });
   writing_ = false;
   if (closeQuestion_) {
     // The write has ended: the window closes whatever the answer would be.

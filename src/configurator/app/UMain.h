@@ -143,6 +143,7 @@ class TForm1 : public QWidget {
   bool closePending_ = false;  // closed while busy: close once the operation stops
   bool stoppedForClose_ = false;  // the running operation was stopped by that close
   bool writing_ = false;          // "Запись в устройство" runs
+  TWriteStage writeStage_ = TWriteStage::Writing;  // where that write is, for the close question
   QPointer<QMessageBox> closeQuestion_;  // the question about closing during a write, while shown
   // The operation under way was stopped by a close: it ends as soon as it
   // can, without a box about it.

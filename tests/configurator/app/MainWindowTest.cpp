@@ -1261,6 +1261,77 @@ TEST_F(MainWindowTest, ClosingDuringAWriteAsksWhileTheWriteGoesOn) {
   }
 }
 
+// The module has been asked for its configuration after a write of it: the
+// write's check, which reads the image back, has begun.
+bool ReadBackBegun(const devsim::RadioModule& module) {
+  constexpr uint8_t kMemoryAreaCommand = 0x40;
+  bool written = false;
+  for (const auto& r : module.Requests()) {
+    if (r.command.size() < 3 || static_cast<uint8_t>(r.command[0]) != kMemoryAreaCommand) continue;
+    const auto area = static_cast<uint8_t>(r.command[1]);
+    const auto operation = static_cast<uint8_t>(r.command[2]);
+    if (area != rmMemConfig && area != rmMemConfigSize) continue;
+    if (operation == rmOpWrite) written = true;
+    if (operation == rmOpRead && written) return true;
+  }
+  return false;
+}
+
+// Once every frame of the image is written and only the check that reads it
+// back is left, a close asks about stopping the check, not about a module
+// left partly written; a question opened during the write says so from the
+// moment the check begins. "Да" then stops the check, and the module keeps
+// the configuration it was given, unchecked and not restarted.
+TEST_F(MainWindowTest, ClosingDuringTheReadBackAsksAboutTheCheck) {
+  struct Case {
+    const char* name;
+    bool closeDuringWrite;
+    const char* askedFirst;
+  };
+  const Case cases[] = {
+      {"closed during the read-back", false, kCloseDuringCheckQuestion},
+      {"closed during the write, answered during the read-back", true, kCloseDuringWriteQuestion},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    module.SetConfigImage(ImageOf(*ModuleConfig()));
+    TForm1& f = OpenOnPty(module);
+    f.show();
+    f.GetSchemeButton->click();
+    ASSERT_NE(f.Config, nullptr);
+    f.SE_CUNetAddr->setValue(77);
+    notifier->Clear();
+    module.ClearRequests();
+    const int restarts = module.Restarts();
+    QPointer<QMessageBox> question;
+    std::string askedFirst, askedAtCheck;
+    QObject::connect(f.Memo3, &QPlainTextEdit::textChanged, &f, [&] {
+      if (!f.Busy() || !askedAtCheck.empty()) return;
+      const bool checking = ReadBackBegun(module);
+      if (askedFirst.empty() && (checking || c.closeDuringWrite)) {
+        f.close();
+        question = f.findChild<QMessageBox*>();
+        if (!question) return;
+        askedFirst = question->text().toStdString();
+      }
+      if (question && checking) {
+        askedAtCheck = question->text().toStdString();
+        question->button(QMessageBox::Yes)->click();
+      }
+    });
+    f.SetSchemeButton->click();
+    EXPECT_EQ(askedFirst, c.askedFirst);
+    EXPECT_EQ(askedAtCheck, kCloseDuringCheckQuestion);
+    EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 77) << f.Memo1->toPlainText().toStdString();
+    EXPECT_EQ(module.Restarts(), restarts);
+    EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
+    EXPECT_TRUE(question.isNull());
+    EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
+    forms.reset();
+    line.Stop();
+  }
+}
+
 // The port opens once the window is up, and a connect to an address that
 // does not answer keeps the window live: it can be closed, which ends the
 // connect at once.
