@@ -258,6 +258,7 @@ bool TSocketPort::CloseSocketMode() {
   // until it returns, and its calls fail on the closed descriptor.
   if (c) c->CloseSocket();
   c.reset();
+  LineClosed();
   TellLinks(false);
   FSocketClosing = false;
   return true;

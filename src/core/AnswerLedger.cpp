@@ -21,14 +21,14 @@ bool Fits(int AFrameShape, int AAnswerShape) {
 void TAnswerLedger::Expire(Clock::time_point ANow) {
   bool lost = false;
   for (Entry& e : FEntries) {
-    if (e.state == State::Owed && e.deadline < ANow) {
-      // Unheard within its bound: it may still come, for another request.
+    if (e.state == State::Owed && e.deadline <= ANow) {
+      // Unheard by its bound: it may still come, for another request.
       e.state = State::Lost;
       lost = true;
     }
   }
   FEntries.erase(std::remove_if(FEntries.begin(), FEntries.end(),
-                                [&](const Entry& e) { return e.state == State::Answered && e.deadline < ANow; }),
+                                [&](const Entry& e) { return e.state == State::Answered && e.deadline <= ANow; }),
                  FEntries.end());
   size_t lostCount = std::count_if(FEntries.begin(), FEntries.end(), [](const Entry& e) { return e.state == State::Lost; });
   for (auto it = FEntries.begin(); lostCount > kMaxLost && it != FEntries.end();) {
@@ -59,28 +59,55 @@ void TAnswerLedger::SetAnswered(Entry& AEntry, const TAnswerId& AAnswer, Clock::
   AEntry.deadline = std::max(AEntry.deadline, ANow + AEntry.frame.TimeOut);
 }
 
+void TAnswerLedger::CopyCame(Entry& AEntry, Clock::time_point ANow) {
+  if (!AEntry.copied) AEntry.deadline = std::max(AEntry.deadline, ANow + AEntry.frame.TimeOut);
+  AEntry.copied = true;
+}
+
 void TAnswerLedger::Mark() {
   FOutOfStep = true;
   ++FMarks;
-  FLastMarkAt = Clock::now();
+  FLastMarkAt = FClock->Now();
 }
 
-bool TAnswerLedger::Answers(int AShape, const std::string& AKind, const TAnswerId& AAnswer) const {
-  if (!Fits(AShape, AAnswer.Shape)) return false;
+bool TAnswerLedger::SameRequest(const Entry& AEntry, const void* AOwner, const std::string& ARequestText) {
+  return AEntry.owner == AOwner && AEntry.frame.RequestText == ARequestText;
+}
+
+bool TAnswerLedger::MayBeOwn(const void* AOwner, const TFrame& AFrame, const TAnswerId& AAnswer) const {
+  if (!Fits(AFrame.Shape, AAnswer.Shape)) return false;
   // A result alone is like every other; an answer that may answer any
   // frame (a module's error) fails whichever request takes it: taken for
-  // another's, it reports nothing wrong.
-  if (AShape == kResultOnlyShape || AAnswer.Shape == kAnyShape) return true;
+  // another's, it reports nothing wrong (and the taker's own answer stays
+  // owed, AnswerTaken).
+  if (AFrame.Shape == kResultOnlyShape || AAnswer.Shape == kAnyShape) return true;
   return std::none_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
-    return e.state == State::Answered && e.frame.Kind != AKind && e.answer.Content == AAnswer.Content;
+    if (SameRequest(e, AOwner, AFrame.RequestText)) return false;
+    // Like an answer that a frame of another request took, while a copy of
+    // that may still come.
+    if (e.state == State::Answered) return e.answer.Content == AAnswer.Content;
+    // A frame of any shape cannot tell its own answer from one that a frame
+    // of another request lost, where that one's length is this one's (or
+    // unknown).
+    return AFrame.Shape == kAnyShape && e.state == State::Lost && Fits(e.frame.Shape, AAnswer.Shape);
   });
+}
+
+bool TAnswerLedger::MayBeErrorCopy(const TAnswerId& AAnswer) const {
+  return AAnswer.Shape == kAnyShape && std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+           return e.state == State::Answered && e.answer.Shape == kAnyShape && e.answer.Content == AAnswer.Content;
+         });
 }
 
 std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestFitting(const void* AOwner, const TAnswerId& AAnswer,
                                                                          bool ALostToo) {
+  // A module's error like one that a frame took, while a copy of that may
+  // still come, settles nothing: it may be that copy (and a frame's own
+  // answer may be another than the error its earlier attempt got).
+  if (MayBeErrorCopy(AAnswer)) return FEntries.end();
   const auto fitting = [&](const Entry& e, const void* AOf) {
     return e.owner == AOf && (e.state == State::Owed || (ALostToo && e.state == State::Lost)) &&
-           Answers(e.frame.Shape, e.frame.Kind, AAnswer);
+           MayBeOwn(e.owner, e.frame, AAnswer);
   };
   auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) { return fitting(e, AOwner); });
   if (it == FEntries.end())
@@ -97,7 +124,7 @@ void TAnswerLedger::BlockArrived() {
   std::lock_guard lock(FLock);
   ++FBlock;
   FDelivering = true;
-  FLastBlockAt = Clock::now();
+  FLastBlockAt = FClock->Now();
 }
 
 void TAnswerLedger::BlockDelivered() {
@@ -108,7 +135,7 @@ void TAnswerLedger::BlockDelivered() {
 
 TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const TAnswerId& AAnswer) {
   std::lock_guard lock(FLock);
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = FClock->Now();
   Expire(now);
   const auto it = OldestFitting(AOwner, AAnswer, true);
   if (it != FEntries.end()) {
@@ -130,8 +157,7 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
   // one is the frame's own, and its copy may still come in turn (once).
   for (Entry& e : FEntries) {
     if (e.state == State::Answered && e.answer.Shape != kAnyShape && e.answer.Content == AAnswer.Content) {
-      if (!e.copied) e.deadline = std::max(e.deadline, now + e.frame.TimeOut);
-      e.copied = true;
+      CopyCame(e, now);
       return TArrival::Copy;
     }
   }
@@ -149,7 +175,7 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
 bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline, const TAnswerId& AAnswer,
                                 const TFrame& AFrame) {
   std::lock_guard lock(FLock);
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = FClock->Now();
   Expire(now);
   FSettledBlock = FBlock;
   FSettledBy = AOwner;
@@ -161,16 +187,16 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
            Fits(e.frame.Shape, AAnswer.Shape);
   });
   if (it == FEntries.end()) it = OldestFitting(AOwner, AAnswer, false);
-  // A frame of any shape cannot tell its own answer from one that a frame
-  // of another request lost (its length, its content are unknown): taken
-  // while such a one may still come, it may be that one, and the pairing
-  // cannot be trusted. It is counted as that one's (so that a copy of it
-  // is passed over), and the taker's own is still to come.
-  if (it == FEntries.end() && AFrame.Shape == kAnyShape) {
-    it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
-      return e.state == State::Lost && e.frame.Kind != AFrame.Kind && Fits(e.frame.Shape, AAnswer.Shape);
-    });
-    if (it != FEntries.end()) Mark();
+  // A module's error is like every other one: taken while a copy of one
+  // that a frame took may still come, it may be that copy, and then the
+  // taker's own answer is still on its way (whatever it is, it must not be
+  // taken for the next request's).
+  if (it == FEntries.end() && MayBeErrorCopy(AAnswer)) {
+    CopyCame(*std::find_if(FEntries.begin(), FEntries.end(),
+                           [&](const Entry& e) { return e.state == State::Answered && e.answer.Content == AAnswer.Content; }),
+             now);
+    FEntries.push_back({AOwner, State::Owed, AFrame, AOwnDeadline, {}, false});
+    return true;
   }
   if (it != FEntries.end()) {
     // The earlier attempt's answer: that frame has it now (a copy of it may
@@ -188,39 +214,40 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
 
 void TAnswerLedger::NamedAnswerTaken(const void* AOwner) {
   std::lock_guard lock(FLock);
-  Expire(Clock::now());
+  Expire(FClock->Now());
   FSettledBlock = FBlock;
   FSettledBy = AOwner;
 }
 
-bool TAnswerLedger::MayAnswer(int AShape, const std::string& AKind, const TAnswerId& AAnswer) {
+bool TAnswerLedger::MayAnswer(const void* AOwner, int AShape, const std::string& ARequestText,
+                              const TAnswerId& AAnswer) {
   std::lock_guard lock(FLock);
-  Expire(Clock::now());
-  return Answers(AShape, AKind, AAnswer);
+  Expire(FClock->Now());
+  return MayBeOwn(AOwner, {AShape, 0, ARequestText, {}}, AAnswer);
 }
 
 TAnswerLedger::Clock::time_point TAnswerLedger::OwedUntil() {
   std::lock_guard lock(FLock);
-  Expire(Clock::now());
+  Expire(FClock->Now());
   Clock::time_point until{};
   for (const Entry& e : FEntries)
     if (e.state == State::Owed) until = std::max(until, e.deadline);
   // Settled by a block not yet handed to every device: not before it has
   // been (BlockDelivered wakes the wait).
-  if (until == Clock::time_point{} && FDelivering) until = Clock::now() + kDelivery;
+  if (until == Clock::time_point{} && FDelivering) until = FClock->Now() + kDelivery;
   return until;
 }
 
 size_t TAnswerLedger::Owed() {
   std::lock_guard lock(FLock);
-  Expire(Clock::now());
+  Expire(FClock->Now());
   return static_cast<size_t>(
       std::count_if(FEntries.begin(), FEntries.end(), [](const Entry& e) { return e.state == State::Owed; }));
 }
 
 std::set<int> TAnswerLedger::ShapesInUse() {
   std::lock_guard lock(FLock);
-  Expire(Clock::now());
+  Expire(FClock->Now());
   std::set<int> shapes;
   for (const Entry& e : FEntries) {
     shapes.insert(e.frame.Shape);
@@ -233,7 +260,7 @@ std::set<int> TAnswerLedger::ShapesInUse() {
 
 bool TAnswerLedger::OutOfStep() {
   std::lock_guard lock(FLock);
-  Expire(Clock::now());
+  Expire(FClock->Now());
   return FOutOfStep;
 }
 
@@ -244,25 +271,25 @@ void TAnswerLedger::MarkOutOfStep() {
 
 unsigned long long TAnswerLedger::Marks() {
   std::lock_guard lock(FLock);
-  Expire(Clock::now());
+  Expire(FClock->Now());
   return FMarks;
 }
 
 void TAnswerLedger::ConfirmInStep(unsigned long long AMarksBefore) {
   std::lock_guard lock(FLock);
-  Expire(Clock::now());
+  Expire(FClock->Now());
   if (FMarks == AMarksBefore) FOutOfStep = false;
 }
 
 TAnswerLedger::Clock::time_point TAnswerLedger::QuietSince() {
   std::lock_guard lock(FLock);
-  Expire(Clock::now());
+  Expire(FClock->Now());
   return std::max(FLastBlockAt, FLastMarkAt);
 }
 
 bool TAnswerLedger::Undrained() {
   std::lock_guard lock(FLock);
-  Expire(Clock::now());
+  Expire(FClock->Now());
   return FOutOfStep && FMarks != FDrained;
 }
 

@@ -20,9 +20,15 @@
 // that cannot be kept clear), the content can: an answer like one that a
 // frame of another request took, while a copy of that may still come, is
 // that frame's (its copy, or a retry's own answer held back); one like an
-// answer that the same request got is right either way. A frame that asks
-// for a result alone (kResultOnlyShape) cannot tell by content: every such
-// answer is like every other.
+// answer that the same request (the same device, the same request text)
+// got is right either way. A frame of any shape also passes over an answer
+// of the length of one that a frame of another request lost (it may be
+// that one). A frame that asks for a result alone (kResultOnlyShape)
+// cannot tell by content: every such answer is like every other. Nor can
+// anything tell a module's error from another one: a frame that takes an
+// error like one that a frame took, while a copy of that may still come,
+// may have taken that copy, so its own answer is still owed; and such an
+// error settles nothing that a frame owes.
 //
 // Every attempt whose frame went out and was not answered in its time (or
 // was stopped while it waited) owes one answer until its bound: the
@@ -46,9 +52,9 @@
 //
 // The line is out of step when the pairing of answers and requests can no
 // longer be trusted: an owed answer passed its bound unheard, or an answer
-// arrived that no frame can have brought (a second copy of an answer the
-// device cannot tell, an answer later than its bound, an answer that is not
-// what its request asked for). A copy of an answer of a known shape that a
+// arrived that no frame can have brought (a copy of an answer the device
+// cannot tell, a module's error among them; an answer that is not what its
+// request asked for; a read frame whose bytes are not those read before). A copy of an answer of a known shape that a
 // frame took is no such sign: a frame that keeps clear of the shapes in use
 // does not ask for that shape while it may come (and one that does not, a
 // write, is read back). Answers still owed within their bound are none
@@ -70,6 +76,7 @@
 #include <set>
 #include <string>
 
+#include "core/LineClock.h"
 #include "platform/Event.h"
 
 namespace zem {
@@ -89,7 +96,7 @@ struct TAnswerId {
 
 class TAnswerLedger {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = TLineClock::Clock;
   static constexpr int kAnyShape = kAnyAnswerShape;
   // How long OwedUntil gives a block that settled the last owed answer to
   // reach every device (BlockDelivered ends it sooner).
@@ -103,15 +110,20 @@ class TAnswerLedger {
   };
 
   // A frame as the ledger keeps it: what it asks for, the request it
-  // belongs to (a number of its owner's own) and what that request asks
-  // (the same request text asks the same, and gets the same answer), and
-  // its attempt's time-out (a late answer's copy comes as late after it).
+  // belongs to (a number of its owner's own) and that request's exact text
+  // (the same device sending the same text asks the same, and gets the same
+  // answer), and its attempt's time-out (a late answer's copy comes as late
+  // after it).
   struct TFrame {
     int Shape;
     unsigned long long Request;
-    std::string Kind;
+    std::string RequestText;
     Clock::duration TimeOut;
   };
+
+  // The clock every time the ledger notes or judges is read from (its
+  // port's; the steady one until it is given another).
+  void SetClock(TLineClock& AClock) { FClock = &AClock; }
 
   // AOwner's attempt of AFrame owes an answer until ADeadline.
   void Owe(const void* AOwner, Clock::time_point ADeadline, const TFrame& AFrame);
@@ -137,23 +149,26 @@ class TAnswerLedger {
   // nobody asked for. When an earlier attempt of AOwner (or of a device
   // gone from the line) still owes an answer that fits, or an earlier
   // attempt of the same request lost one, the one taken was that one's: it
-  // is settled, and the taker's own answer is owed instead (true). So is an
-  // answer taken by a frame of any shape while a frame of another request
-  // lost one that it fits (it may be that one), which also puts the line
-  // out of step. Else the frame has its answer, and a copy of it may still
-  // come.
+  // is settled, and the taker's own answer is owed instead (true). A
+  // module's error like one that a frame took, while a copy of that may
+  // still come, is counted as that copy, and the taker's own answer is
+  // owed too (true). Else the frame has its answer, and a copy of it may
+  // still come.
   bool AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadline, const TAnswerId& AAnswer,
                    const TFrame& AFrame);
   // ... of a device whose answers name their request: it settles nothing.
   void NamedAnswerTaken(const void* AOwner);
-  // Whether AAnswer may answer a frame of AShape of the request AKind: of
-  // its shape, and not like an answer that a frame of another request took
-  // (or whose owed answer came) while a copy of that may still come, for
-  // that is the other frame's. An answer like one that a frame of the same
-  // request took is right either way (the same request, the same answer);
-  // one of any shape (a module's error) fails whatever request takes it;
-  // and a frame of kResultOnlyShape cannot tell by content.
-  bool MayAnswer(int AShape, const std::string& AKind, const TAnswerId& AAnswer);
+  // Whether AAnswer may answer AOwner's frame of AShape of the request
+  // ARequestText: of its shape, and not like an answer that a frame of
+  // another request took (or whose owed answer came) while a copy of that
+  // may still come, for that is the other frame's. An answer like one that
+  // the same device got for the same request text is right either way (the
+  // same request, the same answer). A frame of any shape neither takes an
+  // answer of the length of one that a frame of another request lost (it
+  // may be that one). One of any shape (a module's error) fails whatever
+  // request takes it (AnswerTaken keeps its own answer owed); and a frame
+  // of kResultOnlyShape cannot tell by content.
+  bool MayAnswer(const void* AOwner, int AShape, const std::string& ARequestText, const TAnswerId& AAnswer);
   // The latest bound of the answers still owed on the line, or the epoch
   // when none is (answers past their bound are lost first, each putting the
   // line out of step).
@@ -193,6 +208,10 @@ class TAnswerLedger {
   // since (for one time-out), and the marks so far need no more waiting.
   bool Undrained();
   void Drained();
+  // The port was closed: a wait for the answers owed wakes (and finds the
+  // port closed). What was owed stays owed, should the same line open
+  // again.
+  void LineClosed() { FChanged.Set(); }
   // The port was opened on another line: nothing is owed there, and
   // nothing that happened on the old line puts it out of step.
   void Reset();
@@ -227,10 +246,21 @@ class TAnswerLedger {
   // The answer at AIt is known to be its frame's: nothing more comes for
   // the frames before it (lock held).
   void Identified(std::deque<Entry>::iterator AIt);
+  // An answer like the one AEntry took came at ANow: its copy, or (once)
+  // the frame's own answer where what it took was a copy of its earlier
+  // attempt's, whose copy may come in turn (lock held).
+  void CopyCame(Entry& AEntry, Clock::time_point ANow);
   // AEntry has its answer AAnswer, which came at ANow (lock held).
   static void SetAnswered(Entry& AEntry, const TAnswerId& AAnswer, Clock::time_point ANow);
-  // MayAnswer (lock held).
-  bool Answers(int AShape, const std::string& AKind, const TAnswerId& AAnswer) const;
+  // Whether AAnswer may be the own answer of AOwner's frame AFrame: the
+  // rule of MayAnswer (lock held).
+  bool MayBeOwn(const void* AOwner, const TFrame& AFrame, const TAnswerId& AAnswer) const;
+  // Whether AAnswer is a module's error like one that a frame took, while
+  // a copy of that may still come (lock held).
+  bool MayBeErrorCopy(const TAnswerId& AAnswer) const;
+  // Whether two frames are the same request: the same device sending the
+  // same text.
+  static bool SameRequest(const Entry& AEntry, const void* AOwner, const std::string& ARequestText);
   // The oldest owed entry (or lost too, with ALostToo) of AOwner (or,
   // failing that, of a device gone from the line) that AAnswer may answer;
   // end() when none (lock held).
@@ -238,6 +268,7 @@ class TAnswerLedger {
   void Mark();  // lock held
 
   std::mutex FLock;
+  TLineClock* FClock = &TLineClock::Steady();
   std::deque<Entry> FEntries;  // in the order their frames left
   std::deque<const void*> FOpen;  // owners with an attempt open
   std::deque<int> FRecent;        // the shapes of the last frames that went out

@@ -162,7 +162,9 @@ bool TCustomDevice::MayBeOwnAnswer(const TAnswerLedger::TAnswerId& AAnswer) {
   std::lock_guard lock(FLock);
   if (AnswersNameTheirRequest()) return true;
   TCustomPort* port = Port();
-  return !port || port->Ledger().MayAnswer(FRequestShape, FRequest, AAnswer);
+  if (!port || port->Ledger().MayAnswer(this, FRequestShape, FRequest, AAnswer)) return true;
+  FPassedAlike = true;
+  return false;
 }
 
 bool TCustomDevice::CutAnswer(std::string& ABuffer, TAnswerLedger::TAnswerId* AAnswer) {
@@ -453,16 +455,21 @@ bool TCustomDevice::WaitQuietly(SteadyClock::time_point AUntil, const TEvent* AA
   using std::chrono::milliseconds;
   for (;;) {
     if (Stopped()) return false;
-    const auto now = SteadyClock::now();
+    const auto now = LineClock().Now();
     if (now >= AUntil) return true;
     // A stop ends the wait at once.
     const auto step = std::min<SteadyClock::duration>(milliseconds(100), AUntil - now);
-    const int which = TEvent::WaitAny({AAlso, &FCancel, FExtraWait},
+    const int which = LineClock().WaitAny({AAlso, &FCancel, FExtraWait},
                                       std::chrono::duration_cast<milliseconds>(step) + milliseconds(1));
     if (which == 0) return true;
     if (which > 0) return false;
     RunWaitHook();
   }
+}
+
+TLineClock& TCustomDevice::LineClock() {
+  TCustomPort* port = Port();
+  return port ? port->LineClock() : TLineClock::Steady();
 }
 
 bool TCustomDevice::LineOutOfStep() {
@@ -490,6 +497,21 @@ std::set<int> TCustomDevice::LineShapesInUse() {
 
 bool TCustomDevice::AwaitOwedAnswers() { return WaitForOwedAnswers(0, 0) == LineWait::Ready; }
 
+bool TCustomDevice::AwaitLineForRequest(int ATimeOutMs, uint16_t AAttempts) {
+  if (AnswersNameTheirRequest()) return true;
+  switch (WaitForOwedAnswers(ATimeOutMs, QuietBound(ATimeOutMs, AAttempts))) {
+    case LineWait::Ready: return true;
+    case LineWait::NotQuiet: SetResult(rcLineNotQuiet); return false;
+    case LineWait::Stopped: break;
+  }
+  SetResult(rcInterrupted);
+  return false;
+}
+
+long long TCustomDevice::QuietBound(int ATimeOut, uint16_t AAttempts) {
+  return (std::max<long long>(AAttempts, 1) + 1) * ATimeOut;
+}
+
 TCustomDevice::LineWait TCustomDevice::WaitForOwedAnswers(int AQuietFor, long long AQuietBound) {
   TCustomPort* port = Port();
   if (!port) return Stopped() ? LineWait::Stopped : LineWait::Ready;
@@ -505,18 +527,21 @@ TCustomDevice::LineWait TCustomDevice::WaitForOwedAnswers(int AQuietFor, long lo
     // Reset before the look, so that an answer counted after it wakes the
     // wait at once.
     ledger.ResetChanged();
+    // Nothing comes on a closed port: the request goes on (and its frame
+    // fails to leave) at once.
+    if (!port->Active()) break;
     SteadyClock::time_point until = ledger.OwedUntil();
     if (!owedBound) owedBound = until == SteadyClock::time_point{} ? until : until + TAnswerLedger::kDelivery;
     // Owed since the wait began (another device's requests): not this
     // wait's to wait for beyond its own bound.
-    if (until > *owedBound) until = SteadyClock::now() < *owedBound ? *owedBound : SteadyClock::time_point{};
+    if (until > *owedBound) until = LineClock().Now() < *owedBound ? *owedBound : SteadyClock::time_point{};
     if (until == SteadyClock::time_point{}) {
       // Newly out of step, answers may come that nothing owes any more:
       // the line must be quiet for one time-out first, so that they drain
       // instead of being taken. A line in step, or one that has drained
       // since its last mark, does not wait.
       if (AQuietFor <= 0 || !ledger.Undrained()) break;
-      const auto now = SteadyClock::now();
+      const auto now = LineClock().Now();
       until = ledger.QuietSince() + std::chrono::milliseconds(AQuietFor);
       if (until <= now) {
         ledger.Drained();
@@ -551,7 +576,7 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
   // a quiet line may take as long as the request's attempts would, and the
   // one time-out of quiet more.
   const LineWait line =
-      wait ? WaitForOwedAnswers(ATimeOut, (std::max<long long>(AAttempts, 1) + 1) * ATimeOut) : LineWait::Ready;
+      wait ? WaitForOwedAnswers(ATimeOut, QuietBound(ATimeOut, AAttempts)) : LineWait::Ready;
   if (line == LineWait::NotQuiet) {
     std::lock_guard lock(FLock);
     // No frame left: nothing is owed.
@@ -573,6 +598,7 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
     FAsciiSearch.Reset();
     FReplyPayload.clear();
     FTakenStart = FTakenEnd = std::string::npos;
+    FPassedAlike = false;
   }
   std::string frame = BuildRequest(ARequest);
   {
@@ -604,14 +630,25 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
     SetAccepting(FLastResult.Code == rcInProgress.Code);
     FFrameSent = true;
     FUnanswered = FAccepting;
-    FSentAt = SteadyClock::now();
+    FSentAt = LineClock().Now();
     FSentTimeOut = ATimeOut;
     if (FAccepting && !AnswersNameTheirRequest())
       if (TCustomPort* port = Port()) port->Ledger().FrameSent(FRequestShape);
   }
   // Never under the engine's lock: the answer may arrive inside Send.
-  if (TCustomPort* port = Port()) port->Send(frame);
-  else ChannelError();
+  if (TCustomPort* port = Port()) {
+    try {
+      port->Send(frame);
+    } catch (...) {
+      // The frame did not leave (a closed socket): nothing is owed for it.
+      std::lock_guard lock(FLock);
+      FUnanswered = false;
+      SetAccepting(false);
+      throw;
+    }
+  } else {
+    ChannelError();
+  }
   NotifyPacket(true);
 
   std::lock_guard lock(FLock);
@@ -658,23 +695,23 @@ TCustomDevice::ReplyOutcome TCustomDevice::TakeReply() {
 }
 
 bool TCustomDevice::WaitForReply(const TWaitState& AWait) {
-  using Clock = std::chrono::steady_clock;
   using std::chrono::milliseconds;
+  TLineClock& clock = LineClock();
   const long long timeout = AWait.TimeOut;
-  auto start = Clock::now();
-  auto elapsed = [&] { return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count(); };
+  auto start = clock.Now();
+  auto elapsed = [&] { return std::chrono::duration_cast<milliseconds>(clock.Now() - start).count(); };
   for (;;) {
     const long long spent = elapsed();
     if (spent >= timeout) return false;
     const auto step = std::min<long long>(100, timeout - spent);
-    const int which = TEvent::WaitAny({&FReply, &FCancel, FExtraWait}, milliseconds(step));
+    const int which = clock.WaitAny({&FReply, &FCancel, FExtraWait}, milliseconds(step));
     bool done = false;
     if (which == 0) {
       const ReplyOutcome r = TakeReply();
       if (r == ReplyOutcome::KeepWaiting) {
         // An intermediate reply: the time-out starts again, and this step
         // calls no wait procedure.
-        start = Clock::now();
+        start = clock.Now();
         continue;
       }
       if (r == ReplyOutcome::Silence) return false;
@@ -732,7 +769,14 @@ bool TCustomDevice::DecideAtTimeOut() {
   // after the frame left. An attempt that asked for answers of one shape
   // and got only others that nothing on the line can have brought was
   // answered, just not as it asked: not what its request asked for.
+  const bool passedAlike = FPassedAlike;
   if (OweIfUnanswered() && FRequestShape != TAnswerLedger::kAnyShape) FLastResult = rcUnknownPacket;
+  // It passed over an answer that may have been its own: that is what
+  // happened, and a retry would meet the same answer.
+  if (passedAlike && FLastResult == rcNoAnswer) {
+    FLastResult = rcAnswerNotToldApart;
+    return true;
+  }
   return false;
 }
 

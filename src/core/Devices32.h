@@ -108,6 +108,13 @@ inline const TResultCode rcChannelError{1, "Ошибка канала перед
 // it is the no-answer code (not in the table).
 inline const TResultCode rcLineNotQuiet{rcNoAnswer.Code, "линия связи не затихает"};
 
+// A request that passed over an answer it could not tell from another
+// request's (an answer like one that another request got, while a copy of
+// that may still come, or of the length of one that another request lost),
+// and got no other in its time: that answer may have been its own, and
+// another attempt could not tell it either.
+inline const TResultCode rcAnswerNotToldApart{rcError.Code, "ответ модуля не отличить от ответа на другой запрос"};
+
 // Receive buffer limit in characters.
 inline constexpr size_t kReceiveBufferLimit = kConfiguratorBuild ? 15000 : 5000;
 
@@ -307,10 +314,13 @@ class TCustomDevice : public TCustomPortLink {
   int AnswerShape() const;
   // Whether an answer like AAnswer may be the running request's own, as far
   // as its content tells (CheckReply, under the engine's lock): not when it
-  // may be a copy of an answer that a frame of another request took
-  // (TAnswerLedger::MayAnswer). A request of kResultOnlyShape asks for a
-  // result alone, the same for every such request, and a write confirms
-  // itself by reading back.
+  // may be a copy of an answer that a frame of another request took, or
+  // the lost answer of one (TAnswerLedger::MayAnswer). A request of
+  // kResultOnlyShape asks for a result alone, the same for every such
+  // request, and a write confirms itself by reading back. An attempt that
+  // passed over such an answer and got no other in its time may have
+  // passed over its own: the request ends there, with
+  // rcAnswerNotToldApart.
   bool MayBeOwnAnswer(const TAnswerLedger::TAnswerId& AAnswer);
   // Where the answer CheckReply took lies in the receive buffer, for a
   // device whose CheckReply may pass over answers before it (under the
@@ -323,6 +333,9 @@ class TCustomDevice : public TCustomPortLink {
   // until AUntil, or until AAlso is set (when given; true). False when a
   // stop or the extra handle ended the wait.
   bool WaitQuietly(SteadyClock::time_point AUntil, const TEvent* AAlso = nullptr);
+  // The clock of the port's line (the steady one without a port): every
+  // time-out and bound of the engine is measured by it.
+  TLineClock& LineClock();
   // Whether the port's line is out of step (AnswerLedger.h): answers may
   // have been taken for the wrong request since it was last confirmed.
   bool LineOutOfStep();
@@ -332,6 +345,14 @@ class TCustomDevice : public TCustomPortLink {
   // another device on the port owes meanwhile. False when a stop or the
   // extra handle ended the wait.
   bool AwaitOwedAnswers();
+  // The wait that a request's first frame makes (SendRequest), made before
+  // an operation's first request, so that whatever it finds (an owed answer
+  // lost, which marks the line) is known before the operation begins:
+  // the answers owed on the port, and a quiet line once it was newly marked
+  // out of step, as a request of ATimeOutMs and AAttempts waits for it.
+  // False when a stop ended it (rcInterrupted) or the line did not go quiet
+  // (rcLineNotQuiet).
+  bool AwaitLineForRequest(int ATimeOutMs, uint16_t AAttempts);
   // The line's marks so far, taken before a confirming read.
   unsigned long long LineMarks();
   // A confirming read agreed: the line is in step again, unless it was
@@ -371,6 +392,10 @@ class TCustomDevice : public TCustomPortLink {
   // when it began: NotQuiet when the line has not gone quiet by then.
   // Stopped when a stop or the extra handle ended it.
   LineWait WaitForOwedAnswers(int AQuietFor, long long AQuietBound);
+  // How long the wait for a quiet line may last before a request of
+  // ATimeOut ms and AAttempts attempts: as long as its attempts would, and
+  // one time-out more.
+  static long long QuietBound(int ATimeOut, uint16_t AAttempts);
   // The sent frame of the open attempt took no answer: it is owed, and
   // what the attempt received without taking it is counted (under the
   // lock).
@@ -434,6 +459,9 @@ class TCustomDevice : public TCustomPortLink {
   size_t FCarried = 0;
   int FRequestShape = TAnswerLedger::kAnyShape;  // the running request's
   unsigned long long FRequestNumber = 0;          // counts the requests
+  // The open attempt passed over an answer that only its content (or a
+  // lost answer of its length) told from its own.
+  bool FPassedAlike = false;
   // Where the open attempt's answer lies in FReceiveBuffer, when told.
   size_t FTakenStart = std::string::npos;
   size_t FTakenEnd = std::string::npos;

@@ -358,6 +358,7 @@ bool TPort::Close() {
     if constexpr (kConfiguratorBuild) lock.lock();
     FHandle.store(INVALID_HANDLE_VALUE);
     CloseLine(h);
+    LineClosed();
   }
   if constexpr (kConfiguratorBuild) NotifyLinksOpen(false);
   FClosing.store(false);

@@ -226,12 +226,22 @@ class TCustomPort {
   // The answers the line still owes its devices, and whether it is in step
   // (AnswerLedger.h).
   TAnswerLedger& Ledger() { return FLedger; }
+  // The clock the line's waits and its ledger are measured by (Steady()
+  // unless a test hands the port another before any request runs).
+  TLineClock& LineClock() { return *FClock; }
+  void SetLineClock(TLineClock& AClock) {
+    FClock = &AClock;
+    FLedger.SetClock(AClock);
+  }
 
  protected:
   // The port was opened on ALine (a device path, an address with its
   // transport): an answer owed on another line cannot come on this one, so
   // the ledger starts anew there; reopening the same line keeps it.
   void LineOpened(const std::string& ALine);
+  // The port was closed: nothing owed can come on it while it is, so a
+  // request waiting for owed answers goes on at once (and fails to send).
+  void LineClosed() { FLedger.LineClosed(); }
 
   // Runs AFn for every link in list order while holding the link lock, so
   // that a link being detached waits until the call returns.
@@ -245,6 +255,7 @@ class TCustomPort {
   mutable std::recursive_mutex FLinksLock;
   std::vector<TCustomPortLink*> FLinks;
   TAnswerLedger FLedger;
+  TLineClock* FClock = &TLineClock::Steady();
   std::string FLine;  // the line the port was last opened on (LineOpened)
 };
 

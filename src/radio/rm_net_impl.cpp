@@ -99,20 +99,22 @@ bool TRM6150::Ours(uint8_t AFunction, uint8_t AAddress) const {
   return AFunction == FunctionCode && (id == 255 || AAddress == id);
 }
 
-bool TRM6150::Fits(uint8_t AResult, std::string AContent) {
+bool TRM6150::Fits(uint8_t AAddress, uint8_t AResult, std::string AContent) {
   if (AContent.empty()) return false;
   const int shape = AnswerShape();
   const size_t dataBytes = AContent.size() - 1;
   if (!(shape == TAnswerLedger::kAnyShape || AResult != 0 || dataBytes == static_cast<size_t>(shape))) return false;
   // Where the length cannot tell it, the content can: a copy of an answer
   // another request took is that request's.
-  return MayBeOwnAnswer(RMAnswerId(AResult, std::move(AContent)));
+  return MayBeOwnAnswer(RMAnswerId(AAddress, AResult, std::move(AContent)));
 }
 
-TAnswerLedger::TAnswerId TRM6150::RMAnswerId(uint8_t AResult, std::string AContent) {
+TAnswerLedger::TAnswerId TRM6150::RMAnswerId(uint8_t AAddress, uint8_t AResult, std::string AContent) {
   TAnswerLedger::TAnswerId id;
   id.Shape = AResult == 0 ? static_cast<int>(AContent.size()) - 1 : TAnswerLedger::kAnyShape;
-  id.Content = std::move(AContent);
+  // The module that sent it belongs to what it is: two modules on one line
+  // may well answer alike.
+  id.Content = static_cast<char>(AAddress) + std::move(AContent);
   return id;
 }
 
@@ -129,7 +131,7 @@ void TRM6150::CheckReply(std::string& ABuffer) {
     // The search goes on from the bytes it saw in the last call.
     auto m = ReplySearch().Find(ABuffer, [&](std::string_view d) {
       return Ours(static_cast<uint8_t>(d[0]), static_cast<uint8_t>(d[1])) &&
-             Fits(static_cast<uint8_t>(d[2]), std::string(d.substr(2, d.size() - 3)));
+             Fits(static_cast<uint8_t>(d[1]), static_cast<uint8_t>(d[2]), std::string(d.substr(2, d.size() - 3)));
     });
     if (!m) return;
     result = static_cast<uint8_t>(m->decoded[2]);
@@ -137,7 +139,7 @@ void TRM6150::CheckReply(std::string& ABuffer) {
     SetTakenAnswer(m->start, PacketFrameEnd(ABuffer, m->start));
   } else {
     auto m = AsciiSearch().Find(ABuffer, [&](const AsciiMatch& a) {
-      return Ours(a.senderId, a.deviceId) && Fits(a.status, HexToBytesLoose(a.payload));
+      return Ours(a.senderId, a.deviceId) && Fits(a.deviceId, a.status, HexToBytesLoose(a.payload));
     });
     if (!m) return;
     result = m->status;
@@ -153,11 +155,12 @@ TAnswerLedger::TAnswerId TRM6150::IdentifyAnswer(const std::string& ABuffer, siz
   if (PacketMode == 1) {
     std::string decoded;
     if (!UnstuffPacket(frame, decoded)) return TCustomDevice::IdentifyAnswer(ABuffer, AStart, AEnd);
-    return RMAnswerId(static_cast<uint8_t>(decoded[2]), decoded.substr(2, decoded.size() - 3));
+    return RMAnswerId(static_cast<uint8_t>(decoded[1]), static_cast<uint8_t>(decoded[2]),
+                      decoded.substr(2, decoded.size() - 3));
   }
   const auto m = FindAsciiReply(frame, [&](const AsciiMatch& a) { return Ours(a.senderId, a.deviceId); });
   if (!m) return TCustomDevice::IdentifyAnswer(ABuffer, AStart, AEnd);
-  return RMAnswerId(m->status, HexToBytesLoose(m->payload));
+  return RMAnswerId(m->deviceId, m->status, HexToBytesLoose(m->payload));
 }
 
 bool TRM6150::FindAnswer(const std::string& ABuffer, size_t& AStart, size_t& AEnd) {
@@ -364,6 +367,10 @@ bool TRM6150::WriteEEPROM(uint16_t AAddress, uint16_t ACount, std::string_view A
 bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
                           const std::function<bool(std::string&)>& AReadOnce) {
   AData.clear();
+  // What earlier requests still owe is waited for first, as the read's
+  // first frame would: a loss that marks the line then marks it before
+  // the read, not during its first pass.
+  if (!AwaitLineForRequest(TimeOutMs(), Transactions())) return false;
   // Out of step before the read: an answer from before may still come, and
   // take the place of a frame's own answer that never comes (the same
   // length, so nothing shows it); two passes must then agree.
@@ -377,6 +384,16 @@ bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
     FPassMarks = marks;
     const bool ok = AReadOnce(got);
     FPassMarks.reset();
+    if (!ok) {
+      // A pass that failed on an answer of another length (a shifted one)
+      // marked the line: its bytes do not count, and the next pass's first
+      // frame waits for what is still owed. Any other failure ends the read
+      // at once: no answer still owed can change it (the next request waits
+      // for those).
+      if (LastResult().Code != rcUnknownPacket.Code || LineMarks() == marks) return false;
+      confirm = true;
+      continue;
+    }
     // The answers still owed come, in order, before the pass is judged: a
     // slow module's last answer settles what its frame owes, and one that
     // passes its bound unheard marks the line (it may still come, in
@@ -387,13 +404,10 @@ bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
     }
     if (LineMarks() != marks) {
       // Marked during the pass: its bytes do not count, whatever it gave,
-      // and the line is out of step. A request that failed otherwise than
-      // by an answer of another length (a shifted one) ends the read.
-      if (!ok && LastResult().Code != rcUnknownPacket.Code) return false;
+      // and the line is out of step.
       confirm = true;
       continue;
     }
-    if (!ok) return false;
     if (!confirm) {
       AData = std::move(got);
       return true;
@@ -538,6 +552,9 @@ bool TRM6150::WriteConfiguration(const std::shared_ptr<IRMConfig>& AConfig) {
 
 bool TRM6150::EnterServiceMode() {
   OpenAction(0, "Переход в технологический режим", 24, 1);
+  // Its answer is a result byte alone, like a write's: an answer with data
+  // is another request's.
+  SetAnswerShape(kResultOnlyShape);
   const bool ok = Command("1B");
   EndDetail();
   return ok;

@@ -198,13 +198,14 @@ class TRM6150 : public TDevice {
   // MemoryCommand whose answer must be of AShape.
   bool MemoryExchange(uint8_t AOperation, uint8_t AMemoryType, uint8_t ACount, uint32_t AAddress, std::string& AData,
                       int AShape);
-  // Whether an answer with this result byte and this content (the result
-  // byte and the data) can answer the running request (CheckReply, under
-  // the engine's lock).
-  bool Fits(uint8_t AResult, std::string AContent);
+  // Whether an answer from AAddress with this result byte and this content
+  // (the result byte and the data) can answer the running request
+  // (CheckReply, under the engine's lock).
+  bool Fits(uint8_t AAddress, uint8_t AResult, std::string AContent);
   // An answer as the port's ledger tells it: a success answer's shape is
-  // its data length, a module's error may answer any frame.
-  static TAnswerLedger::TAnswerId RMAnswerId(uint8_t AResult, std::string AContent);
+  // its data length, a module's error may answer any frame; its content is
+  // the sender's address, the result byte and the data.
+  static TAnswerLedger::TAnswerId RMAnswerId(uint8_t AAddress, uint8_t AResult, std::string AContent);
   // An answer with this function code and address is this module's.
   bool Ours(uint8_t AFunction, uint8_t AAddress) const;
   // One read of the size and the bytes.

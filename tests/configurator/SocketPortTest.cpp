@@ -587,5 +587,50 @@ TEST(SocketPortRadioModule, AWriteThatWentOutOfStepIsReadBackAndFails) {
   }
 }
 
+// A peer gone owes nothing: once the connection has closed, the module's
+// next operation fails at once, although what an earlier frame owes is
+// still within its bound; a request already waiting for it is woken too.
+TEST(SocketPortRadioModule, AGonePeerOwesNothing) {
+  for (const bool waiting : {false, true}) {
+    SCOPED_TRACE(waiting ? "the close wakes a request that waits" : "a request after the close");
+    devsim::RadioModule module(5);
+    devsim::RadioModule::Faults f;
+    f.unheard = {0};  // the first version read owes its answer for ten seconds
+    module.SetFaults(f);
+    devsim::TcpTransport server(module);
+    TSocketPort port;
+    port.Settings().SetPortName("tcp:\\\\127.0.0.1:" + std::to_string(server.Port()));
+    TRM6150 rm;
+    rm.SetPort(&port);
+    rm.SetDeviceId(255);
+    rm.SetTransactions(1);
+    rm.PacketMode = 1;
+    rm.SetTimeOutMs(5000);
+    ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
+    TRMVersion version;
+    EXPECT_FALSE(rm.ReadVersion(version));
+    ASSERT_EQ(port.Ledger().Owed(), 1u);
+    bool dropped = false;
+    if (waiting) {
+      // Dropped once the next read waits for the owed answer.
+      TCustomDevice::SetWaitHook([&] {
+        if (!dropped) server.DropConnection();
+        dropped = true;
+      });
+    } else {
+      server.DropConnection();
+      ASSERT_TRUE(testing::WaitUntil([&] { return !port.Active(); }));
+    }
+    EXPECT_FALSE(rm.ReadVersion(version));
+    TCustomDevice::SetWaitHook(nullptr);
+    EXPECT_EQ(dropped, waiting);
+    EXPECT_NE(rm.LastResult(), rcOK);
+    // Told before the owed answer's bound: nothing was waited out.
+    EXPECT_EQ(port.Ledger().Owed(), 1u) << rm.LastResult().Text;
+    rm.SetPort(nullptr);
+    port.Close();
+  }
+}
+
 }  // namespace
 }  // namespace zem

@@ -492,6 +492,44 @@ TEST(EngineLateAnswer, TheWaitForOwedAnswersEndsByItsOwnBound) {
   EXPECT_GT(polls, 0u);
 }
 
+// Two devices on one port: the first one's late answer comes within its
+// bound, and reaches the second device only after that bound (a link
+// between them is slow to take the block). The second device's first
+// frame waits until the block has reached it too, so that it counts that
+// answer instead of taking it for its own.
+TEST(EngineLateAnswer, TheWaitForOwedAnswersEndsOnceTheLastOneReachedEveryDevice) {
+  Rig rig;
+  rig.peer.Expect("A\r\n").Answer("[Ra]", ms(300));  // within A's bound, 400 ms after it left
+  rig.peer.Expect("B\r\n").Answer("[Rb]");
+  std::atomic<Clock::time_point> sentA{};
+  rig.port.OnSendData = [&](const std::string& d) {
+    if (d == "A\r\n") sentA = Clock::now();
+  };
+  // Holds the block that brings A's answer until A's bound has passed.
+  struct SlowLink : TCustomPortLink {
+    std::function<void()> hold;
+    void DataReceived(const std::string& AData) override {
+      if (AData.find("[Ra]") != std::string::npos) hold();
+    }
+    void DataSent(const std::string&) override {}
+  } slow;
+  slow.hold = [&] {
+    while (Clock::now() < sentA.load() + ms(400 + 40)) std::this_thread::sleep_for(ms(2));
+  };
+  slow.SetPort(&rig.port);
+  test::BracketFrameDevice second;
+  second.SetPort(&rig.port);
+  rig.device.SetTimeOutMs(200);
+  rig.device.Transact("A", 1, 1);
+  ASSERT_EQ(rig.device.LastResult(), rcNoAnswer);
+  second.SetTimeOutMs(2000);
+  second.Transact("B", 1, 1);
+  EXPECT_EQ(second.LastResult(), rcOK);
+  EXPECT_EQ(second.ReplyPayload(), "b") << "the first device's answer taken for the second's";
+  second.SetPort(nullptr);
+  slow.SetPort(nullptr);
+}
+
 // How long the next request waits after a lost answer, and what the line
 // knows afterwards. A goes unanswered, or is answered late; B is answered
 // at once. The bound of A's answer is two time-outs after A left.
@@ -709,6 +747,29 @@ TEST(EngineLedger, EveryAnswerIsCountedOnceAndOnlyOnItsLine) {
     EXPECT_EQ(rig.port.Ledger().Owed(), 0u);
     EXPECT_FALSE(rig.port.Ledger().OutOfStep());
   }
+}
+
+// An answer like one that a frame took, while a copy of that may still
+// come, is that frame's copy for any other request: "the same request" is
+// the same device sending the same text (two modules on one line may be
+// asked the same).
+TEST(EngineLedger, AnAnswerLikeOneAnotherRequestTookIsThatOnesCopy) {
+  TAnswerLedger ledger;
+  const int first = 0;
+  const int second = 0;
+  const TAnswerId text{11, std::string(12, 'v')};
+  (void)ledger.AnswerTaken(&first, Clock::now() + ms(5000), text, {TAnswerLedger::kAnyShape, 1, "1501", ms(2500)});
+  const struct {
+    const char* name;
+    const void* owner;
+    const char* request;
+    bool may;
+  } cases[] = {
+      {"the same device asking the same", &first, "1501", true},
+      {"the same device asking another thing", &first, "4085", false},
+      {"another device asking the same", &second, "1501", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ledger.MayAnswer(c.owner, TAnswerLedger::kAnyShape, c.request, text), c.may) << c.name;
 }
 
 // No frame leaves once its request is stopped: not when the stop comes

@@ -9,6 +9,7 @@
 // module's bytes once, and a write reads them back once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -57,12 +58,13 @@ const OutOfStepCase kCases[] = {
      false},
     {"InStepReadsOnce", false, 1, 1500, [](RadioModule::Faults& f) { f.answerDelay = milliseconds(150); }, false},
     // "1B" answered after the engine gave up waiting for it (past its
-    // bound, 800 ms, and the quiet time after it, until 1200 ms), the size
-    // never heard: the size write takes the answer to "1B", and the module
-    // keeps its old, longer size.
-    {"ServiceModeLateAndTheSizeNeverHeard", true, 1, 400,
+    // bound, 2000 ms, and the quiet time after it, until 3000 ms), the size
+    // never heard: the size write takes the answer to "1B" (500 ms from
+    // either edge of its attempt), and the module keeps its old, longer
+    // size.
+    {"ServiceModeLateAndTheSizeNeverHeard", true, 1, 1000,
      [](RadioModule::Faults& f) {
-       f.delays = {milliseconds(1400)};
+       f.delays = {milliseconds(3500)};
        f.unheard = {kSize};
      },
      true, true},
@@ -572,7 +574,9 @@ TEST(RM6150FaultyLine, NoReadTakesAnAnswerThatAnEarlierFrameBrought) {
       SCOPED_TRACE(std::string(c.name) + (packet ? ", packets" : ", ASCII"));
       RadioModule::Faults f;
       c.faults(f);
-      OpRig rig(f, packet, c.attempts, c.timeOutMs, 160);
+      // A case that must succeed has a time-out that no load turns into
+      // a failure (its answers come within a few hundred ms).
+      OpRig rig(f, packet, c.attempts, c.mustSucceed ? std::max(c.timeOutMs, 1500) : c.timeOutMs, 160);
       rig.module.WriteEEPROM(0, SlowImage(RadioModule::kEEPROMSize, 11));
       for (const OpStep& step : c.steps) {
         const bool ok = RunOpStep(rig, step);

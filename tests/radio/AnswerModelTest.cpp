@@ -1,0 +1,510 @@
+// The rules by which the radio module's answers are paired with its
+// requests, checked together over the whole model the README states: every
+// request the module's operations send (the service mode, the size read and
+// write, reads of the counts the planner asks, writes, the version read),
+// in sequences of operations, where one frame (or the first few) gets its
+// answer on time, late within its bound, late beyond it, or never, with
+// copies of it, in order, back to back or later, or a module's error in its
+// place, copied too.
+//
+// The engine and the ledger run as they do in the programs, on a line whose
+// clock moves only as far as their waits take it: the line hands over what
+// the module sent when its time comes, inside the engine's own wait, so a
+// run of many timed exchanges takes a moment, on one thread, and every
+// decision (the first frame's wait, passing over an answer, settling what
+// was owed, the passes of a trusted read) is the engine's own.
+//
+// For every combination:
+// 1. no operation reports success with other bytes than the module's own;
+// 2. the operations after the one that met the fault, on a line that then
+//    answers cleanly, succeed;
+// 3. every operation ends within a bound of its own time-outs;
+// 4. on a clean line, an operation sends the frames it plans and waits for
+//    nothing but their answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/LineClock.h"
+#include "core/Port.h"
+#include "devsim/RadioModule.h"
+#include "radio/rm_net_impl.h"
+
+namespace zem {
+namespace {
+
+using devsim::RadioModule;
+using std::chrono::milliseconds;
+
+constexpr int kT = 400;  // the time-out, ms (virtual: it costs nothing)
+
+// When a frame's answer comes, after its frame left.
+enum class When { kOnTime, kLateWithin, kBeyond, kWayBeyond, kNever };
+// Copies of it: their number and whether they come with it (in the same
+// block) or later.
+struct Fate {
+  bool error = false;  // a module's error in the answer's place
+  When when = When::kOnTime;
+  int copies = 0;
+  bool copiesLater = false;
+};
+
+std::string Describe(const Fate& f) {
+  static const char* const kWhen[] = {"on time", "late within its bound", "beyond its bound",
+                                      "way beyond its bound", "never"};
+  std::string s = std::string(f.error ? "an error " : "its answer ") + kWhen[static_cast<int>(f.when)];
+  if (f.copies) s += ", " + std::to_string(f.copies) + (f.copiesLater ? " copies later" : " copies with it");
+  return s;
+}
+
+milliseconds DelayOf(When w) {
+  switch (w) {
+    case When::kOnTime: return milliseconds(kT / 4);
+    case When::kLateWithin: return milliseconds(kT * 3 / 2);
+    case When::kBeyond: return milliseconds(kT * 5 / 2);
+    case When::kWayBeyond: return milliseconds(kT * 4);
+    case When::kNever: break;
+  }
+  return milliseconds(0);
+}
+
+// Every fate a frame can meet.
+std::vector<Fate> AllFates() {
+  std::vector<Fate> fates;
+  for (bool error : {false, true}) {
+    for (When w : {When::kOnTime, When::kLateWithin, When::kBeyond, When::kWayBeyond}) {
+      fates.push_back({error, w, 0, false});
+      for (int copies : {1, 2})
+        for (bool later : {false, true}) fates.push_back({error, w, copies, later});
+    }
+  }
+  fates.push_back({false, When::kNever, 0, false});
+  return fates;
+}
+
+// The line between the engine and a simulated module, with a clock of its
+// own: what the module sends is held until its time, and handed to the port
+// while the engine waits.
+class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
+ public:
+  explicit ModelLine(RadioModule& AModule) : module_(AModule) { SetLineClock(*this); }
+
+  // The fate of the frames from the sent-frame number on; the rest clean.
+  std::function<Fate(int)> fateOf = [](int) { return Fate{}; };
+
+  int FramesSent() const { return sent_; }
+  // When frame AFrame left.
+  time_point SentAt(int AFrame) const { return sentTimes_.at(static_cast<size_t>(AFrame)); }
+  // When the last of what a faulty frame brought came (or, brought
+  // nothing, when it left): from then on the line answers cleanly.
+  time_point FaultsOverAt() const { return faultsOver_; }
+
+  // Port.
+  void SetActive(bool) override {}
+  bool GetActive() const override { return true; }
+  void Flush() override {}
+  void Send(const std::string& AData) override {
+    TCustomPort::Send(AData);
+    current_ = fateOf(sent_++);
+    faulty_ = current_.error || current_.when != When::kOnTime || current_.copies > 0;
+    sentAt_ = now_;
+    sentTimes_.push_back(now_);
+    if (faulty_) faultsOver_ = std::max(faultsOver_, now_);
+    if (current_.when == When::kNever) return;  // never heard
+    RadioModule::Faults f;
+    if (current_.error) f.status = 2;
+    module_.SetFaults(f);
+    module_.Receive(AData, *this);
+    module_.SetFaults({});
+  }
+
+  // Line: the module's answer to the frame that just left.
+  void Send(std::string_view ABytes) override {
+    // Answers keep their order: nothing comes before what an earlier
+    // frame brings.
+    time_point at = std::max(sentAt_ + DelayOf(current_.when), last_);
+    std::string block(ABytes);
+    int copies = current_.copies;
+    if (!current_.copiesLater)
+      for (; copies > 0; --copies) block += std::string(ABytes);
+    Deliver(at, block);
+    for (int i = 1; i <= copies; ++i) Deliver(at + i * milliseconds(kT * 2 / 5), std::string(ABytes));
+  }
+  void HangUp() override {}
+  uint32_t ProgramSpeed() const override { return 0; }
+
+  // Clock.
+  time_point Now() override { return now_; }
+  int WaitAny(std::initializer_list<const TEvent*> AEvents, milliseconds ATimeout) override {
+    const time_point until = now_ + ATimeout;
+    for (;;) {
+      int i = 0;
+      for (const TEvent* e : AEvents) {
+        if (e && e->IsSet()) return i;
+        ++i;
+      }
+      if (queue_.empty() || queue_.front().at > until) {
+        now_ = std::max(now_, until);
+        return -1;
+      }
+      const Block b = std::move(queue_.front());
+      queue_.pop_front();
+      now_ = std::max(now_, b.at);
+      DoReceive(b.bytes);
+    }
+  }
+  // Lets the module's last answers come, as time goes on between
+  // operations.
+  void Idle(milliseconds AFor) { (void)WaitAny({}, AFor); }
+
+ private:
+  struct Block {
+    time_point at;
+    std::string bytes;
+  };
+  void Deliver(time_point AAt, std::string ABytes) {
+    last_ = std::max(last_, AAt);
+    if (faulty_) faultsOver_ = std::max(faultsOver_, last_);
+    queue_.push_back({last_, std::move(ABytes)});
+  }
+
+  RadioModule& module_;
+  const time_point start_ = Clock::now();
+  time_point now_ = start_;
+  time_point sentAt_ = start_;
+  time_point last_ = start_;
+  Fate current_;
+  bool faulty_ = false;
+  time_point faultsOver_ = start_;
+  std::vector<time_point> sentTimes_;
+  int sent_ = 0;
+  std::deque<Block> queue_;
+};
+
+// The module's memory, distinct wherever a read may look, and a version
+// text that equals 11 of its EEPROM bytes (two answers truly alike).
+std::string Pattern(size_t n, int seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 37 + seed * 11 + 1);
+  return s;
+}
+const std::string kVersion = "RM6150 v1.0";
+constexpr uint16_t kVersionAt = 500;
+
+struct Rig {
+  explicit Rig(int AAttempts) : module(1), line(module) {
+    module.SetConfigImage(Pattern(20, 1));
+    module.WriteEEPROM(0, Pattern(1024, 2));
+    module.WriteEEPROM(kVersionAt, kVersion);
+    module.SetVersion(kVersion);
+    rm.SetPort(&line);
+    rm.SetDeviceId(1);
+    rm.PacketMode = 1;
+    rm.SetTransactions(static_cast<uint8_t>(AAttempts));
+    rm.SetTimeOutMs(kT);
+  }
+  ~Rig() { rm.SetPort(nullptr); }
+  RadioModule module;
+  ModelLine line;
+  TRM6150 rm;
+};
+
+// An operation of Telmont's: runs on the rig and, when it reports success,
+// checks that what it read or wrote is the module's own ("" when it is).
+struct Operation {
+  const char* name;
+  std::function<bool(Rig&, std::string&)> run;
+};
+
+std::string Hex(const std::string& s) {
+  std::ostringstream o;
+  for (unsigned char c : s) o << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
+  return o.str();
+}
+
+std::string Compare(const std::string& AGot, const std::string& AOwn) {
+  return AGot == AOwn ? std::string() : "reported success with " + Hex(AGot) + " instead of " + Hex(AOwn);
+}
+
+const std::vector<Operation>& Operations() {
+  static const std::vector<Operation> ops = {
+      {"service mode", [](Rig& r, std::string&) { return r.rm.EnterServiceMode(); }},
+      {"version", [](Rig& r, std::string& wrong) {
+         TRMVersion v;
+         const bool ok = r.rm.ReadVersion(v);
+         if (ok) wrong = Compare(v.Text, kVersion);
+         return ok;
+       }},
+      {"image read", [](Rig& r, std::string& wrong) {
+         std::string image;
+         const bool ok = r.rm.ReadConfigurationImage(image);
+         if (ok) wrong = Compare(image, r.module.ConfigImage());
+         return ok;
+       }},
+      {"image write", [](Rig& r, std::string& wrong) {
+         // Another size than the module holds, so that an old size shows.
+         const std::string image = Pattern(r.module.ConfigImage().size() == 20 ? 24 : 20, 3);
+         const bool ok = r.rm.WriteConfigurationImage(image, static_cast<uint16_t>(image.size()));
+         if (ok) wrong = Compare(r.module.ConfigImage(), image);
+         return ok;
+       }},
+      {"read of 40", [](Rig& r, std::string& wrong) {
+         std::string got;
+         const bool ok = r.rm.ReadEEPROM(0, 40, got);
+         if (ok) wrong = Compare(got, r.module.ReadEEPROM(0, 40));
+         return ok;
+       }},
+      {"read of 1", [](Rig& r, std::string& wrong) {
+         std::string got;
+         const bool ok = r.rm.ReadEEPROM(kRMRestartsPerDayAddress, 1, got);
+         if (ok) wrong = Compare(got, r.module.ReadEEPROM(kRMRestartsPerDayAddress, 1));
+         return ok;
+       }},
+      {"read of the version's bytes", [](Rig& r, std::string& wrong) {
+         std::string got;
+         const bool ok = r.rm.ReadEEPROM(kVersionAt, static_cast<uint16_t>(kVersion.size()), got);
+         if (ok) wrong = Compare(got, r.module.ReadEEPROM(kVersionAt, kVersion.size()));
+         return ok;
+       }},
+      {"write of 20", [](Rig& r, std::string& wrong) {
+         // Other bytes than the module holds there.
+         const std::string bytes = Pattern(20, r.module.ReadEEPROM(200, 20) == Pattern(20, 5) ? 6 : 5);
+         const bool ok = r.rm.WriteEEPROM(200, 20, bytes);
+         if (ok) wrong = Compare(r.module.ReadEEPROM(200, 20), bytes);
+         return ok;
+       }},
+  };
+  return ops;
+}
+
+// One run: the operations in turn, the frames from AFirstFaulty on (by
+// the count of frames sent) meeting AFate, AFaulty of them.
+struct Outcome {
+  std::vector<bool> ok;
+  std::vector<int> frames;          // sent by each operation
+  std::vector<long long> ms;        // each operation's time
+  std::vector<std::string> texts;   // each operation's result
+  std::vector<bool> clean;          // its first frame left once the line answered cleanly
+  std::string wrong;                // the first success with other bytes
+};
+
+Outcome RunOnce(const std::vector<int>& AOps, int AAttempts, int AFirstFaulty, int AFaulty, const Fate& AFate) {
+  Rig rig(AAttempts);
+  rig.line.fateOf = [&](int AFrame) {
+    return AFrame >= AFirstFaulty && AFrame < AFirstFaulty + AFaulty ? AFate : Fate{};
+  };
+  Outcome o;
+  for (size_t i = 0; i < AOps.size(); ++i) {
+    const int before = rig.line.FramesSent();
+    const auto t0 = rig.line.Now();
+    std::string wrong;
+    const bool ok = Operations()[AOps[i]].run(rig, wrong);
+    o.ok.push_back(ok);
+    o.frames.push_back(rig.line.FramesSent() - before);
+    o.ms.push_back(std::chrono::duration_cast<milliseconds>(rig.line.Now() - t0).count());
+    o.texts.push_back(rig.rm.LastResult().Text);
+    o.clean.push_back(rig.line.FramesSent() > before && rig.line.SentAt(before) > rig.line.FaultsOverAt());
+    if (!wrong.empty() && o.wrong.empty()) o.wrong = std::string(Operations()[AOps[i]].name) + ": " + wrong;
+  }
+  return o;
+}
+
+std::string Story(const std::vector<int>& AOps, int AAttempts, int AFirst, int AFaulty, const Fate& AFate,
+                  const Outcome& AOutcome) {
+  std::ostringstream s;
+  s << AAttempts << " attempt(s); frames " << AFirst << ".." << AFirst + AFaulty - 1 << ": " << Describe(AFate)
+    << "\n";
+  for (size_t i = 0; i < AOps.size(); ++i)
+    s << "  " << Operations()[AOps[i]].name << ": " << (AOutcome.ok[i] ? "OK" : AOutcome.texts[i]) << ", "
+      << AOutcome.frames[i] << " frame(s), " << AOutcome.ms[i] << " ms\n";
+  return s.str();
+}
+
+// The sequences of ALength operations.
+std::vector<std::vector<int>> Sequences(size_t ALength) {
+  std::vector<std::vector<int>> all{{}};
+  for (size_t n = 0; n < ALength; ++n) {
+    std::vector<std::vector<int>> longer;
+    for (const auto& s : all)
+      for (size_t op = 0; op < Operations().size(); ++op) {
+        auto t = s;
+        t.push_back(static_cast<int>(op));
+        longer.push_back(t);
+      }
+    all = std::move(longer);
+  }
+  return all;
+}
+
+// What an operation may cost at most: every request it sends waits for the
+// answers owed before it (two time-outs after the last frame before) and a
+// quiet line (as long as its attempts and one time-out more), and then its
+// attempts' time-outs.
+long long BoundOf(int AFrames, int AAttempts) {
+  return static_cast<long long>(AFrames + 1) * (2 + (AAttempts + 2) + AAttempts) * kT;
+}
+
+// Whether AOps[AOp] may fail with a true text although the line answered
+// it cleanly: the version read after a read whose bytes are the version's
+// text cannot tell its own answer from that read's copy.
+bool TrulyAlike(const std::vector<int>& AOps, size_t AOp, const std::string& AText) {
+  return AText == rcAnswerNotToldApart.Text && std::string(Operations()[AOps[AOp]].name) == "version" &&
+         std::any_of(AOps.begin(), AOps.begin() + static_cast<long>(AOp),
+                     [](int o) { return std::string(Operations()[o].name) == "read of the version's bytes"; });
+}
+
+struct Tally {
+  long long runs = 0;
+  long long failed = 0;
+  std::vector<std::string> failures;  // the first few, whole
+  void Fail(std::string AWhat) {
+    ++failed;
+    if (failures.size() < 12) failures.push_back(std::move(AWhat));
+  }
+};
+
+void Check(Tally& ATally, const std::vector<int>& AOps, int AAttempts, int AFirst, int AFaulty, const Fate& AFate) {
+  const Outcome o = RunOnce(AOps, AAttempts, AFirst, AFaulty, AFate);
+  ++ATally.runs;
+  const auto story = [&] { return Story(AOps, AAttempts, AFirst, AFaulty, AFate, o); };
+  if (!o.wrong.empty()) return ATally.Fail(o.wrong + "\n" + story());
+  for (size_t i = 0; i < AOps.size(); ++i) {
+    if (o.ms[i] > BoundOf(o.frames[i], AAttempts))
+      return ATally.Fail("an operation waited past its bound\n" + story());
+    // Once the line answers cleanly again.
+    if (o.clean[i] && !o.ok[i] && !TrulyAlike(AOps, i, o.texts[i]))
+      return ATally.Fail("a healthy module failed after the fault\n" + story());
+  }
+}
+
+void Report(const Tally& ATally, const char* AWhat) {
+  std::string all;
+  for (const auto& f : ATally.failures) all += f + "\n";
+  EXPECT_EQ(ATally.failed, 0) << AWhat << ": " << ATally.runs << " runs\n" << all;
+}
+
+// The frames each operation sends on a clean line, after each other one.
+TEST(AnswerModel, ACleanLineSendsThePlannedFramesAndWaitsForNothingElse) {
+  Tally tally;
+  for (int attempts : {1, 3}) {
+    for (const auto& ops : Sequences(3)) {
+      const Outcome o = RunOnce(ops, attempts, 1 << 30, 0, Fate{});
+      ++tally.runs;
+      bool alike = false;
+      for (size_t i = 0; i < ops.size(); ++i) {
+        if (!o.ok[i] && TrulyAlike(ops, i, o.texts[i]) && o.frames[i] == 1 && o.ms[i] <= kT) {
+          // Told at once, after its one time-out; what it may have owed
+          // is waited for by the next request.
+          alike = true;
+          continue;
+        }
+        // Every answer comes a quarter of a time-out after its frame:
+        // nothing else is waited for.
+        if (!o.ok[i] || !o.wrong.empty() || (!alike && o.ms[i] != o.frames[i] * (kT / 4)) ||
+            o.ms[i] > BoundOf(o.frames[i], attempts)) {
+          tally.Fail("clean line\n" + Story(ops, attempts, 0, 0, Fate{}, o));
+          break;
+        }
+      }
+    }
+  }
+  Report(tally, "clean sequences of three");
+}
+
+// One frame of two operations meets each fate.
+TEST(AnswerModel, EveryFateOfAnyFrameOfTwoOperations) {
+  Tally tally;
+  const auto fates = AllFates();
+  for (int attempts : {1, 3}) {
+    for (const auto& ops : Sequences(2)) {
+      const int frames = RunOnce(ops, attempts, 1 << 30, 0, Fate{}).frames[0];
+      for (int frame = 0; frame < frames; ++frame)
+        for (const Fate& fate : fates) Check(tally, ops, attempts, frame, 1, fate);
+    }
+  }
+  Report(tally, "two operations, one faulty frame");
+}
+
+// A module deaf to the first frames (up to six: the service mode's three
+// attempts and the size write's), then healthy.
+TEST(AnswerModel, AModuleDeafToItsFirstFramesIsReadRightAfterwards) {
+  Tally tally;
+  for (int attempts : {1, 3}) {
+    for (const auto& ops : Sequences(2)) {
+      for (int deaf = 1; deaf <= 6; ++deaf) Check(tally, ops, attempts, 0, deaf, Fate{false, When::kNever});
+    }
+  }
+  Report(tally, "a module deaf to its first frames");
+}
+
+// A module that stops answering: the operation that meets its silence
+// fails once its attempts' time-outs have run, not later (nothing still
+// owed can change that), and the next one fails as soon, after the wait
+// for what the first still owes.
+TEST(AnswerModel, AModuleThatStopsAnsweringFailsByItsOwnTimeOuts) {
+  Tally tally;
+  for (int attempts : {1, 3}) {
+    for (const auto& ops : Sequences(3)) {
+      const int first = RunOnce(ops, attempts, 1 << 30, 0, Fate{}).frames[0];
+      const Outcome o = RunOnce(ops, attempts, first, 1 << 20, Fate{false, When::kNever});
+      ++tally.runs;
+      // Its frames' time-outs, and nothing else (an operation of one
+      // request; the image write's size write waits for what the service
+      // mode owes first, as every request's first frame does).
+      const long long own = static_cast<long long>(o.frames[1]) * kT;
+      const bool oneRequest = o.frames[1] == attempts;
+      // Each request of the third waits for what the one before owes: up to
+      // two time-outs after its last frame left, and a quiet line for one
+      // more.
+      const long long requests = o.frames[2] / attempts;
+      if (o.ok[1] || o.ok[2] || (oneRequest && o.ms[1] != own) || o.ms[2] > requests * (3 + attempts) * kT)
+        tally.Fail("silent from the second operation on\n" + Story(ops, attempts, first, 1 << 20, Fate{false, When::kNever}, o));
+    }
+  }
+  Report(tally, "a module that stops answering");
+}
+
+// Sequences of three and four: one frame of the second operation meets
+// each fate, with an operation before it and one or two after it. Of the
+// sequences of four, each frame meets every AStride-th fate, a different
+// share for each sequence and frame, so that every fate of every frame of
+// the second operation still meets many operations before and after it.
+void FaultInTheSecond(size_t ALength, int AAttempts, size_t AStride = 1) {
+  Tally tally;
+  const auto fates = AllFates();
+  size_t n = 0;
+  for (const auto& ops : Sequences(ALength)) {
+    const Outcome clean = RunOnce(ops, AAttempts, 1 << 30, 0, Fate{});
+    for (int frame = clean.frames[0]; frame < clean.frames[0] + clean.frames[1]; ++frame, ++n)
+      for (size_t i = n % AStride; i < fates.size(); i += AStride) Check(tally, ops, AAttempts, frame, 1, fates[i]);
+  }
+  Report(tally, "one faulty frame in the second operation");
+}
+
+// The radio module is Telmont's: its longest checks run in its build (the
+// engine and the ledger are one code in both).
+TEST(AnswerModel, EveryFateInTheMiddleOfThreeOperationsOneAttempt) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  FaultInTheSecond(3, 1);
+}
+TEST(AnswerModel, EveryFateInTheMiddleOfThreeOperationsThreeAttempts) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  FaultInTheSecond(3, 3);
+}
+TEST(AnswerModel, FatesInTheMiddleOfFourOperationsOneAttempt) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  FaultInTheSecond(4, 1, 8);
+}
+TEST(AnswerModel, FatesInTheMiddleOfFourOperationsThreeAttempts) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  FaultInTheSecond(4, 3, 8);
+}
+
+}  // namespace
+}  // namespace zem
