@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test, in two builds, both
+# Installs what is missing, builds and runs every test, in three builds, all
 # with warnings as errors for src/ and tools/:
 #   1. clang, AddressSanitizer + UndefinedBehaviorSanitizer, with the fuzz
 #      instrumentation in the library (build-asan/), a few sources to a unit
@@ -13,7 +13,10 @@
 #   2. gcc at the optimisation we ship (-O2), the code file by file as
 #      shipped (the test programs a few sources to a unit), with
 #      ThreadSanitizer (build-gcc-tsan/): both builds' library tests and both
-#      programs' window tests.
+#      programs' window tests;
+#   3. gcc -O2 without a sanitizer, the radio module's test program alone
+#      (build-gcc-model/): every combination of the answer ledger's model
+#      check, of which the sanitized runs go through a share.
 # Each test program runs as one process (ZEM_TEST_DISCOVERY=OFF): starting a
 # sanitized process per test case costs more than the tests themselves. The
 # tests themselves are compiled without optimization: compiled once, run once.
@@ -116,4 +119,13 @@ stage "library and window tests (gcc -O2, ThreadSanitizer)"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-qt.supp"
 (cd build-gcc-tsan && ctest -j"$TJ" --output-on-failure -L lib)
 (cd build-gcc-tsan && ctest -j"$TJ" --output-on-failure -L app)
+stage "build: gcc -O2 (as shipped), no sanitizer: the answer ledger's model check"
+# Under the sanitizers each of its combinations costs 15 to 50 times as
+# much, so those runs go through an evenly spread share of them; here it
+# goes through every one (about half a minute), in the radio module's build.
+cmake -S . -B build-gcc-model -G Ninja -DZEM_WERROR=ON -DZEM_TEST_DISCOVERY=OFF -DCMAKE_C_COMPILER=gcc \
+      -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG" \
+      -DZEM_APPS=OFF -DZEM_BENCH=OFF -DZEM_UNITY=ON -DZEM_TEST_BUILDS=configurator >/dev/null
+cmake --build build-gcc-model -j"$J" --target test_radio_configurator
+build-gcc-model/tests/test_radio_configurator --gtest_brief=1 --gtest_filter='AnswerModel.*'
 stage "done"

@@ -38,6 +38,8 @@
 
 namespace zem {
 namespace {
+// Names of their own: the test sources of a folder may share a unit.
+namespace answer_model {
 
 using devsim::RadioModule;
 using std::chrono::milliseconds;
@@ -93,7 +95,8 @@ std::vector<Fate> AllFates() {
 // while the engine waits.
 class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
  public:
-  explicit ModelLine(RadioModule& AModule) : module_(AModule) { SetLineClock(*this); }
+  // The modules on the line (each answers its own address).
+  explicit ModelLine(std::vector<RadioModule*> AModules) : modules_(std::move(AModules)) { SetLineClock(*this); }
 
   // The fate of the frames from the sent-frame number on; the rest clean.
   std::function<Fate(int)> fateOf = [](int) { return Fate{}; };
@@ -119,9 +122,11 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
     if (current_.when == When::kNever) return;  // never heard
     RadioModule::Faults f;
     if (current_.error) f.status = 2;
-    module_.SetFaults(f);
-    module_.Receive(AData, *this);
-    module_.SetFaults({});
+    for (RadioModule* m : modules_) {
+      m->SetFaults(f);
+      m->Receive(AData, *this);
+      m->SetFaults({});
+    }
   }
 
   // Line: the module's answer to the frame that just left.
@@ -174,7 +179,7 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
     queue_.push_back({last_, std::move(ABytes)});
   }
 
-  RadioModule& module_;
+  std::vector<RadioModule*> modules_;
   const time_point start_ = Clock::now();
   time_point now_ = start_;
   time_point sentAt_ = start_;
@@ -198,7 +203,7 @@ const std::string kVersion = "RM6150 v1.0";
 constexpr uint16_t kVersionAt = 500;
 
 struct Rig {
-  explicit Rig(int AAttempts) : module(1), line(module) {
+  explicit Rig(int AAttempts) : module(1), line({&module}) {
     module.SetConfigImage(Pattern(20, 1));
     module.WriteEEPROM(0, Pattern(1024, 2));
     module.WriteEEPROM(kVersionAt, kVersion);
@@ -359,7 +364,35 @@ bool TrulyAlike(const std::vector<int>& AOps, size_t AOp, const std::string& ATe
                      [](int o) { return std::string(Operations()[o].name) == "read of the version's bytes"; });
 }
 
+// The share of the combinations a run goes through. Every one of them in
+// the programs' own build; under the sanitizers, whose bookkeeping makes
+// each combination dozens of times dearer, an evenly spread share of them
+// (the check runs on one thread: ThreadSanitizer has no race to find in it,
+// and AddressSanitizer meets the same code in every share).
+#if defined(__SANITIZE_THREAD__)
+constexpr long long kShare = 64;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr long long kShare = 16;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr long long kShare = 64;
+#elif __has_feature(address_sanitizer)
+constexpr long long kShare = 16;
+#else
+constexpr long long kShare = 1;
+#endif
+#else
+constexpr long long kShare = 1;
+#endif
+
+// Whether the combination numbered AIndex is in the share: spread evenly
+// over all of them, whatever their order.
+bool InShare(unsigned long long AIndex) {
+  return ((AIndex * 0x9E3779B97F4A7C15ull) >> 40) % static_cast<unsigned long long>(kShare) == 0;
+}
+
 struct Tally {
+  long long seen = 0;  // combinations met, run or not (kShare)
   long long runs = 0;
   long long failed = 0;
   std::vector<std::string> failures;  // the first few, whole
@@ -369,7 +402,9 @@ struct Tally {
   }
 };
 
-void Check(Tally& ATally, const std::vector<int>& AOps, int AAttempts, int AFirst, int AFaulty, const Fate& AFate) {
+void Check(Tally& ATally, const std::vector<int>& AOps, int AAttempts, int AFirst, int AFaulty, const Fate& AFate,
+           bool ASampled = true) {
+  if (ASampled && !InShare(static_cast<unsigned long long>(ATally.seen++))) return;
   const Outcome o = RunOnce(AOps, AAttempts, AFirst, AFaulty, AFate);
   ++ATally.runs;
   const auto story = [&] { return Story(AOps, AAttempts, AFirst, AFaulty, AFate, o); };
@@ -387,6 +422,7 @@ void Report(const Tally& ATally, const char* AWhat) {
   std::string all;
   for (const auto& f : ATally.failures) all += f + "\n";
   EXPECT_EQ(ATally.failed, 0) << AWhat << ": " << ATally.runs << " runs\n" << all;
+  ::testing::Test::RecordProperty("combinations", std::to_string(ATally.runs));
 }
 
 // The frames each operation sends on a clean line, after each other one.
@@ -423,8 +459,8 @@ TEST(AnswerModel, EveryFateOfAnyFrameOfTwoOperations) {
   const auto fates = AllFates();
   for (int attempts : {1, 3}) {
     for (const auto& ops : Sequences(2)) {
-      const int frames = RunOnce(ops, attempts, 1 << 30, 0, Fate{}).frames[0];
-      for (int frame = 0; frame < frames; ++frame)
+      const Outcome clean = RunOnce(ops, attempts, 1 << 30, 0, Fate{});
+      for (int frame = 0; frame < clean.frames[0] + clean.frames[1]; ++frame)
         for (const Fate& fate : fates) Check(tally, ops, attempts, frame, 1, fate);
     }
   }
@@ -470,6 +506,36 @@ TEST(AnswerModel, AModuleThatStopsAnsweringFailsByItsOwnTimeOuts) {
   Report(tally, "a module that stops answering");
 }
 
+// Two modules on one line, both with the same version text, read one
+// after the other: each device's answer is its own module's, told by the
+// address it comes from, and neither passes the other's over.
+TEST(AnswerModel, TwoModulesOnOneLineAnsweringAlikeAreEachReadAtOnce) {
+  RadioModule first(1);
+  RadioModule second(2);
+  ModelLine line({&first, &second});
+  TRM6150 a;
+  TRM6150 b;
+  for (TRM6150* d : {&a, &b}) {
+    d->SetPort(&line);
+    d->PacketMode = 1;
+    d->SetTransactions(1);
+    d->SetTimeOutMs(kT);
+  }
+  a.SetDeviceId(1);
+  b.SetDeviceId(2);
+  for (int round = 0; round < 2; ++round) {
+    for (TRM6150* d : {&a, &b}) {
+      const int before = line.FramesSent();
+      TRMVersion v;
+      EXPECT_TRUE(d->ReadVersion(v)) << d->LastResult().Text;
+      EXPECT_EQ(v.Text, kVersion);
+      EXPECT_EQ(line.FramesSent() - before, 1);
+    }
+  }
+  a.SetPort(nullptr);
+  b.SetPort(nullptr);
+}
+
 // Sequences of three and four: one frame of the second operation meets
 // each fate, with an operation before it and one or two after it. Of the
 // sequences of four, each frame meets every AStride-th fate, a different
@@ -479,10 +545,14 @@ void FaultInTheSecond(size_t ALength, int AAttempts, size_t AStride = 1) {
   Tally tally;
   const auto fates = AllFates();
   size_t n = 0;
+  long long sequence = 0;
   for (const auto& ops : Sequences(ALength)) {
+    // The share of the sequences, each whole (its clean run costs too).
+    if (!InShare(static_cast<unsigned long long>(sequence++))) continue;
     const Outcome clean = RunOnce(ops, AAttempts, 1 << 30, 0, Fate{});
     for (int frame = clean.frames[0]; frame < clean.frames[0] + clean.frames[1]; ++frame, ++n)
-      for (size_t i = n % AStride; i < fates.size(); i += AStride) Check(tally, ops, AAttempts, frame, 1, fates[i]);
+      for (size_t i = n % AStride; i < fates.size(); i += AStride)
+        Check(tally, ops, AAttempts, frame, 1, fates[i], false);
   }
   Report(tally, "one faulty frame in the second operation");
 }
@@ -506,5 +576,6 @@ TEST(AnswerModel, FatesInTheMiddleOfFourOperationsThreeAttempts) {
   FaultInTheSecond(4, 3, 8);
 }
 
+}  // namespace answer_model
 }  // namespace
 }  // namespace zem
