@@ -550,6 +550,27 @@ TEST_F(SocketPortTest, AdoptedSocketIsReadAndGivenBackOpen) {
   close(sv[1]);
 }
 
+// A radio module served over TCP, and a device on a socket port to it that
+// takes an answer from any address.
+struct RadioOverTcp {
+  RadioOverTcp(bool APacket, int ATimeOutMs) {
+    port.Settings().SetPortName("tcp:\\\\127.0.0.1:" + std::to_string(server.Port()));
+    rm.SetPort(&port);
+    rm.SetDeviceId(255);
+    rm.SetTransactions(1);
+    rm.PacketMode = APacket ? 1 : 0;
+    rm.SetTimeOutMs(ATimeOutMs);
+  }
+  ~RadioOverTcp() {
+    rm.SetPort(nullptr);
+    port.Close();
+  }
+  devsim::RadioModule module{5};
+  devsim::TcpTransport server{module};
+  TSocketPort port;
+  TRM6150 rm;
+};
+
 // Over TCP as over a serial line: the radio module answers "1B" later than
 // the engine waits for it (past its bound and the quiet time after it) and
 // never hears the size, so the size write takes the answer to "1B" and the
@@ -558,32 +579,21 @@ TEST_F(SocketPortTest, AdoptedSocketIsReadAndGivenBackOpen) {
 TEST(SocketPortRadioModule, AWriteThatWentOutOfStepIsReadBackAndFails) {
   for (const bool packet : {true, false}) {
     SCOPED_TRACE(packet ? "packets" : "ASCII");
-    devsim::RadioModule module(5);
+    RadioOverTcp rig(packet, 1000);
     const std::string old(120, '\x11');
-    module.SetConfigImage(old);
+    rig.module.SetConfigImage(old);
     devsim::RadioModule::Faults f;
     // Lost at 2000 ms, the line quiet until 3000 ms; the size write waits
     // for its answer until 4000 ms.
     f.delays = {std::chrono::milliseconds(3500)};
     f.unheard = {1};
-    module.SetFaults(f);
-    devsim::TcpTransport server(module);
-    TSocketPort port;
-    port.Settings().SetPortName("tcp:\\\\127.0.0.1:" + std::to_string(server.Port()));
-    TRM6150 rm;
-    rm.SetPort(&port);
-    rm.SetDeviceId(255);
-    rm.SetTransactions(1);
-    rm.PacketMode = packet ? 1 : 0;
-    rm.SetTimeOutMs(1000);
-    ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
+    rig.module.SetFaults(f);
+    ASSERT_NE(rig.port.Open(), INVALID_HANDLE_VALUE) << rig.port.LastOpenError();
     const std::string image(100, '\x22');
-    EXPECT_FALSE(rm.WriteConfigurationImage(image, 100));
-    EXPECT_NE(rm.LastResult().Text.find(kRMMayHoldIncompleteConfiguration), std::string::npos)
-        << rm.LastResult().Text;
-    EXPECT_EQ(module.ConfigImage().size(), 120u);
-    rm.SetPort(nullptr);
-    port.Close();
+    EXPECT_FALSE(rig.rm.WriteConfigurationImage(image, 100));
+    EXPECT_NE(rig.rm.LastResult().Text.find(kRMMayHoldIncompleteConfiguration), std::string::npos)
+        << rig.rm.LastResult().Text;
+    EXPECT_EQ(rig.module.ConfigImage().size(), 120u);
   }
 }
 
@@ -593,42 +603,31 @@ TEST(SocketPortRadioModule, AWriteThatWentOutOfStepIsReadBackAndFails) {
 TEST(SocketPortRadioModule, AGonePeerOwesNothing) {
   for (const bool waiting : {false, true}) {
     SCOPED_TRACE(waiting ? "the close wakes a request that waits" : "a request after the close");
-    devsim::RadioModule module(5);
+    RadioOverTcp rig(true, 5000);
     devsim::RadioModule::Faults f;
     f.unheard = {0};  // the first version read owes its answer for ten seconds
-    module.SetFaults(f);
-    devsim::TcpTransport server(module);
-    TSocketPort port;
-    port.Settings().SetPortName("tcp:\\\\127.0.0.1:" + std::to_string(server.Port()));
-    TRM6150 rm;
-    rm.SetPort(&port);
-    rm.SetDeviceId(255);
-    rm.SetTransactions(1);
-    rm.PacketMode = 1;
-    rm.SetTimeOutMs(5000);
-    ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
+    rig.module.SetFaults(f);
+    ASSERT_NE(rig.port.Open(), INVALID_HANDLE_VALUE) << rig.port.LastOpenError();
     TRMVersion version;
-    EXPECT_FALSE(rm.ReadVersion(version));
-    ASSERT_EQ(port.Ledger().Owed(), 1u);
+    EXPECT_FALSE(rig.rm.ReadVersion(version));
+    ASSERT_EQ(rig.port.Ledger().Owed(), 1u);
     bool dropped = false;
     if (waiting) {
       // Dropped once the next read waits for the owed answer.
       TCustomDevice::SetWaitHook([&] {
-        if (!dropped) server.DropConnection();
+        if (!dropped) rig.server.DropConnection();
         dropped = true;
       });
     } else {
-      server.DropConnection();
-      ASSERT_TRUE(testing::WaitUntil([&] { return !port.Active(); }));
+      rig.server.DropConnection();
+      ASSERT_TRUE(testing::WaitUntil([&] { return !rig.port.Active(); }));
     }
-    EXPECT_FALSE(rm.ReadVersion(version));
+    EXPECT_FALSE(rig.rm.ReadVersion(version));
     TCustomDevice::SetWaitHook(nullptr);
     EXPECT_EQ(dropped, waiting);
-    EXPECT_NE(rm.LastResult(), rcOK);
+    EXPECT_NE(rig.rm.LastResult(), rcOK);
     // Told before the owed answer's bound: nothing was waited out.
-    EXPECT_EQ(port.Ledger().Owed(), 1u) << rm.LastResult().Text;
-    rm.SetPort(nullptr);
-    port.Close();
+    EXPECT_EQ(rig.port.Ledger().Owed(), 1u) << rig.rm.LastResult().Text;
   }
 }
 
