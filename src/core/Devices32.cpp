@@ -499,6 +499,15 @@ bool TCustomDevice::AwaitOwedAnswers() { return WaitForOwedAnswers(0, 0) == Line
 
 bool TCustomDevice::AwaitLineForRequest(int ATimeOutMs, uint16_t AAttempts) {
   if (AnswersNameTheirRequest()) return true;
+  {
+    // A stop from while the device was idle is forgotten here, as the
+    // next request would forget it; one that comes during the wait ends it.
+    std::lock_guard lock(FLock);
+    if (!FBusy) {
+      FStopped = false;
+      FCancel.Reset();
+    }
+  }
   switch (WaitForOwedAnswers(ATimeOutMs, QuietBound(ATimeOutMs, AAttempts))) {
     case LineWait::Ready: return true;
     case LineWait::NotQuiet: SetResult(rcLineNotQuiet); return false;

@@ -202,8 +202,8 @@ std::string Pattern(size_t n, int seed) {
 const std::string kVersion = "RM6150 v1.0";
 constexpr uint16_t kVersionAt = 500;
 
-struct Rig {
-  explicit Rig(int AAttempts) : module(1), line({&module}) {
+struct ModelRig {
+  explicit ModelRig(int AAttempts) : module(1), line({&module}) {
     module.SetConfigImage(Pattern(20, 1));
     module.WriteEEPROM(0, Pattern(1024, 2));
     module.WriteEEPROM(kVersionAt, kVersion);
@@ -214,7 +214,7 @@ struct Rig {
     rm.SetTransactions(static_cast<uint8_t>(AAttempts));
     rm.SetTimeOutMs(kT);
   }
-  ~Rig() { rm.SetPort(nullptr); }
+  ~ModelRig() { rm.SetPort(nullptr); }
   RadioModule module;
   ModelLine line;
   TRM6150 rm;
@@ -224,7 +224,7 @@ struct Rig {
 // checks that what it read or wrote is the module's own ("" when it is).
 struct Operation {
   const char* name;
-  std::function<bool(Rig&, std::string&)> run;
+  std::function<bool(ModelRig&, std::string&)> run;
 };
 
 std::string Hex(const std::string& s) {
@@ -239,45 +239,45 @@ std::string Compare(const std::string& AGot, const std::string& AOwn) {
 
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
-      {"service mode", [](Rig& r, std::string&) { return r.rm.EnterServiceMode(); }},
-      {"version", [](Rig& r, std::string& wrong) {
+      {"service mode", [](ModelRig& r, std::string&) { return r.rm.EnterServiceMode(); }},
+      {"version", [](ModelRig& r, std::string& wrong) {
          TRMVersion v;
          const bool ok = r.rm.ReadVersion(v);
          if (ok) wrong = Compare(v.Text, kVersion);
          return ok;
        }},
-      {"image read", [](Rig& r, std::string& wrong) {
+      {"image read", [](ModelRig& r, std::string& wrong) {
          std::string image;
          const bool ok = r.rm.ReadConfigurationImage(image);
          if (ok) wrong = Compare(image, r.module.ConfigImage());
          return ok;
        }},
-      {"image write", [](Rig& r, std::string& wrong) {
+      {"image write", [](ModelRig& r, std::string& wrong) {
          // Another size than the module holds, so that an old size shows.
          const std::string image = Pattern(r.module.ConfigImage().size() == 20 ? 24 : 20, 3);
          const bool ok = r.rm.WriteConfigurationImage(image, static_cast<uint16_t>(image.size()));
          if (ok) wrong = Compare(r.module.ConfigImage(), image);
          return ok;
        }},
-      {"read of 40", [](Rig& r, std::string& wrong) {
+      {"read of 40", [](ModelRig& r, std::string& wrong) {
          std::string got;
          const bool ok = r.rm.ReadEEPROM(0, 40, got);
          if (ok) wrong = Compare(got, r.module.ReadEEPROM(0, 40));
          return ok;
        }},
-      {"read of 1", [](Rig& r, std::string& wrong) {
+      {"read of 1", [](ModelRig& r, std::string& wrong) {
          std::string got;
          const bool ok = r.rm.ReadEEPROM(kRMRestartsPerDayAddress, 1, got);
          if (ok) wrong = Compare(got, r.module.ReadEEPROM(kRMRestartsPerDayAddress, 1));
          return ok;
        }},
-      {"read of the version's bytes", [](Rig& r, std::string& wrong) {
+      {"read of the version's bytes", [](ModelRig& r, std::string& wrong) {
          std::string got;
          const bool ok = r.rm.ReadEEPROM(kVersionAt, static_cast<uint16_t>(kVersion.size()), got);
          if (ok) wrong = Compare(got, r.module.ReadEEPROM(kVersionAt, kVersion.size()));
          return ok;
        }},
-      {"write of 20", [](Rig& r, std::string& wrong) {
+      {"write of 20", [](ModelRig& r, std::string& wrong) {
          // Other bytes than the module holds there.
          const std::string bytes = Pattern(20, r.module.ReadEEPROM(200, 20) == Pattern(20, 5) ? 6 : 5);
          const bool ok = r.rm.WriteEEPROM(200, 20, bytes);
@@ -300,7 +300,7 @@ struct Outcome {
 };
 
 Outcome RunOnce(const std::vector<int>& AOps, int AAttempts, int AFirstFaulty, int AFaulty, const Fate& AFate) {
-  Rig rig(AAttempts);
+  ModelRig rig(AAttempts);
   rig.line.fateOf = [&](int AFrame) {
     return AFrame >= AFirstFaulty && AFrame < AFirstFaulty + AFaulty ? AFate : Fate{};
   };
@@ -534,6 +534,25 @@ TEST(AnswerModel, TwoModulesOnOneLineAnsweringAlikeAreEachReadAtOnce) {
   }
   a.SetPort(nullptr);
   b.SetPort(nullptr);
+}
+
+// An operation waits for what the line still owes before its first
+// request: a stop from while the device was idle does not end it (the
+// request would forget it too), and a stop during that wait does.
+TEST(AnswerModel, OnlyAStopDuringTheWaitBeforeAnOperationEndsIt) {
+  ModelRig rig(1);
+  rig.rm.Stop();
+  TRMVersion v;
+  EXPECT_TRUE(rig.rm.ReadVersion(v)) << rig.rm.LastResult().Text;
+  // A frame never heard: the next read waits two time-outs for its answer.
+  rig.line.fateOf = [](int AFrame) { return AFrame == 1 ? Fate{false, When::kNever} : Fate{}; };
+  EXPECT_FALSE(rig.rm.ReadVersion(v));
+  TCustomDevice::SetWaitHook([&] { rig.rm.Stop(); });
+  const int before = rig.line.FramesSent();
+  EXPECT_FALSE(rig.rm.ReadVersion(v));
+  TCustomDevice::SetWaitHook(nullptr);
+  EXPECT_EQ(rig.rm.LastResult(), rcInterrupted);
+  EXPECT_EQ(rig.line.FramesSent(), before);
 }
 
 // Sequences of three and four: one frame of the second operation meets
