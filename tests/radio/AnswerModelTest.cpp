@@ -194,7 +194,7 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
 
 // The module's memory, distinct wherever a read may look, and a version
 // text that equals 11 of its EEPROM bytes (two answers truly alike).
-std::string Pattern(size_t n, int seed) {
+std::string ModuleBytes(size_t n, int seed) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 37 + seed * 11 + 1);
   return s;
@@ -204,8 +204,8 @@ constexpr uint16_t kVersionAt = 500;
 
 struct ModelRig {
   explicit ModelRig(int AAttempts) : module(1), line({&module}) {
-    module.SetConfigImage(Pattern(20, 1));
-    module.WriteEEPROM(0, Pattern(1024, 2));
+    module.SetConfigImage(ModuleBytes(20, 1));
+    module.WriteEEPROM(0, ModuleBytes(1024, 2));
     module.WriteEEPROM(kVersionAt, kVersion);
     module.SetVersion(kVersion);
     rm.SetPort(&line);
@@ -254,7 +254,7 @@ const std::vector<Operation>& Operations() {
        }},
       {"image write", [](ModelRig& r, std::string& wrong) {
          // Another size than the module holds, so that an old size shows.
-         const std::string image = Pattern(r.module.ConfigImage().size() == 20 ? 24 : 20, 3);
+         const std::string image = ModuleBytes(r.module.ConfigImage().size() == 20 ? 24 : 20, 3);
          const bool ok = r.rm.WriteConfigurationImage(image, static_cast<uint16_t>(image.size()));
          if (ok) wrong = Compare(r.module.ConfigImage(), image);
          return ok;
@@ -279,7 +279,7 @@ const std::vector<Operation>& Operations() {
        }},
       {"write of 20", [](ModelRig& r, std::string& wrong) {
          // Other bytes than the module holds there.
-         const std::string bytes = Pattern(20, r.module.ReadEEPROM(200, 20) == Pattern(20, 5) ? 6 : 5);
+         const std::string bytes = ModuleBytes(20, r.module.ReadEEPROM(200, 20) == ModuleBytes(20, 5) ? 6 : 5);
          const bool ok = r.rm.WriteEEPROM(200, 20, bytes);
          if (ok) wrong = Compare(r.module.ReadEEPROM(200, 20), bytes);
          return ok;
