@@ -296,6 +296,7 @@ struct Outcome {
   std::vector<long long> ms;        // each operation's time
   std::vector<std::string> texts;   // each operation's result
   std::vector<bool> clean;          // its first frame left once the line answered cleanly
+  bool inStep = true;               // the line in step at the end
   std::string wrong;                // the first success with other bytes
 };
 
@@ -317,6 +318,7 @@ Outcome RunOnce(const std::vector<int>& AOps, int AAttempts, int AFirstFaulty, i
     o.clean.push_back(rig.line.FramesSent() > before && rig.line.SentAt(before) > rig.line.FaultsOverAt());
     if (!wrong.empty() && o.wrong.empty()) o.wrong = std::string(Operations()[AOps[i]].name) + ": " + wrong;
   }
+  o.inStep = !rig.line.Ledger().OutOfStep();
   return o;
 }
 
@@ -416,6 +418,15 @@ void Check(Tally& ATally, const std::vector<int>& AOps, int AAttempts, int AFirs
     if (o.clean[i] && !o.ok[i] && !TrulyAlike(AOps, i, o.texts[i]))
       return ATally.Fail("a healthy module failed after the fault\n" + story());
   }
+  // A module that is merely slow (an answer late, within its bound) is no
+  // fault of the line: it stays in step. (Not where a version read follows
+  // a read of its own bytes: what it cannot tell apart may still be owed,
+  // and is lost when nothing comes.)
+  const bool slow = !AFate.error && AFate.when == When::kLateWithin && AFate.copies == 0;
+  bool alike = false;
+  for (size_t i = 0; i < AOps.size(); ++i) alike = alike || TrulyAlike(AOps, i, rcAnswerNotToldApart.Text);
+  if (slow && !alike && !o.inStep)
+    return ATally.Fail("a slow module put the line out of step\n" + story());
 }
 
 void Report(const Tally& ATally, const char* AWhat) {
