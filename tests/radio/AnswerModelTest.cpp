@@ -55,13 +55,18 @@ struct Fate {
   When when = When::kOnTime;
   int copies = 0;
   bool copiesLater = false;
+  // Later copies come 0.4 time-out apart, or 0.8 apart: the second then
+  // comes past one time-out after the answer, within one after the first.
+  bool copiesFarApart = false;
 };
 
 std::string Describe(const Fate& f) {
   static const char* const kWhen[] = {"on time", "late within its bound", "beyond its bound",
                                       "way beyond its bound", "never"};
   std::string s = std::string(f.error ? "an error " : "its answer ") + kWhen[static_cast<int>(f.when)];
-  if (f.copies) s += ", " + std::to_string(f.copies) + (f.copiesLater ? " copies later" : " copies with it");
+  if (f.copies)
+    s += ", " + std::to_string(f.copies) +
+         (!f.copiesLater ? " copies with it" : f.copiesFarApart ? " copies far apart" : " copies later");
   return s;
 }
 
@@ -84,6 +89,7 @@ std::vector<Fate> AllFates() {
       fates.push_back({error, w, 0, false});
       for (int copies : {1, 2})
         for (bool later : {false, true}) fates.push_back({error, w, copies, later});
+      fates.push_back({error, w, 2, true, true});
     }
   }
   fates.push_back({false, When::kNever, 0, false});
@@ -139,7 +145,8 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
     if (!current_.copiesLater)
       for (; copies > 0; --copies) block += std::string(ABytes);
     Deliver(at, block);
-    for (int i = 1; i <= copies; ++i) Deliver(at + i * milliseconds(kT * 2 / 5), std::string(ABytes));
+    const milliseconds apart(current_.copiesFarApart ? kT * 4 / 5 : kT * 2 / 5);
+    for (int i = 1; i <= copies; ++i) Deliver(at + i * apart, std::string(ABytes));
   }
   void HangUp() override {}
   uint32_t ProgramSpeed() const override { return 0; }
