@@ -74,29 +74,32 @@ bool TAnswerLedger::SameRequest(const Entry& AEntry, const void* AOwner, const s
   return AEntry.owner == AOwner && AEntry.frame.RequestText == ARequestText;
 }
 
-bool TAnswerLedger::MayBeOwn(const void* AOwner, const TFrame& AFrame, const TAnswerId& AAnswer) const {
-  if (!Fits(AFrame.Shape, AAnswer.Shape)) return false;
+bool TAnswerLedger::MayBeOwn(const void* AOwner, int AShape, const std::string& ARequestText,
+                             const TAnswerId& AAnswer) const {
+  if (!Fits(AShape, AAnswer.Shape)) return false;
   // A result alone is like every other; an answer that may answer any
   // frame (a module's error) fails whichever request takes it: taken for
   // another's, it reports nothing wrong (and the taker's own answer stays
   // owed, AnswerTaken).
-  if (AFrame.Shape == kResultOnlyShape || AAnswer.Shape == kAnyShape) return true;
+  if (AShape == kResultOnlyShape || AAnswer.Shape == kAnyShape) return true;
   return std::none_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
-    if (SameRequest(e, AOwner, AFrame.RequestText)) return false;
+    if (SameRequest(e, AOwner, ARequestText)) return false;
     // Like an answer that a frame of another request took, while a copy of
     // that may still come.
     if (e.state == State::Answered) return e.answer.Content == AAnswer.Content;
     // A frame of any shape cannot tell its own answer from one that a frame
     // of another request lost, where that one's length is this one's (or
     // unknown).
-    return AFrame.Shape == kAnyShape && e.state == State::Lost && Fits(e.frame.Shape, AAnswer.Shape);
+    return AShape == kAnyShape && e.state == State::Lost && Fits(e.frame.Shape, AAnswer.Shape);
   });
 }
 
-bool TAnswerLedger::MayBeErrorCopy(const TAnswerId& AAnswer) const {
-  return AAnswer.Shape == kAnyShape && std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
-           return e.state == State::Answered && e.answer.Shape == kAnyShape && e.answer.Content == AAnswer.Content;
-         });
+TAnswerLedger::Entry* TAnswerLedger::ErrorCopied(const TAnswerId& AAnswer) {
+  if (AAnswer.Shape != kAnyShape) return nullptr;
+  const auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+    return e.state == State::Answered && e.answer.Shape == kAnyShape && e.answer.Content == AAnswer.Content;
+  });
+  return it == FEntries.end() ? nullptr : &*it;
 }
 
 std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestFitting(const void* AOwner, const TAnswerId& AAnswer,
@@ -104,10 +107,10 @@ std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestFitting(const vo
   // A module's error like one that a frame took, while a copy of that may
   // still come, settles nothing: it may be that copy (and a frame's own
   // answer may be another than the error its earlier attempt got).
-  if (MayBeErrorCopy(AAnswer)) return FEntries.end();
+  if (ErrorCopied(AAnswer)) return FEntries.end();
   const auto fitting = [&](const Entry& e, const void* AOf) {
     return e.owner == AOf && (e.state == State::Owed || (ALostToo && e.state == State::Lost)) &&
-           MayBeOwn(e.owner, e.frame, AAnswer);
+           MayBeOwn(e.owner, e.frame.Shape, e.frame.RequestText, AAnswer);
   };
   auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) { return fitting(e, AOwner); });
   if (it == FEntries.end())
@@ -191,10 +194,9 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
   // that a frame took may still come, it may be that copy, and then the
   // taker's own answer is still on its way (whatever it is, it must not be
   // taken for the next request's).
-  if (it == FEntries.end() && MayBeErrorCopy(AAnswer)) {
-    CopyCame(*std::find_if(FEntries.begin(), FEntries.end(),
-                           [&](const Entry& e) { return e.state == State::Answered && e.answer.Content == AAnswer.Content; }),
-             now);
+  Entry* copied = it == FEntries.end() ? ErrorCopied(AAnswer) : nullptr;
+  if (copied) {
+    CopyCame(*copied, now);
     FEntries.push_back({AOwner, State::Owed, AFrame, AOwnDeadline, {}, false});
     return true;
   }
@@ -223,7 +225,7 @@ bool TAnswerLedger::MayAnswer(const void* AOwner, int AShape, const std::string&
                               const TAnswerId& AAnswer) {
   std::lock_guard lock(FLock);
   Expire(FClock->Now());
-  return MayBeOwn(AOwner, {AShape, 0, ARequestText, {}}, AAnswer);
+  return MayBeOwn(AOwner, AShape, ARequestText, AAnswer);
 }
 
 TAnswerLedger::Clock::time_point TAnswerLedger::OwedUntil() {

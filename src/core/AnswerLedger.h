@@ -252,12 +252,12 @@ class TAnswerLedger {
   void CopyCame(Entry& AEntry, Clock::time_point ANow);
   // AEntry has its answer AAnswer, which came at ANow (lock held).
   static void SetAnswered(Entry& AEntry, const TAnswerId& AAnswer, Clock::time_point ANow);
-  // Whether AAnswer may be the own answer of AOwner's frame AFrame: the
-  // rule of MayAnswer (lock held).
-  bool MayBeOwn(const void* AOwner, const TFrame& AFrame, const TAnswerId& AAnswer) const;
-  // Whether AAnswer is a module's error like one that a frame took, while
-  // a copy of that may still come (lock held).
-  bool MayBeErrorCopy(const TAnswerId& AAnswer) const;
+  // Whether AAnswer may be the own answer of AOwner's frame of AShape of
+  // the request ARequestText: the rule of MayAnswer (lock held).
+  bool MayBeOwn(const void* AOwner, int AShape, const std::string& ARequestText, const TAnswerId& AAnswer) const;
+  // The entry that took a module's error like AAnswer, while a copy of
+  // that may still come; null when AAnswer is none such (lock held).
+  Entry* ErrorCopied(const TAnswerId& AAnswer);
   // Whether two frames are the same request: the same device sending the
   // same text.
   static bool SameRequest(const Entry& AEntry, const void* AOwner, const std::string& ARequestText);

@@ -778,11 +778,10 @@ bool TCustomDevice::DecideAtTimeOut() {
   // after the frame left. An attempt that asked for answers of one shape
   // and got only others that nothing on the line can have brought was
   // answered, just not as it asked: not what its request asked for.
-  const bool passedAlike = FPassedAlike;
   if (OweIfUnanswered() && FRequestShape != TAnswerLedger::kAnyShape) FLastResult = rcUnknownPacket;
   // It passed over an answer that may have been its own: that is what
   // happened, and a retry would meet the same answer.
-  if (passedAlike && FLastResult == rcNoAnswer) {
+  if (FPassedAlike && FLastResult == rcNoAnswer) {
     FLastResult = rcAnswerNotToldApart;
     return true;
   }
