@@ -451,7 +451,8 @@ bool TCustomDevice::RunAttempt(const std::string& ARequest, int AAttempt, int AT
   return DecideAtTimeOut();
 }
 
-bool TCustomDevice::WaitQuietly(SteadyClock::time_point AUntil, const TEvent* AAlso) {
+bool TCustomDevice::WaitQuietly(SteadyClock::time_point AUntil, const TEvent* AAlso,
+                               const std::function<void()>& AEachStep) {
   using std::chrono::milliseconds;
   for (;;) {
     if (Stopped()) return false;
@@ -464,7 +465,26 @@ bool TCustomDevice::WaitQuietly(SteadyClock::time_point AUntil, const TEvent* AA
     if (which == 0) return true;
     if (which > 0) return false;
     RunWaitHook();
+    if (AEachStep) AEachStep();
   }
+}
+
+void TCustomDevice::ReportLineWait(TWaitFor AFor, SteadyClock::time_point ASince, SteadyClock::time_point ABound) {
+  using std::chrono::milliseconds;
+  const auto ms = [](SteadyClock::duration d) {
+    return static_cast<int32_t>(std::clamp<long long>(std::chrono::duration_cast<milliseconds>(d).count(), 0,
+                                                      std::numeric_limits<int32_t>::max()));
+  };
+  if (ExternalWaitProc2) {
+    TExtWaitProcParams p;
+    p.WaitFor = AFor;
+    p.TimeOut = ms(ABound - ASince);
+    p.Left = ms(ABound - LineClock().Now());
+    p.CancelEvent = &FCancel;
+    p.PrevResult = rcInProgress;
+    ExternalWaitProc2(this, p);
+  }
+  if (ExternalWaitProc) ExternalWaitProc(this, 0, 0);
 }
 
 TLineClock& TCustomDevice::LineClock() {
@@ -532,6 +552,9 @@ TCustomDevice::LineWait TCustomDevice::WaitForOwedAnswers(int AQuietFor, long lo
   // another device on the port sends meanwhile (its own owed answers are
   // its own to wait for).
   std::optional<SteadyClock::time_point> owedBound;
+  // The part of the wait shown last, and since when.
+  std::optional<TWaitFor> shown;
+  SteadyClock::time_point shownSince{};
   for (;;) {
     // Reset before the look, so that an answer counted after it wakes the
     // wait at once.
@@ -544,6 +567,8 @@ TCustomDevice::LineWait TCustomDevice::WaitForOwedAnswers(int AQuietFor, long lo
     // Owed since the wait began (another device's requests): not this
     // wait's to wait for beyond its own bound.
     if (until > *owedBound) until = LineClock().Now() < *owedBound ? *owedBound : SteadyClock::time_point{};
+    TWaitFor waitFor = TWaitFor::OwedAnswers;
+    SteadyClock::time_point bound = *owedBound;
     if (until == SteadyClock::time_point{}) {
       // Newly out of step, answers may come that nothing owes any more:
       // the line must be quiet for one time-out first, so that they drain
@@ -561,10 +586,20 @@ TCustomDevice::LineWait TCustomDevice::WaitForOwedAnswers(int AQuietFor, long lo
       if (quietBound == SteadyClock::time_point{}) quietBound = now + std::chrono::milliseconds(AQuietBound);
       if (now >= quietBound) return LineWait::NotQuiet;
       until = std::min(until, quietBound);
+      waitFor = TWaitFor::QuietLine;
+      bound = quietBound;
     }
+    // The person sees what the request waits for, and how long at most,
+    // before its first frame leaves.
+    if (waitFor != shown) {
+      shown = waitFor;
+      shownSince = LineClock().Now();
+    }
+    const auto report = [&] { ReportLineWait(waitFor, shownSince, bound); };
+    report();
     // Nothing is accepted meanwhile (no attempt is open): what arrives is
     // counted off and dropped (and wakes the wait).
-    if (!WaitQuietly(until, &ledger.Changed())) return LineWait::Stopped;
+    if (!WaitQuietly(until, &ledger.Changed(), report)) return LineWait::Stopped;
     RunWaitHook();
   }
   // The hook may have stopped the request.

@@ -132,8 +132,17 @@ class TCustomEprom;
 
 enum TDeviceDetailMode { dmStart = 0, dmRepeat = 1, dmDoneOK = 2, dmDoneFail = 3 };
 
+// What a wait procedure is called from.
+enum class TWaitFor {
+  Reply,        // an attempt's wait for its answer
+  OwedAnswers,  // the wait before a request's first frame for the answers earlier frames still owe
+  QuietLine,    // ... and then for a line quiet for one time-out (it was out of step)
+};
+
 struct TExtWaitProcParams {
-  int32_t TimeOut = 0;        // the attempt's time-out, ms
+  // Reply: the attempt's time-out, ms. Otherwise how long that wait may
+  // last at most, from when it began, and Left the ms to its bound.
+  int32_t TimeOut = 0;
   int32_t Left = 0;           // ms left, not below 0
   int32_t Attempts = 0;       // attempts allowed
   int32_t Attempt = 0;        // current attempt, from 0
@@ -141,6 +150,7 @@ struct TExtWaitProcParams {
   std::string Reply;          // the reply payload so far
   const TEvent* CancelEvent = nullptr;
   TResultCode PrevResult;     // (3, empty) for the first attempt, else the previous outcome
+  TWaitFor WaitFor = TWaitFor::Reply;
 };
 
 using TPacketEvent = std::function<void(TCustomDevice* ADevice, const std::string& APacket, const std::string& AData)>;
@@ -329,10 +339,11 @@ class TCustomDevice : public TCustomPortLink {
   // The answer shapes that a frame must not ask for now (the port's
   // ledger: those whose answers may still come).
   std::set<int> LineShapesInUse();
-  // Waits, in steps of at most 100 ms with the wait hook between them,
-  // until AUntil, or until AAlso is set (when given; true). False when a
-  // stop or the extra handle ended the wait.
-  bool WaitQuietly(SteadyClock::time_point AUntil, const TEvent* AAlso = nullptr);
+  // Waits, in steps of at most 100 ms with the wait hook (and AEachStep,
+  // when given) between them, until AUntil, or until AAlso is set (when
+  // given; true). False when a stop or the extra handle ended the wait.
+  bool WaitQuietly(SteadyClock::time_point AUntil, const TEvent* AAlso = nullptr,
+                   const std::function<void()>& AEachStep = {});
   // The clock of the port's line (the steady one without a port): every
   // time-out and bound of the engine is measured by it.
   TLineClock& LineClock();
@@ -396,6 +407,9 @@ class TCustomDevice : public TCustomPortLink {
   // ATimeOut ms and AAttempts attempts: as long as its attempts would, and
   // one time-out more.
   static long long QuietBound(int ATimeOut, uint16_t AAttempts);
+  // Calls the wait procedures for a wait before a request's first frame
+  // (AFor), which began at ASince and ends by ABound at the latest.
+  void ReportLineWait(TWaitFor AFor, SteadyClock::time_point ASince, SteadyClock::time_point ABound);
   // The sent frame of the open attempt took no answer: it is owed, and
   // what the attempt received without taking it is counted (under the
   // lock).

@@ -573,6 +573,42 @@ TEST(AnswerModel, OnlyAStopDuringTheWaitBeforeAnOperationEndsIt) {
   EXPECT_EQ(rig.line.FramesSent(), before);
 }
 
+// The wait before a request's first frame shows as a request's wait does:
+// what it waits for, and how long at most. A frame never heard: the next
+// read waits for its answer up to its bound (two time-outs after it left,
+// and the time a block takes to reach every device), then for a quiet line
+// for one time-out, a wait that may last its attempt's time-out and one
+// more.
+TEST(AnswerModel, TheWaitBeforeAFrameShowsWhatItWaitsForAndItsBound) {
+  ModelRig rig(1);
+  rig.line.fateOf = [](int AFrame) { return AFrame == 0 ? Fate{false, When::kNever} : Fate{}; };
+  TRMVersion v;
+  EXPECT_FALSE(rig.rm.ReadVersion(v));
+  struct Shown {
+    TWaitFor waitFor;
+    int32_t timeOut;
+    int32_t left;
+  };
+  std::vector<Shown> shown;
+  rig.rm.ExternalWaitProc2 = [&](TCustomDevice*, TExtWaitProcParams& p) {
+    if (p.WaitFor != TWaitFor::Reply) shown.push_back({p.WaitFor, p.TimeOut, p.Left});
+  };
+  EXPECT_TRUE(rig.rm.ReadVersion(v)) << rig.rm.LastResult().Text;
+  rig.rm.ExternalWaitProc2 = nullptr;
+  const int32_t delivery = static_cast<int32_t>(TAnswerLedger::kDelivery.count());
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown.front().waitFor, TWaitFor::OwedAnswers);
+  EXPECT_EQ(shown.front().timeOut, kT + delivery);
+  EXPECT_EQ(shown.front().left, kT + delivery);
+  const auto quiet = std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.waitFor == TWaitFor::QuietLine; });
+  ASSERT_NE(quiet, shown.end());
+  EXPECT_EQ(quiet->timeOut, 2 * kT);
+  EXPECT_EQ(quiet->left, 2 * kT);
+  EXPECT_TRUE(std::all_of(quiet, shown.end(), [](const Shown& s) { return s.waitFor == TWaitFor::QuietLine; }));
+  // The line went quiet after one time-out, half its bound.
+  EXPECT_LE(shown.back().left, kT);
+}
+
 // Sequences of three and four: one frame of the second operation meets
 // each fate, with an operation before it and one or two after it. Of the
 // sequences of four, each frame meets every AStride-th fate, a different
