@@ -1,6 +1,7 @@
 #include "core/AnswerLedger.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zem {
 
@@ -12,19 +13,22 @@ constexpr size_t kMaxLost = 16;
 // The shapes of the last frames that went out, kept out of use.
 constexpr size_t kRecentFrames = 2;
 
-bool Fits(int AFrameShape, int AAnswerShape) {
-  return AFrameShape == TAnswerLedger::kAnyShape || AAnswerShape == TAnswerLedger::kAnyShape ||
-         AFrameShape == AAnswerShape;
-}
 }  // namespace
 
+bool TAnswerLedger::Fits(int AFrameShape, int AAnswerShape) {
+  return AFrameShape == kAnyShape || AAnswerShape == kAnyShape || AFrameShape == AAnswerShape ||
+         (AFrameShape == kAnyDataShape && AAnswerShape != kResultOnlyShape);
+}
+
 void TAnswerLedger::Expire(Clock::time_point ANow) {
-  bool lost = false;
+  // The line went out of step when the bound passed, not when the ledger
+  // was next asked: a line quiet since then has drained already.
+  std::optional<Clock::time_point> lostAt;
   for (Entry& e : FEntries) {
     if (e.state == State::Owed && e.deadline <= ANow) {
       // Unheard by its bound: it may still come, for another request.
       e.state = State::Lost;
-      lost = true;
+      lostAt = std::max(lostAt.value_or(e.deadline), e.deadline);
     }
   }
   FEntries.erase(std::remove_if(FEntries.begin(), FEntries.end(),
@@ -39,17 +43,17 @@ void TAnswerLedger::Expire(Clock::time_point ANow) {
       ++it;
     }
   }
-  if (lost) {
-    Mark();
+  if (lostAt) {
+    Mark(*lostAt);
     FChanged.Set();
   }
 }
 
-void TAnswerLedger::Identified(std::deque<Entry>::iterator AIt) {
+std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::Identified(std::deque<Entry>::iterator AIt) {
   // Owed answers keep their own bound; what was lost or answered before
   // can bring nothing more.
   const auto stale = std::remove_if(FEntries.begin(), AIt, [](const Entry& e) { return e.state != State::Owed; });
-  FEntries.erase(stale, AIt);
+  return FEntries.erase(stale, AIt);
 }
 
 void TAnswerLedger::SetAnswered(Entry& AEntry, const TAnswerId& AAnswer, Clock::time_point ANow) {
@@ -64,10 +68,10 @@ void TAnswerLedger::CopyCame(Entry& AEntry, Clock::time_point ANow) {
   AEntry.copied = true;
 }
 
-void TAnswerLedger::Mark() {
+void TAnswerLedger::Mark(std::optional<Clock::time_point> AAt) {
   FOutOfStep = true;
   ++FMarks;
-  FLastMarkAt = FClock->Now();
+  FLastMarkAt = std::max(FLastMarkAt, AAt.value_or(FClock->Now()));
 }
 
 bool TAnswerLedger::SameRequest(const Entry& AEntry, const void* AOwner, const std::string& ARequestText) {
@@ -82,15 +86,11 @@ bool TAnswerLedger::MayBeOwn(const void* AOwner, int AShape, const std::string& 
   // another's, it reports nothing wrong (and the taker's own answer stays
   // owed, AnswerTaken).
   if (AShape == kResultOnlyShape || AAnswer.Shape == kAnyShape) return true;
+  // Like an answer that a frame of another request took, while a copy of
+  // that may still come.
   return std::none_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
-    if (SameRequest(e, AOwner, ARequestText)) return false;
-    // Like an answer that a frame of another request took, while a copy of
-    // that may still come.
-    if (e.state == State::Answered) return e.answer.Content == AAnswer.Content;
-    // A frame of any shape cannot tell its own answer from one that a frame
-    // of another request lost, where that one's length is this one's (or
-    // unknown).
-    return AShape == kAnyShape && e.state == State::Lost && Fits(e.frame.Shape, AAnswer.Shape);
+    return !SameRequest(e, AOwner, ARequestText) && e.state == State::Answered &&
+           e.answer.Content == AAnswer.Content;
   });
 }
 
@@ -140,15 +140,32 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
   std::lock_guard lock(FLock);
   const Clock::time_point now = FClock->Now();
   Expire(now);
-  const auto it = OldestFitting(AOwner, AAnswer, true);
+  // A copy of a module's error that a frame took: its copy may follow it
+  // in turn (it settles nothing, OldestFitting).
+  if (Entry* copied = ErrorCopied(AAnswer)) CopyCame(*copied, now);
+  auto it = OldestFitting(AOwner, AAnswer, true);
   if (it != FEntries.end()) {
     // The frame has its answer, as if it had taken it: a copy of it may
     // still come until its bound. So may its own answer, where the one that
     // came was a copy of the same frame's earlier answer (a retry took the
     // first attempt's, and nothing tells that answer's copy from the
     // retry's own).
+    const bool earlierAlike = std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+      return &e != &*it && e.owner == it->owner && e.frame.Request == it->frame.Request &&
+             e.state == State::Answered && e.answer.Content == AAnswer.Content;
+    });
     SetAnswered(*it, AAnswer, now);
-    Identified(it);
+    it = Identified(it);
+    if (earlierAlike) {
+      // It may have been the earlier answer's copy, and the frame's own
+      // still on its way, beyond its bound too: it is looked for as a lost
+      // one is (a frame of no one shape does not take it for its own),
+      // though nothing shows that the line is out of step.
+      Entry doubt = *it;
+      doubt.state = State::Lost;
+      doubt.answer = {};
+      FEntries.insert(it + 1, doubt);
+    }
     FSettledBlock = FBlock;
     FSettledBy = AOwner;
     FChanged.Set();
@@ -190,6 +207,23 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
            Fits(e.frame.Shape, AAnswer.Shape);
   });
   if (it == FEntries.end()) it = OldestFitting(AOwner, AAnswer, false);
+  // A frame of no one shape cannot tell its own answer from one that a
+  // frame of another request lost, where that one's shape fits: it is
+  // counted as that one's (it comes first), and the taker's own is still
+  // owed. (One like what the same request asked is right either way.)
+  if (it == FEntries.end() && !OneShape(AFrame.Shape) && !ErrorCopied(AAnswer)) {
+    it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+      return (e.owner == AOwner || e.owner == nullptr) && e.state == State::Lost &&
+             !SameRequest(e, AOwner, AFrame.RequestText) &&
+             MayBeOwn(e.owner, e.frame.Shape, e.frame.RequestText, AAnswer);
+    });
+    // The lost request's other attempts sent the same frame: their answers
+    // are the same, and come as copies of this one.
+    if (it != FEntries.end())
+      for (auto other = it + 1; other != FEntries.end(); ++other)
+        if (other->owner == it->owner && other->frame.Request == it->frame.Request && other->state == State::Lost)
+          SetAnswered(*other, AAnswer, now);
+  }
   // A module's error is like every other one: taken while a copy of one
   // that a frame took may still come, it may be that copy, and then the
   // taker's own answer is still on its way (whatever it is, it must not be
@@ -257,6 +291,7 @@ std::set<int> TAnswerLedger::ShapesInUse() {
   }
   shapes.insert(FRecent.begin(), FRecent.end());
   shapes.erase(kAnyShape);
+  shapes.erase(kAnyDataShape);
   return shapes;
 }
 

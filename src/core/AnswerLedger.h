@@ -73,6 +73,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -87,6 +88,9 @@ inline constexpr int kAnyAnswerShape = -1;
 // A frame that asks for a result alone, no data (a write): every such
 // answer is like every other.
 inline constexpr int kResultOnlyShape = 0;
+// A frame that asks for data of any length (a text): a result alone is
+// not its answer.
+inline constexpr int kAnyDataShape = -2;
 
 // An answer as a device tells it without knowing its request.
 struct TAnswerId {
@@ -98,6 +102,11 @@ class TAnswerLedger {
  public:
   using Clock = TLineClock::Clock;
   static constexpr int kAnyShape = kAnyAnswerShape;
+  // Whether a frame of AShape asks for answers of that one shape alone
+  // (not of any, or of any with data).
+  static constexpr bool OneShape(int AShape) { return AShape >= 0; }
+  // Whether an answer of AAnswerShape may answer a frame of AFrameShape.
+  static bool Fits(int AFrameShape, int AAnswerShape);
   // How long OwedUntil gives a block that settled the last owed answer to
   // reach every device (BlockDelivered ends it sooner).
   static constexpr std::chrono::milliseconds kDelivery{100};
@@ -244,8 +253,8 @@ class TAnswerLedger {
   // no more copies (lock held).
   void Expire(Clock::time_point ANow);
   // The answer at AIt is known to be its frame's: nothing more comes for
-  // the frames before it (lock held).
-  void Identified(std::deque<Entry>::iterator AIt);
+  // the frames before it (lock held). Where AIt's entry now is.
+  std::deque<Entry>::iterator Identified(std::deque<Entry>::iterator AIt);
   // An answer like the one AEntry took came at ANow: its copy, or (once)
   // the frame's own answer where what it took was a copy of its earlier
   // attempt's, whose copy may come in turn (lock held).
@@ -265,7 +274,8 @@ class TAnswerLedger {
   // failing that, of a device gone from the line) that AAnswer may answer;
   // end() when none (lock held).
   std::deque<Entry>::iterator OldestFitting(const void* AOwner, const TAnswerId& AAnswer, bool ALostToo);
-  void Mark();  // lock held
+  // Out of step since AAt (now when not given; lock held).
+  void Mark(std::optional<Clock::time_point> AAt = std::nullopt);
 
   std::mutex FLock;
   TLineClock* FClock = &TLineClock::Steady();

@@ -214,7 +214,7 @@ bool TCustomDevice::OweIfUnanswered() {
   // An answer of another shape than the attempt asked for, that nothing
   // on the line can have brought, was its own answer, not as it asked:
   // nothing more is owed for it.
-  if (!(unasked && FRequestShape != TAnswerLedger::kAnyShape))
+  if (!(unasked && TAnswerLedger::OneShape(FRequestShape)))
     AnswerOwed(FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut));
   return unasked;
 }
@@ -813,7 +813,7 @@ bool TCustomDevice::DecideAtTimeOut() {
   // after the frame left. An attempt that asked for answers of one shape
   // and got only others that nothing on the line can have brought was
   // answered, just not as it asked: not what its request asked for.
-  if (OweIfUnanswered() && FRequestShape != TAnswerLedger::kAnyShape) FLastResult = rcUnknownPacket;
+  if (OweIfUnanswered() && TAnswerLedger::OneShape(FRequestShape)) FLastResult = rcUnknownPacket;
   // It passed over an answer that may have been its own: that is what
   // happened, and a retry would meet the same answer.
   if (FPassedAlike && FLastResult == rcNoAnswer) {

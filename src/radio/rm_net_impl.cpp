@@ -103,7 +103,8 @@ bool TRM6150::Fits(uint8_t AAddress, uint8_t AResult, std::string AContent) {
   if (AContent.empty()) return false;
   const int shape = AnswerShape();
   const size_t dataBytes = AContent.size() - 1;
-  if (!(shape == TAnswerLedger::kAnyShape || AResult != 0 || dataBytes == static_cast<size_t>(shape))) return false;
+  const int answerShape = AResult == 0 ? static_cast<int>(dataBytes) : TAnswerLedger::kAnyShape;
+  if (!TAnswerLedger::Fits(shape, answerShape)) return false;
   // Where the length cannot tell it, the content can: a copy of an answer
   // another request took is that request's.
   return MayBeOwnAnswer(RMAnswerId(AAddress, AResult, std::move(AContent)));
@@ -365,7 +366,7 @@ bool TRM6150::WriteEEPROM(uint16_t AAddress, uint16_t ACount, std::string_view A
 }
 
 bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
-                          const std::function<bool(std::string&)>& AReadOnce) {
+                          const std::function<bool(std::string&)>& AReadOnce, bool AAlwaysAgree) {
   AData.clear();
   // What earlier requests still owe is waited for first, as the read's
   // first frame would: a loss that marks the line then marks it before
@@ -374,9 +375,10 @@ bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
   // Out of step before the read: an answer from before may still come, and
   // take the place of a frame's own answer that never comes (the same
   // length, so nothing shows it); two passes must then agree.
-  bool confirm = LineOutOfStep();
+  bool confirm = AAlwaysAgree || LineOutOfStep();
   std::string first;
   bool haveFirst = false;
+  bool differed = false;
   unsigned long long firstMarks = 0;
   for (int pass = 0; pass < kRMReadPasses; ++pass) {
     const unsigned long long marks = LineMarks();
@@ -419,14 +421,23 @@ bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
       continue;
     }
     if (got != first) {
-      SetResult(rcError.Code, ATexts.Differ);
-      return false;
+      if (!AAlwaysAgree) {
+        SetResult(rcError.Code, ATexts.Differ);
+        return false;
+      }
+      // One of the two was another request's answer: the line is out of
+      // step, and the next answer must agree with this one.
+      MarkLineOutOfStep();
+      differed = true;
+      first = std::move(got);
+      firstMarks = LineMarks();
+      continue;
     }
     ConfirmLineInStep(firstMarks);
     AData = std::move(got);
     return true;
   }
-  SetResult(rcError.Code, ATexts.Unconfirmed);
+  SetResult(rcError.Code, differed ? ATexts.Differ : ATexts.Unconfirmed);
   return false;
 }
 
@@ -573,14 +584,19 @@ bool TRM6150::ReadVersion(TRMVersion& AVersion) {
   AVersion = {};
   static constexpr TReadTexts kTexts{"ответы модуля пришли не по порядку: два чтения версии различаются",
                                      "ответы модуля пришли не по порядку: чтение версии не удалось подтвердить"};
-  return ReadTrusted(AVersion.Text, kTexts, [&](std::string& AOnce) { return ReadVersionOnce(AOnce); });
+  return ReadTrusted(
+      AVersion.Text, kTexts, [&](std::string& AOnce) { return ReadVersionOnce(AOnce); }, true);
 }
 
 bool TRM6150::ReadVersionOnce(std::string& AText) {
   OpenAction(0, "Чтение версии устройства", 24, 1);
   // Its answer may be of any length: like every request's first frame, it
   // goes out once the answers still owed have come, and an answer like one
-  // another request took is passed over as that one's copy.
+  // another request took, while a copy of that may still come, is passed
+  // over as that one's.
+  // A result alone is not a version (it is a write's answer, or the
+  // service mode's).
+  SetAnswerShape(kAnyDataShape);
   const bool ok = Command("1501");
   if (ok) {
     const std::string reply = ReplyText();

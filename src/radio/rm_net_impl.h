@@ -169,12 +169,11 @@ class TRM6150 : public TDevice {
   bool EnterServiceMode();
   // Sends the restart once and reports success without waiting.
   void Restart();
-  // Its answer may be of any length: an answer like one that another
-  // request took, while a copy of that may still come, is passed over
-  // (that request's copy, or an answer held back for it), and the read is
-  // trusted as ReadTrusted says (on a line out of step, two version reads
-  // must agree). On a line where nothing is owed it is one request, with
-  // no wait.
+  // Its answer may be of any length, so nothing tells another request's
+  // answer taken in its place (a copy, one held back or late) but the text
+  // itself, which the module never changes: two version answers in a row
+  // must agree (ReadTrusted). On a clean line that is two requests, with no
+  // wait.
   bool ReadVersion(TRMVersion& AVersion);
 
   bool Prepare(TCustomDevice* ADevice, uint8_t AAttempt) override;
@@ -222,11 +221,15 @@ class TRM6150 : public TDevice {
   // passed their bound. A pass during which the line was marked out of
   // step does not count (it may hold another request's answer) and goes no
   // further than the mark, nor does one that failed on an answer of another
-  // length; any other failure ends the read. On a line in step one pass is enough; on a line out of step
-  // (before the read, or marked during it) two passes in step must agree,
-  // and then the line is in step again.
-  bool ReadTrusted(std::string& AData, const TReadTexts& ATexts,
-                   const std::function<bool(std::string&)>& AReadOnce);
+  // length; any other failure ends the read. On a line in step one pass is
+  // enough; on a line out of step (before the read, or marked during it)
+  // two passes in step must agree, and then the line is in step again.
+  // With AAlwaysAgree (an answer whose length tells nothing) two passes in
+  // a row must agree on any line; where two differ, one of them was another
+  // request's answer: the line is out of step, and the next pass must agree
+  // with the last.
+  bool ReadTrusted(std::string& AData, const TReadTexts& ATexts, const std::function<bool(std::string&)>& AReadOnce,
+                   bool AAlwaysAgree = false);
   // What a write of some kind says when its read-back fails.
   struct TReadBackTexts {
     const char* Differs;     // the bytes read back are not the bytes written

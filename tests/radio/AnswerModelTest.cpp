@@ -27,6 +27,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +109,10 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
   std::function<Fate(int)> fateOf = [](int) { return Fate{}; };
 
   int FramesSent() const { return sent_; }
+  // The frames sent from AFrom on, as they went out.
+  std::vector<std::string> FramesFrom(int AFrom) const {
+    return {sentFrames_.begin() + AFrom, sentFrames_.end()};
+  }
   // When frame AFrame left.
   time_point SentAt(int AFrame) const { return sentTimes_.at(static_cast<size_t>(AFrame)); }
   // When the last of what a faulty frame brought came (or, brought
@@ -120,6 +125,7 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
   void Flush() override {}
   void Send(const std::string& AData) override {
     TCustomPort::Send(AData);
+    sentFrames_.push_back(AData);
     current_ = fateOf(sent_++);
     faulty_ = current_.error || current_.when != When::kOnTime || current_.copies > 0;
     sentAt_ = now_;
@@ -195,6 +201,7 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
   bool faulty_ = false;
   time_point faultsOver_ = start_;
   std::vector<time_point> sentTimes_;
+  std::vector<std::string> sentFrames_;
   int sent_ = 0;
   std::deque<Block> queue_;
 };
@@ -231,6 +238,9 @@ struct ModelRig {
 // checks that what it read or wrote is the module's own ("" when it is).
 struct Operation {
   const char* name;
+  // The frames it sends on a clean line, each once but the version read's
+  // (a read's frame is split in two where its count is in use: one more).
+  int planned;
   std::function<bool(ModelRig&, std::string&)> run;
 };
 
@@ -246,45 +256,45 @@ std::string Compare(const std::string& AGot, const std::string& AOwn) {
 
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
-      {"service mode", [](ModelRig& r, std::string&) { return r.rm.EnterServiceMode(); }},
-      {"version", [](ModelRig& r, std::string& wrong) {
+      {"service mode", 1, [](ModelRig& r, std::string&) { return r.rm.EnterServiceMode(); }},
+      {"version", 2, [](ModelRig& r, std::string& wrong) {
          TRMVersion v;
          const bool ok = r.rm.ReadVersion(v);
          if (ok) wrong = Compare(v.Text, kVersion);
          return ok;
        }},
-      {"image read", [](ModelRig& r, std::string& wrong) {
+      {"image read", 2, [](ModelRig& r, std::string& wrong) {
          std::string image;
          const bool ok = r.rm.ReadConfigurationImage(image);
          if (ok) wrong = Compare(image, r.module.ConfigImage());
          return ok;
        }},
-      {"image write", [](ModelRig& r, std::string& wrong) {
+      {"image write", 6, [](ModelRig& r, std::string& wrong) {
          // Another size than the module holds, so that an old size shows.
          const std::string image = ModuleBytes(r.module.ConfigImage().size() == 20 ? 24 : 20, 3);
          const bool ok = r.rm.WriteConfigurationImage(image, static_cast<uint16_t>(image.size()));
          if (ok) wrong = Compare(r.module.ConfigImage(), image);
          return ok;
        }},
-      {"read of 40", [](ModelRig& r, std::string& wrong) {
+      {"read of 40", 2, [](ModelRig& r, std::string& wrong) {
          std::string got;
          const bool ok = r.rm.ReadEEPROM(0, 40, got);
          if (ok) wrong = Compare(got, r.module.ReadEEPROM(0, 40));
          return ok;
        }},
-      {"read of 1", [](ModelRig& r, std::string& wrong) {
+      {"read of 1", 1, [](ModelRig& r, std::string& wrong) {
          std::string got;
          const bool ok = r.rm.ReadEEPROM(kRMRestartsPerDayAddress, 1, got);
          if (ok) wrong = Compare(got, r.module.ReadEEPROM(kRMRestartsPerDayAddress, 1));
          return ok;
        }},
-      {"read of the version's bytes", [](ModelRig& r, std::string& wrong) {
+      {"read of the version's bytes", 1, [](ModelRig& r, std::string& wrong) {
          std::string got;
          const bool ok = r.rm.ReadEEPROM(kVersionAt, static_cast<uint16_t>(kVersion.size()), got);
          if (ok) wrong = Compare(got, r.module.ReadEEPROM(kVersionAt, kVersion.size()));
          return ok;
        }},
-      {"write of 20", [](ModelRig& r, std::string& wrong) {
+      {"write of 20", 3, [](ModelRig& r, std::string& wrong) {
          // Other bytes than the module holds there.
          const std::string bytes = ModuleBytes(20, r.module.ReadEEPROM(200, 20) == ModuleBytes(20, 5) ? 6 : 5);
          const bool ok = r.rm.WriteEEPROM(200, 20, bytes);
@@ -295,45 +305,71 @@ const std::vector<Operation>& Operations() {
   return ops;
 }
 
-// One run: the operations in turn, the frames from AFirstFaulty on (by
-// the count of frames sent) meeting AFate, AFaulty of them.
+// The fate of each frame, by the count of frames sent.
+using FateOf = std::function<Fate(int)>;
+
+// The frames from AFirst on, AFaulty of them, meet AFate; the rest are clean.
+FateOf FramesMeet(int AFirst, int AFaulty, const Fate& AFate) {
+  return [=](int AFrame) { return AFrame >= AFirst && AFrame < AFirst + AFaulty ? AFate : Fate{}; };
+}
+
+std::string DescribeFrames(int AFirst, int AFaulty, const Fate& AFate) {
+  return "frames " + std::to_string(AFirst) + ".." + std::to_string(AFirst + AFaulty - 1) + ": " + Describe(AFate);
+}
+
+// One run: the operations in turn, APause of idle line between them, each
+// frame meeting its fate.
 struct Outcome {
   std::vector<bool> ok;
   std::vector<int> frames;          // sent by each operation
+  std::vector<int> distinct;        // of them, different
   std::vector<long long> ms;        // each operation's time
   std::vector<std::string> texts;   // each operation's result
   std::vector<bool> clean;          // its first frame left once the line answered cleanly
+  // It began a bound and a quiet time-out after the last frame before it,
+  // and a time-out after the last of what a faulty frame brought: whatever
+  // was lost is marked and the line has been quiet since.
+  std::vector<bool> settled;
   bool inStep = true;               // the line in step at the end
   std::string wrong;                // the first success with other bytes
 };
 
-Outcome RunOnce(const std::vector<int>& AOps, int AAttempts, int AFirstFaulty, int AFaulty, const Fate& AFate) {
+Outcome RunOps(const std::vector<int>& AOps, int AAttempts, const FateOf& AFateOf, milliseconds APause = {}) {
   ModelRig rig(AAttempts);
-  rig.line.fateOf = [&](int AFrame) {
-    return AFrame >= AFirstFaulty && AFrame < AFirstFaulty + AFaulty ? AFate : Fate{};
-  };
+  rig.line.fateOf = AFateOf;
   Outcome o;
   for (size_t i = 0; i < AOps.size(); ++i) {
+    if (i > 0) rig.line.Idle(APause);
     const int before = rig.line.FramesSent();
     const auto t0 = rig.line.Now();
     std::string wrong;
     const bool ok = Operations()[AOps[i]].run(rig, wrong);
     o.ok.push_back(ok);
     o.frames.push_back(rig.line.FramesSent() - before);
+    std::vector<std::string> sent = rig.line.FramesFrom(before);
+    std::sort(sent.begin(), sent.end());
+    o.distinct.push_back(static_cast<int>(std::unique(sent.begin(), sent.end()) - sent.begin()));
     o.ms.push_back(std::chrono::duration_cast<milliseconds>(rig.line.Now() - t0).count());
     o.texts.push_back(rig.rm.LastResult().Text);
     o.clean.push_back(rig.line.FramesSent() > before && rig.line.SentAt(before) > rig.line.FaultsOverAt());
+    o.settled.push_back(before > 0 && t0 >= rig.line.SentAt(before - 1) + milliseconds(3 * kT) &&
+                        t0 >= rig.line.FaultsOverAt() + milliseconds(kT));
     if (!wrong.empty() && o.wrong.empty()) o.wrong = std::string(Operations()[AOps[i]].name) + ": " + wrong;
   }
   o.inStep = !rig.line.Ledger().OutOfStep();
   return o;
 }
 
-std::string Story(const std::vector<int>& AOps, int AAttempts, int AFirst, int AFaulty, const Fate& AFate,
-                  const Outcome& AOutcome) {
+Outcome RunOnce(const std::vector<int>& AOps, int AAttempts, int AFirstFaulty, int AFaulty, const Fate& AFate) {
+  return RunOps(AOps, AAttempts, FramesMeet(AFirstFaulty, AFaulty, AFate));
+}
+
+std::string Story(const std::vector<int>& AOps, int AAttempts, const std::string& AFaults, const Outcome& AOutcome,
+                  milliseconds APause = {}) {
   std::ostringstream s;
-  s << AAttempts << " attempt(s); frames " << AFirst << ".." << AFirst + AFaulty - 1 << ": " << Describe(AFate)
-    << "\n";
+  s << AAttempts << " attempt(s); " << AFaults;
+  if (APause.count()) s << "; " << APause.count() << " ms between operations";
+  s << "\n";
   for (size_t i = 0; i < AOps.size(); ++i)
     s << "  " << Operations()[AOps[i]].name << ": " << (AOutcome.ok[i] ? "OK" : AOutcome.texts[i]) << ", "
       << AOutcome.frames[i] << " frame(s), " << AOutcome.ms[i] << " ms\n";
@@ -373,6 +409,13 @@ bool TrulyAlike(const std::vector<int>& AOps, size_t AOp, const std::string& ATe
                      [](int o) { return std::string(Operations()[o].name) == "read of the version's bytes"; });
 }
 
+// Whether AOps[AOp] is the version read right after a read of as many
+// bytes as the version text has.
+bool AfterReadOfItsLength(const std::vector<int>& AOps, size_t AOp) {
+  return AOp > 0 && std::string(Operations()[AOps[AOp]].name) == "version" &&
+         std::string(Operations()[AOps[AOp - 1]].name) == "read of the version's bytes";
+}
+
 // The share of the combinations a run goes through. Every one of them in
 // the programs' own build; under the sanitizers, whose bookkeeping makes
 // each combination dozens of times dearer, an evenly spread share of them
@@ -405,39 +448,70 @@ struct Tally {
   long long runs = 0;
   long long failed = 0;
   std::vector<std::string> failures;  // the first few, whole
+  std::map<std::string, long long> kinds;  // every failure, by what failed
   void Fail(std::string AWhat) {
     ++failed;
+    std::string kind = AWhat.substr(0, AWhat.find('\n'));
+    kind = kind.substr(0, kind.find(": reported success"));
+    ++kinds[kind];
     if (failures.size() < 12) failures.push_back(std::move(AWhat));
   }
 };
 
-void Check(Tally& ATally, const std::vector<int>& AOps, int AAttempts, int AFirst, int AFaulty, const Fate& AFate,
-           bool ASampled = true) {
+// A combination: the operations, their attempts, the fate of each frame and
+// the idle time between operations.
+struct Case {
+  std::vector<int> ops;
+  int attempts = 1;
+  FateOf fateOf;
+  std::string faults;     // the fates, told
+  bool slowOnly = false;  // every faulty frame's answer merely late, within its bound
+  milliseconds pause{0};
+};
+
+bool MerelySlow(const Fate& AFate) { return !AFate.error && AFate.when == When::kLateWithin && AFate.copies == 0; }
+
+void Check(Tally& ATally, const Case& ACase, bool ASampled = true) {
   if (ASampled && !InShare(static_cast<unsigned long long>(ATally.seen++))) return;
-  const Outcome o = RunOnce(AOps, AAttempts, AFirst, AFaulty, AFate);
+  const std::vector<int>& ops = ACase.ops;
+  const Outcome o = RunOps(ops, ACase.attempts, ACase.fateOf, ACase.pause);
   ++ATally.runs;
-  const auto story = [&] { return Story(AOps, AAttempts, AFirst, AFaulty, AFate, o); };
+  const auto story = [&] { return Story(ops, ACase.attempts, ACase.faults, o, ACase.pause); };
   if (!o.wrong.empty()) return ATally.Fail(o.wrong + "\n" + story());
-  for (size_t i = 0; i < AOps.size(); ++i) {
-    if (o.ms[i] > BoundOf(o.frames[i], AAttempts))
+  for (size_t i = 0; i < ops.size(); ++i) {
+    if (o.ms[i] > BoundOf(o.frames[i], ACase.attempts))
       return ATally.Fail("an operation waited past its bound\n" + story());
     // Once the line answers cleanly again.
-    if (o.clean[i] && !o.ok[i] && !TrulyAlike(AOps, i, o.texts[i]))
+    if (o.clean[i] && !o.ok[i] && !TrulyAlike(ops, i, o.texts[i]))
       return ATally.Fail("a healthy module failed after the fault\n" + story());
+    // After a pause longer than what was lost could still keep the line
+    // busy: nothing is waited for but the operation's own answers. (But
+    // for the version read right after a read of its length whose answer
+    // may still come: nothing tells the two apart, and the version read
+    // waits for its first frame's bound.)
+    if (o.settled[i] && o.ok[i] && o.ms[i] != o.frames[i] * (kT / 4) && !AfterReadOfItsLength(ops, i))
+      return ATally.Fail("an operation after a pause waited for what came before\n" + story());
   }
   // A module that is merely slow (an answer late, within its bound) is no
   // fault of the line: it stays in step. (Not where a version read follows
   // a read of its own bytes: what it cannot tell apart may still be owed,
   // and is lost when nothing comes.)
-  const bool slow = !AFate.error && AFate.when == When::kLateWithin && AFate.copies == 0;
   bool alike = false;
-  for (size_t i = 0; i < AOps.size(); ++i) alike = alike || TrulyAlike(AOps, i, rcAnswerNotToldApart.Text);
-  if (slow && !alike && !o.inStep)
+  for (size_t i = 0; i < ops.size(); ++i) alike = alike || TrulyAlike(ops, i, rcAnswerNotToldApart.Text);
+  if (ACase.slowOnly && !alike && !o.inStep)
     return ATally.Fail("a slow module put the line out of step\n" + story());
+}
+
+void Check(Tally& ATally, const std::vector<int>& AOps, int AAttempts, int AFirst, int AFaulty, const Fate& AFate,
+           bool ASampled = true) {
+  Check(ATally, {AOps, AAttempts, FramesMeet(AFirst, AFaulty, AFate), DescribeFrames(AFirst, AFaulty, AFate),
+                 MerelySlow(AFate)},
+        ASampled);
 }
 
 void Report(const Tally& ATally, const char* AWhat) {
   std::string all;
+  for (const auto& [kind, count] : ATally.kinds) all += "  " + std::to_string(count) + " x " + kind + "\n";
   for (const auto& f : ATally.failures) all += f + "\n";
   EXPECT_EQ(ATally.failed, 0) << AWhat << ": " << ATally.runs << " runs\n" << all;
   ::testing::Test::RecordProperty("combinations", std::to_string(ATally.runs));
@@ -458,11 +532,16 @@ TEST(AnswerModel, ACleanLineSendsThePlannedFramesAndWaitsForNothingElse) {
           alike = true;
           continue;
         }
-        // Every answer comes a quarter of a time-out after its frame:
-        // nothing else is waited for.
-        if (!o.ok[i] || !o.wrong.empty() || (!alike && o.ms[i] != o.frames[i] * (kT / 4)) ||
+        // It sends the frames it plans, none again but the version read's
+        // one, and every answer comes a quarter of a time-out after its
+        // frame: nothing else is waited for.
+        const Operation& op = Operations()[ops[i]];
+        const bool version = std::string(op.name) == "version";
+        const bool planned = o.frames[i] >= op.planned && o.frames[i] <= op.planned + (version ? 0 : 1) &&
+                             o.distinct[i] == (version ? 1 : o.frames[i]);
+        if (!o.ok[i] || !o.wrong.empty() || (!alike && (!planned || o.ms[i] != o.frames[i] * (kT / 4))) ||
             o.ms[i] > BoundOf(o.frames[i], attempts)) {
-          tally.Fail("clean line\n" + Story(ops, attempts, 0, 0, Fate{}, o));
+          tally.Fail("clean line\n" + Story(ops, attempts, "a clean line", o));
           break;
         }
       }
@@ -479,11 +558,74 @@ TEST(AnswerModel, EveryFateOfAnyFrameOfTwoOperations) {
     for (const auto& ops : Sequences(2)) {
       const Outcome clean = RunOnce(ops, attempts, 1 << 30, 0, Fate{});
       for (int frame = 0; frame < clean.frames[0] + clean.frames[1]; ++frame)
-        for (const Fate& fate : fates) Check(tally, ops, attempts, frame, 1, fate);
+        for (const Fate& fate : fates)
+          for (int pause : {0, kT, 3 * kT})
+            Check(tally, {ops, attempts, FramesMeet(frame, 1, fate), DescribeFrames(frame, 1, fate),
+                          MerelySlow(fate), milliseconds(pause)});
     }
   }
-  Report(tally, "two operations, one faulty frame");
+  Report(tally, "two operations, one faulty frame, idle pauses between them");
 }
+
+// The fates that two faulty frames of a run meet, each with each: the
+// answer late within or beyond its bound, lost, copied, or an error, alone
+// and copied. The rest of the pairs go through a share.
+std::vector<Fate> PairedFates() {
+  return {{false, When::kOnTime, 1, true},         {false, When::kOnTime, 2, true, true},
+          {false, When::kOnTime, 1, false},        {false, When::kLateWithin, 0, false},
+          {false, When::kLateWithin, 1, true},     {false, When::kLateWithin, 2, true, true},
+          {false, When::kBeyond, 0, false},        {false, When::kBeyond, 1, true},
+          {false, When::kWayBeyond, 0, false},     {false, When::kWayBeyond, 2, true},
+          {false, When::kNever, 0, false},         {true, When::kOnTime, 0, false},
+          {true, When::kOnTime, 1, true},          {true, When::kLateWithin, 1, true},
+          {true, When::kBeyond, 1, true}};
+}
+
+// Two faulty frames a run: every pair of the frames the first two
+// operations send (and the retries they make), each pair meeting every
+// pair of PairedFates and every AStride-th pair of all fates, a different
+// share for each pair of frames; the idle time between the operations
+// goes round none, one time-out and three.
+void TwoFaultyFrames(int AAttempts, int AFirstOp) {
+  Tally tally;
+  const auto paired = PairedFates();
+  const auto all = AllFates();
+  constexpr size_t kStride = 16;
+  const int pauses[] = {0, kT, 3 * kT};
+  size_t n = 0;
+  for (const auto& ops : Sequences(2)) {
+    if (ops[0] != AFirstOp) continue;
+    const Outcome clean = RunOnce(ops, AAttempts, 1 << 30, 0, Fate{});
+    // Retries add frames: a couple more than the clean run's.
+    const int frames = std::min(clean.frames[0] + clean.frames[1] + 2, 12);
+    for (int a = 0; a < frames; ++a) {
+      for (int b = a + 1; b < frames; ++b, ++n) {
+        const auto check = [&](const Fate& fa, const Fate& fb, size_t k) {
+          const FateOf fateOf = [=](int f) { return f == a ? fa : f == b ? fb : Fate{}; };
+          Check(tally,
+                {ops, AAttempts, fateOf, DescribeFrames(a, 1, fa) + "; " + DescribeFrames(b, 1, fb),
+                 MerelySlow(fa) && MerelySlow(fb), milliseconds(pauses[k % 3])},
+                false);
+        };
+        size_t k = n;
+        for (const Fate& fa : paired)
+          for (const Fate& fb : paired) check(fa, fb, k++);
+        for (size_t i = n % kStride; i < all.size() * all.size(); i += kStride)
+          check(all[i / all.size()], all[i % all.size()], k++);
+      }
+    }
+  }
+  Report(tally, "two faulty frames");
+}
+
+// Split by the first operation, so that the parts run side by side.
+class TwoFaultyFramesTest : public ::testing::TestWithParam<std::tuple<int, int>> {};
+TEST_P(TwoFaultyFramesTest, NoOperationSucceedsWithOtherBytes) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  TwoFaultyFrames(std::get<0>(GetParam()), std::get<1>(GetParam()));
+}
+INSTANTIATE_TEST_SUITE_P(AnswerModel, TwoFaultyFramesTest,
+                         ::testing::Combine(::testing::Values(1, 3), ::testing::Range(0, 8)));
 
 // A module deaf to the first frames (up to six: the service mode's three
 // attempts and the size write's), then healthy.
@@ -518,7 +660,8 @@ TEST(AnswerModel, AModuleThatStopsAnsweringFailsByItsOwnTimeOuts) {
       // more.
       const long long requests = o.frames[2] / attempts;
       if (o.ok[1] || o.ok[2] || (oneRequest && o.ms[1] != own) || o.ms[2] > requests * (3 + attempts) * kT)
-        tally.Fail("silent from the second operation on\n" + Story(ops, attempts, first, 1 << 20, Fate{false, When::kNever}, o));
+        tally.Fail("silent from the second operation on\n" +
+                   Story(ops, attempts, DescribeFrames(first, 1 << 20, Fate{false, When::kNever}), o));
     }
   }
   Report(tally, "a module that stops answering");
@@ -547,7 +690,7 @@ TEST(AnswerModel, TwoModulesOnOneLineAnsweringAlikeAreEachReadAtOnce) {
       TRMVersion v;
       EXPECT_TRUE(d->ReadVersion(v)) << d->LastResult().Text;
       EXPECT_EQ(v.Text, kVersion);
-      EXPECT_EQ(line.FramesSent() - before, 1);
+      EXPECT_EQ(line.FramesSent() - before, 2);
     }
   }
   a.SetPort(nullptr);
@@ -563,7 +706,7 @@ TEST(AnswerModel, OnlyAStopDuringTheWaitBeforeAnOperationEndsIt) {
   TRMVersion v;
   EXPECT_TRUE(rig.rm.ReadVersion(v)) << rig.rm.LastResult().Text;
   // A frame never heard: the next read waits two time-outs for its answer.
-  rig.line.fateOf = [](int AFrame) { return AFrame == 1 ? Fate{false, When::kNever} : Fate{}; };
+  rig.line.fateOf = [](int AFrame) { return AFrame == 2 ? Fate{false, When::kNever} : Fate{}; };
   EXPECT_FALSE(rig.rm.ReadVersion(v));
   TCustomDevice::SetWaitHook([&] { rig.rm.Stop(); });
   const int before = rig.line.FramesSent();

@@ -705,6 +705,18 @@ TEST(RM6150FaultyLine, TheVersionReadRightAfterAnotherRequestIsTheModulesOwn) {
       // copy follows.
       {"a read's answer held until the next request and sent twice, one attempt", 1, 400, 16,
        heldAndTwice(20, 60), false, false},
+      // A read of as many bytes as the version text whose frame goes
+      // unheard: its answer never comes, and nothing may stop the version's
+      // own from being taken.
+      {"a read of the version's length never heard", 1, 400, 11, [](RadioModule::Faults& f) { f.unheard = {0}; },
+       false, true},
+      // Every answer held until the next request: the version's frames
+      // bring the read's last answer and then each the one before's; two
+      // in a row agree once they are the version's.
+      {"every answer held until the next request, after 40 bytes, one attempt", 1, 400, 40,
+       [](RadioModule::Faults& f) { f.holdUntilNext = RadioModule::Faults::kAlways; }, std::nullopt, true},
+      {"every answer held until the next request, after 40 bytes", 3, 400, 40,
+       [](RadioModule::Faults& f) { f.holdUntilNext = RadioModule::Faults::kAlways; }, std::nullopt, true},
   };
   for (const Case& c : cases) {
     for (const bool packet : {true, false}) {
@@ -730,11 +742,11 @@ TEST(RM6150FaultyLine, TheVersionReadRightAfterAnotherRequestIsTheModulesOwn) {
 }
 
 // "Тест" right after a read, a write or another "Тест", at the program's
-// default time-out: one request, and no wait of a time-out, on a clean
-// line and beside a module that answers every request twice (an answer
-// like one that another request took is passed over; one like the last
-// version's is as right as its own).
-TEST(RM6150Version, OneRequestRightAfterAnyOtherAtTheDefaultTimeOut) {
+// default time-out: two requests that agree, and no wait of a time-out, on
+// a clean line and beside a module that answers every request twice (an
+// answer like one that another request took is passed over; one like the
+// last version's is as right as its own).
+TEST(RM6150Version, TwoRequestsRightAfterAnyOtherAtTheDefaultTimeOut) {
   struct Module {
     const char* what;
     int copyMs;  // < 0: answers once
@@ -767,7 +779,7 @@ TEST(RM6150Version, OneRequestRightAfterAnyOtherAtTheDefaultTimeOut) {
         EXPECT_TRUE(rig.rm.ReadVersion(version)) << rig.rm.LastResult().Text;
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(version.Text, "RM6150 v1.0");
-        EXPECT_EQ(rig.module.Requests().size(), heard + 1);
+        EXPECT_EQ(rig.module.Requests().size(), heard + 2);
         // A wait for a copy, or a lost attempt, would take a time-out or two.
         EXPECT_LT(took, milliseconds(5000));
       }
