@@ -67,7 +67,8 @@ TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::s
   auto* formatLayout = new QHBoxLayout(FormatRadioGroup);
   formatLayout->addWidget(AsciiRadio);
   formatLayout->addWidget(BinRadio);
-  // clicked comes from the user only, never from setChecked.
+  // clicked comes from the user only, never from setChecked; it comes for
+  // the button already checked too, which FormatRadioGroupClick passes over.
   connect(AsciiRadio, &QRadioButton::clicked, this, [this] { FormatRadioGroupClick(TermFormat::Ascii); });
   connect(BinRadio, &QRadioButton::clicked, this, [this] { FormatRadioGroupClick(TermFormat::Bin); });
 
@@ -183,6 +184,7 @@ TermFormat TTermForm::Format() const { return BinRadio->isChecked() ? TermFormat
 
 void TTermForm::SetFormat(TermFormat format) {
   (format == TermFormat::Bin ? BinRadio : AsciiRadio)->setChecked(true);
+  bufferFormat_ = format;
 }
 
 std::string TTermForm::BufferBytes() const { return ToCp1251(ToSendEdit->text()); }
@@ -219,7 +221,11 @@ void TTermForm::SendButtonClick() {
 }
 
 void TTermForm::FormatRadioGroupClick(TermFormat to) {
-  SetBufferBytes(ConvertBuffer(BufferBytes(), to));
+  // The buttons are checked by the time their click comes: whether the
+  // format changed is told by the one the buffer is written in.
+  const bool changed = to != bufferFormat_;
+  SetFormat(to);
+  if (changed) SetBufferBytes(ConvertBuffer(BufferBytes(), to));
 }
 
 void TTermForm::CopyForSend() { SetBufferBytes(GetViewSelection()); }
