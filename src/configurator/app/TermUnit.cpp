@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <limits>
 
 #include "configurator/app/HexView.h"
 #include "configurator/app/NetNumUnit.h"
@@ -54,6 +55,10 @@ TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::s
   ToSendEdit = new QLineEdit(this);
   ToSendEdit->setObjectName("ToSendEdit");
   ToSendEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+  // No limit of its own: what is copied from the view for sending (as much
+  // as the view holds, two hex digits a byte) is sent whole, never cut at
+  // the line edit's default of 32767 characters.
+  ToSendEdit->setMaxLength(std::numeric_limits<int>::max());
   auto* bufferLabel = new QLabel("Буфер отправки", this);
   bufferLabel->setBuddy(ToSendEdit);
 

@@ -236,6 +236,24 @@ TEST_F(TermFormTest, AClickOnTheFormatAlreadyChosenLeavesTheBuffer) {
   }
 }
 
+// A copy of the view for sending is sent whole, however long.
+TEST_F(TermFormTest, ALongCopyForSendingIsSentWhole) {
+  ListeningLine l;
+  ASSERT_TRUE(l.Open());
+  TTermForm form(&l.port, nullptr, "");
+  form.show();
+  std::string received;
+  for (int i = 0; i < 20000; ++i) received += static_cast<char>(i * 7 % 251);
+  form.AppendToView(received, false);
+  form.MPHexEditorEx1->SetSelection(0, received.size());
+  form.SetFormat(TermFormat::Bin);
+  form.CopyForSend();
+  EXPECT_EQ(form.ToSendEdit->text().size(), 40000);
+  const std::string sent = l.Send(form, received.size());
+  EXPECT_EQ(sent.size(), received.size());
+  EXPECT_TRUE(sent == received);
+}
+
 // Presses a mouse button on the view's viewport.
 void Press(THexView& v, const QPoint& p, Qt::MouseButton button) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), v.viewport()->mapToGlobal(QPointF(p)), button, button,
