@@ -46,7 +46,9 @@ std::string GprsParamsWithFields(std::string_view current, uint8_t variantCount,
 uint8_t UartByteWithFields(uint8_t current, int baudIndex, int formatIndex) {
   uint8_t b = current;
   if (baudIndex >= 0 && baudIndex <= 15) b = static_cast<uint8_t>((b & 0xF0) | baudIndex);
-  if (formatIndex >= 0 && formatIndex <= 3) b = static_cast<uint8_t>((b & 0xCF) | (formatIndex << 4));
+  // The format is read from bits 4-7 as a whole, so a picked one fills them
+  // all: bits 6-7 become 0, or it would not read back as picked.
+  if (formatIndex >= 0 && formatIndex <= 3) b = static_cast<uint8_t>((b & 0x0F) | (formatIndex << 4));
   return b;
 }
 

@@ -54,8 +54,9 @@ uint8_t GprsParamByte(std::string_view params, size_t i);
 std::string GprsParamsWithFields(std::string_view current, uint8_t variantCount, const TMainFields& fields);
 
 // The UART byte with the shown bits replaced: bits 0-3 by the baud index and
-// bits 4-5 by the format index. A list without a selection (-1) keeps its
-// bits, and bits 6-7, which the window does not show, are always kept.
+// bits 4-7 by the format index (bits 6-7 become 0), as ConfigToFields reads
+// them back. A list without a selection (-1) keeps its bits, so a byte whose
+// bits 4-7 name no format keeps them until a format is picked.
 uint8_t UartByteWithFields(uint8_t current, int baudIndex, int formatIndex);
 
 // The fields as the configuration gives them. The format list selects

@@ -72,20 +72,36 @@ std::string TempPath(const std::string& name) {
   return dir / name;
 }
 
-TEST(MainFields, UartByteKeepsWhatTheWindowDoesNotShow) {
+// A picked format and speed read back as picked; a list without a
+// selection keeps its bits of the byte.
+TEST(MainFields, UartByteReadsBackAsPicked) {
   struct Case {
     uint8_t current;
     int baud, format;
     uint8_t expected;
   };
   const Case cases[] = {
-      {0x00, 4, 0, 0x04},  {0xC0, 5, 2, 0xE5},   // bits 6-7 kept
-      {0x3F, 1, 0, 0x01},  {0xA7, -1, 1, 0x97},  // no baud selection: bits 0-3 kept
-      {0xB7, 2, -1, 0xB2}, {0xFF, -1, -1, 0xFF}, // no format selection: bits 4-5 kept
+      {0x00, 4, 0, 0x04},  {0x3F, 1, 0, 0x01},    // both lists picked
+      {0xC0, 5, 2, 0x25},  {0x45, 5, 0, 0x05},    // bits 4-7 named no format: the picked one replaces them
+      {0xA7, -1, 1, 0x17},                         // no baud selection: bits 0-3 kept
+      {0xB7, 2, -1, 0xB2}, {0xFF, -1, -1, 0xFF},  // no format selection: bits 4-7 kept
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.current));
     EXPECT_EQ(UartByteWithFields(c.current, c.baud, c.format), c.expected);
+    // The window's way: the fields read, the lists picked, written, read.
+    auto config = NewConfig();
+    config->GetUart()->SetUartByte(c.current);
+    TMainFields f = ConfigToFields(*config);
+    f.BaudIndex = c.baud;
+    f.FormatIndex = c.format;
+    FieldsToConfig(f, *config);
+    EXPECT_EQ(config->GetUart()->GetUartByte(), c.expected);
+    const TMainFields read = ConfigToFields(*config);
+    if (c.format >= 0) {
+      EXPECT_EQ(read.FormatIndex, c.format);
+    }
+    EXPECT_EQ(read.BaudIndex, c.expected & 0x0F);
   }
 }
 

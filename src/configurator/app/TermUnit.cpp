@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <limits>
 
 #include "configurator/app/HexView.h"
 #include "configurator/app/NetNumUnit.h"
@@ -54,6 +55,10 @@ TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::s
   ToSendEdit = new QLineEdit(this);
   ToSendEdit->setObjectName("ToSendEdit");
   ToSendEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+  // No limit of its own: what is copied from the view for sending (as much
+  // as the view holds, two hex digits a byte) is sent whole, never cut at
+  // the line edit's default of 32767 characters.
+  ToSendEdit->setMaxLength(std::numeric_limits<int>::max());
   auto* bufferLabel = new QLabel("Буфер отправки", this);
   bufferLabel->setBuddy(ToSendEdit);
 
@@ -67,7 +72,8 @@ TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::s
   auto* formatLayout = new QHBoxLayout(FormatRadioGroup);
   formatLayout->addWidget(AsciiRadio);
   formatLayout->addWidget(BinRadio);
-  // clicked comes from the user only, never from setChecked.
+  // clicked comes from the user only, never from setChecked; it comes for
+  // the button already checked too, which FormatRadioGroupClick passes over.
   connect(AsciiRadio, &QRadioButton::clicked, this, [this] { FormatRadioGroupClick(TermFormat::Ascii); });
   connect(BinRadio, &QRadioButton::clicked, this, [this] { FormatRadioGroupClick(TermFormat::Bin); });
 
@@ -183,6 +189,7 @@ TermFormat TTermForm::Format() const { return BinRadio->isChecked() ? TermFormat
 
 void TTermForm::SetFormat(TermFormat format) {
   (format == TermFormat::Bin ? BinRadio : AsciiRadio)->setChecked(true);
+  bufferFormat_ = format;
 }
 
 std::string TTermForm::BufferBytes() const { return ToCp1251(ToSendEdit->text()); }
@@ -219,7 +226,11 @@ void TTermForm::SendButtonClick() {
 }
 
 void TTermForm::FormatRadioGroupClick(TermFormat to) {
-  SetBufferBytes(ConvertBuffer(BufferBytes(), to));
+  // The buttons are checked by the time their click comes: whether the
+  // format changed is told by the one the buffer is written in.
+  const bool changed = to != bufferFormat_;
+  SetFormat(to);
+  if (changed) SetBufferBytes(ConvertBuffer(BufferBytes(), to));
 }
 
 void TTermForm::CopyForSend() { SetBufferBytes(GetViewSelection()); }

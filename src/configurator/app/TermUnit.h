@@ -72,6 +72,8 @@ class TTermForm : public QWidget {
 
   // Operations of the buttons and menus.
   void SendButtonClick();
+  // The person picks a format: the buffer is converted when it changes the
+  // format, and left as it is when that format is already the buffer's.
   void FormatRadioGroupClick(TermFormat to);
   void CopyForSend();
   void ClearView();
@@ -123,6 +125,8 @@ class TTermForm : public QWidget {
   std::shared_ptr<FileChooser> chooser_;
   TTermMacros macros_;
   TTermInbox inbox_;
+  // The format the buffer's text is written in: the last one set or picked.
+  TermFormat bufferFormat_ = TermFormat::Ascii;
 };
 
 }  // namespace zem

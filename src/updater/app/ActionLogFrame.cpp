@@ -167,39 +167,29 @@ void TLogTreeWidget::FitLaterIfCut(const QTreeWidgetItem* item) {
 void TLogTreeWidget::Fit() {
   // Below this a column gives nothing more to a narrow view.
   constexpr int kFloor = 120;
-  // The sharing below is between a caption column and a text column.
+  // The order below is between a caption column and a text column.
   static_assert(kLogColumnCount == 2);
-  std::array<int, kLogColumnCount> width = FKept;
+  constexpr int kCaption = 0, kText = 1;
   std::array<int, kLogColumnCount> need{};
-  for (int i = 0; i < kLogColumnCount; ++i) need[i] = width[i] > 0 ? std::max(0, sizeHintForColumn(i)) : 0;
-  int spare = viewport()->width() - width[0] - width[1];
-  if (spare > 0) {
-    const std::array<int, kLogColumnCount> lack = {std::max(0, need[0] - width[0]), std::max(0, need[1] - width[1])};
-    const int lacking = lack[0] + lack[1];
-    if (lacking >= spare) {
-      const int toCaption = static_cast<int>(static_cast<long long>(spare) * lack[0] / lacking);
-      width[0] += toCaption;
-      width[1] += spare - toCaption;
-    } else {
-      width[0] += lack[0];
-      width[1] += lack[1];
-      spare -= lacking;
-      // The rest goes to the caption column, as it always has; to the text
-      // column when the caption column is kept at nothing.
-      width[FKept[0] > 0 || FKept[1] == 0 ? 0 : 1] += spare;
-    }
-  } else if (spare < 0) {
-    // First what the texts do not use, then down to the floor.
-    for (int stage = 0; stage < 2 && spare < 0; ++stage) {
-      for (int i : {1, 0}) {
-        const int floor = std::min(FKept[i], kFloor);
-        const int lowest = stage == 0 ? std::max(need[i], floor) : floor;
-        const int give = std::clamp(width[i] - lowest, 0, -spare);
-        width[i] -= give;
-        spare += give;
-      }
-    }
-  }
+  for (int i = 0; i < kLogColumnCount; ++i) need[i] = FKept[i] > 0 ? std::max(0, sizeHintForColumn(i)) : 0;
+  std::array<int, kLogColumnCount> width{};
+  int left = viewport()->width();
+  auto give = [&](int column, int goal) {
+    const int more = std::clamp(goal - width[column], 0, std::max(left, 0));
+    width[column] += more;
+    left -= more;
+  };
+  // The view's width is handed out in this order: each column its floor;
+  // the text column what its text needs (the reason a step failed is read
+  // whole; a caption cut short still names its step); the caption column
+  // what its text needs; each column the width the log keeps for it; the
+  // rest to the caption column, as it always has (to the text column when
+  // the caption column is kept at nothing).
+  for (int i : {kCaption, kText}) give(i, std::min(FKept[i], kFloor));
+  give(kText, need[kText]);
+  give(kCaption, need[kCaption]);
+  for (int i : {kCaption, kText}) give(i, FKept[i]);
+  if (left > 0) width[FKept[kCaption] > 0 || FKept[kText] == 0 ? kCaption : kText] += left;
   QHeaderView* h = header();
   FFitting = true;
   for (int i = 0; i < kLogColumnCount; ++i)

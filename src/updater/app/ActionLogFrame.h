@@ -22,11 +22,13 @@ namespace zem {
 
 // The tree itself. The log keeps a width per column (the stored one, or
 // what the user dragged it to); the tree shows the columns fitted to the
-// view from those widths: spare width goes first to the column whose text
-// is cut (shared by how much each lacks when both are), and what is left to
-// the caption column; a view narrower than the widths takes first from the
-// width a column's text does not use, then from each column down to a
-// floor, the text column first. A column the log keeps at nothing stays so.
+// view from those widths: after a floor for each, the text column (status
+// word and reason) gets what its texts need first, then the caption column;
+// then each gets what the log keeps for it, and what is left goes to the
+// caption column. So a view narrower than the widths takes first from the
+// width a column's text does not use, then from the caption column down to
+// its floor, and only then cuts the text column. A column the log keeps at
+// nothing stays so.
 // After the user drags a column, the columns are fitted anew only when the
 // view changes its width, so that the texts of later entries do not undo
 // the drag. A cell whose text does not fit shows the whole text as its tool

@@ -20,11 +20,13 @@
 #include <sstream>
 
 #include "TelmontTestApp.h"
+#include "common/WaitUntil.h"
 #include "configurator/app/HexView.h"
 #include "configurator/app/NetNumUnit.h"
 #include "devsim/ControllerDevice.h"
 #include "configurator/SocketPort.h"
 #include "devsim/PtyTransport.h"
+#include "devsim/ScriptedPeer.h"
 #include "devsim/SocketTransport.h"
 #include "platform/IniFile.h"
 
@@ -175,6 +177,81 @@ TEST_F(TermFormTest, TestFramesFormatsAndCancel) {
   EXPECT_EQ(form.ToSendEdit->text().toStdString(), "AB");
   form.SetFormat(TermFormat::Bin);
   EXPECT_EQ(form.ToSendEdit->text().toStdString(), "AB");
+}
+
+// The terminal on a real pseudo-terminal with a peer that only listens:
+// what "Отправить" puts on the line.
+struct ListeningLine {
+  devsim::ScriptedPeer peer;
+  devsim::PtyTransport line{peer};
+  TPort port;
+  size_t seen = 0;  // what the peer had heard before the last send
+  bool Open() {
+    if (!line.Start()) return false;
+    port.Settings().SetPortName(line.Path());
+    port.Settings().SetBaudRate(19200);
+    return port.Open() != INVALID_HANDLE_VALUE;
+  }
+  // Presses "Отправить" and gives what the peer hears of it once it has
+  // heard expectedSize bytes (or what it heard by the deadline).
+  std::string Send(TTermForm& form, size_t expectedSize) {
+    seen = peer.Heard().size();
+    form.SendButton->click();
+    testing::WaitUntil([&] { return peer.Heard().size() >= seen + expectedSize; }, std::chrono::seconds(10));
+    return peer.Heard().substr(seen);
+  }
+  ~ListeningLine() {
+    port.Close();
+    line.Stop();
+  }
+};
+
+// A click on a format converts the buffer only when it changes the format:
+// Qt tells a click on the button already checked as well.
+TEST_F(TermFormTest, AClickOnTheFormatAlreadyChosenLeavesTheBuffer) {
+  ListeningLine l;
+  ASSERT_TRUE(l.Open());
+  TTermForm form(&l.port, nullptr, "");
+  form.show();
+  struct Case {
+    TermFormat from;
+    const char* buffer;
+    TermFormat clicked;
+    std::string shown, sent;
+  };
+  const Case cases[] = {
+      {TermFormat::Bin, "0A0B", TermFormat::Bin, "0A0B", "\x0A\x0B"},
+      {TermFormat::Ascii, "1234", TermFormat::Ascii, "1234", "1234\r\n"},
+      {TermFormat::Ascii, "AB", TermFormat::Bin, "4142", "AB"},
+      {TermFormat::Bin, "4142", TermFormat::Ascii, "AB", "AB\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.buffer) + (c.clicked == TermFormat::Bin ? " BIN" : " ASCII"));
+    form.SetFormat(c.from);
+    form.ToSendEdit->setText(c.buffer);
+    (c.clicked == TermFormat::Bin ? form.BinRadio : form.AsciiRadio)->click();
+    EXPECT_EQ(form.Format(), c.clicked);
+    EXPECT_EQ(form.ToSendEdit->text().toStdString(), c.shown);
+    EXPECT_EQ(Hex(l.Send(form, c.sent.size())), Hex(c.sent));
+  }
+}
+
+// A copy of the view for sending is sent whole, however long.
+TEST_F(TermFormTest, ALongCopyForSendingIsSentWhole) {
+  ListeningLine l;
+  ASSERT_TRUE(l.Open());
+  TTermForm form(&l.port, nullptr, "");
+  form.show();
+  std::string received;
+  for (int i = 0; i < 20000; ++i) received += static_cast<char>(i * 7 % 251);
+  form.AppendToView(received, false);
+  form.MPHexEditorEx1->SetSelection(0, received.size());
+  form.SetFormat(TermFormat::Bin);
+  form.CopyForSend();
+  EXPECT_EQ(form.ToSendEdit->text().size(), 40000);
+  const std::string sent = l.Send(form, received.size());
+  EXPECT_EQ(sent.size(), received.size());
+  EXPECT_TRUE(sent == received);
 }
 
 // Presses a mouse button on the view's viewport.

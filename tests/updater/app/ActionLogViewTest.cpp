@@ -152,7 +152,7 @@ TEST(PendrelLogView, TheSpareWidthGoesWhereTextIsCutAndCutTextsShowWhole) {
     bool captionFits, textFits;
   };
   // Wide: both whole, the rest to the caption column. Narrow: both cut, the
-  // text column gives first, down to a floor.
+  // caption column gives first, down to a floor.
   v.Item(failed);  // the texts as they are shown
   for (const Case& c : {Case{1000, true, true}, Case{470, false, false}, Case{1000, true, true}}) {
     SCOPED_TRACE(c.hostWidth);

@@ -512,6 +512,31 @@ TEST(PendrelWindow, AutoButtonUploadsWithEveryOtherOperationButtonDisabled) {
   EXPECT_EQ(item->text(1), "OK");
 }
 
+// The reason a step failed is read whole in the log at the window's own
+// size, beside the port's settings line that needs room as well.
+TEST(PendrelWindow, AFailedStepShowsItsWholeReasonAtTheDefaultSize) {
+  TempDir dir;
+  ZolvLine device(57600, false);
+  devsim::ZolvDevice::Faults silent;
+  silent.silent = devsim::Faults::kAlways;
+  device.device.SetFaults(silent);
+  Window w(dir);
+  const QSize defaultSize = w->size();
+  w->CB_Port->setEditText(QString::fromStdString(device.Path()));
+  w->RzButton3->click();  // "Версия RM"
+  const auto failed = FindLog(w->Procedure().Logger()->Children(), "Версия ZOLV-устройства");
+  ASSERT_TRUE(failed);
+  ASSERT_EQ(failed->Text3(), "нет ответа от устройства");
+  QTreeWidgetItem* item = w->LogFrame()->ItemOf(failed);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(1).toStdString(), "Ошибка");
+  // Once the columns are fitted to the entries.
+  EXPECT_TRUE(PumpUntil([&] { return w->LogFrame()->CutCellText(item, 1).isEmpty(); }, 3000))
+      << w->LogFrame()->CutCellText(item, 1).toStdString() << " in "
+      << w->LogFrame()->VST()->header()->sectionSize(1) << " px";
+  EXPECT_EQ(w->size(), defaultSize);
+}
+
 TEST(PendrelWindow, StopEndsTheDetectionPartlyDone) {
   TempDir dir;
   ZolvLine device(57600, false);
