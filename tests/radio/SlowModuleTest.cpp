@@ -295,14 +295,15 @@ TEST(RM6150SlowModule, EveryAnswerLateWithinTwoTimeOutsReadsAndWritesRightInOneP
       SCOPED_TRACE(std::to_string(static_cast<int>(c.op)) + (paced ? " byte-paced" : ""));
       RadioModule::Faults f;
       // Half a time-out after the time-out, half before the bound.
-      f.answerDelay = milliseconds(450);
+      f.answerDelay = milliseconds(900);
       if (paced) {
         // As a serial line delivers: every answer begins before its
-        // attempt gives up and ends after the retry opened.
-        f.answerDelay = milliseconds(285);
-        f.bytePace = std::chrono::microseconds(500);
+        // attempt gives up, and a long one ends after the retry opened.
+        // Margins that a loaded machine's scheduler does not eat.
+        f.answerDelay = milliseconds(540);
+        f.bytePace = std::chrono::microseconds(1000);
       }
-      OpRig rig(f, c.packet, 3, 300);
+      OpRig rig(f, c.packet, 3, 600);
       EXPECT_TRUE(rig.Run(c.op, c.bytes)) << rig.rm.LastResult().Text;
       EXPECT_EQ(rig.passes, 1);
       // The last frame's answer came before the operation ended.
