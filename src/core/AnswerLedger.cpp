@@ -94,7 +94,7 @@ bool TAnswerLedger::MayBeOwn(const void* AOwner, int AShape, const std::string& 
   });
 }
 
-TAnswerLedger::Entry* TAnswerLedger::ErrorCopied(const TAnswerId& AAnswer) {
+TAnswerLedger::Entry* TAnswerLedger::CopiedErrorEntry(const TAnswerId& AAnswer) {
   if (AAnswer.Shape != kAnyShape) return nullptr;
   const auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
     return e.state == State::Answered && e.answer.Shape == kAnyShape && e.answer.Content == AAnswer.Content;
@@ -107,7 +107,7 @@ std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestFitting(const vo
   // A module's error like one that a frame took, while a copy of that may
   // still come, settles nothing: it may be that copy (and a frame's own
   // answer may be another than the error its earlier attempt got).
-  if (ErrorCopied(AAnswer)) return FEntries.end();
+  if (CopiedErrorEntry(AAnswer)) return FEntries.end();
   const auto fitting = [&](const Entry& e, const void* AOf) {
     return e.owner == AOf && (e.state == State::Owed || (ALostToo && e.state == State::Lost)) &&
            MayBeOwn(e.owner, e.frame.Shape, e.frame.RequestText, AAnswer);
@@ -142,7 +142,7 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
   Expire(now);
   // A copy of a module's error that a frame took: its copy may follow it
   // in turn (it settles nothing, OldestFitting).
-  if (Entry* copied = ErrorCopied(AAnswer)) CopyCame(*copied, now);
+  if (Entry* copied = CopiedErrorEntry(AAnswer)) CopyCame(*copied, now);
   auto it = OldestFitting(AOwner, AAnswer, true);
   if (it != FEntries.end()) {
     // The frame has its answer, as if it had taken it: a copy of it may
@@ -200,7 +200,7 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
   FSettledBlock = FBlock;
   FSettledBy = AOwner;
   FChanged.Set();
-  // An earlier attempt of the same request that lost its answer asked the
+  // An earlier attempt of the same call (Request) that lost its answer asked the
   // same: that answer comes first, and is this one's too.
   auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
     return e.owner == AOwner && e.frame.Request == AFrame.Request && e.state == State::Lost &&
@@ -210,8 +210,8 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
   // A frame of no one shape cannot tell its own answer from one that a
   // frame of another request lost, where that one's shape fits: it is
   // counted as that one's (it comes first), and the taker's own is still
-  // owed. (One like what the same request asked is right either way.)
-  if (it == FEntries.end() && !OneShape(AFrame.Shape) && !ErrorCopied(AAnswer)) {
+  // owed. (One like what the same request, SameRequest, asked is right either way.)
+  if (it == FEntries.end() && !OneShape(AFrame.Shape) && !CopiedErrorEntry(AAnswer)) {
     it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
       return (e.owner == AOwner || e.owner == nullptr) && e.state == State::Lost &&
              !SameRequest(e, AOwner, AFrame.RequestText) &&
@@ -228,7 +228,7 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
   // that a frame took may still come, it may be that copy, and then the
   // taker's own answer is still on its way (whatever it is, it must not be
   // taken for the next request's).
-  Entry* copied = it == FEntries.end() ? ErrorCopied(AAnswer) : nullptr;
+  Entry* copied = it == FEntries.end() ? CopiedErrorEntry(AAnswer) : nullptr;
   if (copied) {
     CopyCame(*copied, now);
     FEntries.push_back({AOwner, State::Owed, AFrame, AOwnDeadline, {}, false});

@@ -12,23 +12,26 @@
 // What a device can tell of an answer without its request is its shape
 // (for the radio module, how many data bytes a success answer carries) and
 // its content (a copy is the very same). A frame asks for answers of one
-// shape, or of any (kAnyShape). A device that keeps apart the shapes of
-// the frames whose answers may still come (it never sends a frame of a
-// shape that one of them has) can tell every answer of such a frame's shape
-// to be that frame's own, and an answer of another shape to be an earlier
-// frame's. Where the shape cannot tell (a frame of any shape, or of one
-// that cannot be kept clear), the content can: an answer like one that a
-// frame of another request took, while a copy of that may still come, is
-// that frame's (its copy, or a retry's own answer held back); one like an
-// answer that the same request (the same device, the same request text)
-// got is right either way. A frame of any shape also passes over an answer
-// of the length of one that a frame of another request lost (it may be
-// that one). A frame that asks for a result alone (kResultOnlyShape)
-// cannot tell by content: every such answer is like every other. Nor can
-// anything tell a module's error from another one: a frame that takes an
-// error like one that a frame took, while a copy of that may still come,
-// may have taken that copy, so its own answer is still owed; and such an
-// error settles nothing that a frame owes.
+// shape, of any (kAnyShape), or of any with data (kAnyDataShape). A device
+// that keeps apart the shapes of the frames whose answers may still come
+// (it never sends a frame of a shape that one of them has) can tell every
+// answer of such a frame's shape to be that frame's own, and an answer of
+// another shape to be an earlier frame's. Where the shape cannot tell (a
+// frame of no one shape, or of one that cannot be kept clear), the content
+// can: an answer like one that a frame of another request took, while a
+// copy of that may still come, is that frame's (its copy, or a retry's own
+// answer held back); one like an answer that the same request (the same
+// device, the same request text) got is right either way. A frame of no
+// one shape that takes an answer of the shape of one that a frame of
+// another request lost counts it as that one's (it comes first), and its
+// own is still owed; what the answer is, only a second answer that agrees
+// can tell (the device reads such a text twice). A frame that asks for a
+// result alone (kResultOnlyShape) cannot tell by content: every such
+// answer is like every other. Nor can anything tell a module's error from
+// another one: a frame that takes an error like one that a frame took,
+// while a copy of that may still come, may have taken that copy, so its
+// own answer is still owed; and such an error settles nothing that a frame
+// owes.
 //
 // Every attempt whose frame went out and was not answered in its time (or
 // was stopped while it waited) owes one answer until its bound: the
@@ -37,7 +40,11 @@
 // the answer an earlier attempt owed, the debt that stays is the retry's
 // own, with its own bound. An owed answer that passes its bound unheard is
 // lost: it may still come, until an answer of a later frame does (the
-// newest 16 are looked for), and the line is out of step. A frame that
+// newest 16 are looked for), and the line is out of step since its bound
+// passed (not since the ledger next noticed: a line quiet since has
+// drained). Where a retry's owed answer is settled by one like the answer
+// its earlier attempt took, that may have been the earlier one's copy: the
+// retry's own is looked for as a lost one is, though it marks nothing. A frame that
 // took its answer, or whose owed answer came, may still bring a copy of
 // it, until an answer of a later frame comes or its bound passes, and at
 // least one of its time-outs after its answer came (a late answer's copy
@@ -54,10 +61,11 @@
 // longer be trusted: an owed answer passed its bound unheard, or an answer
 // arrived that no frame can have brought (a copy of an answer the device
 // cannot tell, a module's error among them; an answer that is not what its
-// request asked for; a read frame whose bytes are not those read before). A copy of an answer of a known shape that a
-// frame took is no such sign: a frame that keeps clear of the shapes in use
-// does not ask for that shape while it may come (and one that does not, a
-// write, is read back). Answers still owed within their bound are none
+// request asked for; a read frame whose bytes are not those read before;
+// two answers to a text read that differ). A copy of an answer of a known
+// shape that a frame took is no such sign: a frame that keeps clear of the
+// shapes in use does not ask for that shape while it may come (and one
+// that does not, a write, is read back). Answers still owed within their bound are none
 // either: they come, in order. After each new mark, the next request's
 // first frame waits for the line to be quiet for one time-out since the
 // mark or the last block after it (a wait the device bounds), so that late
@@ -148,17 +156,20 @@ class TAnswerLedger {
   // between attempts, or the open attempt passed it over). It settles the
   // oldest answer AOwner (or a device gone from the line) owes or lost that
   // it fits; else it may be a copy. Otherwise, when no attempt of another
-  // device on the line is open (it may be that one's) and no other device
-  // settled or took an answer in the same block, nobody asked for it and
-  // the line is out of step.
+  // device on the line is open, no other device owes an answer that it
+  // fits (it may be that one's) and no other device settled or took an
+  // answer in the same block, nobody asked for it and the line is out of
+  // step.
   TArrival AnswerArrived(const void* AOwner, const TAnswerId& AAnswer = {});
   // An open attempt of AOwner, of AFrame whose answer is owed until
   // AOwnDeadline, took AAnswer from the block that arrived last: the other
   // devices on the line see the same answer and must not count it as one
   // nobody asked for. When an earlier attempt of AOwner (or of a device
   // gone from the line) still owes an answer that fits, or an earlier
-  // attempt of the same request lost one, the one taken was that one's: it
-  // is settled, and the taker's own answer is owed instead (true). A
+  // attempt of the same call (AFrame.Request: the attempts of one
+  // Transact) lost one, or AFrame is of no one shape and a frame of another
+  // request lost one that fits, the one taken was that one's: it is
+  // settled, and the taker's own answer is owed instead (true). A
   // module's error like one that a frame took, while a copy of that may
   // still come, is counted as that copy, and the taker's own answer is
   // owed too (true). Else the frame has its answer, and a copy of it may
@@ -171,12 +182,11 @@ class TAnswerLedger {
   // ARequestText: of its shape, and not like an answer that a frame of
   // another request took (or whose owed answer came) while a copy of that
   // may still come, for that is the other frame's. An answer like one that
-  // the same device got for the same request text is right either way (the
-  // same request, the same answer). A frame of any shape neither takes an
-  // answer of the length of one that a frame of another request lost (it
-  // may be that one). One of any shape (a module's error) fails whatever
-  // request takes it (AnswerTaken keeps its own answer owed); and a frame
-  // of kResultOnlyShape cannot tell by content.
+  // the same device got for the same request text (SameRequest) is right
+  // either way (the same request, the same answer). One of any shape (a
+  // module's error) fails whatever request takes it (AnswerTaken keeps its
+  // own answer owed); and a frame of kResultOnlyShape cannot tell by
+  // content.
   bool MayAnswer(const void* AOwner, int AShape, const std::string& ARequestText, const TAnswerId& AAnswer);
   // The latest bound of the answers still owed on the line, or the epoch
   // when none is (answers past their bound are lost first, each putting the
@@ -266,9 +276,10 @@ class TAnswerLedger {
   bool MayBeOwn(const void* AOwner, int AShape, const std::string& ARequestText, const TAnswerId& AAnswer) const;
   // The entry that took a module's error like AAnswer, while a copy of
   // that may still come; null when AAnswer is none such (lock held).
-  Entry* ErrorCopied(const TAnswerId& AAnswer);
+  Entry* CopiedErrorEntry(const TAnswerId& AAnswer);
   // Whether two frames are the same request: the same device sending the
-  // same text.
+  // same text (whichever call sent it; the attempts of one call are those
+  // with the same TFrame::Request).
   static bool SameRequest(const Entry& AEntry, const void* AOwner, const std::string& ARequestText);
   // The oldest owed entry (or lost too, with ALostToo) of AOwner (or,
   // failing that, of a device gone from the line) that AAnswer may answer;
