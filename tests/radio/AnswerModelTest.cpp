@@ -28,6 +28,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,11 +121,15 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
   // nothing, when it left): from then on the line answers cleanly.
   time_point FaultsOverAt() const { return faultsOver_; }
 
+  // The line closes (as a port closes it) when its clock reaches AAt.
+  void CloseAt(time_point AAt) { closeAt_ = AAt; }
+
   // Port.
   void SetActive(bool) override {}
-  bool GetActive() const override { return true; }
+  bool GetActive() const override { return active_; }
   void Flush() override {}
   void Send(const std::string& AData) override {
+    if (!active_) throw std::runtime_error("the line is closed");
     TCustomPort::Send(AData);
     sentFrames_.push_back(AData);
     current_ = fateOf(sent_++);
@@ -162,6 +168,11 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
   int WaitAny(std::initializer_list<const TEvent*> AEvents, milliseconds ATimeout) override {
     const time_point until = now_ + ATimeout;
     for (;;) {
+      if (active_ && closeAt_ && *closeAt_ <= until && (queue_.empty() || queue_.front().at > *closeAt_)) {
+        now_ = std::max(now_, *closeAt_);
+        active_ = false;
+        LineClosed();
+      }
       int i = 0;
       for (const TEvent* e : AEvents) {
         if (e && e->IsSet()) return i;
@@ -204,6 +215,8 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
   std::vector<std::string> sentFrames_;
   int sent_ = 0;
   std::deque<Block> queue_;
+  bool active_ = true;
+  std::optional<time_point> closeAt_;
 };
 
 // The module's memory, distinct wherever a read may look, and a version
@@ -714,6 +727,22 @@ TEST(AnswerModel, OnlyAStopDuringTheWaitBeforeAnOperationEndsIt) {
   TCustomDevice::SetWaitHook(nullptr);
   EXPECT_EQ(rig.rm.LastResult(), rcInterrupted);
   EXPECT_EQ(rig.line.FramesSent(), before);
+}
+
+// A port closed while a request waits for what the line still owes: the
+// wait wakes at once (nothing comes on a closed line), and the request
+// ends as its frame fails to leave, not a step of the wait later.
+TEST(AnswerModel, AClosedLineEndsTheWaitForOwedAnswersAtOnce) {
+  ModelRig rig(1);
+  rig.line.fateOf = [](int AFrame) { return AFrame == 0 ? Fate{false, When::kNever} : Fate{}; };
+  TRMVersion v;
+  EXPECT_FALSE(rig.rm.ReadVersion(v));
+  // Owed until two time-outs after the frame left: the line closes within.
+  const auto closeAt = rig.line.SentAt(0) + milliseconds(kT * 3 / 2 + 37);
+  rig.line.CloseAt(closeAt);
+  EXPECT_FALSE(rig.rm.ReadVersion(v));
+  EXPECT_TRUE(rig.line.Now() == closeAt) << std::chrono::duration_cast<milliseconds>(rig.line.Now() - closeAt).count()
+                                         << " ms after the close";
 }
 
 // The wait before a request's first frame shows as a request's wait does:
