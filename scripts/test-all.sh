@@ -127,5 +127,12 @@ cmake -S . -B build-gcc-model -G Ninja -DZEM_WERROR=ON -DZEM_TEST_DISCOVERY=OFF 
       -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG" \
       -DZEM_APPS=OFF -DZEM_BENCH=OFF -DZEM_UNITY=ON -DZEM_TEST_BUILDS=configurator >/dev/null
 cmake --build build-gcc-model -j"$J" --target test_radio_configurator
-build-gcc-model/tests/test_radio_configurator --gtest_brief=1 --gtest_filter='AnswerModel.*'
+# Its combinations are independent: one part of them on each core.
+parts=()
+for i in $(seq 0 $((J - 1))); do
+  GTEST_TOTAL_SHARDS="$J" GTEST_SHARD_INDEX="$i" \
+    build-gcc-model/tests/test_radio_configurator --gtest_brief=1 --gtest_filter='AnswerModel*' &
+  parts+=($!)
+done
+for p in "${parts[@]}"; do wait "$p"; done
 stage "done"

@@ -617,8 +617,7 @@ void TwoFaultyFrames(int AAttempts, int AFirstOp) {
           const FateOf fateOf = [=](int f) { return f == a ? fa : f == b ? fb : Fate{}; };
           Check(tally,
                 {ops, AAttempts, fateOf, DescribeFrames(a, 1, fa) + "; " + DescribeFrames(b, 1, fb),
-                 MerelySlow(fa) && MerelySlow(fb), milliseconds(pauses[k % 3])},
-                false);
+                 MerelySlow(fa) && MerelySlow(fb), milliseconds(pauses[k % 3])});
         };
         size_t k = n;
         for (const Fate& fa : paired)
