@@ -155,6 +155,7 @@ TSkippedParts SkippedImageParts(std::string_view image) {
 
 bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error, bool* whole,
                  std::string* image) {
+  config = nullptr;
   std::string bytes;
   const RegularFileError e = ReadRegularFile(path, kMapFileLimit, bytes);
   if (e.TooLarge) {
@@ -313,6 +314,8 @@ int RestartsShownForImage(std::string_view image) {
   return Clamp(config->GetModemSettings()->GetRestartsPerDay(), 0, kMaxRestartsPerDay);
 }
 
+const char* const kNoConfigurationText = "Нет конфигурации для записи: прочитайте её из устройства или из файла";
+
 const char* const kCloseDuringWriteQuestion =
     "Идёт запись в устройство. Если прервать её сейчас, в модуле останется частично записанная "
     "конфигурация. Прервать запись и закрыть программу?\n\n"
@@ -328,6 +331,9 @@ const char* CloseDuringWriteQuestion(TWriteStage stage) {
 
 bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
                              std::string& note, bool* whole, std::string* image) {
+  // Whatever was there before belongs to the module (or file) it was read
+  // from: from here on only what this read gives is the configuration.
+  config = nullptr;
   note.clear();
   // The image is read and parsed here rather than by ReadConfiguration, so
   // that its bytes as the module sent them are at hand.

@@ -99,8 +99,9 @@ TSkippedParts SkippedImageParts(std::string_view image);
 // Reads the whole file (a plain file of at most kMapFileLimit bytes, in one
 // read) and parses it as ConfigFromImage does. False, with the reason, when
 // the file cannot be read, is not a plain file, is too large or holds no
-// configuration; config is then left as it was. image (when given) gets the
-// file's bytes.
+// configuration; config is then empty (a configuration that failed to load
+// is no configuration: nothing may write the one from before in its
+// place). image (when given) gets the file's bytes.
 bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error,
                  bool* whole = nullptr, std::string* image = nullptr);
 
@@ -119,14 +120,21 @@ inline constexpr int kMaxRestartsPerDay = 24;
 std::string RestartsOutOfRangeText(int value, const std::string& source);
 
 // "Чтение с устройства": reads the module's configuration into a new one and
-// takes the restarts per day from the raw EEPROM byte. False, with the
-// reason, when the image cannot be read or nothing of it parses; config is
-// then left as it was. An image that was not read whole still gives its
-// parts, with whole (when given) False; image (when given) gets the image's
-// bytes as the module sent them. When only the EEPROM byte cannot be read,
-// the value the image holds is kept and note tells so.
+// takes the restarts per day from the raw EEPROM byte. config is emptied
+// first: False, with the reason, when the image cannot be read or nothing
+// of it parses, and config then stays empty, so that the configuration of
+// another module read before is never written in its place. An image that
+// was not read whole still gives its parts, with whole (when given) False;
+// image (when given) gets the image's bytes as the module sent them. When
+// only the EEPROM byte cannot be read, the value the image holds is kept
+// and note tells so.
 bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
                              std::string& note, bool* whole = nullptr, std::string* image = nullptr);
+
+// Told in a box and the log when "Запись в устройство" or "Запись в файл"
+// finds no configuration (none read yet, or the last read or load failed):
+// they send and save nothing.
+extern const char* const kNoConfigurationText;
 
 // What the log and the message say when a configuration was not read whole
 // because parts of its image were not understood.

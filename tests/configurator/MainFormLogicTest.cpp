@@ -381,7 +381,9 @@ TEST(MapFile, APartialSaveSaysTheFileKeepsWhatWasNotUnderstood) {
             "в устройство спросит подтверждения.");
 }
 
-TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {
+// A load that fails leaves no configuration; a save that fails leaves the
+// file as it was.
+TEST(MapFile, AFailedLoadLeavesNoConfigurationAndAFailedSaveTheFileAsItWas) {
   auto before = RichConfig();
   const std::string image = ImageOf(*before);
 
@@ -402,14 +404,16 @@ TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {
     SCOPED_TRACE(c.name);
     const std::string path = TempPath(c.name);
     std::ofstream(path, std::ios::binary) << c.bytes;
+    // A configuration from before (another file, another module) is gone
+    // whatever the load gives: nothing may write it in its place.
     auto config = NewConfig();
-    auto original = config;
     std::string error;
     EXPECT_EQ(LoadMapFile(path, config, error), c.loads) << error;
     if (c.loads) {
+      ASSERT_NE(config, nullptr);
       EXPECT_EQ(ImageOf(*config), image);
     } else {
-      EXPECT_EQ(config, original);
+      EXPECT_EQ(config, nullptr);
       EXPECT_NE(error.find(path), std::string::npos) << error;
     }
     std::remove(path.c_str());
@@ -613,23 +617,28 @@ TEST(ModuleLogic, AFailedRestartsByteKeepsTheImageValue) {
   EXPECT_EQ(ConfigToFields(*config).RestartCount, 3);
 }
 
-TEST(ModuleLogic, FailuresKeepTheConfigurationAndWriteNothingMore) {
+// A read that fails leaves no configuration: the one read before (from
+// another module, perhaps) is never what a write then sends. A write that
+// fails writes nothing more.
+TEST(ModuleLogic, FailedReadsLeaveNoConfigurationAndAFailedWriteWritesNothingMore) {
   ModuleRig rig;
   rig.rm.SetTimeOutMs(300);
-  auto kept = RichConfig();
-  auto config = kept;
+  const auto before = RichConfig();
   std::string error, note;
 
-  rig.module.SetConfigImage(ImageOf(*kept).substr(0, 20));  // an image that does not read whole
+  rig.module.SetConfigImage(ImageOf(*before).substr(0, 20));  // an image that does not read whole
+  auto config = before;
   EXPECT_FALSE(ReadModuleConfiguration(rig.rm, config, error, note));
-  EXPECT_EQ(config, kept);
+  EXPECT_EQ(config, nullptr);
   EXPECT_FALSE(error.empty());
 
   rig.module.SetFaults(Silent(100));
+  config = before;
   EXPECT_FALSE(ReadModuleConfiguration(rig.rm, config, error, note));
-  EXPECT_EQ(config, kept);
+  EXPECT_EQ(config, nullptr);
   EXPECT_NE(error.find("нет ответа"), std::string::npos) << error;
 
+  config = before;
   devsim::RadioModule::Faults denied;
   denied.status = 80;
   rig.module.SetFaults(denied);

@@ -507,6 +507,9 @@ void TForm1::ShowWaitProgress(TCustomDevice*, TExtWaitProcParams& p) {
 void TForm1::Button6Click() {
   BusyScope busy(*this);
   if (!busy.Active()) return;
+  // What was there belongs to whatever it was read from (another module,
+  // perhaps): whatever becomes of this read, it is gone.
+  DropConfig();
   std::string error, note, image;
   bool whole = true;
   if (!ReadModuleConfiguration(Device, Config, error, note, &whole, &image)) {
@@ -535,12 +538,28 @@ void TForm1::TakeReadConfig(bool whole, std::string source, std::string image) {
   Message(text, kCaption, MB_OK | MB_ICONWARNING);
 }
 
+void TForm1::DropConfig() {
+  Config = nullptr;
+  ConfigWhole = true;
+  ConfigSource.clear();
+  ConfigImage.clear();
+  readConfig_ = nullptr;
+}
+
+bool TForm1::HaveConfigToWrite() {
+  if (Config) return true;
+  // The fields may still show what an earlier read gave: said, so that a
+  // click does not seem to have done something.
+  Log(kNoConfigurationText);
+  Message(kNoConfigurationText, kCaption, MB_OK | MB_ICONWARNING);
+  return false;
+}
+
 bool TForm1::ChangedSinceRead() const { return Config != readConfig_ || FormFields() != readFields_; }
 
 void TForm1::Button5Click() {
-  if (!Config) return;
   BusyScope busy(*this);
-  if (!busy.Active()) return;
+  if (!busy.Active() || !HaveConfigToWrite()) return;
   // What was skipped when the configuration was read, and the earlier
   // entry of an id the image gives twice, would be erased in the module; a
   // file keeps the image as it was read, so only this write asks.
@@ -579,9 +598,8 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button3Click() {
-  if (!Config) return;
   BusyScope busy(*this);
-  if (!busy.Active()) return;
+  if (!busy.Active() || !HaveConfigToWrite()) return;
   FormToConfig();
   // A configuration not read whole, saved as it stands, would give a file
   // that lacks what was skipped yet reads whole, and a later write of that
@@ -620,6 +638,7 @@ void TForm1::Button4Click() {
   std::string path;
   // A cancelled dialog changes nothing, the fields' edits included.
   if (!chooser_ || !chooser_->ChooseOpen(OpenDialog, path)) return;
+  DropConfig();
   std::string error, image;
   bool whole = true;
   if (!LoadMapFile(path, Config, error, &whole, &image)) {

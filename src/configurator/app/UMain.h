@@ -156,6 +156,12 @@ class TForm1 : public QWidget {
   // Shows a configuration just read or loaded (whole or not, from source,
   // parsed from image) and tells what the fields cannot show of it.
   void TakeReadConfig(bool whole, std::string source, std::string image);
+  // A read or load begins: there is no configuration (the fields keep their
+  // values) until it succeeds, and nothing is written meanwhile.
+  void DropConfig();
+  // False, after telling why in the log and a box, when there is no
+  // configuration to write to the module or a file.
+  bool HaveConfigToWrite();
   // The configuration was changed since it was read (its fields or its
   // variants).
   bool ChangedSinceRead() const;

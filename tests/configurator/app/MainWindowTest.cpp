@@ -228,11 +228,14 @@ TEST_F(MainWindowTest, StartsWithItsWindowsNamesAndSettings) {
     EXPECT_EQ(f.Device.PacketMode, 1);
     EXPECT_NE(forms->NetNumForm, nullptr);
 
-    // Without a configuration, write and save do nothing at all.
+    // Without a configuration, write and save send and save nothing (no
+    // dialog), and say why.
+    notifier->Clear();
     f.SetSchemeButton->click();
     f.SaveSchemeRxSpeedButton->click();
-    EXPECT_EQ(chooser->last.DefaultExt, "");
+    EXPECT_EQ(chooser->calls, 0);
     EXPECT_EQ(f.Config, nullptr);
+    EXPECT_EQ(notifier->Texts(), (std::vector<std::string>{kNoConfigurationText, kNoConfigurationText}));
   }
   forms.reset();
   IniFile saved(ini);
@@ -422,11 +425,13 @@ TEST_F(MainWindowTest, PortDialogMovesToAnotherLineAndTheLinkTestSaysSo) {
   EXPECT_EQ(saved.ReadString("PORT_SETTINGS", "PORT", ""), "/nonexistent/tty");
 }
 
-TEST_F(MainWindowTest, AFailedReadKeepsTheConfigurationAndTellsWhy) {
+// A read that fails says why, and leaves no configuration: the fields keep
+// what they showed, but the configuration they came from (another module's,
+// perhaps) is gone.
+TEST_F(MainWindowTest, AFailedReadLeavesNoConfigurationAndTellsWhy) {
   TForm1& f = OpenOnPty(module);
   f.GetSchemeButton->click();
   ASSERT_NE(f.Config, nullptr);
-  const auto kept = f.Config;
   f.Device.SetTimeOutMs(600);
   devsim::RadioModule::Faults silent;
   silent.silent = 100;
@@ -440,7 +445,8 @@ TEST_F(MainWindowTest, AFailedReadKeepsTheConfigurationAndTellsWhy) {
   f.GetSchemeButton->click();
   EXPECT_TRUE(sawDisabled);
   EXPECT_TRUE(f.GetSchemeButton->isEnabled());
-  EXPECT_EQ(f.Config, kept);
+  EXPECT_EQ(f.Config, nullptr);
+  EXPECT_EQ(f.SE_SerialNum->value(), 1234);
   ASSERT_EQ(notifier->Texts().size(), 1u);
   EXPECT_NE(notifier->Texts()[0].find("нет ответа"), std::string::npos) << notifier->Texts()[0];
   EXPECT_GT(f.Memo3->blockCount(), 2);
@@ -457,6 +463,78 @@ TEST_F(MainWindowTest, AFailedReadKeepsTheConfigurationAndTellsWhy) {
   }
   EXPECT_LE(f.Memo3->blockCount(), kWaitLogLines);
   EXPECT_TRUE(f.Memo3->toPlainText().endsWith("RC:0/1"));
+}
+
+// Once a read from the module or a load from a file has failed, there is no
+// configuration: "Запись в устройство" sends no frame and "Запись в файл"
+// opens no dialog and saves nothing, and both say why: the configuration
+// read earlier is one module's, and the port may reach another by now.
+TEST_F(MainWindowTest, AfterAFailedReadOrLoadNothingIsWrittenAndTheWindowSaysWhy) {
+  const std::string firmware = TempPath("firmware.fw");
+  std::ofstream(firmware, std::ios::binary) << std::string(32768, '\xEE') << "\x01\x02\x03\x04";
+  const std::string saved = TempPath("after-failure.map");
+  struct Case {
+    const char* name;
+    std::function<void(TForm1&)> fail;
+  };
+  const Case cases[] = {
+      {"the read misses a frame",
+       [this](TForm1& f) {
+         devsim::RadioModule::Faults missed;
+         missed.silent = 1;
+         module.SetFaults(missed);
+         f.GetSchemeButton->click();
+         module.SetFaults({});
+       }},
+      {"a firmware file is loaded",
+       [&](TForm1& f) {
+         *chooser = FixedFileChooser(firmware);
+         f.LoadSchemeRxSpeedButton->click();
+       }},
+  };
+  TForm1& f = OpenOnPty(module);
+  f.Device.SetTimeOutMs(500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.GetSchemeButton->click();
+    ASSERT_NE(f.Config, nullptr);
+    ASSERT_EQ(f.SE_SerialNum->value(), 1234);
+    notifier->Clear();
+    c.fail(f);
+    EXPECT_EQ(f.Config, nullptr);
+    EXPECT_EQ(f.SE_SerialNum->value(), 1234);  // the fields keep their values
+    ASSERT_EQ(notifier->Texts().size(), 1u);   // the failure, said once
+
+    std::vector<std::string> sent;
+    TDeviceListener sends;
+    sends.OnSendPacket = [&](TCustomDevice*, const std::string&, const std::string& request) { sent.push_back(request); };
+    sends.SetDevice(&f.Device);
+    module.ClearRequests();
+    const int restarts = module.Restarts();
+    *chooser = FixedFileChooser(saved);
+    const int dialogs = chooser->calls;
+    f.Memo1->clear();
+    f.SetSchemeButton->click();
+    f.SaveSchemeRxSpeedButton->click();
+    sends.SetDevice(nullptr);
+    EXPECT_TRUE(sent.empty()) << ::testing::PrintToString(sent);
+    EXPECT_TRUE(module.Requests().empty());
+    EXPECT_EQ(module.Restarts(), restarts);
+    EXPECT_EQ(chooser->calls, dialogs);
+    EXPECT_NE(::access(saved.c_str(), F_OK), 0);
+    EXPECT_EQ(notifier->Texts(),
+              (std::vector<std::string>{notifier->Texts()[0], kNoConfigurationText, kNoConfigurationText}));
+    EXPECT_EQ(f.Memo1->toPlainText().toStdString(),
+              std::string(kNoConfigurationText) + "\n" + kNoConfigurationText);
+  }
+  // A cancelled load changes nothing: the configuration read stays.
+  f.GetSchemeButton->click();
+  const auto read = f.Config;
+  ASSERT_NE(read, nullptr);
+  *chooser = FixedFileChooser("");
+  f.LoadSchemeRxSpeedButton->click();
+  EXPECT_EQ(f.Config, read);
+  std::remove(firmware.c_str());
 }
 
 TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirmed) {
@@ -750,6 +828,9 @@ TEST_F(MainWindowTest, TheLogShowsEachResultOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     module.SetFaults({});
+    // A refused read leaves no configuration to write.
+    if (!f.Config) f.GetSchemeButton->click();
+    ASSERT_NE(f.Config, nullptr);
     f.Memo1->clear();
     notifier->Clear();
     TDeviceListener busy;
@@ -1440,26 +1521,28 @@ TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
   EXPECT_EQ(f.SE_SerialNum->value(), 4000);
   EXPECT_EQ(f.Config->GetUser()->GetUserText(), "site 12");
 
-  // A cancelled load keeps the edits; a failed one keeps the configuration
-  // and says why.
+  // A cancelled load keeps the configuration and the edits; a failed one
+  // leaves no configuration (the fields keep their values) and says why.
   f.SE_SerialNum->setValue(5);
+  const auto kept = f.Config;
   *chooser = FixedFileChooser("");
   f.LoadSchemeRxSpeedButton->click();
   EXPECT_EQ(f.SE_SerialNum->value(), 5);
-  const auto kept = f.Config;
-  const std::string broken = TempPath("broken.map");
-  std::ofstream(broken, std::ios::binary) << std::string(40, '\xEE');  // not even the root reads
-  *chooser = FixedFileChooser(broken);
-  f.LoadSchemeRxSpeedButton->click();
   EXPECT_EQ(f.Config, kept);
-  EXPECT_EQ(f.SE_SerialNum->value(), 5);
-  ASSERT_EQ(notifier->Texts().size(), 1u);
-  EXPECT_NE(notifier->Texts()[0].find("broken.map"), std::string::npos);
 
   // A save that cannot write says so.
   *chooser = FixedFileChooser(TempPath("no/such/dir.map"));
   f.SaveSchemeRxSpeedButton->click();
-  EXPECT_EQ(notifier->Texts().size(), 2u);
+  EXPECT_EQ(notifier->Texts().size(), 1u);
+
+  const std::string broken = TempPath("broken.map");
+  std::ofstream(broken, std::ios::binary) << std::string(40, '\xEE');  // not even the root reads
+  *chooser = FixedFileChooser(broken);
+  f.LoadSchemeRxSpeedButton->click();
+  EXPECT_EQ(f.Config, nullptr);
+  EXPECT_EQ(f.SE_SerialNum->value(), 5);
+  ASSERT_EQ(notifier->Texts().size(), 2u);
+  EXPECT_NE(notifier->Texts()[1].find("broken.map"), std::string::npos);
   std::remove(path.c_str());
   std::remove(broken.c_str());
 }
