@@ -369,11 +369,6 @@ namespace {
 // The memory-area command of the module's protocol.
 constexpr uint8_t kMemoryAreaCommand = 0x40;
 
-// The action a module opens for each read of its configuration. During a
-// write the only such read is the check of what was written, which begins
-// once every frame of the image has been answered.
-constexpr const char* kReadConfigurationAction = "Чтение конфигурации";
-
 // A request that writes the configuration area or its size: once one has
 // gone out, the module may hold part of the new image.
 bool WritesConfigurationArea(const std::string& request) {
@@ -433,7 +428,10 @@ bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>&
   // once.
   bool checking = false;
   watch.OnAction = [&checking, &onStage](TCustomDevice*, uint8_t, const std::string& action, int32_t, uint8_t) {
-    if (checking || action != kReadConfigurationAction) return;
+    // During a write the only read of the configuration is the check of
+    // what was written, which begins once every frame of the image has
+    // been answered.
+    if (checking || action != kReadConfigurationCaption) return;
     checking = true;
     if (onStage) onStage(TWriteStage::Checking);
   };
@@ -483,6 +481,15 @@ std::string WaitProgressLine(int attempt, int attempts, int timeOutMs, int leftM
 
 std::string WaitProgressShortLine(int attempt, int attempts) {
   return "RC:" + std::to_string(attempt) + "/" + std::to_string(attempts);
+}
+
+std::string LineWaitProgressLine(TWaitFor what, int boundMs, int leftMs) {
+  const char* waitsFor =
+      what == TWaitFor::QuietLine ? "Ожидание тишины на линии" : "Ожидание ответов на прежние запросы";
+  char buf[96];
+  std::snprintf(buf, sizeof buf, ": %3.1f с, не более %3.1f с", std::max(boundMs - leftMs, 0) / 1000.0,
+                boundMs / 1000.0);
+  return waitsFor + std::string(buf);
 }
 
 }  // namespace zem

@@ -229,5 +229,19 @@ class TSettingsSaveTeller {
 // "RC:a/n  W:e/t sec.  A:reply" and "RC:a/n".
 std::string WaitProgressLine(int attempt, int attempts, int timeOutMs, int leftMs, std::string_view reply);
 std::string WaitProgressShortLine(int attempt, int attempts);
+// The line the wait-progress log adds for each step of a wait before a
+// request's first frame leaves (what: TWaitFor::OwedAnswers or
+// TWaitFor::QuietLine; boundMs: the longest that wait may last, leftMs: the
+// ms to its bound): what it waits for, how long it has waited and how long
+// at most, e.g. "Ожидание тишины на линии: 1.2 с, не более 10.0 с".
+std::string LineWaitProgressLine(TWaitFor what, int boundMs, int leftMs);
+
+// The captions of the operations the window starts, as the module's device
+// opens them (its detail log's start lines): the wait-progress log heads an
+// operation's lines with its caption, also where the operation waits for
+// the line before the device has opened anything.
+inline constexpr const char* kReadConfigurationCaption = "Чтение конфигурации";
+inline constexpr const char* kWriteConfigurationCaption = "Запись конфигурации";
+inline constexpr const char* kReadVersionCaption = "Чтение версии устройства";
 
 }  // namespace zem

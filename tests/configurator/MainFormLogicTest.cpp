@@ -470,6 +470,12 @@ TEST(MapFile, AFailedLoadLeavesNoConfigurationAndAFailedSaveTheFileAsItWas) {
 TEST(MainLogs, WaitProgressLines) {
   EXPECT_EQ(WaitProgressLine(0, 1, 5000, 4700, "0005"), "RC:0/1  W:0.3/5.0 sec.  A:0005");
   EXPECT_EQ(WaitProgressShortLine(2, 3), "RC:2/3");
+  // The waits before a request's first frame: what for, how long so far and
+  // how long at most.
+  EXPECT_EQ(LineWaitProgressLine(TWaitFor::OwedAnswers, 10000, 10000),
+            "Ожидание ответов на прежние запросы: 0.0 с, не более 10.0 с");
+  EXPECT_EQ(LineWaitProgressLine(TWaitFor::QuietLine, 15000, 13800),
+            "Ожидание тишины на линии: 1.2 с, не более 15.0 с");
 }
 
 // ---------------------------------------------------------------- module

@@ -83,17 +83,23 @@ QSpinBox* SpinEdit(const char* name, int lo, int hi, int value, QWidget* parent)
 // Disables every button of the window while a device or modem operation
 // runs: the operation's wait keeps the window live, and a second operation
 // must not start inside it.
+//
+// caption: the device operation it runs (kReadConfigurationCaption ...),
+// which heads that operation's lines in the wait-progress log.
 class TForm1::BusyScope {
  public:
-  explicit BusyScope(TForm1& form) : form_(form), active_(!form.busy_) {
+  explicit BusyScope(TForm1& form, const char* caption = nullptr) : form_(form), active_(!form.busy_) {
     if (!active_) return;
     form_.busy_ = true;
+    form_.operationCaption_ = caption;
+    form_.operationCaptionShown_ = false;
     SetEnabled(false);
   }
   ~BusyScope() {
     if (!active_) return;
     SetEnabled(true);
     form_.busy_ = false;
+    form_.operationCaption_ = nullptr;
     form_.stoppedForClose_ = false;
     // A close asked for while the operation ran happens now that it has
     // stopped, once the stack below has unwound.
@@ -497,15 +503,26 @@ void TForm1::LogDetail(TCustomDevice*, TDeviceDetailMode AMode, const std::strin
 }
 
 void TForm1::ShowWaitProgress(TCustomDevice*, TExtWaitProcParams& p) {
-  Memo3->appendPlainText(ToQString(WaitProgressLine(p.Attempt, p.Attempts, p.TimeOut, p.Left, p.Reply)));
-  Memo3->appendPlainText(ToQString(WaitProgressShortLine(p.Attempt, p.Attempts)));
+  // The operation's caption comes first: a wait for the line may come
+  // before the device has opened anything (and so before the detail log
+  // says what runs), and the lines above belong to the operation before.
+  if (operationCaption_ && !operationCaptionShown_) {
+    operationCaptionShown_ = true;
+    Memo3->appendPlainText(ToQString(operationCaption_));
+  }
+  if (p.WaitFor == TWaitFor::Reply) {
+    Memo3->appendPlainText(ToQString(WaitProgressLine(p.Attempt, p.Attempts, p.TimeOut, p.Left, p.Reply)));
+    Memo3->appendPlainText(ToQString(WaitProgressShortLine(p.Attempt, p.Attempts)));
+  } else {
+    Memo3->appendPlainText(ToQString(LineWaitProgressLine(p.WaitFor, p.TimeOut, p.Left)));
+  }
   QApplication::processEvents();
 }
 
 // ---------------------------------------------------------------- buttons
 
 void TForm1::Button6Click() {
-  BusyScope busy(*this);
+  BusyScope busy(*this, kReadConfigurationCaption);
   if (!busy.Active()) return;
   // What was there belongs to whatever it was read from (another module,
   // perhaps): whatever becomes of this read, it is gone.
@@ -558,7 +575,7 @@ bool TForm1::HaveConfigToWrite() {
 bool TForm1::ChangedSinceRead() const { return Config != readConfig_ || FormFields() != readFields_; }
 
 void TForm1::Button5Click() {
-  BusyScope busy(*this);
+  BusyScope busy(*this, kWriteConfigurationCaption);
   if (!busy.Active() || !HaveConfigToWrite()) return;
   // What was skipped when the configuration was read, and the earlier
   // entry of an id the image gives twice, would be erased in the module; a
@@ -695,7 +712,7 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::RxSpeedButton2Click() {
-  BusyScope busy(*this);
+  BusyScope busy(*this, kReadVersionCaption);
   if (!busy.Active()) return;
   TRMVersion version;
   Device.ReadVersion(version);

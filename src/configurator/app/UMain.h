@@ -145,6 +145,10 @@ class TForm1 : public QWidget {
   bool writing_ = false;          // "Запись в устройство" runs
   TWriteStage writeStage_ = TWriteStage::Writing;  // where that write is, for the close question
   QPointer<QMessageBox> closeQuestion_;  // the question about closing during a write, while shown
+  // The caption of the device operation under way, which heads its lines in
+  // the wait-progress log once it first waits, and whether it does already.
+  const char* operationCaption_ = nullptr;
+  bool operationCaptionShown_ = false;
   // The operation under way was stopped by a close: it ends as soon as it
   // can, without a box about it.
   void StopForClose();

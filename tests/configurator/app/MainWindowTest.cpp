@@ -15,8 +15,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -450,7 +452,9 @@ TEST_F(MainWindowTest, AFailedReadLeavesNoConfigurationAndTellsWhy) {
   ASSERT_EQ(notifier->Texts().size(), 1u);
   EXPECT_NE(notifier->Texts()[0].find("нет ответа"), std::string::npos) << notifier->Texts()[0];
   EXPECT_GT(f.Memo3->blockCount(), 2);
-  EXPECT_TRUE(f.Memo3->toPlainText().startsWith("RC:0/1  W:"));
+  // Each read's lines begin with its caption.
+  EXPECT_TRUE(f.Memo3->toPlainText().startsWith(QString::fromUtf8(kReadConfigurationCaption) + "\nRC:0/1  W:"))
+      << f.Memo3->toPlainText().toStdString();
   EXPECT_EQ(module.Restarts(), 0);  // the click during the wait wrote nothing
 
   // Two lines every 100 ms of a long wait: the memo keeps only the last ones.
@@ -535,6 +539,64 @@ TEST_F(MainWindowTest, AfterAFailedReadOrLoadNothingIsWrittenAndTheWindowSaysWhy
   f.LoadSchemeRxSpeedButton->click();
   EXPECT_EQ(f.Config, read);
   std::remove(firmware.c_str());
+}
+
+// The waits before a request's first frame (for answers earlier frames still
+// owe, then for a quiet line) show in the wait-progress log as a request's
+// wait does: the caption of the operation that was started first, although
+// the device has opened nothing yet, then what it waits for and how long at
+// most. Here a link test's frame goes unanswered, and each operation after
+// it waits.
+TEST_F(MainWindowTest, TheWaitsBeforeAnOperationsFirstFrameShowWithItsCaption) {
+  struct Case {
+    const char* caption;
+    QToolButton* TForm1::*button;
+  };
+  const Case cases[] = {
+      {kReadConfigurationCaption, &TForm1::GetSchemeButton},
+      {kReadVersionCaption, &TForm1::RxSpeedButton2},
+      {kWriteConfigurationCaption, &TForm1::SetSchemeButton},
+  };
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  f.Device.SetTimeOutMs(500);
+  const QRegularExpression owed(QString::fromUtf8("^Ожидание ответов на прежние запросы: \\d+\\.\\d с, не более \\d+\\.\\d с$"));
+  const QRegularExpression quiet(QString::fromUtf8("^Ожидание тишины на линии: \\d+\\.\\d с, не более \\d+\\.\\d с$"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    devsim::RadioModule::Faults missed;
+    missed.silent = 1;
+    module.SetFaults(missed);
+    notifier->Clear();
+    f.RxSpeedButton2->click();
+    ASSERT_EQ(notifier->Texts(), std::vector<std::string>{"Ошибка связи"});
+    module.SetFaults({});
+    // The lines this operation adds, as they come.
+    QStringList lines;
+    const auto connection = QObject::connect(f.Memo3, &QPlainTextEdit::textChanged, &f, [&] {
+      lines.push_back(f.Memo3->document()->lastBlock().text());
+    });
+    (f.*c.button)->click();
+    QObject::disconnect(connection);
+    EXPECT_TRUE(notifier->Texts().size() == 1u) << ::testing::PrintToString(notifier->Texts());
+    const std::string all = lines.join('\n').toStdString();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0].toStdString(), c.caption) << all;
+    EXPECT_EQ(lines.count(QString::fromUtf8(c.caption)), 1) << all;
+    // Before the first frame: owed answers, then a quiet line; then the
+    // first request's own wait. (Later requests may wait for the line too.)
+    qsizetype i = 1;
+    const qsizetype firstOwed = i;
+    while (i < lines.size() && owed.match(lines[i]).hasMatch()) ++i;
+    const qsizetype firstQuiet = i;
+    while (i < lines.size() && quiet.match(lines[i]).hasMatch()) ++i;
+    EXPECT_GT(firstQuiet, firstOwed) << all;
+    EXPECT_GT(i, firstQuiet) << all;
+    ASSERT_LT(i, lines.size()) << all;
+    EXPECT_TRUE(lines[i].startsWith("RC:0/1  W:")) << all;
+  }
+  EXPECT_TRUE(PumpUntil([&] { return module.Restarts() == 1; }));  // the write went on to its end
 }
 
 TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirmed) {
