@@ -316,17 +316,33 @@ int RestartsShownForImage(std::string_view image) {
 
 const char* const kNoConfigurationText = "Нет конфигурации для записи: прочитайте её из устройства или из файла";
 
+// Each says what a stop there leaves undone: after the image come the
+// restarts byte and the restart, which also takes the module out of the
+// service mode the write put it in.
 const char* const kCloseDuringWriteQuestion =
-    "Идёт запись в устройство. Если прервать её сейчас, в модуле останется частично записанная "
-    "конфигурация. Прервать запись и закрыть программу?\n\n"
+    "Идёт запись в устройство. Если прервать её сейчас, в модуле может остаться частично записанная "
+    "конфигурация; количество рестартов за сутки не будет записано, а модуль не будет перезапущен и может "
+    "остаться в технологическом режиме. Прервать запись и закрыть программу?\n\n"
     "«Нет» — дождаться конца записи, после чего программа закроется.";
 const char* const kCloseDuringCheckQuestion =
     "Конфигурация записана в модуль, идёт её проверка (чтение обратно). Если прервать проверку сейчас, "
-    "запись останется непроверенной. Прервать проверку и закрыть программу?\n\n"
+    "запись останется непроверенной; количество рестартов за сутки не будет записано, а модуль не будет "
+    "перезапущен и останется в технологическом режиме. Прервать проверку и закрыть программу?\n\n"
+    "«Нет» — дождаться конца записи, после чего программа закроется.";
+const char* const kCloseDuringFinishQuestion =
+    "Конфигурация записана в модуль и проверена; идёт запись количества рестартов за сутки, после неё модуль "
+    "будет перезапущен. Если прервать сейчас, количество рестартов за сутки может остаться незаписанным или "
+    "непроверенным, а модуль не будет перезапущен и останется в технологическом режиме. Прервать и закрыть "
+    "программу?\n\n"
     "«Нет» — дождаться конца записи, после чего программа закроется.";
 
 const char* CloseDuringWriteQuestion(TWriteStage stage) {
-  return stage == TWriteStage::Checking ? kCloseDuringCheckQuestion : kCloseDuringWriteQuestion;
+  switch (stage) {
+    case TWriteStage::Writing: break;
+    case TWriteStage::Checking: return kCloseDuringCheckQuestion;
+    case TWriteStage::Finishing: return kCloseDuringFinishQuestion;
+  }
+  return kCloseDuringWriteQuestion;
 }
 
 bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
@@ -442,10 +458,20 @@ bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>&
     error = WriteFailureText(device.LastResult(), sent);
     return false;
   }
+  if (onStage) onStage(TWriteStage::Finishing);
   const std::string byte(1, static_cast<char>(config->GetModemSettings()->GetRestartsPerDay()));
-  if (!device.WriteEEPROM(kRestartsPerDayAddress, 1, byte))
+  if (!device.WriteEEPROM(kRestartsPerDayAddress, 1, byte)) {
+    // Stopped: the write ends where it stands and nothing more goes out,
+    // the restart included.
+    if (device.LastResult().Code == rcInterrupted.Code) {
+      restartsError =
+          "Конфигурация записана, но запись количества рестартов за сутки прервана; модуль не перезапущен и "
+          "остался в технологическом режиме";
+      return true;
+    }
     restartsError = "Конфигурация записана, но не удалось записать количество рестартов за сутки: " +
                     device.LastResult().Text;
+  }
   device.Restart();
   return true;
 }

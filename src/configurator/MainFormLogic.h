@@ -170,26 +170,28 @@ std::string PartialSaveChangedQuestion(const std::string& source, const TSkipped
 int RestartsShownForImage(std::string_view image);
 
 // The stages of a configuration write that a close tells apart: the image
-// going to the module, and the check that reads it back once every frame of
-// it has been answered (the restarts byte and the restart that follow the
-// check count as checking too).
-enum class TWriteStage { Writing, Checking };
+// going to the module (with the service mode before it); the check that
+// reads it back once every frame of it has been answered; the restarts per
+// day written as the raw EEPROM byte (read back too) and the restart.
+enum class TWriteStage { Writing, Checking, Finishing };
 
 // Asked when the window is closed while a configuration is being written:
 // "Да" stops the write, "Нет" (the default) lets it end before the window
-// closes. kCloseDuringWriteQuestion while the image goes to the module,
-// kCloseDuringCheckQuestion while it is read back.
+// closes. One question a stage, each saying what a stop there leaves
+// undone; a stop sends nothing more.
 extern const char* const kCloseDuringWriteQuestion;
 extern const char* const kCloseDuringCheckQuestion;
+extern const char* const kCloseDuringFinishQuestion;
 const char* CloseDuringWriteQuestion(TWriteStage stage);
 
 // "Запись в устройство": writes the configuration; once that succeeded, the
 // restarts per day as the raw EEPROM byte and the restart. False, with the
 // reason, when the configuration was not written: WriteFailureText. When
 // only the EEPROM byte could not be written, restartsError tells so (the
-// window tells it in a box as well as in the log). onStage (when given) is
-// called on the caller's thread once the write reaches
-// TWriteStage::Checking.
+// window tells it in a box as well as in the log); a write of that byte
+// that was stopped (Stop) sends nothing more, not even the restart. onStage
+// (when given) is called on the caller's thread as the write reaches
+// TWriteStage::Checking and TWriteStage::Finishing.
 bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>& config, std::string& error,
                               std::string& restartsError,
                               const std::function<void(TWriteStage)>& onStage = nullptr);

@@ -659,6 +659,55 @@ TEST(ModuleLogic, FailedReadsLeaveNoConfigurationAndAFailedWriteWritesNothingMor
         << "EEPROM written after a failed write";
 }
 
+// The stages a write tells, and a stop in its last one: the restarts byte's
+// write is stopped, and nothing more goes out, the restart included; the
+// configuration stays written and the module in its service mode.
+TEST(ModuleLogic, AStopDuringTheRestartsByteSendsNothingMore) {
+  ModuleRig rig;
+  rig.rm.SetTimeOutMs(1000);
+  rig.module.SetConfigImage(ImageOf(*NewConfig()));
+  auto config = RichConfig();
+  // The EEPROM write's answer comes late, so that its wait calls the wait
+  // procedure, which stops the device as a close answered "Да" would.
+  const std::string eepromWrite = MemOperationCaption(rmOpWrite) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
+  bool inEepromWrite = false;
+  rig.rm.OnAction = [&](TCustomDevice*, uint8_t, const std::string& text, int32_t, uint8_t) {
+    if (text.rfind(eepromWrite, 0) != 0) return;
+    inEepromWrite = true;
+    devsim::RadioModule::Faults late;
+    late.answerDelay = std::chrono::milliseconds(400);
+    rig.module.SetFaults(late);
+  };
+  bool stopped = false;
+  rig.rm.ExternalWaitProc2 = [&](TCustomDevice*, TExtWaitProcParams&) {
+    if (inEepromWrite && !stopped) {
+      stopped = true;
+      rig.rm.Stop();
+    }
+  };
+  std::vector<std::string> sentAfterStop;
+  TDeviceListener sends;
+  sends.OnSendPacket = [&](TCustomDevice*, const std::string&, const std::string& request) {
+    if (stopped) sentAfterStop.push_back(request);
+  };
+  sends.SetDevice(&rig.rm);
+  std::vector<TWriteStage> stages;
+  std::string error, restartsError;
+  EXPECT_TRUE(WriteModuleConfiguration(rig.rm, config, error, restartsError,
+                                       [&](TWriteStage stage) { stages.push_back(stage); }))
+      << error;
+  sends.SetDevice(nullptr);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(stages, (std::vector<TWriteStage>{TWriteStage::Checking, TWriteStage::Finishing}));
+  EXPECT_TRUE(sentAfterStop.empty()) << ::testing::PrintToString(sentAfterStop);
+  EXPECT_NE(restartsError.find("прервана"), std::string::npos) << restartsError;
+  EXPECT_NE(restartsError.find("не перезапущен"), std::string::npos) << restartsError;
+  rig.module.SetFaults({});
+  EXPECT_EQ(rig.module.Restarts(), 0);
+  EXPECT_TRUE(rig.module.InServiceMode());
+  EXPECT_EQ(BytesToHexUpper(rig.module.ConfigImage()), BytesToHexUpper(ImageOf(*config)));
+}
+
 // The module's requests held a write of its configuration area or size.
 bool ConfigAreaWritten(const devsim::RadioModule& module) {
   for (const auto& r : module.Requests())

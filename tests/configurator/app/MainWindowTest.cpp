@@ -1420,21 +1420,31 @@ bool ReadBackBegun(const devsim::RadioModule& module) {
   return false;
 }
 
-// Once every frame of the image is written and only the check that reads it
-// back is left, a close asks about stopping the check, not about a module
-// left partly written; a question opened during the write says so from the
-// moment the check begins. "Да" then stops the check, and the module keeps
-// the configuration it was given, unchecked and not restarted.
-TEST_F(MainWindowTest, ClosingDuringTheReadBackAsksAboutTheCheck) {
+// Once every frame of the image is written, a close asks about what a stop
+// there leaves undone: while the image is read back, that the write stays
+// unchecked; while the restarts byte is written, that it may stay unwritten;
+// either way that the module is not restarted. A question opened earlier
+// says so from the moment its stage begins. "Да" then stops the write, and
+// nothing more goes out (no restart): the module keeps the configuration it
+// was given, in its service mode.
+TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) {
+  enum Stage { kImage, kCheck, kRestartsByte };
   struct Case {
     const char* name;
-    bool closeDuringWrite;
+    Stage closedIn, answeredIn;
     const char* askedFirst;
+    const char* askedAtAnswer;
   };
   const Case cases[] = {
-      {"closed during the read-back", false, kCloseDuringCheckQuestion},
-      {"closed during the write, answered during the read-back", true, kCloseDuringWriteQuestion},
+      {"closed during the read-back", kCheck, kCheck, kCloseDuringCheckQuestion, kCloseDuringCheckQuestion},
+      {"closed during the write, answered during the read-back", kImage, kCheck, kCloseDuringWriteQuestion,
+       kCloseDuringCheckQuestion},
+      {"closed during the restarts byte", kRestartsByte, kRestartsByte, kCloseDuringFinishQuestion,
+       kCloseDuringFinishQuestion},
+      {"closed during the read-back, answered during the restarts byte", kCheck, kRestartsByte,
+       kCloseDuringCheckQuestion, kCloseDuringFinishQuestion},
   };
+  const std::string eepromWrite = MemOperationCaption(rmOpWrite) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     module.SetConfigImage(ImageOf(*ModuleConfig()));
@@ -1446,27 +1456,51 @@ TEST_F(MainWindowTest, ClosingDuringTheReadBackAsksAboutTheCheck) {
     notifier->Clear();
     module.ClearRequests();
     const int restarts = module.Restarts();
+    // The stage the write has reached, as the module and the device see it.
+    bool restartsByte = false;
+    TDeviceListener watch;
+    watch.OnAction = [&](TCustomDevice*, uint8_t, const std::string& text, int32_t, uint8_t) {
+      if (text.rfind(eepromWrite, 0) == 0) restartsByte = true;
+    };
+    bool answered = false;
+    std::vector<std::string> sentAfterAnswer;
+    watch.OnSendPacket = [&](TCustomDevice*, const std::string&, const std::string& request) {
+      if (answered) sentAfterAnswer.push_back(request);
+    };
+    watch.SetDevice(&f.Device);
+    const auto reached = [&](Stage stage) {
+      switch (stage) {
+        case kImage: return true;
+        case kCheck: return ReadBackBegun(module) && !restartsByte;
+        case kRestartsByte: return restartsByte;
+      }
+      return false;
+    };
     QPointer<QMessageBox> question;
-    std::string askedFirst, askedAtCheck;
+    std::string askedFirst, askedAtAnswer;
     QObject::connect(f.Memo3, &QPlainTextEdit::textChanged, &f, [&] {
-      if (!f.Busy() || !askedAtCheck.empty()) return;
-      const bool checking = ReadBackBegun(module);
-      if (askedFirst.empty() && (checking || c.closeDuringWrite)) {
+      if (!f.Busy() || answered) return;
+      if (askedFirst.empty() && reached(c.closedIn)) {
         f.close();
         question = f.findChild<QMessageBox*>();
         if (!question) return;
         askedFirst = question->text().toStdString();
       }
-      if (question && checking) {
-        askedAtCheck = question->text().toStdString();
+      if (question && reached(c.answeredIn)) {
+        askedAtAnswer = question->text().toStdString();
+        answered = true;
         question->button(QMessageBox::Yes)->click();
       }
     });
     f.SetSchemeButton->click();
+    watch.SetDevice(nullptr);
     EXPECT_EQ(askedFirst, c.askedFirst);
-    EXPECT_EQ(askedAtCheck, kCloseDuringCheckQuestion);
+    EXPECT_EQ(askedAtAnswer, c.askedAtAnswer);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(sentAfterAnswer.empty()) << ::testing::PrintToString(sentAfterAnswer);
     EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 77) << f.Memo1->toPlainText().toStdString();
     EXPECT_EQ(module.Restarts(), restarts);
+    EXPECT_TRUE(module.InServiceMode());
     EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
     EXPECT_TRUE(question.isNull());
     EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
