@@ -157,6 +157,7 @@ TSkippedParts SkippedImageParts(std::string_view image) {
 
 bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error, bool* whole,
                  std::string* image) {
+  config = nullptr;
   std::string bytes;
   const RegularFileError e = ReadRegularFile(path, kMapFileLimit, bytes);
   if (e.TooLarge) {
@@ -315,21 +316,42 @@ int RestartsShownForImage(std::string_view image) {
   return Clamp(config->GetModemSettings()->GetRestartsPerDay(), 0, kMaxRestartsPerDay);
 }
 
+const char* const kNoConfigurationText = "Нет конфигурации для записи: прочитайте её из устройства или из файла";
+
+// Each says what a stop there leaves undone: after the image come the
+// restarts byte and the restart, which also takes the module out of the
+// service mode the write put it in.
 const char* const kCloseDuringWriteQuestion =
-    "Идёт запись в устройство. Если прервать её сейчас, в модуле останется частично записанная "
-    "конфигурация. Прервать запись и закрыть программу?\n\n"
+    "Идёт запись в устройство. Если прервать её сейчас, в модуле может остаться частично записанная "
+    "конфигурация; количество рестартов за сутки не будет записано, а модуль не будет перезапущен и может "
+    "остаться в технологическом режиме. Прервать запись и закрыть программу?\n\n"
     "«Нет» — дождаться конца записи, после чего программа закроется.";
 const char* const kCloseDuringCheckQuestion =
     "Конфигурация записана в модуль, идёт её проверка (чтение обратно). Если прервать проверку сейчас, "
-    "запись останется непроверенной. Прервать проверку и закрыть программу?\n\n"
+    "запись останется непроверенной; количество рестартов за сутки не будет записано, а модуль не будет "
+    "перезапущен и останется в технологическом режиме. Прервать проверку и закрыть программу?\n\n"
+    "«Нет» — дождаться конца записи, после чего программа закроется.";
+const char* const kCloseDuringFinishQuestion =
+    "Конфигурация записана в модуль и проверена; идёт запись количества рестартов за сутки, после неё модуль "
+    "будет перезапущен. Если прервать сейчас, количество рестартов за сутки может остаться незаписанным или "
+    "непроверенным, а модуль не будет перезапущен и останется в технологическом режиме. Прервать и закрыть "
+    "программу?\n\n"
     "«Нет» — дождаться конца записи, после чего программа закроется.";
 
 const char* CloseDuringWriteQuestion(TWriteStage stage) {
-  return stage == TWriteStage::Checking ? kCloseDuringCheckQuestion : kCloseDuringWriteQuestion;
+  switch (stage) {
+    case TWriteStage::Writing: break;
+    case TWriteStage::Checking: return kCloseDuringCheckQuestion;
+    case TWriteStage::Finishing: return kCloseDuringFinishQuestion;
+  }
+  return kCloseDuringWriteQuestion;
 }
 
 bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
                              std::string& note, bool* whole, std::string* image) {
+  // Whatever was there before belongs to the module (or file) it was read
+  // from: from here on only what this read gives is the configuration.
+  config = nullptr;
   note.clear();
   // The image is read and parsed here rather than by ReadConfiguration, so
   // that its bytes as the module sent them are at hand.
@@ -364,11 +386,6 @@ namespace {
 
 // The memory-area command of the module's protocol.
 constexpr uint8_t kMemoryAreaCommand = 0x40;
-
-// The action a module opens for each read of its configuration. During a
-// write the only such read is the check of what was written, which begins
-// once every frame of the image has been answered.
-constexpr const char* kReadConfigurationAction = "Чтение конфигурации";
 
 // A request that writes the configuration area or its size: once one has
 // gone out, the module may hold part of the new image.
@@ -429,7 +446,10 @@ bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>&
   // once.
   bool checking = false;
   watch.OnAction = [&checking, &onStage](TCustomDevice*, uint8_t, const std::string& action, int32_t, uint8_t) {
-    if (checking || action != kReadConfigurationAction) return;
+    // During a write the only read of the configuration is the check of
+    // what was written, which begins once every frame of the image has
+    // been answered.
+    if (checking || action != kReadConfigurationCaption) return;
     checking = true;
     if (onStage) onStage(TWriteStage::Checking);
   };
@@ -440,10 +460,20 @@ bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>&
     error = WriteFailureText(device.LastResult(), sent);
     return false;
   }
+  if (onStage) onStage(TWriteStage::Finishing);
   const std::string byte(1, static_cast<char>(config->GetModemSettings()->GetRestartsPerDay()));
-  if (!device.WriteEEPROM(kRestartsPerDayAddress, 1, byte))
+  if (!device.WriteEEPROM(kRestartsPerDayAddress, 1, byte)) {
+    // Stopped: the write ends where it stands and nothing more goes out,
+    // the restart included.
+    if (device.LastResult().Code == rcInterrupted.Code) {
+      restartsError =
+          "Конфигурация записана, но запись количества рестартов за сутки прервана; модуль не перезапущен и "
+          "остался в технологическом режиме";
+      return true;
+    }
     restartsError = "Конфигурация записана, но не удалось записать количество рестартов за сутки: " +
                     device.LastResult().Text;
+  }
   device.Restart();
   return true;
 }
@@ -479,6 +509,15 @@ std::string WaitProgressLine(int attempt, int attempts, int timeOutMs, int leftM
 
 std::string WaitProgressShortLine(int attempt, int attempts) {
   return "RC:" + std::to_string(attempt) + "/" + std::to_string(attempts);
+}
+
+std::string LineWaitProgressLine(TWaitFor what, int boundMs, int leftMs) {
+  const char* waitsFor =
+      what == TWaitFor::QuietLine ? "Ожидание тишины на линии" : "Ожидание ответов на прежние запросы";
+  char buf[96];
+  std::snprintf(buf, sizeof buf, ": %3.1f с, не более %3.1f с", std::max(boundMs - leftMs, 0) / 1000.0,
+                boundMs / 1000.0);
+  return waitsFor + std::string(buf);
 }
 
 }  // namespace zem

@@ -100,8 +100,9 @@ TSkippedParts SkippedImageParts(std::string_view image);
 // Reads the whole file (a plain file of at most kMapFileLimit bytes, in one
 // read) and parses it as ConfigFromImage does. False, with the reason, when
 // the file cannot be read, is not a plain file, is too large or holds no
-// configuration; config is then left as it was. image (when given) gets the
-// file's bytes.
+// configuration; config is then empty (a configuration that failed to load
+// is no configuration: nothing may write the one from before in its
+// place). image (when given) gets the file's bytes.
 bool LoadMapFile(const std::string& path, std::shared_ptr<IRMConfig>& config, std::string& error,
                  bool* whole = nullptr, std::string* image = nullptr);
 
@@ -120,14 +121,21 @@ inline constexpr int kMaxRestartsPerDay = 24;
 std::string RestartsOutOfRangeText(int value, const std::string& source);
 
 // "Чтение с устройства": reads the module's configuration into a new one and
-// takes the restarts per day from the raw EEPROM byte. False, with the
-// reason, when the image cannot be read or nothing of it parses; config is
-// then left as it was. An image that was not read whole still gives its
-// parts, with whole (when given) False; image (when given) gets the image's
-// bytes as the module sent them. When only the EEPROM byte cannot be read,
-// the value the image holds is kept and note tells so.
+// takes the restarts per day from the raw EEPROM byte. config is emptied
+// first: False, with the reason, when the image cannot be read or nothing
+// of it parses, and config then stays empty, so that the configuration of
+// another module read before is never written in its place. An image that
+// was not read whole still gives its parts, with whole (when given) False;
+// image (when given) gets the image's bytes as the module sent them. When
+// only the EEPROM byte cannot be read, the value the image holds is kept
+// and note tells so.
 bool ReadModuleConfiguration(TRM6150& device, std::shared_ptr<IRMConfig>& config, std::string& error,
                              std::string& note, bool* whole = nullptr, std::string* image = nullptr);
+
+// Told in a box and the log when "Запись в устройство" or "Запись в файл"
+// finds no configuration (none read yet, or the last read or load failed):
+// they send and save nothing.
+extern const char* const kNoConfigurationText;
 
 // What the log and the message say when a configuration was not read whole
 // because parts of its image were not understood.
@@ -163,26 +171,28 @@ std::string PartialSaveChangedQuestion(const std::string& source, const TSkipped
 int RestartsShownForImage(std::string_view image);
 
 // The stages of a configuration write that a close tells apart: the image
-// going to the module, and the check that reads it back once every frame of
-// it has been answered (the restarts byte and the restart that follow the
-// check count as checking too).
-enum class TWriteStage { Writing, Checking };
+// going to the module (with the service mode before it); the check that
+// reads it back once every frame of it has been answered; the restarts per
+// day written as the raw EEPROM byte (read back too) and the restart.
+enum class TWriteStage { Writing, Checking, Finishing };
 
 // Asked when the window is closed while a configuration is being written:
 // "Да" stops the write, "Нет" (the default) lets it end before the window
-// closes. kCloseDuringWriteQuestion while the image goes to the module,
-// kCloseDuringCheckQuestion while it is read back.
+// closes. One question a stage, each saying what a stop there leaves
+// undone; a stop sends nothing more.
 extern const char* const kCloseDuringWriteQuestion;
 extern const char* const kCloseDuringCheckQuestion;
+extern const char* const kCloseDuringFinishQuestion;
 const char* CloseDuringWriteQuestion(TWriteStage stage);
 
 // "Запись в устройство": writes the configuration; once that succeeded, the
 // restarts per day as the raw EEPROM byte and the restart. False, with the
 // reason, when the configuration was not written: WriteFailureText. When
 // only the EEPROM byte could not be written, restartsError tells so (the
-// window tells it in a box as well as in the log). onStage (when given) is
-// called on the caller's thread once the write reaches
-// TWriteStage::Checking.
+// window tells it in a box as well as in the log); a write of that byte
+// that was stopped (Stop) sends nothing more, not even the restart. onStage
+// (when given) is called on the caller's thread as the write reaches
+// TWriteStage::Checking and TWriteStage::Finishing.
 bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>& config, std::string& error,
                               std::string& restartsError,
                               const std::function<void(TWriteStage)>& onStage = nullptr);
@@ -222,5 +232,19 @@ class TSettingsSaveTeller {
 // "RC:a/n  W:e/t sec.  A:reply" and "RC:a/n".
 std::string WaitProgressLine(int attempt, int attempts, int timeOutMs, int leftMs, std::string_view reply);
 std::string WaitProgressShortLine(int attempt, int attempts);
+// The line the wait-progress log adds for each step of a wait before a
+// request's first frame leaves (what: TWaitFor::OwedAnswers or
+// TWaitFor::QuietLine; boundMs: the longest that wait may last, leftMs: the
+// ms to its bound): what it waits for, how long it has waited and how long
+// at most, e.g. "Ожидание тишины на линии: 1.2 с, не более 10.0 с".
+std::string LineWaitProgressLine(TWaitFor what, int boundMs, int leftMs);
+
+// The captions of the operations the window starts, as the module's device
+// opens them (its detail log's start lines): the wait-progress log heads an
+// operation's lines with its caption, also where the operation waits for
+// the line before the device has opened anything.
+inline constexpr const char* kReadConfigurationCaption = "Чтение конфигурации";
+inline constexpr const char* kWriteConfigurationCaption = "Запись конфигурации";
+inline constexpr const char* kReadVersionCaption = "Чтение версии устройства";
 
 }  // namespace zem

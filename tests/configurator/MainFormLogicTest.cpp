@@ -397,7 +397,9 @@ TEST(MapFile, APartialSaveSaysTheFileKeepsWhatWasNotUnderstood) {
             "в устройство спросит подтверждения.");
 }
 
-TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {
+// A load that fails leaves no configuration; a save that fails leaves the
+// file as it was.
+TEST(MapFile, AFailedLoadLeavesNoConfigurationAndAFailedSaveTheFileAsItWas) {
   auto before = RichConfig();
   const std::string image = ImageOf(*before);
 
@@ -418,14 +420,16 @@ TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {
     SCOPED_TRACE(c.name);
     const std::string path = TempPath(c.name);
     std::ofstream(path, std::ios::binary) << c.bytes;
+    // A configuration from before (another file, another module) is gone
+    // whatever the load gives: nothing may write it in its place.
     auto config = NewConfig();
-    auto original = config;
     std::string error;
     EXPECT_EQ(LoadMapFile(path, config, error), c.loads) << error;
     if (c.loads) {
+      ASSERT_NE(config, nullptr);
       EXPECT_EQ(ImageOf(*config), image);
     } else {
-      EXPECT_EQ(config, original);
+      EXPECT_EQ(config, nullptr);
       EXPECT_NE(error.find(path), std::string::npos) << error;
     }
     std::remove(path.c_str());
@@ -482,6 +486,12 @@ TEST(MapFile, FailuresLeaveTheConfigurationAndTheFileAsTheyWere) {
 TEST(MainLogs, WaitProgressLines) {
   EXPECT_EQ(WaitProgressLine(0, 1, 5000, 4700, "0005"), "RC:0/1  W:0.3/5.0 sec.  A:0005");
   EXPECT_EQ(WaitProgressShortLine(2, 3), "RC:2/3");
+  // The waits before a request's first frame: what for, how long so far and
+  // how long at most.
+  EXPECT_EQ(LineWaitProgressLine(TWaitFor::OwedAnswers, 10000, 10000),
+            "Ожидание ответов на прежние запросы: 0.0 с, не более 10.0 с");
+  EXPECT_EQ(LineWaitProgressLine(TWaitFor::QuietLine, 15000, 13800),
+            "Ожидание тишины на линии: 1.2 с, не более 15.0 с");
 }
 
 // ---------------------------------------------------------------- module
@@ -629,23 +639,28 @@ TEST(ModuleLogic, AFailedRestartsByteKeepsTheImageValue) {
   EXPECT_EQ(ConfigToFields(*config).RestartCount, 3);
 }
 
-TEST(ModuleLogic, FailuresKeepTheConfigurationAndWriteNothingMore) {
+// A read that fails leaves no configuration: the one read before (from
+// another module, perhaps) is never what a write then sends. A write that
+// fails writes nothing more.
+TEST(ModuleLogic, FailedReadsLeaveNoConfigurationAndAFailedWriteWritesNothingMore) {
   ModuleRig rig;
   rig.rm.SetTimeOutMs(300);
-  auto kept = RichConfig();
-  auto config = kept;
+  const auto before = RichConfig();
   std::string error, note;
 
-  rig.module.SetConfigImage(ImageOf(*kept).substr(0, 20));  // an image that does not read whole
+  rig.module.SetConfigImage(ImageOf(*before).substr(0, 20));  // an image that does not read whole
+  auto config = before;
   EXPECT_FALSE(ReadModuleConfiguration(rig.rm, config, error, note));
-  EXPECT_EQ(config, kept);
+  EXPECT_EQ(config, nullptr);
   EXPECT_FALSE(error.empty());
 
   rig.module.SetFaults(Silent(100));
+  config = before;
   EXPECT_FALSE(ReadModuleConfiguration(rig.rm, config, error, note));
-  EXPECT_EQ(config, kept);
+  EXPECT_EQ(config, nullptr);
   EXPECT_NE(error.find("нет ответа"), std::string::npos) << error;
 
+  config = before;
   devsim::RadioModule::Faults denied;
   denied.status = 80;
   rig.module.SetFaults(denied);
@@ -658,6 +673,55 @@ TEST(ModuleLogic, FailuresKeepTheConfigurationAndWriteNothingMore) {
     EXPECT_FALSE(r.command.size() > 2 && static_cast<uint8_t>(r.command[0]) == 0x40 &&
                  static_cast<uint8_t>(r.command[1]) == 133 && static_cast<uint8_t>(r.command[2]) == 1)
         << "EEPROM written after a failed write";
+}
+
+// The stages a write tells, and a stop in its last one: the restarts byte's
+// write is stopped, and nothing more goes out, the restart included; the
+// configuration stays written and the module in its service mode.
+TEST(ModuleLogic, AStopDuringTheRestartsByteSendsNothingMore) {
+  ModuleRig rig;
+  rig.rm.SetTimeOutMs(1000);
+  rig.module.SetConfigImage(ImageOf(*NewConfig()));
+  auto config = RichConfig();
+  // The EEPROM write's answer comes late, so that its wait calls the wait
+  // procedure, which stops the device as a close answered "Да" would.
+  const std::string eepromWrite = MemOperationCaption(rmOpWrite) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
+  bool inEepromWrite = false;
+  rig.rm.OnAction = [&](TCustomDevice*, uint8_t, const std::string& text, int32_t, uint8_t) {
+    if (text.rfind(eepromWrite, 0) != 0) return;
+    inEepromWrite = true;
+    devsim::RadioModule::Faults late;
+    late.answerDelay = std::chrono::milliseconds(400);
+    rig.module.SetFaults(late);
+  };
+  bool stopped = false;
+  rig.rm.ExternalWaitProc2 = [&](TCustomDevice*, TExtWaitProcParams&) {
+    if (inEepromWrite && !stopped) {
+      stopped = true;
+      rig.rm.Stop();
+    }
+  };
+  std::vector<std::string> sentAfterStop;
+  TDeviceListener sends;
+  sends.OnSendPacket = [&](TCustomDevice*, const std::string&, const std::string& request) {
+    if (stopped) sentAfterStop.push_back(request);
+  };
+  sends.SetDevice(&rig.rm);
+  std::vector<TWriteStage> stages;
+  std::string error, restartsError;
+  EXPECT_TRUE(WriteModuleConfiguration(rig.rm, config, error, restartsError,
+                                       [&](TWriteStage stage) { stages.push_back(stage); }))
+      << error;
+  sends.SetDevice(nullptr);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(stages, (std::vector<TWriteStage>{TWriteStage::Checking, TWriteStage::Finishing}));
+  EXPECT_TRUE(sentAfterStop.empty()) << ::testing::PrintToString(sentAfterStop);
+  EXPECT_NE(restartsError.find("прервана"), std::string::npos) << restartsError;
+  EXPECT_NE(restartsError.find("не перезапущен"), std::string::npos) << restartsError;
+  rig.module.SetFaults({});
+  EXPECT_EQ(rig.module.Restarts(), 0);
+  EXPECT_TRUE(rig.module.InServiceMode());
+  EXPECT_EQ(BytesToHexUpper(rig.module.ConfigImage()), BytesToHexUpper(ImageOf(*config)));
 }
 
 // The module's requests held a write of its configuration area or size.

@@ -83,17 +83,23 @@ QSpinBox* SpinEdit(const char* name, int lo, int hi, int value, QWidget* parent)
 // Disables every button of the window while a device or modem operation
 // runs: the operation's wait keeps the window live, and a second operation
 // must not start inside it.
+//
+// caption: the device operation it runs (kReadConfigurationCaption ...),
+// which heads that operation's lines in the wait-progress log.
 class TForm1::BusyScope {
  public:
-  explicit BusyScope(TForm1& form) : form_(form), active_(!form.busy_) {
+  explicit BusyScope(TForm1& form, const char* caption = nullptr) : form_(form), active_(!form.busy_) {
     if (!active_) return;
     form_.busy_ = true;
+    form_.operationCaption_ = caption;
+    form_.operationCaptionShown_ = false;
     SetEnabled(false);
   }
   ~BusyScope() {
     if (!active_) return;
     SetEnabled(true);
     form_.busy_ = false;
+    form_.operationCaption_ = nullptr;
     form_.stoppedForClose_ = false;
     // A close asked for while the operation ran happens now that it has
     // stopped, once the stack below has unwound.
@@ -497,16 +503,30 @@ void TForm1::LogDetail(TCustomDevice*, TDeviceDetailMode AMode, const std::strin
 }
 
 void TForm1::ShowWaitProgress(TCustomDevice*, TExtWaitProcParams& p) {
-  Memo3->appendPlainText(ToQString(WaitProgressLine(p.Attempt, p.Attempts, p.TimeOut, p.Left, p.Reply)));
-  Memo3->appendPlainText(ToQString(WaitProgressShortLine(p.Attempt, p.Attempts)));
+  // The operation's caption comes first: a wait for the line may come
+  // before the device has opened anything (and so before the detail log
+  // says what runs), and the lines above belong to the operation before.
+  if (operationCaption_ && !operationCaptionShown_) {
+    operationCaptionShown_ = true;
+    Memo3->appendPlainText(ToQString(operationCaption_));
+  }
+  if (p.WaitFor == TWaitFor::Reply) {
+    Memo3->appendPlainText(ToQString(WaitProgressLine(p.Attempt, p.Attempts, p.TimeOut, p.Left, p.Reply)));
+    Memo3->appendPlainText(ToQString(WaitProgressShortLine(p.Attempt, p.Attempts)));
+  } else {
+    Memo3->appendPlainText(ToQString(LineWaitProgressLine(p.WaitFor, p.TimeOut, p.Left)));
+  }
   QApplication::processEvents();
 }
 
 // ---------------------------------------------------------------- buttons
 
 void TForm1::Button6Click() {
-  BusyScope busy(*this);
+  BusyScope busy(*this, kReadConfigurationCaption);
   if (!busy.Active()) return;
+  // What was there belongs to whatever it was read from (another module,
+  // perhaps): whatever becomes of this read, it is gone.
+  DropConfig();
   std::string error, note, image;
   bool whole = true;
   if (!ReadModuleConfiguration(Device, Config, error, note, &whole, &image)) {
@@ -535,12 +555,28 @@ void TForm1::TakeReadConfig(bool whole, std::string source, std::string image) {
   Message(text, kCaption, MB_OK | MB_ICONWARNING);
 }
 
+void TForm1::DropConfig() {
+  Config = nullptr;
+  ConfigWhole = true;
+  ConfigSource.clear();
+  ConfigImage.clear();
+  readConfig_ = nullptr;
+}
+
+bool TForm1::HaveConfigToWrite() {
+  if (Config) return true;
+  // The fields may still show what an earlier read gave: said, so that a
+  // click does not seem to have done something.
+  Log(kNoConfigurationText);
+  Message(kNoConfigurationText, kCaption, MB_OK | MB_ICONWARNING);
+  return false;
+}
+
 bool TForm1::ChangedSinceRead() const { return Config != readConfig_ || FormFields() != readFields_; }
 
 void TForm1::Button5Click() {
-  if (!Config) return;
-  BusyScope busy(*this);
-  if (!busy.Active()) return;
+  BusyScope busy(*this, kWriteConfigurationCaption);
+  if (!busy.Active() || !HaveConfigToWrite()) return;
   // What was skipped when the configuration was read, and the earlier
   // entry of an id the image gives twice, would be erased in the module; a
   // file keeps the image as it was read, so only this write asks.
@@ -579,9 +615,8 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button3Click() {
-  if (!Config) return;
   BusyScope busy(*this);
-  if (!busy.Active()) return;
+  if (!busy.Active() || !HaveConfigToWrite()) return;
   FormToConfig();
   // A configuration not read whole, saved as it stands, would give a file
   // that lacks what was skipped yet reads whole, and a later write of that
@@ -620,6 +655,7 @@ void TForm1::Button4Click() {
   std::string path;
   // A cancelled dialog changes nothing, the fields' edits included.
   if (!chooser_ || !chooser_->ChooseOpen(OpenDialog, path)) return;
+  DropConfig();
   std::string error, image;
   bool whole = true;
   if (!LoadMapFile(path, Config, error, &whole, &image)) {
@@ -676,7 +712,7 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::RxSpeedButton2Click() {
-  BusyScope busy(*this);
+  BusyScope busy(*this, kReadVersionCaption);
   if (!busy.Active()) return;
   TRMVersion version;
   Device.ReadVersion(version);

@@ -145,6 +145,10 @@ class TForm1 : public QWidget {
   bool writing_ = false;          // "Запись в устройство" runs
   TWriteStage writeStage_ = TWriteStage::Writing;  // where that write is, for the close question
   QPointer<QMessageBox> closeQuestion_;  // the question about closing during a write, while shown
+  // The caption of the device operation under way, which heads its lines in
+  // the wait-progress log once it first waits, and whether it does already.
+  const char* operationCaption_ = nullptr;
+  bool operationCaptionShown_ = false;
   // The operation under way was stopped by a close: it ends as soon as it
   // can, without a box about it.
   void StopForClose();
@@ -156,6 +160,12 @@ class TForm1 : public QWidget {
   // Shows a configuration just read or loaded (whole or not, from source,
   // parsed from image) and tells what the fields cannot show of it.
   void TakeReadConfig(bool whole, std::string source, std::string image);
+  // A read or load begins: there is no configuration (the fields keep their
+  // values) until it succeeds, and nothing is written meanwhile.
+  void DropConfig();
+  // False, after telling why in the log and a box, when there is no
+  // configuration to write to the module or a file.
+  bool HaveConfigToWrite();
   // The configuration was changed since it was read (its fields or its
   // variants).
   bool ChangedSinceRead() const;

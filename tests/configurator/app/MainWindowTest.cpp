@@ -15,8 +15,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -228,11 +230,14 @@ TEST_F(MainWindowTest, StartsWithItsWindowsNamesAndSettings) {
     EXPECT_EQ(f.Device.PacketMode, 1);
     EXPECT_NE(forms->NetNumForm, nullptr);
 
-    // Without a configuration, write and save do nothing at all.
+    // Without a configuration, write and save send and save nothing (no
+    // dialog), and say why.
+    notifier->Clear();
     f.SetSchemeButton->click();
     f.SaveSchemeRxSpeedButton->click();
-    EXPECT_EQ(chooser->last.DefaultExt, "");
+    EXPECT_EQ(chooser->calls, 0);
     EXPECT_EQ(f.Config, nullptr);
+    EXPECT_EQ(notifier->Texts(), (std::vector<std::string>{kNoConfigurationText, kNoConfigurationText}));
   }
   forms.reset();
   IniFile saved(ini);
@@ -422,11 +427,13 @@ TEST_F(MainWindowTest, PortDialogMovesToAnotherLineAndTheLinkTestSaysSo) {
   EXPECT_EQ(saved.ReadString("PORT_SETTINGS", "PORT", ""), "/nonexistent/tty");
 }
 
-TEST_F(MainWindowTest, AFailedReadKeepsTheConfigurationAndTellsWhy) {
+// A read that fails says why, and leaves no configuration: the fields keep
+// what they showed, but the configuration they came from (another module's,
+// perhaps) is gone.
+TEST_F(MainWindowTest, AFailedReadLeavesNoConfigurationAndTellsWhy) {
   TForm1& f = OpenOnPty(module);
   f.GetSchemeButton->click();
   ASSERT_NE(f.Config, nullptr);
-  const auto kept = f.Config;
   f.Device.SetTimeOutMs(600);
   devsim::RadioModule::Faults silent;
   silent.silent = 100;
@@ -440,11 +447,14 @@ TEST_F(MainWindowTest, AFailedReadKeepsTheConfigurationAndTellsWhy) {
   f.GetSchemeButton->click();
   EXPECT_TRUE(sawDisabled);
   EXPECT_TRUE(f.GetSchemeButton->isEnabled());
-  EXPECT_EQ(f.Config, kept);
+  EXPECT_EQ(f.Config, nullptr);
+  EXPECT_EQ(f.SE_SerialNum->value(), 1234);
   ASSERT_EQ(notifier->Texts().size(), 1u);
   EXPECT_NE(notifier->Texts()[0].find("нет ответа"), std::string::npos) << notifier->Texts()[0];
   EXPECT_GT(f.Memo3->blockCount(), 2);
-  EXPECT_TRUE(f.Memo3->toPlainText().startsWith("RC:0/1  W:"));
+  // Each read's lines begin with its caption.
+  EXPECT_TRUE(f.Memo3->toPlainText().startsWith(QString::fromUtf8(kReadConfigurationCaption) + "\nRC:0/1  W:"))
+      << f.Memo3->toPlainText().toStdString();
   EXPECT_EQ(module.Restarts(), 0);  // the click during the wait wrote nothing
 
   // Two lines every 100 ms of a long wait: the memo keeps only the last ones.
@@ -457,6 +467,136 @@ TEST_F(MainWindowTest, AFailedReadKeepsTheConfigurationAndTellsWhy) {
   }
   EXPECT_LE(f.Memo3->blockCount(), kWaitLogLines);
   EXPECT_TRUE(f.Memo3->toPlainText().endsWith("RC:0/1"));
+}
+
+// Once a read from the module or a load from a file has failed, there is no
+// configuration: "Запись в устройство" sends no frame and "Запись в файл"
+// opens no dialog and saves nothing, and both say why: the configuration
+// read earlier is one module's, and the port may reach another by now.
+TEST_F(MainWindowTest, AfterAFailedReadOrLoadNothingIsWrittenAndTheWindowSaysWhy) {
+  const std::string firmware = TempPath("firmware.fw");
+  std::ofstream(firmware, std::ios::binary) << std::string(32768, '\xEE') << "\x01\x02\x03\x04";
+  const std::string saved = TempPath("after-failure.map");
+  struct Case {
+    const char* name;
+    std::function<void(TForm1&)> fail;
+  };
+  const Case cases[] = {
+      {"the read misses a frame",
+       [this](TForm1& f) {
+         devsim::RadioModule::Faults missed;
+         missed.silent = 1;
+         module.SetFaults(missed);
+         f.GetSchemeButton->click();
+         module.SetFaults({});
+       }},
+      {"a firmware file is loaded",
+       [&](TForm1& f) {
+         *chooser = FixedFileChooser(firmware);
+         f.LoadSchemeRxSpeedButton->click();
+       }},
+  };
+  TForm1& f = OpenOnPty(module);
+  f.Device.SetTimeOutMs(500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.GetSchemeButton->click();
+    ASSERT_NE(f.Config, nullptr);
+    ASSERT_EQ(f.SE_SerialNum->value(), 1234);
+    notifier->Clear();
+    c.fail(f);
+    EXPECT_EQ(f.Config, nullptr);
+    EXPECT_EQ(f.SE_SerialNum->value(), 1234);  // the fields keep their values
+    ASSERT_EQ(notifier->Texts().size(), 1u);   // the failure, said once
+
+    std::vector<std::string> sent;
+    TDeviceListener sends;
+    sends.OnSendPacket = [&](TCustomDevice*, const std::string&, const std::string& request) { sent.push_back(request); };
+    sends.SetDevice(&f.Device);
+    module.ClearRequests();
+    const int restarts = module.Restarts();
+    *chooser = FixedFileChooser(saved);
+    const int dialogs = chooser->calls;
+    f.Memo1->clear();
+    f.SetSchemeButton->click();
+    f.SaveSchemeRxSpeedButton->click();
+    sends.SetDevice(nullptr);
+    EXPECT_TRUE(sent.empty()) << ::testing::PrintToString(sent);
+    EXPECT_TRUE(module.Requests().empty());
+    EXPECT_EQ(module.Restarts(), restarts);
+    EXPECT_EQ(chooser->calls, dialogs);
+    EXPECT_NE(::access(saved.c_str(), F_OK), 0);
+    EXPECT_EQ(notifier->Texts(),
+              (std::vector<std::string>{notifier->Texts()[0], kNoConfigurationText, kNoConfigurationText}));
+    EXPECT_EQ(f.Memo1->toPlainText().toStdString(),
+              std::string(kNoConfigurationText) + "\n" + kNoConfigurationText);
+  }
+  // A cancelled load changes nothing: the configuration read stays.
+  f.GetSchemeButton->click();
+  const auto read = f.Config;
+  ASSERT_NE(read, nullptr);
+  *chooser = FixedFileChooser("");
+  f.LoadSchemeRxSpeedButton->click();
+  EXPECT_EQ(f.Config, read);
+  std::remove(firmware.c_str());
+}
+
+// The waits before a request's first frame (for answers earlier frames still
+// owe, then for a quiet line) show in the wait-progress log as a request's
+// wait does: the caption of the operation that was started first, although
+// the device has opened nothing yet, then what it waits for and how long at
+// most. Here a link test's frame goes unanswered, and each operation after
+// it waits.
+TEST_F(MainWindowTest, TheWaitsBeforeAnOperationsFirstFrameShowWithItsCaption) {
+  struct Case {
+    const char* caption;
+    QToolButton* TForm1::*button;
+  };
+  const Case cases[] = {
+      {kReadConfigurationCaption, &TForm1::GetSchemeButton},
+      {kReadVersionCaption, &TForm1::RxSpeedButton2},
+      {kWriteConfigurationCaption, &TForm1::SetSchemeButton},
+  };
+  TForm1& f = OpenOnPty(module);
+  f.GetSchemeButton->click();
+  ASSERT_NE(f.Config, nullptr);
+  f.Device.SetTimeOutMs(500);
+  const QRegularExpression owed(QString::fromUtf8("^Ожидание ответов на прежние запросы: \\d+\\.\\d с, не более \\d+\\.\\d с$"));
+  const QRegularExpression quiet(QString::fromUtf8("^Ожидание тишины на линии: \\d+\\.\\d с, не более \\d+\\.\\d с$"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    devsim::RadioModule::Faults missed;
+    missed.silent = 1;
+    module.SetFaults(missed);
+    notifier->Clear();
+    f.RxSpeedButton2->click();
+    ASSERT_EQ(notifier->Texts(), std::vector<std::string>{"Ошибка связи"});
+    module.SetFaults({});
+    // The lines this operation adds, as they come.
+    QStringList lines;
+    const auto connection = QObject::connect(f.Memo3, &QPlainTextEdit::textChanged, &f, [&] {
+      lines.push_back(f.Memo3->document()->lastBlock().text());
+    });
+    (f.*c.button)->click();
+    QObject::disconnect(connection);
+    EXPECT_TRUE(notifier->Texts().size() == 1u) << ::testing::PrintToString(notifier->Texts());
+    const std::string all = lines.join('\n').toStdString();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0].toStdString(), c.caption) << all;
+    EXPECT_EQ(lines.count(QString::fromUtf8(c.caption)), 1) << all;
+    // Before the first frame: owed answers, then a quiet line; then the
+    // first request's own wait. (Later requests may wait for the line too.)
+    qsizetype i = 1;
+    const qsizetype firstOwed = i;
+    while (i < lines.size() && owed.match(lines[i]).hasMatch()) ++i;
+    const qsizetype firstQuiet = i;
+    while (i < lines.size() && quiet.match(lines[i]).hasMatch()) ++i;
+    EXPECT_GT(firstQuiet, firstOwed) << all;
+    EXPECT_GT(i, firstQuiet) << all;
+    ASSERT_LT(i, lines.size()) << all;
+    EXPECT_TRUE(lines[i].startsWith("RC:0/1  W:")) << all;
+  }
+  EXPECT_TRUE(PumpUntil([&] { return module.Restarts() == 1; }));  // the write went on to its end
 }
 
 TEST_F(MainWindowTest, AConfigurationNotReadWholeIsToldAndWrittenOnlyWhenConfirmed) {
@@ -750,6 +890,9 @@ TEST_F(MainWindowTest, TheLogShowsEachResultOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     module.SetFaults({});
+    // A refused read leaves no configuration to write.
+    if (!f.Config) f.GetSchemeButton->click();
+    ASSERT_NE(f.Config, nullptr);
     f.Memo1->clear();
     notifier->Clear();
     TDeviceListener busy;
@@ -1277,21 +1420,31 @@ bool ReadBackBegun(const devsim::RadioModule& module) {
   return false;
 }
 
-// Once every frame of the image is written and only the check that reads it
-// back is left, a close asks about stopping the check, not about a module
-// left partly written; a question opened during the write says so from the
-// moment the check begins. "Да" then stops the check, and the module keeps
-// the configuration it was given, unchecked and not restarted.
-TEST_F(MainWindowTest, ClosingDuringTheReadBackAsksAboutTheCheck) {
+// Once every frame of the image is written, a close asks about what a stop
+// there leaves undone: while the image is read back, that the write stays
+// unchecked; while the restarts byte is written, that it may stay unwritten;
+// either way that the module is not restarted. A question opened earlier
+// says so from the moment its stage begins. "Да" then stops the write, and
+// nothing more goes out (no restart): the module keeps the configuration it
+// was given, in its service mode.
+TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) {
+  enum Stage { kImage, kCheck, kRestartsByte };
   struct Case {
     const char* name;
-    bool closeDuringWrite;
+    Stage closedIn, answeredIn;
     const char* askedFirst;
+    const char* askedAtAnswer;
   };
   const Case cases[] = {
-      {"closed during the read-back", false, kCloseDuringCheckQuestion},
-      {"closed during the write, answered during the read-back", true, kCloseDuringWriteQuestion},
+      {"closed during the read-back", kCheck, kCheck, kCloseDuringCheckQuestion, kCloseDuringCheckQuestion},
+      {"closed during the write, answered during the read-back", kImage, kCheck, kCloseDuringWriteQuestion,
+       kCloseDuringCheckQuestion},
+      {"closed during the restarts byte", kRestartsByte, kRestartsByte, kCloseDuringFinishQuestion,
+       kCloseDuringFinishQuestion},
+      {"closed during the read-back, answered during the restarts byte", kCheck, kRestartsByte,
+       kCloseDuringCheckQuestion, kCloseDuringFinishQuestion},
   };
+  const std::string eepromWrite = MemOperationCaption(rmOpWrite) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     module.SetConfigImage(ImageOf(*ModuleConfig()));
@@ -1303,27 +1456,51 @@ TEST_F(MainWindowTest, ClosingDuringTheReadBackAsksAboutTheCheck) {
     notifier->Clear();
     module.ClearRequests();
     const int restarts = module.Restarts();
+    // The stage the write has reached, as the module and the device see it.
+    bool restartsByte = false;
+    TDeviceListener watch;
+    watch.OnAction = [&](TCustomDevice*, uint8_t, const std::string& text, int32_t, uint8_t) {
+      if (text.rfind(eepromWrite, 0) == 0) restartsByte = true;
+    };
+    bool answered = false;
+    std::vector<std::string> sentAfterAnswer;
+    watch.OnSendPacket = [&](TCustomDevice*, const std::string&, const std::string& request) {
+      if (answered) sentAfterAnswer.push_back(request);
+    };
+    watch.SetDevice(&f.Device);
+    const auto reached = [&](Stage stage) {
+      switch (stage) {
+        case kImage: return true;
+        case kCheck: return ReadBackBegun(module) && !restartsByte;
+        case kRestartsByte: return restartsByte;
+      }
+      return false;
+    };
     QPointer<QMessageBox> question;
-    std::string askedFirst, askedAtCheck;
+    std::string askedFirst, askedAtAnswer;
     QObject::connect(f.Memo3, &QPlainTextEdit::textChanged, &f, [&] {
-      if (!f.Busy() || !askedAtCheck.empty()) return;
-      const bool checking = ReadBackBegun(module);
-      if (askedFirst.empty() && (checking || c.closeDuringWrite)) {
+      if (!f.Busy() || answered) return;
+      if (askedFirst.empty() && reached(c.closedIn)) {
         f.close();
         question = f.findChild<QMessageBox*>();
         if (!question) return;
         askedFirst = question->text().toStdString();
       }
-      if (question && checking) {
-        askedAtCheck = question->text().toStdString();
+      if (question && reached(c.answeredIn)) {
+        askedAtAnswer = question->text().toStdString();
+        answered = true;
         question->button(QMessageBox::Yes)->click();
       }
     });
     f.SetSchemeButton->click();
+    watch.SetDevice(nullptr);
     EXPECT_EQ(askedFirst, c.askedFirst);
-    EXPECT_EQ(askedAtCheck, kCloseDuringCheckQuestion);
+    EXPECT_EQ(askedAtAnswer, c.askedAtAnswer);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(sentAfterAnswer.empty()) << ::testing::PrintToString(sentAfterAnswer);
     EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 77) << f.Memo1->toPlainText().toStdString();
     EXPECT_EQ(module.Restarts(), restarts);
+    EXPECT_TRUE(module.InServiceMode());
     EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
     EXPECT_TRUE(question.isNull());
     EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
@@ -1440,26 +1617,28 @@ TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
   EXPECT_EQ(f.SE_SerialNum->value(), 4000);
   EXPECT_EQ(f.Config->GetUser()->GetUserText(), "site 12");
 
-  // A cancelled load keeps the edits; a failed one keeps the configuration
-  // and says why.
+  // A cancelled load keeps the configuration and the edits; a failed one
+  // leaves no configuration (the fields keep their values) and says why.
   f.SE_SerialNum->setValue(5);
+  const auto kept = f.Config;
   *chooser = FixedFileChooser("");
   f.LoadSchemeRxSpeedButton->click();
   EXPECT_EQ(f.SE_SerialNum->value(), 5);
-  const auto kept = f.Config;
-  const std::string broken = TempPath("broken.map");
-  std::ofstream(broken, std::ios::binary) << std::string(40, '\xEE');  // not even the root reads
-  *chooser = FixedFileChooser(broken);
-  f.LoadSchemeRxSpeedButton->click();
   EXPECT_EQ(f.Config, kept);
-  EXPECT_EQ(f.SE_SerialNum->value(), 5);
-  ASSERT_EQ(notifier->Texts().size(), 1u);
-  EXPECT_NE(notifier->Texts()[0].find("broken.map"), std::string::npos);
 
   // A save that cannot write says so.
   *chooser = FixedFileChooser(TempPath("no/such/dir.map"));
   f.SaveSchemeRxSpeedButton->click();
-  EXPECT_EQ(notifier->Texts().size(), 2u);
+  EXPECT_EQ(notifier->Texts().size(), 1u);
+
+  const std::string broken = TempPath("broken.map");
+  std::ofstream(broken, std::ios::binary) << std::string(40, '\xEE');  // not even the root reads
+  *chooser = FixedFileChooser(broken);
+  f.LoadSchemeRxSpeedButton->click();
+  EXPECT_EQ(f.Config, nullptr);
+  EXPECT_EQ(f.SE_SerialNum->value(), 5);
+  ASSERT_EQ(notifier->Texts().size(), 2u);
+  EXPECT_NE(notifier->Texts()[1].find("broken.map"), std::string::npos);
   std::remove(path.c_str());
   std::remove(broken.c_str());
 }
