@@ -687,9 +687,10 @@ void TForm1::Button2Click() {
   // Variants that do not fit the module's format are told and the editor
   // opens again with the edits kept.
   while (Exec(varsForm_) == QDialog::Accepted) {
-    // Confirmed without an edit: the configuration stays as it is, and
-    // nothing counts as changed since it was read.
-    if (SameVariants(shown, shownFrames, varsForm_->Model.Variants, varsForm_->Model.FrameList)) break;
+    // Confirmed without an edit: a configuration stays as it is, and
+    // nothing counts as changed since it was read. Without one, the
+    // confirmation creates it (with the one empty variant shown).
+    if (Config && SameVariants(shown, shownFrames, varsForm_->Model.Variants, varsForm_->Model.FrameList)) break;
     std::string error;
     if (ApplyVariantsToConfig(varsForm_->Model.Variants, varsForm_->Model.FrameList, FormFields(), Config, error))
       break;

@@ -1582,6 +1582,35 @@ TEST_F(MainWindowTest, TheVariantEditorConfirmedWithoutAnEditChangesNothing) {
   std::remove(path.c_str());
 }
 
+// Without a configuration, the variant editor confirmed as it opens (one
+// empty variant) creates one, with a variant count of 1 and the window's
+// fields, which a write then sends.
+TEST_F(MainWindowTest, TheVariantEditorConfirmedWithoutAConfigurationCreatesOne) {
+  TForm1& f = OpenOnPty(module);
+  ASSERT_EQ(f.Config, nullptr);
+  f.SE_SerialNum->setValue(4321);
+  f.SE_Rein->setValue(600);
+  f.ExecDialog = [](QDialog* d) {
+    auto* vars = qobject_cast<TModemInitVarsForm*>(d);
+    EXPECT_NE(vars, nullptr);
+    EXPECT_EQ(vars->TabControl->count(), 1);
+    EXPECT_EQ(vars->FramesVSTree->topLevelItemCount(), 0);
+    vars->setResult(QDialog::Rejected);
+    vars->Button1->click();  // "Подтвердить"
+    return vars->result();
+  };
+  f.Button2->click();
+  ASSERT_NE(f.Config, nullptr);
+  EXPECT_EQ(GprsParamByte(f.Config->GetGPRS()->GetParams(), 0), 1);
+  EXPECT_FALSE(f.Config->GetRoot()->SectionExists(7));  // a variant without steps has no section
+  f.SetSchemeButton->click();
+  ASSERT_TRUE(PumpUntil([&] { return module.Restarts() == 1; }));
+  auto stored = StoredConfig(module);
+  EXPECT_EQ(stored->GetUart()->GetSerialNumber(), 4321);
+  EXPECT_EQ(stored->GetGPRS()->GetParams().substr(0, 3), std::string("\x01\x58\x02", 3));
+  EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
+}
+
 TEST_F(MainWindowTest, ClosingDuringADialAbortsItAndClosesWithoutAQuestion) {
   devsim::HayesModem hayes(module);
   hayes.SetDialDelay(std::chrono::seconds(20));
