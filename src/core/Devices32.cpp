@@ -815,11 +815,9 @@ bool TCustomDevice::DecideAtTimeOut() {
   // answered, just not as it asked: not what its request asked for.
   if (OweIfUnanswered() && TAnswerLedger::OneShape(FRequestShape)) FLastResult = rcUnknownPacket;
   // It passed over an answer that may have been its own: that is what
-  // happened, and a retry would meet the same answer.
-  if (FPassedAlike && FLastResult == rcNoAnswer) {
-    FLastResult = rcAnswerNotToldApart;
-    return true;
-  }
+  // happened, should no retry get an answer (one whose copy may no longer
+  // come can).
+  if (FPassedAlike && FLastResult == rcNoAnswer) FLastResult = rcAnswerNotToldApart;
   return false;
 }
 

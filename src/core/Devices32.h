@@ -108,11 +108,10 @@ inline const TResultCode rcChannelError{1, "Ошибка канала перед
 // it is the no-answer code (not in the table).
 inline const TResultCode rcLineNotQuiet{rcNoAnswer.Code, "линия связи не затихает"};
 
-// A request that passed over an answer it could not tell from another
-// request's (an answer like one that another request got, while a copy of
-// that may still come, or of the length of one that another request lost),
-// and got no other in its time: that answer may have been its own, and
-// another attempt could not tell it either.
+// A request whose last attempt passed over an answer it could not tell
+// from another request's (an answer like one that another request got,
+// while a copy of that may still come) and got no other in its time: that
+// answer may have been its own.
 inline const TResultCode rcAnswerNotToldApart{rcError.Code, "ответ модуля не отличить от ответа на другой запрос"};
 
 // Receive buffer limit in characters.
@@ -325,12 +324,12 @@ class TCustomDevice : public TCustomPortLink {
   // Whether an answer like AAnswer may be the running request's own, as far
   // as its content tells (CheckReply, under the engine's lock): not when it
   // may be a copy of an answer that a frame of another request took, or
-  // the lost answer of one (TAnswerLedger::MayAnswer). A request of
-  // kResultOnlyShape asks for a result alone, the same for every such
-  // request, and a write confirms itself by reading back. An attempt that
-  // passed over such an answer and got no other in its time may have
-  // passed over its own: the request ends there, with
-  // rcAnswerNotToldApart.
+  // (TAnswerLedger::MayAnswer). A request of kResultOnlyShape asks for a
+  // result alone, the same for every such request, and a write confirms
+  // itself by reading back. An attempt that passed over such an answer and
+  // got no other in its time may have passed over its own: it ends with
+  // rcAnswerNotToldApart, and a retry, once that copy may no longer come,
+  // can take it.
   bool MayBeOwnAnswer(const TAnswerLedger::TAnswerId& AAnswer);
   // Where the answer CheckReply took lies in the receive buffer, for a
   // device whose CheckReply may pass over answers before it (under the

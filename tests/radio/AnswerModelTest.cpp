@@ -539,10 +539,11 @@ TEST(AnswerModel, ACleanLineSendsThePlannedFramesAndWaitsForNothingElse) {
       ++tally.runs;
       bool alike = false;
       for (size_t i = 0; i < ops.size(); ++i) {
-        if (!o.ok[i] && TrulyAlike(ops, i, o.texts[i]) && o.frames[i] == 1 && o.ms[i] <= kT) {
-          // Told at once, after its one time-out; what it may have owed
-          // is waited for by the next request.
+        if (TrulyAlike(ops, i, rcAnswerNotToldApart.Text) && (o.ok[i] || TrulyAlike(ops, i, o.texts[i]))) {
+          // Right once a retry could take its own answer, or failed saying
+          // why; what it may have owed is waited for by the next request.
           alike = true;
+          if (o.ms[i] > BoundOf(o.frames[i], attempts)) tally.Fail("the trap past its bound\n");
           continue;
         }
         // It sends the frames it plans, none again but the version read's
