@@ -555,6 +555,7 @@ TCustomDevice::LineWait TCustomDevice::WaitForOwedAnswers(int AQuietFor, long lo
   // The part of the wait shown last, and since when.
   std::optional<TWaitFor> shown;
   SteadyClock::time_point shownSince{};
+  SteadyClock::time_point lastShown{};
   for (;;) {
     // Reset before the look, so that an answer counted after it wakes the
     // wait at once.
@@ -591,12 +592,20 @@ TCustomDevice::LineWait TCustomDevice::WaitForOwedAnswers(int AQuietFor, long lo
     }
     // The person sees what the request waits for, and how long at most,
     // before its first frame leaves.
+    const auto now = LineClock().Now();
+    const auto report = [&] {
+      lastShown = LineClock().Now();
+      ReportLineWait(waitFor, shownSince, bound);
+    };
+    // Once as each part begins, and then a step apart (the wait wakes
+    // whenever something arrives, which tells nothing new).
     if (waitFor != shown) {
       shown = waitFor;
-      shownSince = LineClock().Now();
+      shownSince = now;
+      report();
+    } else if (now - lastShown >= std::chrono::milliseconds(100)) {
+      report();
     }
-    const auto report = [&] { ReportLineWait(waitFor, shownSince, bound); };
-    report();
     // Nothing is accepted meanwhile (no attempt is open): what arrives is
     // counted off and dropped (and wakes the wait).
     if (!WaitQuietly(until, &ledger.Changed(), report)) return LineWait::Stopped;
