@@ -379,7 +379,12 @@ class XServer {
     if (FPid <= 0) return;
     kill(FPid, SIGTERM);
     int status = 0;
-    waitpid(FPid, &status, 0);
+    // A server caught resetting (its last client just gone) may let the
+    // signal pass and sleep on: it is killed then, never waited for.
+    if (!testing::WaitUntil([&] { return waitpid(FPid, &status, WNOHANG) == FPid; }, std::chrono::seconds(10))) {
+      kill(FPid, SIGKILL);
+      waitpid(FPid, &status, 0);
+    }
   }
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
