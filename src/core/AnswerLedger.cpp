@@ -150,6 +150,8 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
     // came was a copy of the same frame's earlier answer (a retry took the
     // first attempt's, and nothing tells that answer's copy from the
     // retry's own).
+    // (So too where the answer looked for so came: it may have been one
+    // more copy.)
     const bool earlierAlike = std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
       return &e != &*it && e.owner == it->owner && e.frame.Request == it->frame.Request &&
              e.state == State::Answered && e.answer.Content == AAnswer.Content;
@@ -200,8 +202,8 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
   FSettledBlock = FBlock;
   FSettledBy = AOwner;
   FChanged.Set();
-  // An earlier attempt of the same call (Request) that lost its answer asked the
-  // same: that answer comes first, and is this one's too.
+  // An earlier attempt of the same call (Request) that lost its answer
+  // asked the same: that answer comes first, and is this one's too.
   auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
     return e.owner == AOwner && e.frame.Request == AFrame.Request && e.state == State::Lost &&
            Fits(e.frame.Shape, AAnswer.Shape);
@@ -210,7 +212,8 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
   // A frame of no one shape cannot tell its own answer from one that a
   // frame of another request lost, where that one's shape fits: it is
   // counted as that one's (it comes first), and the taker's own is still
-  // owed. (One like what the same request, SameRequest, asked is right either way.)
+  // owed. (One like what the same request, SameRequest, asked is right
+  // either way.)
   if (it == FEntries.end() && !OneShape(AFrame.Shape) && !CopiedErrorEntry(AAnswer)) {
     it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
       return (e.owner == AOwner || e.owner == nullptr) && e.state == State::Lost &&

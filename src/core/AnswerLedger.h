@@ -44,12 +44,12 @@
 // passed (not since the ledger next noticed: a line quiet since has
 // drained). Where a retry's owed answer is settled by one like the answer
 // its earlier attempt took, that may have been the earlier one's copy: the
-// retry's own is looked for as a lost one is, though it marks nothing. A frame that
-// took its answer, or whose owed answer came, may still bring a copy of
-// it, until an answer of a later frame comes or its bound passes, and at
-// least one of its time-outs after its answer came (a late answer's copy
-// comes as late after it as an answer taken in time) or, once, after a
-// copy came (that may have been the frame's own answer, where what came
+// retry's own is looked for as a lost one is, though it marks nothing. A
+// frame that took its answer, or whose owed answer came, may still bring a
+// copy of it, until an answer of a later frame comes or its bound passes,
+// and at least one of its time-outs after its answer came (a late answer's
+// copy comes as late after it as an answer taken in time) or, once, after
+// a copy came (that may have been the frame's own answer, where what came
 // first was a copy of its earlier attempt's). The devices of a port count
 // the answers that arrive while no attempt of theirs takes them, and a
 // request's first frame waits until the answers owed on the port when it
@@ -65,12 +65,12 @@
 // two answers to a text read that differ). A copy of an answer of a known
 // shape that a frame took is no such sign: a frame that keeps clear of the
 // shapes in use does not ask for that shape while it may come (and one
-// that does not, a write, is read back). Answers still owed within their bound are none
-// either: they come, in order. After each new mark, the next request's
-// first frame waits for the line to be quiet for one time-out since the
-// mark or the last block after it (a wait the device bounds), so that late
-// answers drain instead of being taken; the mark itself stays until a
-// confirming read agrees. An answer owed on a line that was closed cannot
+// that does not, a write, is read back). Answers still owed within their
+// bound are none either: they come, in order. After each new mark, the
+// next request's first frame waits for the line to be quiet for one
+// time-out since the mark or the last block after it (a wait the device
+// bounds), so that late answers drain instead of being taken; the mark
+// itself stays until a confirming read agrees. An answer owed on a line that was closed cannot
 // come on another: a port opened on another line starts with nothing owed
 // and in step.
 //

@@ -323,7 +323,7 @@ class TCustomDevice : public TCustomPortLink {
   int AnswerShape() const;
   // Whether an answer like AAnswer may be the running request's own, as far
   // as its content tells (CheckReply, under the engine's lock): not when it
-  // may be a copy of an answer that a frame of another request took, or
+  // may be a copy of an answer that a frame of another request took
   // (TAnswerLedger::MayAnswer). A request of kResultOnlyShape asks for a
   // result alone, the same for every such request, and a write confirms
   // itself by reading back. An attempt that passed over such an answer and
