@@ -30,6 +30,12 @@ struct ZolvLine {
   }
   ~ZolvLine() { line.Stop(); }
   const std::string& Path() const { return line.Path(); }
+  // The device hears every request from now on and answers none.
+  void Silence() {
+    devsim::ZolvDevice::Faults silent;
+    silent.silent = devsim::Faults::kAlways;
+    device.SetFaults(silent);
+  }
 };
 
 // A file of `size` bytes of a fixed pattern that differs per seed, in dir.

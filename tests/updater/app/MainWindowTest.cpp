@@ -517,9 +517,7 @@ TEST(PendrelWindow, AutoButtonUploadsWithEveryOtherOperationButtonDisabled) {
 TEST(PendrelWindow, AFailedStepShowsItsWholeReasonAtTheDefaultSize) {
   TempDir dir;
   ZolvLine device(57600, false);
-  devsim::ZolvDevice::Faults silent;
-  silent.silent = devsim::Faults::kAlways;
-  device.device.SetFaults(silent);
+  device.Silence();
   Window w(dir);
   const QSize defaultSize = w->size();
   w->CB_Port->setEditText(QString::fromStdString(device.Path()));
@@ -540,9 +538,7 @@ TEST(PendrelWindow, AFailedStepShowsItsWholeReasonAtTheDefaultSize) {
 TEST(PendrelWindow, StopEndsTheDetectionPartlyDone) {
   TempDir dir;
   ZolvLine device(57600, false);
-  devsim::ZolvDevice::Faults silent;
-  silent.silent = devsim::Faults::kAlways;
-  device.device.SetFaults(silent);
+  device.Silence();
   Window w(dir);
   w->CB_Port->setEditText(QString::fromStdString(device.Path()));
   QTimer::singleShot(100, w->RzButton10, &QPushButton::click);
@@ -558,9 +554,7 @@ TEST(PendrelWindow, StopEndsTheDetectionPartlyDone) {
 TEST(PendrelWindow, CloseDuringAStepStopsItAndClosesAfter) {
   TempDir dir;
   ZolvLine device(57600, false);
-  devsim::ZolvDevice::Faults silent;
-  silent.silent = devsim::Faults::kAlways;
-  device.device.SetFaults(silent);
+  device.Silence();
   Window w(dir);
   w->CB_Port->setEditText(QString::fromStdString(device.Path()));
   bool stillThere = false;
@@ -602,9 +596,7 @@ TEST(PendrelWindow, FailedCommandLineRunKeepsTheWindowAndFailsTheExitStatus) {
     TempDir dir;
     const std::string fw = c.withFile ? WriteFirmware(dir, 32769) : dir.Path() + "/none.fw";
     ZolvLine device(57600, false);
-    devsim::ZolvDevice::Faults silent;
-    silent.silent = devsim::Faults::kAlways;
-    device.device.SetFaults(silent);
+    device.Silence();
     Window w(dir, {"-Port=" + QString::fromStdString(device.Path()), "-BR=9600",
                    "-Firmware=" + QString::fromStdString(fw), "-Mode=Auto", "-CloseIfOK"});
     EXPECT_TRUE(w->CommandLineRun().Ran) << c.what;

@@ -417,9 +417,7 @@ TEST(PendrelProgram, WithADisplayAFailedRunKeepsTheWindow) {
   TempDir dir;
   const std::string fw = WriteFirmware(dir, 32770, 2);
   ZolvLine device(57600, false);
-  devsim::ZolvDevice::Faults silent;
-  silent.silent = devsim::Faults::kAlways;
-  device.device.SetFaults(silent);
+  device.Silence();
   // Detection at one speed: two requests, then the run is over.
   const Ended run = RunProgram(dir, {"-Port=" + device.Path(), "-BR=57600", "-Firmware=" + fw, "-Mode=Auto",
                                      "-CloseIfOK"},
