@@ -243,8 +243,8 @@ std::string LineWaitProgressLine(TWaitFor what, int boundMs, int leftMs);
 // opens them (its detail log's start lines): the wait-progress log heads an
 // operation's lines with its caption, also where the operation waits for
 // the line before the device has opened anything.
-inline constexpr const char* kReadConfigurationCaption = "Чтение конфигурации";
-inline constexpr const char* kWriteConfigurationCaption = "Запись конфигурации";
-inline constexpr const char* kReadVersionCaption = "Чтение версии устройства";
+inline constexpr const char* kReadConfigurationCaption = kRMReadConfigurationCaption;
+inline constexpr const char* kWriteConfigurationCaption = kRMWriteConfigurationCaption;
+inline constexpr const char* kReadVersionCaption = kRMReadVersionCaption;
 
 }  // namespace zem

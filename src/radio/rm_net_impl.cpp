@@ -489,7 +489,7 @@ bool TRM6150::ReadConfigurationImage(std::string& AImage) {
 }
 
 bool TRM6150::ReadImageOnce(std::string& AImage) {
-  OpenAction(0, "Чтение конфигурации", 24, 1);
+  OpenAction(0, kRMReadConfigurationCaption, 24, 1);
   AImage.clear();
   uint16_t size = 0;
   bool ok = ReadConfigSize(size);
@@ -512,7 +512,7 @@ bool TRM6150::WriteConfigurationImage(std::string_view ABuffer, uint16_t ASize) 
   // A module that does not take the service mode is written all the same;
   // a stop the caller asked for ends the write before its first byte.
   if (!EnterServiceMode() && LastResult().Code == rcInterrupted.Code) return false;
-  OpenAction(0, "Запись конфигурации", ASize, 1);
+  OpenAction(0, kRMWriteConfigurationCaption, ASize, 1);
   bool ok = WriteConfigSize(ASize);
   if (ok) ok = WriteConfigData(0, ASize, ABuffer.substr(0, ASize));
   EndDetail();
@@ -589,7 +589,7 @@ bool TRM6150::ReadVersion(TRMVersion& AVersion) {
 }
 
 bool TRM6150::ReadVersionOnce(std::string& AText) {
-  OpenAction(0, "Чтение версии устройства", 24, 1);
+  OpenAction(0, kRMReadVersionCaption, 24, 1);
   // Its answer may be of any length: like every request's first frame, it
   // goes out once the answers still owed have come, and an answer like one
   // another request took, while a copy of that may still come, is passed

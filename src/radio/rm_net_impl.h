@@ -45,6 +45,13 @@ inline constexpr const char* kRMMayHoldIncompleteConfiguration = "модуль �
 // The same for a failed EEPROM write.
 inline constexpr const char* kRMMayHoldOtherBytes = "в памяти модуля могут остаться не те байты";
 
+// The captions of the actions the module's operations open (OnAction and
+// the detail log's start lines): a window tells by them which operation
+// runs.
+inline constexpr const char* kRMReadConfigurationCaption = "Чтение конфигурации";
+inline constexpr const char* kRMWriteConfigurationCaption = "Запись конфигурации";
+inline constexpr const char* kRMReadVersionCaption = "Чтение версии устройства";
+
 // The result of a module result byte; false for a byte the module does not
 // define (the exchange then goes on waiting).
 bool RMResultFromByte(uint8_t AByte, TResultCode& AResult);
