@@ -60,6 +60,7 @@ void TAnswerLedger::SetAnswered(Entry& AEntry, const TAnswerId& AAnswer, Clock::
   AEntry.state = State::Answered;
   AEntry.answer = AAnswer;
   AEntry.copied = false;
+  AEntry.doubt = false;
   AEntry.deadline = std::max(AEntry.deadline, ANow + AEntry.frame.TimeOut);
 }
 
@@ -76,6 +77,32 @@ void TAnswerLedger::Mark(std::optional<Clock::time_point> AAt) {
 
 bool TAnswerLedger::SameRequest(const Entry& AEntry, const void* AOwner, const std::string& ARequestText) {
   return AEntry.owner == AOwner && AEntry.frame.RequestText == ARequestText;
+}
+
+bool TAnswerLedger::AlikeTakenBySameRequest(const Entry& AEntry, const TAnswerId& AAnswer) const {
+  // Another call's: only an answer with data. A result alone is like every
+  // other (writes are told by their read-back), and a like error is
+  // counted as a copy already (CopiedErrorEntry).
+  const bool withData = AAnswer.Shape != kAnyShape && AAnswer.Shape != kResultOnlyShape;
+  return std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+    return &e != &AEntry && SameRequest(e, AEntry.owner, AEntry.frame.RequestText) && e.state == State::Answered &&
+           e.answer.Content == AAnswer.Content && (withData || e.frame.Request == AEntry.frame.Request);
+  });
+}
+
+TAnswerLedger::Entry TAnswerLedger::Doubt(const Entry& AEntry) {
+  // Looked for as a lost answer is, though nothing shows that the line is
+  // out of step; it keeps the answer it would be like, so that its shape
+  // stays in use (a frame of no one shape keeps none of its own).
+  Entry doubt = AEntry;
+  doubt.state = State::Lost;
+  doubt.doubt = true;
+  return doubt;
+}
+
+bool TAnswerLedger::LooksFor(const Entry& AEntry, const TAnswerId& AAnswer) {
+  // The same request gets the same answer, or a module's error in its place.
+  return !AEntry.doubt || AEntry.answer.Content == AAnswer.Content || AAnswer.Shape == kAnyShape;
 }
 
 bool TAnswerLedger::MayBeOwn(const void* AOwner, int AShape, const std::string& ARequestText,
@@ -110,7 +137,7 @@ std::deque<TAnswerLedger::Entry>::iterator TAnswerLedger::OldestFitting(const vo
   if (CopiedErrorEntry(AAnswer)) return FEntries.end();
   const auto fitting = [&](const Entry& e, const void* AOf) {
     return e.owner == AOf && (e.state == State::Owed || (ALostToo && e.state == State::Lost)) &&
-           MayBeOwn(e.owner, e.frame.Shape, e.frame.RequestText, AAnswer);
+           LooksFor(e, AAnswer) && MayBeOwn(e.owner, e.frame.Shape, e.frame.RequestText, AAnswer);
   };
   auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) { return fitting(e, AOwner); });
   if (it == FEntries.end())
@@ -152,22 +179,10 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
     // retry's own).
     // (So too where the answer looked for so came: it may have been one
     // more copy.)
-    const bool earlierAlike = std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
-      return &e != &*it && e.owner == it->owner && e.frame.Request == it->frame.Request &&
-             e.state == State::Answered && e.answer.Content == AAnswer.Content;
-    });
+    const bool earlierAlike = AlikeTakenBySameRequest(*it, AAnswer);
     SetAnswered(*it, AAnswer, now);
     it = Identified(it);
-    if (earlierAlike) {
-      // It may have been the earlier answer's copy, and the frame's own
-      // still on its way, beyond its bound too: it is looked for as a lost
-      // one is (a frame of no one shape does not take it for its own),
-      // though nothing shows that the line is out of step.
-      Entry doubt = *it;
-      doubt.state = State::Lost;
-      doubt.answer = {};
-      FEntries.insert(it + 1, doubt);
-    }
+    if (earlierAlike) it = FEntries.insert(it + 1, Doubt(*it));
     FSettledBlock = FBlock;
     FSettledBy = AOwner;
     FChanged.Set();
@@ -216,7 +231,7 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
   // either way.)
   if (it == FEntries.end() && !OneShape(AFrame.Shape) && !CopiedErrorEntry(AAnswer)) {
     it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
-      return (e.owner == AOwner || e.owner == nullptr) && e.state == State::Lost &&
+      return (e.owner == AOwner || e.owner == nullptr) && e.state == State::Lost && LooksFor(e, AAnswer) &&
              !SameRequest(e, AOwner, AFrame.RequestText) &&
              MayBeOwn(e.owner, e.frame.Shape, e.frame.RequestText, AAnswer);
     });
@@ -246,8 +261,10 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
     return true;
   }
   FEntries.push_back({AOwner, State::Owed, AFrame, AOwnDeadline, {}, false});
+  const bool earlierAlike = AlikeTakenBySameRequest(FEntries.back(), AAnswer);
   SetAnswered(FEntries.back(), AAnswer, now);
-  Identified(FEntries.end() - 1);
+  const auto taker = Identified(FEntries.end() - 1);
+  if (earlierAlike) FEntries.insert(taker + 1, Doubt(*taker));
   return false;
 }
 
@@ -262,7 +279,15 @@ bool TAnswerLedger::MayAnswer(const void* AOwner, int AShape, const std::string&
                               const TAnswerId& AAnswer) {
   std::lock_guard lock(FLock);
   Expire(FClock->Now());
-  return MayBeOwn(AOwner, AShape, ARequestText, AAnswer);
+  if (!MayBeOwn(AOwner, AShape, ARequestText, AAnswer)) return false;
+  // A frame of no one shape passes over an answer of the shape of one that
+  // a frame of another request lost: that one's comes first, and a retry
+  // takes its own where the module answers each frame a request late.
+  return OneShape(AShape) || AAnswer.Shape == kAnyShape ||
+         std::none_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+           return e.state == State::Lost && OneShape(e.frame.Shape) && e.frame.Shape == AAnswer.Shape &&
+                  LooksFor(e, AAnswer) && !SameRequest(e, AOwner, ARequestText);
+         });
 }
 
 TAnswerLedger::Clock::time_point TAnswerLedger::OwedUntil() {
@@ -284,13 +309,22 @@ size_t TAnswerLedger::Owed() {
       std::count_if(FEntries.begin(), FEntries.end(), [](const Entry& e) { return e.state == State::Owed; }));
 }
 
+bool TAnswerLedger::LostFits(int AShape) {
+  std::lock_guard lock(FLock);
+  Expire(FClock->Now());
+  return std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+    return e.state == State::Lost && Fits(AShape, e.doubt ? e.answer.Shape : e.frame.Shape);
+  });
+}
+
 std::set<int> TAnswerLedger::ShapesInUse() {
   std::lock_guard lock(FLock);
   Expire(FClock->Now());
   std::set<int> shapes;
   for (const Entry& e : FEntries) {
     shapes.insert(e.frame.Shape);
-    if (e.state == State::Answered) shapes.insert(e.answer.Shape);
+    // An answer taken, and the answer that a doubt looks for, are like it.
+    if (e.state != State::Owed) shapes.insert(e.answer.Shape);
   }
   shapes.insert(FRecent.begin(), FRecent.end());
   shapes.erase(kAnyShape);

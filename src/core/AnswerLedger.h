@@ -200,6 +200,9 @@ class TAnswerLedger {
   // A frame of any shape, owed or lost, is not among them: nothing keeps a
   // frame clear of it.
   std::set<int> ShapesInUse();
+  // Whether an answer that was lost (and may still come, until an answer
+  // of a later frame does) would fit a frame of AShape.
+  bool LostFits(int AShape);
   // Set whenever the owed answers change (one arrived or passed its bound),
   // for a wait that ends as soon as none is owed. Reset by the waiter.
   const TEvent& Changed() const { return FChanged; }
@@ -258,6 +261,9 @@ class TAnswerLedger {
     Clock::time_point deadline;    // the frame's bound (Answered: of its copy)
     TAnswerId answer;              // Answered: the answer it took
     bool copied = false;           // Answered: an answer like it came since
+    // Lost: a frame's own answer, looked for after one like it settled the
+    // frame (Doubt); only an answer like that one (or an error) is it.
+    bool doubt = false;
   };
   // Owed answers past their bound are lost, answered frames past it bring
   // no more copies (lock held).
@@ -277,6 +283,18 @@ class TAnswerLedger {
   // The entry that took a module's error like AAnswer, while a copy of
   // that may still come; null when AAnswer is none such (lock held).
   Entry* CopiedErrorEntry(const TAnswerId& AAnswer);
+  // Whether a frame of the same request as AEntry's (another attempt, or
+  // another call with the same text) took an answer like AAnswer, while a
+  // copy of that may still come: AAnswer, coming for AEntry, may be that
+  // copy, and AEntry's own answer still on its way (lock held).
+  bool AlikeTakenBySameRequest(const Entry& AEntry, const TAnswerId& AAnswer) const;
+  // The entry that looks for AEntry's own answer after a like one settled
+  // it (above).
+  static Entry Doubt(const Entry& AEntry);
+  // Whether AAnswer may be what AEntry still looks for: anything it fits,
+  // but for a doubt, only an answer like the one that settled it (or a
+  // module's error, which may come in its place).
+  static bool LooksFor(const Entry& AEntry, const TAnswerId& AAnswer);
   // Whether two frames are the same request: the same device sending the
   // same text (whichever call sent it; the attempts of one call are those
   // with the same TFrame::Request).

@@ -515,6 +515,11 @@ std::set<int> TCustomDevice::LineShapesInUse() {
   return port ? port->Ledger().ShapesInUse() : std::set<int>();
 }
 
+bool TCustomDevice::LineMayBringLost(int AShape) {
+  TCustomPort* port = Port();
+  return port && port->Ledger().LostFits(AShape);
+}
+
 bool TCustomDevice::AwaitOwedAnswers() { return WaitForOwedAnswers(0, 0) == LineWait::Ready; }
 
 bool TCustomDevice::AwaitLineForRequest(int ATimeOutMs, uint16_t AAttempts) {

@@ -338,6 +338,9 @@ class TCustomDevice : public TCustomPortLink {
   // The answer shapes that a frame must not ask for now (the port's
   // ledger: those whose answers may still come).
   std::set<int> LineShapesInUse();
+  // Whether an answer lost on the port's line, which may still come, would
+  // fit a frame of AShape (the port's ledger).
+  bool LineMayBringLost(int AShape);
   // Waits, in steps of at most 100 ms with the wait hook (and AEachStep,
   // when given) between them, until AUntil, or until AAlso is set (when
   // given; true). False when a stop or the extra handle ended the wait.

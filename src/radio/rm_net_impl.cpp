@@ -381,6 +381,17 @@ bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
   bool differed = false;
   unsigned long long firstMarks = 0;
   for (int pass = 0; pass < kRMReadPasses; ++pass) {
+    // The pass that is to agree with the one before must not take what that
+    // one's frame brought (its copy), nor leave its own answer for a later
+    // frame: a frame of a count no other frame may still answer goes
+    // between them, and once its answer has come nothing of the frames
+    // before can come any more. That is told by the order of the answers,
+    // whenever the receive thread happens to see them.
+    // So too before the first pass, where an answer lost on the line may
+    // still come and would fit (nothing bounds how late it is: only an
+    // answer of a later frame shows that it will not come).
+    if (AAlwaysAgree && (haveFirst || (pass == 0 && LineMayBringLost(kAnyDataShape))) && !ReadFence())
+      return false;
     const unsigned long long marks = LineMarks();
     std::string got;
     FPassMarks = marks;
@@ -404,9 +415,12 @@ bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
       SetResult(rcInterrupted);
       return false;
     }
-    if (LineMarks() != marks) {
+    if (LineMarks() != marks && !AAlwaysAgree) {
       // Marked during the pass: its bytes do not count, whatever it gave,
-      // and the line is out of step.
+      // and the line is out of step. (A text read by agreement counts: the
+      // short read before it keeps it from what came before, and only a
+      // second one that agrees confirms it; a module that holds each answer
+      // until the next request marks every pass.)
       confirm = true;
       continue;
     }
@@ -439,6 +453,11 @@ bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
   }
   SetResult(rcError.Code, differed ? ATexts.Differ : ATexts.Unconfirmed);
   return false;
+}
+
+bool TRM6150::ReadFence() {
+  std::string bytes;
+  return ReadEEPROMOnce(0, 1, bytes);
 }
 
 bool TRM6150::ConfirmWritten(std::string_view AWritten, const TReadBackTexts& ATexts,

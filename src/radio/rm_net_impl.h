@@ -218,6 +218,10 @@ class TRM6150 : public TDevice {
   bool ReadImageOnce(std::string& AImage);
   bool ReadEEPROMOnce(uint16_t AAddress, uint16_t ACount, std::string& AData);
   bool ReadVersionOnce(std::string& AText);
+  // Reads one EEPROM byte (or, where the count 1 is in use, a few) in a
+  // frame whose count no frame whose answer may still come asks: once its
+  // answer is taken, nothing that earlier frames brought comes any more.
+  bool ReadFence();
   // What a read of some kind says when it cannot be trusted.
   struct TReadTexts {
     const char* Differ;       // two passes gave different bytes

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/OwedWaitClose.h"
 #include "configurator/CrLineDevice.h"
 #include "configurator/SocketPeers.h"
 #include "devsim/HandshakeBroker.h"
@@ -306,6 +307,16 @@ TEST_F(SocketPortTest, StopFromAnotherThreadEndsAWaitingRequest) {
   stopper.get();
   EXPECT_EQ(device_.LastResult(), rcInterrupted);
   EXPECT_LT(Clock::now() - t0, 4s);
+}
+
+// A socket closed while a request waits for what the line owes ends that
+// wait at once.
+TEST_F(SocketPortTest, ClosingEndsTheWaitForOwedAnswers) {
+  test::SinkDevice sink;
+  devsim::TcpTransport server(sink);
+  ASSERT_TRUE(OpenAt("127.0.0.1:" + std::to_string(server.Port())));
+  EXPECT_TRUE(testing::ACloseEndsTheWaitForOwedAnswers(
+      device_, [&] { return !sink.Got().empty(); }, [&] { port_.Close(); }));
 }
 
 TEST_F(SocketPortTest, CloseFromAnotherThreadWhileTheReaderWaits) {

@@ -13,6 +13,7 @@
 
 #include "core/DataRecords.h"
 #include "core/Devices32.h"
+#include "common/OwedWaitClose.h"
 #include "common/WaitUntil.h"
 #include "core/BracketFrameDevice.h"
 #include "devsim/PtyTransport.h"
@@ -770,6 +771,59 @@ TEST(EngineLedger, AnAnswerLikeOneAnotherRequestTookIsThatOnesCopy) {
       {"another device asking the same", &second, "1501", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ledger.MayAnswer(c.owner, TAnswerLedger::kAnyShape, c.request, text), c.may) << c.name;
+}
+
+// A call that takes an answer like one that an earlier call of the same
+// request took, while that one's copy may still come, may have taken that
+// copy: its own answer is looked for past both their bounds (its length
+// kept out of any read's frames) and, when it comes, is no stranger to the
+// line. Another request's like answer is that one's copy (above), and
+// another call of a result alone proves nothing.
+TEST(EngineLedger, ACallOfTheSameRequestTakingALikeAnswerMayStillBeOwedItsOwn) {
+  struct StillClock : TLineClock {
+    time_point at = Clock::now();
+    time_point Now() override { return at; }
+  };
+  const int device = 0;
+  const TAnswerId version{11, std::string(12, 'v')};
+  const TAnswerId result{kResultOnlyShape, std::string(2, '\0')};
+  const struct {
+    const char* name;
+    TAnswerId answer;
+    int shape;
+    const char* secondText;
+    bool looked;
+  } cases[] = {
+      {"the same text read again", version, kAnyDataShape, "1501", true},
+      {"another text", version, kAnyDataShape, "1502", false},
+      {"a result alone", result, kResultOnlyShape, "1B", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StillClock clock;
+    TAnswerLedger ledger;
+    ledger.SetClock(clock);
+    const auto frame = [&](unsigned long long ARequest, const char* AText) {
+      return TAnswerLedger::TFrame{c.shape, ARequest, AText, ms(400)};
+    };
+    (void)ledger.AnswerTaken(&device, clock.at + ms(800), c.answer, frame(1, c.shape == kResultOnlyShape ? "1B" : "1501"));
+    clock.at += ms(100);
+    (void)ledger.AnswerTaken(&device, clock.at + ms(800), c.answer, frame(2, c.secondText));
+    // Past both bounds: no copy of either can come any more.
+    clock.at += ms(1000);
+    EXPECT_EQ(ledger.ShapesInUse().count(c.answer.Shape), c.looked && c.answer.Shape > 0 ? 1u : 0u);
+    const auto arrival = ledger.AnswerArrived(&device, c.answer);
+    EXPECT_EQ(arrival == TAnswerLedger::TArrival::Settled, c.looked);
+    EXPECT_EQ(ledger.OutOfStep(), !c.looked);
+  }
+}
+
+// A serial port closed while a request waits for what the line owes ends
+// that wait at once.
+TEST(EngineLedger, ClosingTheSerialPortEndsTheWaitForOwedAnswers) {
+  Rig rig;
+  EXPECT_TRUE(testing::ACloseEndsTheWaitForOwedAnswers(
+      rig.device, [&] { return rig.peer.Heard().find("OWED") != std::string::npos; }, [&] { rig.port.Close(); }));
 }
 
 // No frame leaves once its request is stopped: not when the stop comes

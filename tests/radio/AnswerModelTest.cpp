@@ -2,10 +2,12 @@
 // requests, checked together over the whole model the README states: every
 // request the module's operations send (the service mode, the size read and
 // write, reads of the counts the planner asks, writes, the version read),
-// in sequences of operations, where one frame (or the first few) gets its
-// answer on time, late within its bound, late beyond it, or never, with
-// copies of it, in order, back to back or later, or a module's error in its
-// place, copied too.
+// in sequences of operations, where one frame (or two, or the first few)
+// gets its answer on time, late within its bound or beyond it (at several
+// points), held until the next request, split across two reads, seen late
+// by a loaded machine's receive thread, or never, with copies of it, in
+// order, back to back or later, or a module's error in its place, copied
+// too.
 //
 // The engine and the ledger run as they do in the programs, on a line whose
 // clock moves only as far as their waits take it: the line hands over what
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -35,6 +38,7 @@
 #include <vector>
 
 #include "core/LineClock.h"
+#include "core/PacketFrame.h"
 #include "core/Port.h"
 #include "devsim/RadioModule.h"
 #include "radio/rm_net_impl.h"
@@ -49,8 +53,21 @@ using std::chrono::milliseconds;
 
 constexpr int kT = 400;  // the time-out, ms (virtual: it costs nothing)
 
-// When a frame's answer comes, after its frame left.
-enum class When { kOnTime, kLateWithin, kBeyond, kWayBeyond, kNever };
+// When a frame's answer comes, after its frame left: on time; late within
+// its bound (two time-outs) at three points; beyond it at four; held by the
+// module until the next request comes (and sent just after it); or never.
+enum class When {
+  kOnTime,
+  kLate11,
+  kLate15,
+  kLate19,
+  kBeyond21,
+  kBeyond25,
+  kBeyond3,
+  kWayBeyond,
+  kHeld,
+  kNever
+};
 // Copies of it: their number and whether they come with it (in the same
 // block) or later.
 struct Fate {
@@ -61,12 +78,29 @@ struct Fate {
   // Later copies come 0.4 time-out apart, or 0.8 apart: the second then
   // comes past one time-out after the answer, within one after the first.
   bool copiesFarApart = false;
+  // The answer comes in two pieces, the first a fifth of a time-out before
+  // its time and the rest a fifth after: an answer late by just over a
+  // time-out begins in the attempt that timed out and ends in the retry's.
+  bool split = false;
+  // The receive thread of a loaded machine sees the bytes from the answer
+  // on one time-out late, all that came meanwhile in one block.
+  bool seenLate = false;
 };
 
 std::string Describe(const Fate& f) {
-  static const char* const kWhen[] = {"on time", "late within its bound", "beyond its bound",
-                                      "way beyond its bound", "never"};
+  static const char* const kWhen[] = {"on time",
+                                      "late, 1.1 time-outs",
+                                      "late, 1.5 time-outs",
+                                      "late, 1.9 time-outs",
+                                      "beyond its bound, 2.1 time-outs",
+                                      "beyond its bound, 2.5 time-outs",
+                                      "beyond its bound, 3 time-outs",
+                                      "way beyond its bound, 4 time-outs",
+                                      "held until the next request",
+                                      "never"};
   std::string s = std::string(f.error ? "an error " : "its answer ") + kWhen[static_cast<int>(f.when)];
+  if (f.split) s += ", split";
+  if (f.seenLate) s += ", seen a time-out late";
   if (f.copies)
     s += ", " + std::to_string(f.copies) +
          (!f.copiesLater ? " copies with it" : f.copiesFarApart ? " copies far apart" : " copies later");
@@ -76,9 +110,14 @@ std::string Describe(const Fate& f) {
 milliseconds DelayOf(When w) {
   switch (w) {
     case When::kOnTime: return milliseconds(kT / 4);
-    case When::kLateWithin: return milliseconds(kT * 3 / 2);
-    case When::kBeyond: return milliseconds(kT * 5 / 2);
+    case When::kLate11: return milliseconds(kT * 11 / 10);
+    case When::kLate15: return milliseconds(kT * 3 / 2);
+    case When::kLate19: return milliseconds(kT * 19 / 10);
+    case When::kBeyond21: return milliseconds(kT * 21 / 10);
+    case When::kBeyond25: return milliseconds(kT * 5 / 2);
+    case When::kBeyond3: return milliseconds(kT * 3);
     case When::kWayBeyond: return milliseconds(kT * 4);
+    case When::kHeld:
     case When::kNever: break;
   }
   return milliseconds(0);
@@ -88,13 +127,21 @@ milliseconds DelayOf(When w) {
 std::vector<Fate> AllFates() {
   std::vector<Fate> fates;
   for (bool error : {false, true}) {
-    for (When w : {When::kOnTime, When::kLateWithin, When::kBeyond, When::kWayBeyond}) {
+    for (When w : {When::kOnTime, When::kLate11, When::kLate15, When::kLate19, When::kBeyond21, When::kBeyond25,
+                   When::kBeyond3, When::kWayBeyond}) {
       fates.push_back({error, w, 0, false});
       for (int copies : {1, 2})
         for (bool later : {false, true}) fates.push_back({error, w, copies, later});
       fates.push_back({error, w, 2, true, true});
     }
+    fates.push_back({error, When::kHeld, 0, false});
+    fates.push_back({error, When::kHeld, 1, true});
   }
+  for (When w : {When::kOnTime, When::kLate11, When::kLate15, When::kBeyond21})
+    for (int copies : {0, 1}) {
+      fates.push_back({false, w, copies, copies > 0, false, true});
+      fates.push_back({false, w, copies, copies > 0, false, false, true});
+    }
   fates.push_back({false, When::kNever, 0, false});
   return fates;
 }
@@ -132,8 +179,15 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
     if (!active_) throw std::runtime_error("the line is closed");
     TCustomPort::Send(AData);
     sentFrames_.push_back(AData);
+    // What the module held back it sends once the next request comes, just
+    // before that one's answer.
+    if (!held_.empty()) {
+      for (Block& b : held_) Deliver(now_ + b.at.time_since_epoch(), std::move(b.bytes), b.seenLate);
+      held_.clear();
+    }
     current_ = fateOf(sent_++);
-    faulty_ = current_.error || current_.when != When::kOnTime || current_.copies > 0;
+    faulty_ = current_.error || current_.when != When::kOnTime || current_.copies > 0 || current_.split ||
+              current_.seenLate;
     sentAt_ = now_;
     sentTimes_.push_back(now_);
     if (faulty_) faultsOver_ = std::max(faultsOver_, now_);
@@ -151,13 +205,28 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
   void Send(std::string_view ABytes) override {
     // Answers keep their order: nothing comes before what an earlier
     // frame brings.
-    time_point at = std::max(sentAt_ + DelayOf(current_.when), last_);
     std::string block(ABytes);
     int copies = current_.copies;
     if (!current_.copiesLater)
       for (; copies > 0; --copies) block += std::string(ABytes);
-    Deliver(at, block);
     const milliseconds apart(current_.copiesFarApart ? kT * 4 / 5 : kT * 2 / 5);
+    const bool seenLate = current_.seenLate;
+    if (current_.when == When::kHeld) {
+      // Held: its time counts from the next request on (a fifth of a
+      // time-out after it).
+      const time_point after{milliseconds(kT / 5)};
+      held_.push_back({after, block, seenLate, false});
+      for (int i = 1; i <= copies; ++i) held_.push_back({after + i * apart, std::string(ABytes), false, false});
+      return;
+    }
+    const time_point at = sentAt_ + DelayOf(current_.when);
+    if (current_.split) {
+      const size_t half = block.size() / 2;
+      Deliver(at - milliseconds(kT / 5), block.substr(0, half), seenLate);
+      Deliver(at + milliseconds(kT / 5), block.substr(half));
+    } else {
+      Deliver(at, block, seenLate);
+    }
     for (int i = 1; i <= copies; ++i) Deliver(at + i * apart, std::string(ABytes));
   }
   void HangUp() override {}
@@ -182,8 +251,23 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
         now_ = std::max(now_, until);
         return -1;
       }
-      const Block b = std::move(queue_.front());
+      Block b = std::move(queue_.front());
       queue_.pop_front();
+      // Seen late: the receive thread reads it, and everything that came
+      // meanwhile, a time-out later, in one block.
+      if (b.seenLate) {
+        if (!b.shifted) b.at += milliseconds(kT);
+        b.shifted = true;
+        if (b.at > until) {
+          queue_.push_front(std::move(b));
+          now_ = std::max(now_, until);
+          return -1;
+        }
+        while (!queue_.empty() && queue_.front().at <= b.at) {
+          b.bytes += queue_.front().bytes;
+          queue_.pop_front();
+        }
+      }
       now_ = std::max(now_, b.at);
       DoReceive(b.bytes);
     }
@@ -196,11 +280,13 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
   struct Block {
     time_point at;
     std::string bytes;
+    bool seenLate = false;
+    bool shifted = false;  // seen late: at is when it is seen
   };
-  void Deliver(time_point AAt, std::string ABytes) {
+  void Deliver(time_point AAt, std::string ABytes, bool ASeenLate = false) {
     last_ = std::max(last_, AAt);
-    if (faulty_) faultsOver_ = std::max(faultsOver_, last_);
-    queue_.push_back({last_, std::move(ABytes)});
+    if (faulty_) faultsOver_ = std::max(faultsOver_, last_ + (ASeenLate ? milliseconds(kT) : milliseconds(0)));
+    queue_.push_back({last_, std::move(ABytes), ASeenLate});
   }
 
   std::vector<RadioModule*> modules_;
@@ -215,6 +301,8 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
   std::vector<std::string> sentFrames_;
   int sent_ = 0;
   std::deque<Block> queue_;
+  // Held until the next request: their times count from it.
+  std::vector<Block> held_;
   bool active_ = true;
   std::optional<time_point> closeAt_;
 };
@@ -228,6 +316,8 @@ std::string ModuleBytes(size_t n, int seed) {
 }
 const std::string kVersion = "RM6150 v1.0";
 constexpr uint16_t kVersionAt = 500;
+// As many bytes as the version text, of other content.
+constexpr uint16_t kOtherAt = 600;
 
 struct ModelRig {
   explicit ModelRig(int AAttempts) : module(1), line({&module}) {
@@ -252,7 +342,8 @@ struct ModelRig {
 struct Operation {
   const char* name;
   // The frames it sends on a clean line, each once but the version read's
-  // (a read's frame is split in two where its count is in use: one more).
+  // two version frames (with a short read between them); a read frame
+  // split in two where its count is in use adds one.
   int planned;
   std::function<bool(ModelRig&, std::string&)> run;
 };
@@ -270,7 +361,7 @@ std::string Compare(const std::string& AGot, const std::string& AOwn) {
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
       {"service mode", 1, [](ModelRig& r, std::string&) { return r.rm.EnterServiceMode(); }},
-      {"version", 2, [](ModelRig& r, std::string& wrong) {
+      {"version", 3, [](ModelRig& r, std::string& wrong) {
          TRMVersion v;
          const bool ok = r.rm.ReadVersion(v);
          if (ok) wrong = Compare(v.Text, kVersion);
@@ -307,6 +398,12 @@ const std::vector<Operation>& Operations() {
          if (ok) wrong = Compare(got, r.module.ReadEEPROM(kVersionAt, kVersion.size()));
          return ok;
        }},
+      {"read of as many other bytes", 1, [](ModelRig& r, std::string& wrong) {
+         std::string got;
+         const bool ok = r.rm.ReadEEPROM(kOtherAt, static_cast<uint16_t>(kVersion.size()), got);
+         if (ok) wrong = Compare(got, r.module.ReadEEPROM(kOtherAt, kVersion.size()));
+         return ok;
+       }},
       {"write of 20", 3, [](ModelRig& r, std::string& wrong) {
          // Other bytes than the module holds there.
          const std::string bytes = ModuleBytes(20, r.module.ReadEEPROM(200, 20) == ModuleBytes(20, 5) ? 6 : 5);
@@ -338,6 +435,7 @@ struct Outcome {
   std::vector<int> distinct;        // of them, different
   std::vector<long long> ms;        // each operation's time
   std::vector<std::string> texts;   // each operation's result
+  std::vector<std::vector<std::string>> sent;  // each operation's frames, as they left
   std::vector<bool> clean;          // its first frame left once the line answered cleanly
   // It began a bound and a quiet time-out after the last frame before it,
   // and a time-out after the last of what a faulty frame brought: whatever
@@ -360,6 +458,7 @@ Outcome RunOps(const std::vector<int>& AOps, int AAttempts, const FateOf& AFateO
     o.ok.push_back(ok);
     o.frames.push_back(rig.line.FramesSent() - before);
     std::vector<std::string> sent = rig.line.FramesFrom(before);
+    o.sent.push_back(sent);
     std::sort(sent.begin(), sent.end());
     o.distinct.push_back(static_cast<int>(std::unique(sent.begin(), sent.end()) - sent.begin()));
     o.ms.push_back(std::chrono::duration_cast<milliseconds>(rig.line.Now() - t0).count());
@@ -413,21 +512,19 @@ long long BoundOf(int AFrames, int AAttempts) {
   return static_cast<long long>(AFrames + 1) * (2 + (AAttempts + 2) + AAttempts) * kT;
 }
 
-// Whether AOps[AOp] may fail with a true text although the line answered
-// it cleanly: the version read after a read whose bytes are the version's
-// text cannot tell its own answer from that read's copy.
-bool TrulyAlike(const std::vector<int>& AOps, size_t AOp, const std::string& AText) {
-  return AText == rcAnswerNotToldApart.Text && std::string(Operations()[AOps[AOp]].name) == "version" &&
-         std::any_of(AOps.begin(), AOps.begin() + static_cast<long>(AOp),
-                     [](int o) { return std::string(Operations()[o].name) == "read of the version's bytes"; });
+// Whether AOps[AOp] is the version read right after a read of AReadName.
+bool VersionRightAfter(const std::vector<int>& AOps, size_t AOp, const char* AReadName) {
+  return AOp > 0 && std::string(Operations()[AOps[AOp]].name) == "version" &&
+         std::string(Operations()[AOps[AOp - 1]].name) == AReadName;
 }
 
-// Whether AOps[AOp] is the version read right after a read of as many
-// bytes as the version text has.
-bool AfterReadOfItsLength(const std::vector<int>& AOps, size_t AOp) {
-  return AOp > 0 && std::string(Operations()[AOps[AOp]].name) == "version" &&
-         std::string(Operations()[AOps[AOp - 1]].name) == "read of the version's bytes";
+// Whether AOps[AOp] may fail with a true text although the line answered
+// it cleanly: the version read right after a read whose bytes are the
+// version's text cannot tell its own answer from that read's copy.
+bool TrulyAlike(const std::vector<int>& AOps, size_t AOp, const std::string& AText) {
+  return AText == rcAnswerNotToldApart.Text && VersionRightAfter(AOps, AOp, "read of the version's bytes");
 }
+
 
 // The share of the combinations a run goes through. Every one of them in
 // the programs' own build; under the sanitizers, whose bookkeeping makes
@@ -482,7 +579,10 @@ struct Case {
   milliseconds pause{0};
 };
 
-bool MerelySlow(const Fate& AFate) { return !AFate.error && AFate.when == When::kLateWithin && AFate.copies == 0; }
+bool MerelySlow(const Fate& AFate) {
+  return !AFate.error && !AFate.split && !AFate.seenLate && AFate.copies == 0 &&
+         (AFate.when == When::kLate11 || AFate.when == When::kLate15 || AFate.when == When::kLate19);
+}
 
 void Check(Tally& ATally, const Case& ACase, bool ASampled = true) {
   if (ASampled && !InShare(static_cast<unsigned long long>(ATally.seen++))) return;
@@ -498,11 +598,8 @@ void Check(Tally& ATally, const Case& ACase, bool ASampled = true) {
     if (o.clean[i] && !o.ok[i] && !TrulyAlike(ops, i, o.texts[i]))
       return ATally.Fail("a healthy module failed after the fault\n" + story());
     // After a pause longer than what was lost could still keep the line
-    // busy: nothing is waited for but the operation's own answers. (But
-    // for the version read right after a read of its length whose answer
-    // may still come: nothing tells the two apart, and the version read
-    // waits for its first frame's bound.)
-    if (o.settled[i] && o.ok[i] && o.ms[i] != o.frames[i] * (kT / 4) && !AfterReadOfItsLength(ops, i))
+    // busy: nothing is waited for but the operation's own answers.
+    if (o.settled[i] && o.ok[i] && o.ms[i] != o.frames[i] * (kT / 4))
       return ATally.Fail("an operation after a pause waited for what came before\n" + story());
   }
   // A module that is merely slow (an answer late, within its bound) is no
@@ -527,7 +624,49 @@ void Report(const Tally& ATally, const char* AWhat) {
   for (const auto& [kind, count] : ATally.kinds) all += "  " + std::to_string(count) + " x " + kind + "\n";
   for (const auto& f : ATally.failures) all += f + "\n";
   EXPECT_EQ(ATally.failed, 0) << AWhat << ": " << ATally.runs << " runs\n" << all;
+  // What a run went through, for the README's counts (a sanitized run goes
+  // through its share of them).
+  std::printf("[ model    ] %s: %lld combinations\n", AWhat, ATally.runs);
   ::testing::Test::RecordProperty("combinations", std::to_string(ATally.runs));
+}
+
+// The memory, address and count of each read frame among AFrames (packet
+// framing: device, function, then the request: 40, memory, operation,
+// address in four bytes, count); none for any other frame.
+struct ReadFrame {
+  int memory = -1;
+  long address = 0;
+  int count = 0;
+};
+std::vector<ReadFrame> ReadFrames(const std::vector<std::string>& AFrames) {
+  std::vector<ReadFrame> reads;
+  for (const std::string& f : AFrames) {
+    std::string d;
+    ReadFrame r;
+    if (UnstuffPacket(f, d) && d.size() >= 11 && static_cast<uint8_t>(d[2]) == 0x40 &&
+        static_cast<uint8_t>(d[4]) == rmOpRead) {
+      r.memory = static_cast<uint8_t>(d[3]);
+      for (size_t i = 0; i < 4; ++i) r.address = r.address * 256 + static_cast<uint8_t>(d[8 - i]);
+      r.count = static_cast<uint8_t>(d[9]);
+    }
+    reads.push_back(r);
+  }
+  return reads;
+}
+
+// Whether a read frame among AFrames was split: it and the next frame read
+// on (from its end, or from among its bytes) what one frame could have
+// asked.
+bool Split(const std::vector<std::string>& AFrames) {
+  const auto reads = ReadFrames(AFrames);
+  for (size_t i = 0; i + 1 < reads.size(); ++i) {
+    const ReadFrame& r = reads[i];
+    const ReadFrame& next = reads[i + 1];
+    if (r.memory >= 0 && next.memory == r.memory && next.address > r.address &&
+        next.address <= r.address + r.count && next.address + next.count - r.address <= 32)
+      return true;
+  }
+  return false;
 }
 
 // The frames each operation sends on a clean line, after each other one.
@@ -537,25 +676,41 @@ TEST(AnswerModel, ACleanLineSendsThePlannedFramesAndWaitsForNothingElse) {
     for (const auto& ops : Sequences(3)) {
       const Outcome o = RunOnce(ops, attempts, 1 << 30, 0, Fate{});
       ++tally.runs;
+      const auto fail = [&](const char* AWhat) {
+        tally.Fail(std::string("clean line: ") + AWhat + "\n" + Story(ops, attempts, "a clean line", o));
+      };
+      if (!o.wrong.empty()) {
+        fail(o.wrong.c_str());
+        continue;
+      }
+      // After a version read that could not tell its answer from the read
+      // before, what it may still owe is waited for (and marks the line).
       bool alike = false;
       for (size_t i = 0; i < ops.size(); ++i) {
-        if (TrulyAlike(ops, i, rcAnswerNotToldApart.Text) && (o.ok[i] || TrulyAlike(ops, i, o.texts[i]))) {
-          // Right once a retry could take its own answer, or failed saying
-          // why; what it may have owed is waited for by the next request.
+        if (o.ms[i] > BoundOf(o.frames[i], attempts)) {
+          fail("an operation past its bound");
+          break;
+        }
+        if (TrulyAlike(ops, i, rcAnswerNotToldApart.Text)) {
+          // Right once a retry could take its own answer; with one attempt
+          // it fails saying why.
           alike = true;
-          if (o.ms[i] > BoundOf(o.frames[i], attempts)) tally.Fail("the trap past its bound\n");
+          if (!o.ok[i] && (attempts > 1 || !TrulyAlike(ops, i, o.texts[i]))) {
+            fail("the version read after a read of its bytes");
+            break;
+          }
           continue;
         }
         // It sends the frames it plans, none again but the version read's
-        // one, and every answer comes a quarter of a time-out after its
-        // frame: nothing else is waited for.
+        // version frame, one more only where a read frame was split, and
+        // every answer comes a quarter of a time-out after its frame:
+        // nothing else is waited for.
         const Operation& op = Operations()[ops[i]];
         const bool version = std::string(op.name) == "version";
-        const bool planned = o.frames[i] >= op.planned && o.frames[i] <= op.planned + (version ? 0 : 1) &&
-                             o.distinct[i] == (version ? 1 : o.frames[i]);
-        if (!o.ok[i] || !o.wrong.empty() || (!alike && (!planned || o.ms[i] != o.frames[i] * (kT / 4))) ||
-            o.ms[i] > BoundOf(o.frames[i], attempts)) {
-          tally.Fail("clean line\n" + Story(ops, attempts, "a clean line", o));
+        const int frames = op.planned + (Split(o.sent[i]) ? 1 : 0);
+        const bool planned = o.frames[i] == frames && o.distinct[i] == (version ? 2 : o.frames[i]);
+        if (!o.ok[i] || (!alike && (!planned || o.ms[i] != o.frames[i] * (kT / 4)))) {
+          fail(o.ok[i] ? "not the planned frames, or a wait" : "an operation failed");
           break;
         }
       }
@@ -586,49 +741,68 @@ TEST(AnswerModel, EveryFateOfAnyFrameOfTwoOperations) {
 // and copied. The rest of the pairs go through a share.
 std::vector<Fate> PairedFates() {
   return {{false, When::kOnTime, 1, true},         {false, When::kOnTime, 2, true, true},
-          {false, When::kOnTime, 1, false},        {false, When::kLateWithin, 0, false},
-          {false, When::kLateWithin, 1, true},     {false, When::kLateWithin, 2, true, true},
-          {false, When::kBeyond, 0, false},        {false, When::kBeyond, 1, true},
+          {false, When::kOnTime, 1, false},        {false, When::kLate11, 0, false},
+          {false, When::kLate15, 1, true},         {false, When::kLate19, 2, true, true},
+          {false, When::kBeyond21, 0, false},      {false, When::kBeyond25, 1, true},
           {false, When::kWayBeyond, 0, false},     {false, When::kWayBeyond, 2, true},
+          {false, When::kHeld, 0, false},          {false, When::kHeld, 1, true},
+          {false, When::kLate11, 0, false, false, true},
+          {false, When::kOnTime, 1, true, false, false, true},
           {false, When::kNever, 0, false},         {true, When::kOnTime, 0, false},
-          {true, When::kOnTime, 1, true},          {true, When::kLateWithin, 1, true},
-          {true, When::kBeyond, 1, true}};
+          {true, When::kOnTime, 1, true},          {true, When::kLate15, 1, true},
+          {true, When::kBeyond25, 1, true}};
 }
 
-// Two faulty frames a run: every pair of the frames the first two
-// operations send (and the retries they make), each pair meeting every
-// pair of PairedFates and every AStride-th pair of all fates, a different
-// share for each pair of frames; the idle time between the operations
-// goes round none, one time-out and three.
+// Two faulty frames a run, both on the line: every frame that the first two
+// operations send (and two retries more) meets each of PairedFates; the
+// frames sent after it in that run (up to the twelfth) each meet every one
+// of PairedFates, and every AStride-th of all fates, a different share for
+// each pair of frames. (A second fault never sent would leave a run of one
+// fault: the frames after the first are those that run sends.) The idle
+// time between the operations goes round none, one time-out and three, one
+// of them for each pair of fates.
 void TwoFaultyFrames(int AAttempts, int AFirstOp) {
   Tally tally;
   const auto paired = PairedFates();
   const auto all = AllFates();
-  constexpr size_t kStride = 16;
+  constexpr size_t kStride = 24;
+  constexpr int kFrames = 12;
   const int pauses[] = {0, kT, 3 * kT};
   size_t n = 0;
   for (const auto& ops : Sequences(2)) {
     if (ops[0] != AFirstOp) continue;
     const Outcome clean = RunOnce(ops, AAttempts, 1 << 30, 0, Fate{});
-    // Retries add frames: a couple more than the clean run's.
-    const int frames = std::min(clean.frames[0] + clean.frames[1] + 2, 12);
-    for (int a = 0; a < frames; ++a) {
-      for (int b = a + 1; b < frames; ++b, ++n) {
-        const auto check = [&](const Fate& fa, const Fate& fb, size_t k) {
-          const FateOf fateOf = [=](int f) { return f == a ? fa : f == b ? fb : Fate{}; };
-          Check(tally,
-                {ops, AAttempts, fateOf, DescribeFrames(a, 1, fa) + "; " + DescribeFrames(b, 1, fb),
-                 MerelySlow(fa) && MerelySlow(fb), milliseconds(pauses[k % 3])});
-        };
-        size_t k = n;
-        for (const Fate& fa : paired)
-          for (const Fate& fb : paired) check(fa, fb, k++);
-        for (size_t i = n % kStride; i < all.size() * all.size(); i += kStride)
-          check(all[i / all.size()], all[i % all.size()], k++);
+    const int firsts = std::min(clean.frames[0] + clean.frames[1] + 2, kFrames - 1);
+    for (int a = 0; a < firsts; ++a) {
+      std::vector<Fate> firstFates = paired;
+      for (size_t i = static_cast<size_t>(a) % kStride; i < all.size(); i += kStride) firstFates.push_back(all[i]);
+      for (const Fate& fa : firstFates) {
+        // The frames this run sends with the first fault alone, after each
+        // pause: a second fault on any of them reaches the line.
+        int sent[3] = {};
+        for (int p = 0; p < 3; ++p)
+          for (int f : RunOps(ops, AAttempts, FramesMeet(a, 1, fa), milliseconds(pauses[p])).frames) sent[p] += f;
+        const int most = std::min(*std::max_element(sent, sent + 3), kFrames);
+        for (int b = a + 1; b < most; ++b, ++n) {
+          const auto check = [&](const Fate& fb, size_t k) {
+            // The pause due in turn, or the next under which b is sent.
+            size_t p = k % 3;
+            while (sent[p] <= b) p = (p + 1) % 3;
+            const FateOf fateOf = [=](int f) { return f == a ? fa : f == b ? fb : Fate{}; };
+            Check(tally,
+                  {ops, AAttempts, fateOf, DescribeFrames(a, 1, fa) + "; " + DescribeFrames(b, 1, fb),
+                   MerelySlow(fa) && MerelySlow(fb), milliseconds(pauses[p])});
+          };
+          size_t k = n;
+          for (const Fate& fb : paired) check(fb, k++);
+          for (size_t i = n % kStride; i < all.size(); i += kStride) check(all[i], k++);
+        }
       }
     }
   }
-  Report(tally, "two faulty frames");
+  const std::string what = "two faulty frames, " + std::to_string(AAttempts) + " attempt(s), first operation: " +
+                           Operations()[static_cast<size_t>(AFirstOp)].name;
+  Report(tally, what.c_str());
 }
 
 // Split by the first operation, so that the parts run side by side.
@@ -638,7 +812,7 @@ TEST_P(TwoFaultyFramesTest, NoOperationSucceedsWithOtherBytes) {
   TwoFaultyFrames(std::get<0>(GetParam()), std::get<1>(GetParam()));
 }
 INSTANTIATE_TEST_SUITE_P(AnswerModel, TwoFaultyFramesTest,
-                         ::testing::Combine(::testing::Values(1, 3), ::testing::Range(0, 8)));
+                         ::testing::Combine(::testing::Values(1, 3), ::testing::Range(0, 9)));
 
 // A module deaf to the first frames (up to six: the service mode's three
 // attempts and the size write's), then healthy.
@@ -703,7 +877,7 @@ TEST(AnswerModel, TwoModulesOnOneLineAnsweringAlikeAreEachReadAtOnce) {
       TRMVersion v;
       EXPECT_TRUE(d->ReadVersion(v)) << d->LastResult().Text;
       EXPECT_EQ(v.Text, kVersion);
-      EXPECT_EQ(line.FramesSent() - before, 2);
+      EXPECT_EQ(line.FramesSent() - before, 3);
     }
   }
   a.SetPort(nullptr);
@@ -719,7 +893,7 @@ TEST(AnswerModel, OnlyAStopDuringTheWaitBeforeAnOperationEndsIt) {
   TRMVersion v;
   EXPECT_TRUE(rig.rm.ReadVersion(v)) << rig.rm.LastResult().Text;
   // A frame never heard: the next read waits two time-outs for its answer.
-  rig.line.fateOf = [](int AFrame) { return AFrame == 2 ? Fate{false, When::kNever} : Fate{}; };
+  rig.line.fateOf = [](int AFrame) { return AFrame == 3 ? Fate{false, When::kNever} : Fate{}; };
   EXPECT_FALSE(rig.rm.ReadVersion(v));
   TCustomDevice::SetWaitHook([&] { rig.rm.Stop(); });
   const int before = rig.line.FramesSent();
@@ -799,7 +973,9 @@ void FaultInTheSecond(size_t ALength, int AAttempts, size_t AStride = 1) {
       for (size_t i = n % AStride; i < fates.size(); i += AStride)
         Check(tally, ops, AAttempts, frame, 1, fates[i], false);
   }
-  Report(tally, "one faulty frame in the second operation");
+  const std::string what = "one faulty frame in the second of " + std::to_string(ALength) + " operations, " +
+                           std::to_string(AAttempts) + " attempt(s)";
+  Report(tally, what.c_str());
 }
 
 // The radio module is Telmont's: its longest checks run in its build (the

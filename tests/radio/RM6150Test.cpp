@@ -475,8 +475,11 @@ TEST(RM6150, ProgressCaptions) {
                          "1 Чтение области памяти 0 0",
                          "0 Чтение области \"PureEEPROM\" (00039e, 3 items) 24 1",
                          "0 Restart  24 1",
-                         // two version answers in a row must agree
+                         // two version answers in a row must agree, a
+                         // frame of a count of its own between them
                          "0 Чтение версии устройства 24 1",
+                         "1 Чтение области памяти 0 0",
+                         "0 Чтение области \"PureEEPROM\" (000000, 1 items) 24 1",
                          "0 Чтение версии устройства 24 1",
                          "0 Переход в технологический режим 24 1",
                          "0 Запись конфигурации 40 1",

@@ -711,11 +711,13 @@ TEST(RM6150FaultyLine, TheVersionReadRightAfterAnotherRequestIsTheModulesOwn) {
       // own from being taken.
       {"a read of the version's length never heard", 1, 400, 11, [](RadioModule::Faults& f) { f.unheard = {0}; },
        false, true},
-      // Every answer held until the next request: the version's frames
-      // bring the read's last answer and then each the one before's; two
-      // in a row agree once they are the version's.
+      // Every answer held until the next request: each frame brings the
+      // answer of the one before. With one attempt the short read between
+      // the version requests never gets its own answer in its time: the
+      // version read fails saying so; with three, each request's retry
+      // takes its own, and two version answers in a row agree.
       {"every answer held until the next request, after 40 bytes, one attempt", 1, 400, 40,
-       [](RadioModule::Faults& f) { f.holdUntilNext = RadioModule::Faults::kAlways; }, std::nullopt, true},
+       [](RadioModule::Faults& f) { f.holdUntilNext = RadioModule::Faults::kAlways; }, std::nullopt, false},
       {"every answer held until the next request, after 40 bytes", 3, 400, 40,
        [](RadioModule::Faults& f) { f.holdUntilNext = RadioModule::Faults::kAlways; }, std::nullopt, true},
   };
@@ -743,7 +745,8 @@ TEST(RM6150FaultyLine, TheVersionReadRightAfterAnotherRequestIsTheModulesOwn) {
 }
 
 // "Тест" right after a read, a write or another "Тест", at the program's
-// default time-out: two requests that agree, and no wait of a time-out, on
+// default time-out: two requests that agree (a short read between them),
+// and no wait of a time-out, on
 // a clean line and beside a module that answers every request twice (an
 // answer like one that another request took is passed over; one like the
 // last version's is as right as its own).
@@ -780,7 +783,8 @@ TEST(RM6150Version, TwoRequestsRightAfterAnyOtherAtTheDefaultTimeOut) {
         EXPECT_TRUE(rig.rm.ReadVersion(version)) << rig.rm.LastResult().Text;
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(version.Text, "RM6150 v1.0");
-        EXPECT_EQ(rig.module.Requests().size(), heard + 2);
+        // The two version requests and the short read between them.
+        EXPECT_EQ(rig.module.Requests().size(), heard + 3);
         // A wait for a copy, or a lost attempt, would take a time-out or two.
         EXPECT_LT(took, milliseconds(5000));
       }
@@ -828,6 +832,72 @@ TEST(RM6150TwiceAnswering, EveryOperationComesOutRightInOnePass) {
       if (copy.delayMs == 0) {
         EXPECT_FALSE(rig.port.Ledger().OutOfStep());
       }
+    }
+  }
+}
+
+// The version read and a read of as many bytes as its text, a pause
+// between them: neither reports another request's bytes, and what a lost
+// or late answer costs is only a failure said so (or a right result).
+TEST(RM6150Version, NoReadBeforeOrAfterItTakesTheOthersAnswer) {
+  const std::string version = "RM6150 v1.0";
+  struct Case {
+    const char* name;
+    bool versionFirst;
+    std::function<void(RadioModule::Faults&)> faults;
+    bool versionMustSucceed;
+  };
+  const Case cases[] = {
+      // The version's first answer on time, sent again 160 ms later; the
+      // next request's answer 1.6 s late: whatever the version read does,
+      // its late answers are not the read's.
+      {"the version's first answer copied, the next one late, a read after",
+       true,
+       [](RadioModule::Faults& f) {
+         f.twiceAt = {0};
+         f.copyDelay = milliseconds(160);
+         f.delays = {milliseconds(0), milliseconds(1600)};
+       },
+       false},
+      // The read's first frame unheard (its retry answered); after a pause,
+      // the version's first answer comes beyond its bound: the version is
+      // read right.
+      {"a read of its length once unheard, the version's first answer beyond its bound",
+       false,
+       [](RadioModule::Faults& f) {
+         f.unheard = {0};
+         f.delays = {milliseconds(0), milliseconds(1138)};
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    for (const bool packet : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (packet ? ", packets" : ", ASCII"));
+      RadioModule::Faults f;
+      c.faults(f);
+      OpRig rig(f, packet, 3, 400, 160);
+      rig.module.WriteEEPROM(600, SlowImage(11, 5));
+      const auto readVersion = [&] {
+        TRMVersion v;
+        const bool ok = rig.rm.ReadVersion(v);
+        if (ok) {
+          EXPECT_EQ(v.Text, version) << "another frame's answer taken for the version";
+        }
+        if (c.versionMustSucceed) {
+          EXPECT_TRUE(ok) << rig.rm.LastResult().Text;
+        }
+      };
+      const auto read = [&] {
+        std::string got;
+        if (rig.rm.ReadEEPROM(600, 11, got)) {
+          EXPECT_EQ(got, rig.module.ReadEEPROM(600, 11)) << "another frame's answer taken for the read";
+        }
+      };
+      if (c.versionFirst) readVersion();
+      else read();
+      std::this_thread::sleep_for(milliseconds(c.versionFirst ? 900 : 1500));
+      if (c.versionFirst) read();
+      else readVersion();
     }
   }
 }
