@@ -516,27 +516,74 @@ TEST(PendrelWindow, AutoButtonUploadsWithEveryOtherOperationButtonDisabled) {
   EXPECT_EQ(item->text(1), "OK");
 }
 
-// The reason a step failed is read whole in the log at the window's own
-// size, beside the port's settings line that needs room as well.
-TEST(PendrelWindow, AFailedStepShowsItsWholeReasonAtTheDefaultSize) {
-  TempDir dir;
-  ZolvLine device(57600, false);
-  device.Silence();
-  Window w(dir);
-  const QSize defaultSize = w->size();
-  w->CB_Port->setEditText(QString::fromStdString(device.Path()));
-  w->RzButton3->click();  // "Версия RM"
-  const auto failed = FindLog(w->Procedure().Logger()->Children(), "Версия ZOLV-устройства");
-  ASSERT_TRUE(failed);
-  ASSERT_EQ(failed->Text3(), "нет ответа от устройства");
-  QTreeWidgetItem* item = w->LogFrame()->ItemOf(failed);
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->text(1).toStdString(), "Ошибка");
-  // Once the columns are fitted to the entries.
-  EXPECT_TRUE(PumpUntil([&] { return w->LogFrame()->CutCellText(item, 1).isEmpty(); }, 3000))
-      << w->LogFrame()->CutCellText(item, 1).toStdString() << " in "
-      << w->LogFrame()->VST()->header()->sectionSize(1) << " px";
-  EXPECT_EQ(w->size(), defaultSize);
+// The reason a step ended so is read whole in the log at the window's own
+// size, without hovering, beside the name of the step: a short one on one
+// line, a long one (a port that cannot be opened, an upload stopped)
+// wrapped in its row.
+TEST(PendrelWindow, AStepsWholeReasonIsReadAtTheDefaultSize) {
+  enum How { kSilentDevice, kNoSuchPort, kUploadStopped };
+  struct Case {
+    const char* name;
+    How how;
+    const char* step;
+    const char* word;
+    const char* reasonBegins;
+    bool nameWhole;  // the step's name beside it (the upload's entry names its file too)
+  };
+  const Case cases[] = {
+      {"silent device", kSilentDevice, "Версия ZOLV-устройства", "Ошибка", "нет ответа от устройства", true},
+      {"no such port", kNoSuchPort, "Версия ZOLV-устройства", "Ошибка", "ошибка инициализации канала связи: ",
+       true},
+      {"upload stopped", kUploadStopped, "Программирование RM", "Выполнено частично",
+       "прерывание выполнения команды", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string fw = WriteFirmware(dir, 32772);
+    ZolvLine device(57600, true);
+    if (c.how == kSilentDevice) device.Silence();
+    if (c.how == kUploadStopped) {
+      devsim::ZolvDevice::Faults slow;
+      slow.answerDelay = std::chrono::milliseconds(2);
+      device.device.SetFaults(slow);
+    }
+    Window w(dir);
+    const QSize defaultSize = w->size();
+    w->CB_Port->setEditText(QString::fromStdString(c.how == kNoSuchPort ? dir.Path() + "/nonexistent" : device.Path()));
+    w->LE->setText(QString::fromStdString(fw));
+    QTimer stopper;
+    stopper.setInterval(1);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+      if (device.device.BlocksStored() >= 8) w->RzButton10->click();  // "Stop"
+    });
+    if (c.how == kUploadStopped) {
+      stopper.start();
+      w->RzButton5->click();  // "Upload FW"
+      stopper.stop();
+    } else {
+      w->RzButton3->click();  // "Версия RM"
+    }
+    const auto entry = FindLog(w->Procedure().Logger()->Children(), c.step);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->Text2(), c.word);
+    ASSERT_EQ(entry->Text3().rfind(c.reasonBegins, 0), 0u) << entry->Text3();
+    QTreeWidgetItem* item = w->LogFrame()->ItemOf(entry);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(1).toStdString(), c.word);
+    // Once the columns are fitted to the entries.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return w->LogFrame()->CutCellText(item, 1).isEmpty() &&
+                 (!c.nameWhole || w->LogFrame()->CutCellText(item, 0).isEmpty());
+        },
+        3000))
+        << w->LogFrame()->CutCellText(item, 1).toStdString() << " in "
+        << w->LogFrame()->VST()->header()->sectionSize(1) << " px; "
+        << w->LogFrame()->CutCellText(item, 0).toStdString() << " in "
+        << w->LogFrame()->VST()->header()->sectionSize(0) << " px";
+    EXPECT_EQ(w->size(), defaultSize);
+  }
 }
 
 TEST(PendrelWindow, StopEndsTheDetectionPartlyDone) {
