@@ -35,13 +35,16 @@ constexpr size_t kWaitingReceivedKeep = 4096;
 
 // Waits on the caller's thread in steps of at most kWaitStepMs, running the
 // programs' wait hook between them, so that the windows repaint and react.
-// With AEvent the wait ends when the event comes (true).
+// With AEvent the wait ends when the event comes (true). Otherwise it lasts
+// at least AMs: what is left is counted exactly and each step rounded up to
+// whole milliseconds, so that no wait ends a fraction of one early (a DTR
+// hang-up is a hundred short waits, and their fractions add up).
 bool TModem::LiveWait(int AMs, TEvent* AEvent) {
   const auto end = Clock::now() + milliseconds(std::max(AMs, 0));
   for (;;) {
-    const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
-    if (left <= 0) return false;
-    const auto step = milliseconds(std::min<long long>(left, kWaitStepMs));
+    const auto left = end - Clock::now();
+    if (left <= Clock::duration::zero()) return false;
+    const auto step = std::min(std::chrono::ceil<milliseconds>(left), milliseconds(kWaitStepMs));
     if (AEvent) {
       if (AEvent->Wait(step)) return true;
     } else {

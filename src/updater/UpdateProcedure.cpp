@@ -22,6 +22,33 @@ std::string AllSettingsText(const TPortSettings& ASettings) {
 
 }  // namespace
 
+// Each says what a stop there leaves undone. A device in its loader does
+// not run its program until it leaves the loader; after an upload cut
+// short, only a new upload gives it a whole program again.
+const char* const kCloseDuringEnterLoaderQuestion =
+    "Идёт переход устройства в режим программирования. Если прервать его сейчас, устройство может остаться "
+    "в режиме загрузчика, и его программа не будет работать до выхода из загрузчика. Прервать и закрыть "
+    "программу?\n\n"
+    "«Нет» — дождаться конца операции, после чего программа закроется.";
+const char* const kCloseDuringUploadQuestion =
+    "Идёт загрузка ПО в устройство. Если прервать её сейчас, устройство останется в режиме загрузчика, а новая "
+    "программа — записанной не полностью: загрузку придётся повторить. Прервать загрузку и закрыть программу?\n\n"
+    "«Нет» — дождаться конца загрузки, после чего программа закроется.";
+const char* const kCloseDuringExitLoaderQuestion =
+    "Идёт выход устройства из режима программирования. Если прервать его сейчас, устройство может остаться в "
+    "режиме загрузчика. Прервать и закрыть программу?\n\n"
+    "«Нет» — дождаться конца операции, после чего программа закроется.";
+
+const char* CloseDuringStepQuestion(TUpdateStage AStage) {
+  switch (AStage) {
+    case TUpdateStage::Asking: break;
+    case TUpdateStage::EnteringLoader: return kCloseDuringEnterLoaderQuestion;
+    case TUpdateStage::Uploading: return kCloseDuringUploadQuestion;
+    case TUpdateStage::LeavingLoader: return kCloseDuringExitLoaderQuestion;
+  }
+  return nullptr;
+}
+
 // ---------------------------------------------------------------- port holder
 
 TPortController::TPortController(const std::string& AName, std::shared_ptr<ILogger> ALogger)
@@ -105,6 +132,7 @@ class TUpdateProcedure::StepGuard {
   }
   ~StepGuard() {
     if (!FEntered) return;
+    FOwner.FStage = TUpdateStage::Asking;
     FOwner.FDepth = 0;
     if (FOwner.OnBusyChanged) FOwner.OnBusyChanged(false);
   }
@@ -181,6 +209,12 @@ void TUpdateProcedure::SetNotifier(std::shared_ptr<UserNotifier> ANotifier) {
 void TUpdateProcedure::Stop() {
   if (Busy()) FStopRequested = true;
   FUpdater->Stop();
+}
+
+void TUpdateProcedure::SetStage(TUpdateStage AStage) {
+  if (AStage == FStage) return;
+  FStage = AStage;
+  if (OnStageChanged) OnStageChanged(AStage);
 }
 
 void TUpdateProcedure::Pause() const {
@@ -299,21 +333,25 @@ bool TUpdateProcedure::ReadLoaderVersionStep() {
   }));
 }
 
-static std::string EnterLoaderCall(TZOLVUpdater& AUpdater) {
-  std::string signature;
-  if (AUpdater.ReadSignature(signature)) AUpdater.EnterProgrammingMode(signature);
-  return {};
+bool TUpdateProcedure::DoEnterLoader() {
+  SetStage(TUpdateStage::EnteringLoader);
+  return DoSimpleStep("Переход в режим программирования", [this] {
+    std::string signature;
+    if (FUpdater->ReadSignature(signature)) FUpdater->EnterProgrammingMode(signature);
+    return std::string();
+  });
 }
 
 bool TUpdateProcedure::EnterLoaderStep() {
   StepGuard guard(*this);
   if (!guard) return false;
-  return Outcome(DoSimpleStep("Переход в режим программирования", [this] { return EnterLoaderCall(*FUpdater); }));
+  return Outcome(DoEnterLoader());
 }
 
 bool TUpdateProcedure::ExitLoaderStep() {
   StepGuard guard(*this);
   if (!guard) return false;
+  SetStage(TUpdateStage::LeavingLoader);
   return Outcome(DoSimpleStep("Выход из режима программирования", [this] {
     FUpdater->ExitUpdateMode();
     return std::string();
@@ -340,6 +378,7 @@ bool TUpdateProcedure::DoUploadStep() {
   // The entry (and the line an unattended run writes for it) names the
   // file sent.
   if (step) step->SetText1(FControls.FirmwareFile + ", " + std::to_string(size) + " байт");
+  SetStage(TUpdateStage::Uploading);
   ApplyPortSettings();
   FPortController->Open(result);
   bool opened = result.Code == rcOK.Code;
@@ -443,7 +482,7 @@ bool TUpdateProcedure::DoAutoProgram(int AMinimum, int AMaximum) {
   Pause();
   if (ok) {
     if (FMainProgramRunning) {
-      ok = DoSimpleStep("Переход в режим программирования", [this] { return EnterLoaderCall(*FUpdater); });
+      ok = DoEnterLoader();
     }
     Pause();
     if (ok) {

@@ -81,6 +81,23 @@ struct TUpdateControls {
   bool SelectBaudRate(int ASpeed);
 };
 
+// The part of a step that runs, by what a stop there would leave undone on
+// the device: nothing while the speed is searched or a version read (they
+// only ask); while the device goes into its loader, the device perhaps in
+// its loader; while the firmware goes in, the device in its loader with
+// the new program written only in part; while the device leaves its loader,
+// the device perhaps still in it.
+enum class TUpdateStage { Asking, EnteringLoader, Uploading, LeavingLoader };
+
+// Asked when the window is closed while a step runs: "Да" stops the step,
+// "Нет" (the default) lets it end before the window closes. One question a
+// stage, each saying what a stop there leaves undone; none (null) while the
+// step only asks, where a close stops it without a question.
+extern const char* const kCloseDuringEnterLoaderQuestion;
+extern const char* const kCloseDuringUploadQuestion;
+extern const char* const kCloseDuringExitLoaderQuestion;
+const char* CloseDuringStepQuestion(TUpdateStage AStage);
+
 // What an unattended run did.
 struct TCommandLineRun {
   bool Ran = false;          // a run mode was given
@@ -131,6 +148,10 @@ class TUpdateProcedure {
   std::function<void(bool ABusy)> OnBusyChanged;
   // An unattended run began (true: hide the operation buttons) or ended.
   std::function<void(bool ARunning)> OnUnattendedChanged;
+  // The running step reached a stage that leaves something undone on the
+  // device when stopped (never TUpdateStage::Asking: a step goes back there
+  // only as it ends).
+  std::function<void(TUpdateStage AStage)> OnStageChanged;
   // Called after every wait step of a device request that goes on waiting;
   // after the step that ends a wait, only once the next request has been
   // sent (so that the window's work never delays it). The window processes
@@ -139,6 +160,10 @@ class TUpdateProcedure {
 
   // A step is running.
   bool Busy() const { return FDepth.load() > 0; }
+  // The stage of the running step (TUpdateStage::Asking while none runs).
+  // An automatic run goes through the stages in their order and stays in
+  // the last one it reached until it ends.
+  TUpdateStage Stage() const { return FStage; }
   // Ends the running request with code 6 and keeps every further request of
   // the running step from starting. Any thread.
   void Stop();
@@ -183,6 +208,9 @@ class TUpdateProcedure {
   class LogNotifier;
 
   bool DoSimpleStep(const std::string& ACaption, const std::function<std::string()>& ACall);
+  void SetStage(TUpdateStage AStage);
+  // "F803", then "F804" with the signature read.
+  bool DoEnterLoader();
   bool DoUploadStep();
   bool DoDetectSpeed(int AMinimum, int AMaximum);
   bool DoAutoProgram(int AMinimum, int AMaximum);
@@ -212,6 +240,7 @@ class TUpdateProcedure {
   bool FEventsDue = false;
   bool FRunEnded = false;
   bool FLastRunOk = false;
+  TUpdateStage FStage = TUpdateStage::Asking;
   std::atomic<int> FDepth{0};
   std::atomic<bool> FStopRequested{false};
 };

@@ -273,17 +273,28 @@ TEST_F(ModemLineTest, HangUpKeepsTheWaitHookRunningThroughItsPauses) {
   modem_.PauseMs = 150;  // more than one wait step each
   WaitHookCounter hook;
   int runsAtPlus = -1;
+  Clock::time_point plusSent{}, athSent{};
   TModemLink watch;
   watch.OnSendCommand = [&](TModem*, const std::string& c) {
-    if (c == "+++") runsAtPlus = hook.runs;
+    if (c == "+++") {
+      runsAtPlus = hook.runs;
+      plusSent = Clock::now();
+    }
+    if (c == "ATH\r") athSent = Clock::now();
   };
   watch.SetModem(&modem_);
+  const auto t0 = Clock::now();
   modem_.HangUpLine();
   watch.SetModem(nullptr);
   EXPECT_EQ(modem_.State(), 0);
   // Eight pauses of two steps each come before the "+++".
   EXPECT_GE(runsAtPlus, 8);
   EXPECT_GT(hook.runs, runsAtPlus);
+  // Each pause lasts the time asked: nine come before the "+++" (the one
+  // after it too) and seven after it, the modem's guard times around it.
+  const std::chrono::milliseconds pause(modem_.PauseMs);
+  EXPECT_GE(plusSent - t0, 9 * pause);
+  EXPECT_GE(athSent - plusSent, 7 * pause);
 }
 
 TEST_F(ModemLineTest, CommandsThatCannotBeSent) {
@@ -338,8 +349,12 @@ class ModemLinePort : public TPort {
   std::atomic<bool> carrier{true};
   std::atomic<bool> dropsCarrier{true};  // carrier follows DTR
   std::atomic<int> dtrDrops{0}, dtrRaises{0};
+  // When DTR last went down and up (SetDTR runs on the modem's caller's
+  // thread, the test's own).
+  Clock::time_point dtrDropped{}, dtrRaised{};
   bool SetDTR(bool AOn) override {
     ++(AOn ? dtrRaises : dtrDrops);
+    (AOn ? dtrRaised : dtrDropped) = Clock::now();
     if (!AOn && dropsCarrier) carrier = false;
     return true;
   }
@@ -407,9 +422,8 @@ TEST_F(DTRHangUpTest, ZeroTimeHoldsDTRForHalfASecondAndAKeptCarrierKeepsTheState
   modem_.Settings().DTRHangUpTime = 0;
   port_.dropsCarrier = false;
   WaitHookCounter hook;
-  auto t0 = Clock::now();
   modem_.DTRHangUp();
-  EXPECT_GE(Clock::now() - t0, 450ms);
+  EXPECT_GE(port_.dtrRaised - port_.dtrDropped, 500ms);
   EXPECT_GE(hook.runs, 5);  // the windows stay live while DTR is held low
   EXPECT_EQ(modem_.State(), 1);
   EXPECT_EQ(port_.dtrDrops, 1);

@@ -7,10 +7,12 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "gui/QtUserInterface.h"
 
@@ -19,6 +21,8 @@ namespace zem {
 namespace {
 
 constexpr int kImageRole = Qt::UserRole + 2;
+// The text column: the status word and the reason a step ended so.
+constexpr int kLogWrapColumn = 1;
 const QColor kNoteColor(0x80, 0x80, 0x80);
 
 QIcon DrawIcon(int index) {
@@ -74,12 +78,23 @@ QIcon DrawIcon(int index) {
   return QIcon(pixmap);
 }
 
-// Paints the main text as usual and the note after it in grey.
+// Space between a cell's main text and its note.
+constexpr int kNoteGap = 8;
+
+// Paints the main text as usual and the note after it in grey. In the text
+// column (the status word and the reason a step ended so) a text that does
+// not fit the column's width wraps, and its row grows to hold it: the reason
+// is read whole without hovering, however narrow the column. The caption
+// column keeps one line a row and cuts its text (its tool tip has it whole).
 class NoteDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.column() == kLogWrapColumn) {
+      PaintWrapped(painter, option, index);
+      return;
+    }
     QStyledItemDelegate::paint(painter, option, index);
     const QString note = index.data(TActionLog_Frame::kStaticTextRole).toString();
     if (note.isEmpty()) return;
@@ -88,28 +103,115 @@ class NoteDelegate : public QStyledItemDelegate {
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
-    const int used = opt.text.isEmpty() ? 0 : opt.fontMetrics.horizontalAdvance(opt.text) + 8;
+    const int used = opt.text.isEmpty() ? 0 : opt.fontMetrics.horizontalAdvance(opt.text) + kNoteGap;
     rect.setLeft(rect.left() + used);
     if (rect.width() <= 0) return;
     painter->save();
-    // Grey, except on the selection's colour, where grey cannot be read.
-    QColor color = kNoteColor;
-    if (opt.state & QStyle::State_Selected) {
-      color = opt.palette.color(QPalette::HighlightedText);
-      color.setAlpha(200);
-    }
-    painter->setPen(color);
+    painter->setPen(NoteColor(opt));
     painter->setFont(opt.font);
     painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
                       opt.fontMetrics.elidedText(note, Qt::ElideRight, rect.width()));
     painter->restore();
   }
 
+  // The width: the cell's text on one line (what the column needs for it to
+  // fit). The height: in the text column, that of the text wrapped at the
+  // column's present width.
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     const QString note = index.data(TActionLog_Frame::kStaticTextRole).toString();
-    if (!note.isEmpty()) size.rwidth() += option.fontMetrics.horizontalAdvance(note) + 8;
+    if (!note.isEmpty()) size.rwidth() += option.fontMetrics.horizontalAdvance(note) + kNoteGap;
+    if (index.column() != kLogWrapColumn) return size;
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const auto* view = qobject_cast<const QTreeView*>(opt.widget);
+    if (!view) return size;
+    opt.rect = QRect(0, 0, view->header()->sectionSize(index.column()), size.height());
+    const QRect text = TextRect(opt);
+    if (text.width() <= 0) return size;
+    QTextLayout wrapped;
+    SetUp(wrapped, opt, note);
+    const qreal height = LayOut(wrapped, text.width());
+    // The lines beyond the first one, which the size above holds.
+    if (wrapped.lineCount() > 1)
+      size.rheight() += static_cast<int>(std::ceil(height - wrapped.lineAt(0).height()));
     return size;
+  }
+
+ private:
+  static QColor NoteColor(const QStyleOptionViewItem& opt) {
+    // Grey, except on the selection's colour, where grey cannot be read.
+    QColor color = kNoteColor;
+    if (opt.state & QStyle::State_Selected) {
+      color = opt.palette.color(QPalette::HighlightedText);
+      color.setAlpha(200);
+    }
+    return color;
+  }
+
+  static QRect TextRect(const QStyleOptionViewItem& opt) {
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    return style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+  }
+
+  // The main text and its note as one paragraph, the note in grey.
+  static void SetUp(QTextLayout& layout, const QStyleOptionViewItem& opt, const QString& note) {
+    QString whole = opt.text;
+    QList<QTextLayout::FormatRange> formats;
+    if (!note.isEmpty()) {
+      if (!whole.isEmpty()) whole += QLatin1Char(' ');
+      QTextLayout::FormatRange grey;
+      grey.start = static_cast<int>(whole.size());
+      grey.length = static_cast<int>(note.size());
+      grey.format.setForeground(NoteColor(opt));
+      formats.append(grey);
+      whole += note;
+    }
+    layout.setText(whole);
+    layout.setFont(opt.font);
+    QTextOption wrap(Qt::AlignLeft);
+    // A reason may hold a long path: it breaks where it must.
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    layout.setFormats(formats);
+  }
+
+  // Lays the text out in lines of this width; returns its height.
+  static qreal LayOut(QTextLayout& layout, qreal width) {
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, height));
+      height += line.height();
+    }
+    layout.endLayout();
+    return height;
+  }
+
+  void PaintWrapped(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect rect = TextRect(opt);
+    QTextLayout layout;
+    SetUp(layout, opt, index.data(TActionLog_Frame::kStaticTextRole).toString());
+    // The background, selection and focus as for any cell; the text here.
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (rect.width() <= 0) return;
+    const qreal height = LayOut(layout, rect.width());
+    painter->save();
+    painter->setClipRect(rect);
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+    painter->setPen(opt.palette.color(
+        group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    layout.draw(painter, QPointF(rect.left(), rect.top() + std::max<qreal>(0, (rect.height() - height) / 2)));
+    painter->restore();
   }
 };
 
@@ -180,12 +282,16 @@ void TLogTreeWidget::Fit() {
     left -= more;
   };
   // The view's width is handed out in this order: each column its floor;
-  // the text column what its text needs (the reason a step failed is read
-  // whole; a caption cut short still names its step); the caption column
-  // what its text needs; each column the width the log keeps for it; the
-  // rest to the caption column, as it always has (to the text column when
-  // the caption column is kept at nothing).
+  // the text column what its text needs on one line (a reason on one line
+  // reads best; a caption cut short still names its step); the caption
+  // column what its text needs; each column the width the log keeps for
+  // it; the rest to the caption column, as it always has (to the text
+  // column when the caption column is kept at nothing). Where the text
+  // column's text cannot have one line, it wraps whatever it gets: the
+  // caption column first gets what its text needs up to half the view, so
+  // that the step's name is read beside its reason.
   for (int i : {kCaption, kText}) give(i, std::min(FKept[i], kFloor));
+  if (need[kText] - width[kText] > left) give(kCaption, std::min(need[kCaption], viewport()->width() / 2));
   give(kText, need[kText]);
   give(kCaption, need[kCaption]);
   for (int i : {kCaption, kText}) give(i, FKept[i]);
@@ -197,6 +303,12 @@ void TLogTreeWidget::Fit() {
   FFitting = false;
 }
 
+void TLogTreeWidget::ColumnWidthChanged(int column) {
+  // The rows' heights follow the text column's width (its text wraps);
+  // the view keeps them until it lays its rows out again.
+  if (column == kLogWrapColumn) scheduleDelayedItemsLayout();
+}
+
 QString TLogTreeWidget::CutCellText(const QModelIndex& index) const {
   if (!index.isValid()) return {};
   const QString whole = index.data(Qt::ToolTipRole).toString();
@@ -204,8 +316,11 @@ QString TLogTreeWidget::CutCellText(const QModelIndex& index) const {
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   option.rect = visualRect(index);
-  const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
-  return needed > option.rect.width() ? whole : QString();
+  const QSize needed = itemDelegateForIndex(index)->sizeHint(option, index);
+  // The text column wraps: only a row lower than its lines cuts it.
+  const bool cut = index.column() == kLogWrapColumn ? needed.height() > option.rect.height()
+                                                    : needed.width() > option.rect.width();
+  return cut ? whole : QString();
 }
 
 bool TLogTreeWidget::viewportEvent(QEvent* event) {
@@ -235,7 +350,8 @@ TActionLog_Frame::TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* par
   FTree->setItemDelegate(new NoteDelegate(FTree));
   FTree->setSelectionMode(QAbstractItemView::SingleSelection);
   FTree->setDragDropMode(QAbstractItemView::NoDragDrop);
-  FTree->setUniformRowHeights(true);
+  // A row grows where its reason wraps.
+  FTree->setUniformRowHeights(false);
   FTree->setExpandsOnDoubleClick(true);
   QHeaderView* header = FTree->header();
   header->setStretchLastSection(false);
@@ -244,6 +360,7 @@ TActionLog_Frame::TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* par
   header->setSectionResizeMode(QHeaderView::Interactive);
   for (int i = 0; i < kLogColumnCount; ++i) FTree->SetKeptWidth(i, FLogger->ColumnWidth(i));
   connect(header, &QHeaderView::sectionResized, this, &TActionLog_Frame::ColumnResized);
+  connect(header, &QHeaderView::sectionResized, FTree, [this](int column) { FTree->ColumnWidthChanged(column); });
   // A double click on a column's edge fits it to its contents.
   connect(header, &QHeaderView::sectionHandleDoubleClicked, this,
           [this](int column) { FTree->resizeColumnToContents(column); });

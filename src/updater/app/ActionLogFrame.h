@@ -23,16 +23,20 @@ namespace zem {
 // The tree itself. The log keeps a width per column (the stored one, or
 // what the user dragged it to); the tree shows the columns fitted to the
 // view from those widths: after a floor for each, the text column (status
-// word and reason) gets what its texts need first, then the caption column;
-// then each gets what the log keeps for it, and what is left goes to the
-// caption column. So a view narrower than the widths takes first from the
-// width a column's text does not use, then from the caption column down to
-// its floor, and only then cuts the text column. A column the log keeps at
-// nothing stays so.
+// word and reason) gets what its texts need on one line first, then the
+// caption column; then each gets what the log keeps for it, and what is
+// left goes to the caption column. So a view narrower than the widths takes
+// first from the width a column's text does not use, then from the caption
+// column down to its floor, and only then narrows the text column. Where
+// the text column cannot have its texts on one line beside the caption
+// column's floor, they wrap: the caption column then keeps what its texts
+// need up to half the view, and the text column gets the rest. A column the
+// log keeps at nothing stays so.
 // After the user drags a column, the columns are fitted anew only when the
 // view changes its width, so that the texts of later entries do not undo
-// the drag. A cell whose text does not fit shows the whole text as its tool
-// tip.
+// the drag. The text column's cells wrap where their text is wider than the
+// column, their rows growing to hold it, so that a reason is read whole; a
+// caption cell whose text does not fit shows the whole text as its tool tip.
 class TLogTreeWidget : public QTreeWidget {
   Q_OBJECT
  public:
@@ -57,6 +61,8 @@ class TLogTreeWidget : public QTreeWidget {
   void FitLaterIfCut(const QTreeWidgetItem* item);
   // Fits the columns to the view now.
   void Fit();
+  // A column has its new width (fitted or dragged).
+  void ColumnWidthChanged(int column);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

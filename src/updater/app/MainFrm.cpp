@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMetaObject>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +81,7 @@ TForm1::TForm1(TForm1Options AOptions, QWidget* parent)
 
   FProcedure->OnControlsChanged = [this](const TUpdateControls& c) { ShowControls(c); };
   FProcedure->OnBusyChanged = [this](bool busy) { BusyChanged(busy); };
+  FProcedure->OnStageChanged = [this](TUpdateStage stage) { StageChanged(stage); };
   FProcedure->OnUnattendedChanged = [this](bool running) { Panel2->setVisible(!running); };
   // After every wait step, but at most once a frame: a reply that ends a
   // step must not wait for the window's painting before the next request
@@ -306,7 +306,29 @@ void TForm1::ShowControls(const TUpdateControls& c) {
 void TForm1::BusyChanged(bool ABusy) {
   for (QPushButton* b : {RzButton2, RzButton3, RzButton4, RzButton5, RzButton6, RzButton7, RzButton8})
     b->setEnabled(!ABusy);
-  if (!ABusy && FCloseWhenIdle) QTimer::singleShot(0, this, &QWidget::close);
+  if (ABusy) return;
+  if (FCloseQuestion) {
+    // The step has ended: the window closes whatever the answer would be.
+    QObject::disconnect(FCloseQuestion, nullptr, nullptr, nullptr);
+    delete FCloseQuestion.data();
+  }
+  if (FCloseWhenIdle) CloseLater();
+}
+
+void TForm1::CloseLater() {
+  // A window that another close has closed meanwhile (the user's and the
+  // command line's after one run) is not closed, and saved, again.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (isVisible()) close();
+      },
+      Qt::QueuedConnection);
+}
+
+void TForm1::StageChanged(TUpdateStage AStage) {
+  if (!FCloseQuestion) return;
+  if (const char* question = CloseDuringStepQuestion(AStage)) FCloseQuestion->setText(QString::fromUtf8(question));
 }
 
 void TForm1::RunStep(bool AApplyPortSettings, const std::function<void()>& AStep) {
@@ -397,16 +419,30 @@ void TForm1::ProcessCommandLine() {
   FRun = FProcedure->ProcessCommandLine(commandLine);
   if (report) FProcedure->Logger()->OnNodeFinished = nullptr;
   FCommandLineDone = true;
-  if (FRun.CloseWindow || (report && FRun.Ran))
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  if (FRun.CloseWindow || (report && FRun.Ran)) CloseLater();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (FProcedure->Busy()) {
-    // The step waits on this thread's stack: stop it and close after it.
-    FCloseWhenIdle = true;
-    FProcedure->Stop();
+    // The step waits on this thread's stack: the window closes after it.
     event->ignore();
+    FCloseWhenIdle = true;
+    const char* question = CloseDuringStepQuestion(FProcedure->Stage());
+    if (!question) {
+      // It only asks the device: a stop leaves nothing undone.
+      FProcedure->Stop();
+      return;
+    }
+    // Stopped now, the device could stay in its loader, with the new
+    // program written in part: the step goes on unless the user says
+    // otherwise. The question does not wait for its answer here: the step
+    // waits further down this stack and would stand still under a box that
+    // did.
+    if (!FCloseQuestion)
+      FCloseQuestion = OpenMessageBox(this, question, windowTitle().toStdString(),
+                                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, [this](int answer) {
+                                        if (answer == IDYES && FProcedure->Busy()) FProcedure->Stop();
+                                      });
     return;
   }
   // Saved now, while a failure can still be shown over the window.

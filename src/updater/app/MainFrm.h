@@ -2,8 +2,12 @@
 // Pendrel's main window: the link settings, the firmware file, the
 // operation buttons and the action log. The buttons and the command line
 // drive one TUpdateProcedure; while one of its steps runs, every operation
-// button but Stop is disabled and the window will not close (a close asked
-// for meanwhile stops the step and closes the window after it).
+// button but Stop is disabled and the window will not close: a close asked
+// for meanwhile closes the window once the step has ended. Where a stop
+// would leave something undone on the device (its loader entered or left,
+// firmware going in), it asks first and the step goes on unless the user
+// says to stop it; where the step only asks the device (the speed search, a
+// version read), the step is stopped.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +16,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringList>
@@ -122,6 +128,12 @@ class TForm1 : public QWidget {
   void PushControls();
   void ShowControls(const TUpdateControls& AControls);
   void BusyChanged(bool ABusy);
+  // The question a close asked while the step runs says what a stop at
+  // this stage leaves undone.
+  void StageChanged(TUpdateStage AStage);
+  // Closes the window once the events posted before have been handled
+  // (the step's stack has unwound).
+  void CloseLater();
   // Runs a button's action; an exception leaving it is told in a message box.
   void Guarded(const std::function<void()>& AAction);
   // Runs a button's step unless one is running.
@@ -139,6 +151,9 @@ class TForm1 : public QWidget {
   TCommandLineRun FRun;
   bool FCommandLineDone = false;
   bool FCloseWhenIdle = false;
+  // Asked when the window was closed during a step that changes the device;
+  // withdrawn when the step ends unanswered.
+  QPointer<QMessageBox> FCloseQuestion;
   bool FSettingsUnreadable = false;
   bool FSettingsSaved = false;
   // When the window last processed its events inside a device wait.

@@ -129,38 +129,39 @@ TEST(PendrelLogView, TheSpareWidthGoesWhereTextIsCutAndCutTextsShowWhole) {
   QTreeWidget* tree = v.frame->VST();
   QHeaderView* header = tree->header();
   // The run's entries as a failed automatic run leaves them.
-  v.log->BeginNode("Автоматическое программирование");
+  auto top = v.log->BeginNode("Автоматическое программирование");
   v.log->BeginNode("Определение рабочей скорости");
   v.log->BeginNode("Trying 57600");
   auto open = v.log->BeginNode("Открытие Work port");
   open->SetText1("/dev/pts/14, 57600, 8N1");
   auto failed = v.log->EndError("ошибка инициализации канала связи: устройство занято другой программой");
   const QString openWhole = QString::fromUtf8("Открытие Work port (/dev/pts/14, 57600, 8N1)");
-  const QString failedWhole =
-      QString::fromUtf8("Ошибка (ошибка инициализации канала связи: устройство занято другой программой)");
   auto fits = [&](int column) { return v.frame->CutCellText(v.Item(failed), column).isEmpty(); };
+  auto rowHeight = [&](const LogNodePtr& n) { return tree->visualItemRect(v.Item(n)).height(); };
   auto showAt = [&](int width) {
     v.host.resize(width, 300);
     return PumpUntil([&] {
       return std::abs(tree->viewport()->width() + 2 - width) < 30 &&
-             header->sectionSize(0) + header->sectionSize(1) == tree->viewport()->width();
+             header->sectionSize(0) + header->sectionSize(1) == tree->viewport()->width() && fits(1);
     }, 3000);
   };
 
   struct Case {
     int hostWidth;
-    bool captionFits, textFits;
+    bool captionFits, textOnOneLine;
   };
-  // Wide: both whole, the rest to the caption column. Narrow: both cut, the
-  // caption column gives first, down to a floor.
+  // Wide: both whole on one line, the rest to the caption column. Narrow:
+  // the caption column gives first, down to a floor, and is cut; the text
+  // wraps, its row higher than one line, and is read whole.
   v.Item(failed);  // the texts as they are shown
   for (const Case& c : {Case{1000, true, true}, Case{470, false, false}, Case{1000, true, true}}) {
     SCOPED_TRACE(c.hostWidth);
     ASSERT_TRUE(showAt(c.hostWidth));
     EXPECT_EQ(fits(0), c.captionFits);
-    EXPECT_EQ(fits(1), c.textFits);
+    EXPECT_TRUE(fits(1));
     EXPECT_EQ(v.frame->CutCellText(v.Item(failed), 0), c.captionFits ? QString() : openWhole);
-    EXPECT_EQ(v.frame->CutCellText(v.Item(failed), 1), c.textFits ? QString() : failedWhole);
+    EXPECT_EQ(rowHeight(failed) == rowHeight(top), c.textOnOneLine);
+    EXPECT_GE(rowHeight(failed), rowHeight(top));
     EXPECT_GE(header->sectionSize(0), 120);
     EXPECT_GE(header->sectionSize(1), 120);
     // The log keeps its own widths.
@@ -168,13 +169,15 @@ TEST(PendrelLogView, TheSpareWidthGoesWhereTextIsCutAndCutTextsShowWhole) {
     EXPECT_EQ(v.log->ColumnWidth(1), 200);
   }
 
-  // A longer text later takes what the caption column does not use.
+  // A longer text later takes what the caption column does not use, and
+  // stays on one line.
   const int caption = header->sectionSize(0);
   v.log->BeginNode("Программирование RM");
   auto longer = v.log->EndError(
       "ошибка инициализации канала связи: устройство занято другой программой (2)");
-  ASSERT_TRUE(PumpUntil([&] { return v.frame->CutCellText(v.Item(longer), 1).isEmpty(); }, 3000));
-  EXPECT_LT(header->sectionSize(0), caption);
+  ASSERT_TRUE(PumpUntil([&] { return header->sectionSize(0) < caption; }, 3000));
+  EXPECT_TRUE(v.frame->CutCellText(v.Item(longer), 1).isEmpty());
+  EXPECT_EQ(rowHeight(longer), rowHeight(top));
   EXPECT_TRUE(fits(0));
 
   // The user's drag holds while entries come; a new width of the view fits
@@ -189,14 +192,19 @@ TEST(PendrelLogView, TheSpareWidthGoesWhereTextIsCutAndCutTextsShowWhole) {
   EXPECT_TRUE(fits(0));
   EXPECT_TRUE(fits(1));
 
-  // The tool tip a user gets over a cut cell.
+  // The tool tip a user gets over a cut cell, and none over a whole one.
   ASSERT_TRUE(showAt(470));
-  const QRect cell = tree->visualItemRect(v.Item(failed)).intersected(
-      QRect(header->sectionViewportPosition(1), 0, header->sectionSize(1), tree->viewport()->height()));
-  ASSERT_FALSE(cell.isEmpty());
-  QHelpEvent help(QEvent::ToolTip, cell.center(), tree->viewport()->mapToGlobal(cell.center()));
-  QApplication::sendEvent(tree->viewport(), &help);
-  EXPECT_EQ(QToolTip::text(), failedWhole);
+  auto tipAt = [&](int column) {
+    const QRect cell = tree->visualItemRect(v.Item(failed)).intersected(QRect(
+        header->sectionViewportPosition(column), 0, header->sectionSize(column), tree->viewport()->height()));
+    EXPECT_FALSE(cell.isEmpty());
+    QHelpEvent help(QEvent::ToolTip, cell.center(), tree->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(tree->viewport(), &help);
+    return QToolTip::text();
+  };
+  // (The whole cell first: a tip once shown keeps its text while it fades.)
+  EXPECT_EQ(tipAt(1), QString());
+  EXPECT_EQ(tipAt(0), openWhole);
   QToolTip::hideText();
 }
 

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QKeyEvent>
 #include <QTimer>
@@ -19,7 +21,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/DeviceCodes.h"
 #include "platform/IniFile.h"
+#include "updater/UpdateProcedure.h"
 #include "updater/UpdaterCommandLine.h"
 #include "updater/app/PendrelTestApp.h"
 
@@ -512,27 +516,74 @@ TEST(PendrelWindow, AutoButtonUploadsWithEveryOtherOperationButtonDisabled) {
   EXPECT_EQ(item->text(1), "OK");
 }
 
-// The reason a step failed is read whole in the log at the window's own
-// size, beside the port's settings line that needs room as well.
-TEST(PendrelWindow, AFailedStepShowsItsWholeReasonAtTheDefaultSize) {
-  TempDir dir;
-  ZolvLine device(57600, false);
-  device.Silence();
-  Window w(dir);
-  const QSize defaultSize = w->size();
-  w->CB_Port->setEditText(QString::fromStdString(device.Path()));
-  w->RzButton3->click();  // "Версия RM"
-  const auto failed = FindLog(w->Procedure().Logger()->Children(), "Версия ZOLV-устройства");
-  ASSERT_TRUE(failed);
-  ASSERT_EQ(failed->Text3(), "нет ответа от устройства");
-  QTreeWidgetItem* item = w->LogFrame()->ItemOf(failed);
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->text(1).toStdString(), "Ошибка");
-  // Once the columns are fitted to the entries.
-  EXPECT_TRUE(PumpUntil([&] { return w->LogFrame()->CutCellText(item, 1).isEmpty(); }, 3000))
-      << w->LogFrame()->CutCellText(item, 1).toStdString() << " in "
-      << w->LogFrame()->VST()->header()->sectionSize(1) << " px";
-  EXPECT_EQ(w->size(), defaultSize);
+// The reason a step ended so is read whole in the log at the window's own
+// size, without hovering, beside the name of the step: a short one on one
+// line, a long one (a port that cannot be opened, an upload stopped)
+// wrapped in its row.
+TEST(PendrelWindow, AStepsWholeReasonIsReadAtTheDefaultSize) {
+  enum How { kSilentDevice, kNoSuchPort, kUploadStopped };
+  struct Case {
+    const char* name;
+    How how;
+    const char* step;
+    const char* word;
+    const char* reasonBegins;
+    bool nameWhole;  // the step's name beside it (the upload's entry names its file too)
+  };
+  const Case cases[] = {
+      {"silent device", kSilentDevice, "Версия ZOLV-устройства", "Ошибка", "нет ответа от устройства", true},
+      {"no such port", kNoSuchPort, "Версия ZOLV-устройства", "Ошибка", "ошибка инициализации канала связи: ",
+       true},
+      {"upload stopped", kUploadStopped, "Программирование RM", "Выполнено частично",
+       "прерывание выполнения команды", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string fw = WriteFirmware(dir, 32772);
+    ZolvLine device(57600, true);
+    if (c.how == kSilentDevice) device.Silence();
+    if (c.how == kUploadStopped) {
+      devsim::ZolvDevice::Faults slow;
+      slow.answerDelay = std::chrono::milliseconds(2);
+      device.device.SetFaults(slow);
+    }
+    Window w(dir);
+    const QSize defaultSize = w->size();
+    w->CB_Port->setEditText(QString::fromStdString(c.how == kNoSuchPort ? dir.Path() + "/nonexistent" : device.Path()));
+    w->LE->setText(QString::fromStdString(fw));
+    QTimer stopper;
+    stopper.setInterval(1);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+      if (device.device.BlocksStored() >= 8) w->RzButton10->click();  // "Stop"
+    });
+    if (c.how == kUploadStopped) {
+      stopper.start();
+      w->RzButton5->click();  // "Upload FW"
+      stopper.stop();
+    } else {
+      w->RzButton3->click();  // "Версия RM"
+    }
+    const auto entry = FindLog(w->Procedure().Logger()->Children(), c.step);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->Text2(), c.word);
+    ASSERT_EQ(entry->Text3().rfind(c.reasonBegins, 0), 0u) << entry->Text3();
+    QTreeWidgetItem* item = w->LogFrame()->ItemOf(entry);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(1).toStdString(), c.word);
+    // Once the columns are fitted to the entries.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return w->LogFrame()->CutCellText(item, 1).isEmpty() &&
+                 (!c.nameWhole || w->LogFrame()->CutCellText(item, 0).isEmpty());
+        },
+        3000))
+        << w->LogFrame()->CutCellText(item, 1).toStdString() << " in "
+        << w->LogFrame()->VST()->header()->sectionSize(1) << " px; "
+        << w->LogFrame()->CutCellText(item, 0).toStdString() << " in "
+        << w->LogFrame()->VST()->header()->sectionSize(0) << " px";
+    EXPECT_EQ(w->size(), defaultSize);
+  }
 }
 
 TEST(PendrelWindow, StopEndsTheDetectionPartlyDone) {
@@ -551,22 +602,174 @@ TEST(PendrelWindow, StopEndsTheDetectionPartlyDone) {
   EXPECT_EQ(w->Procedure().Updater().TimeOutMs(), 300);
 }
 
-TEST(PendrelWindow, CloseDuringAStepStopsItAndClosesAfter) {
-  TempDir dir;
-  ZolvLine device(57600, false);
-  device.Silence();
-  Window w(dir);
-  w->CB_Port->setEditText(QString::fromStdString(device.Path()));
-  bool stillThere = false;
-  QTimer::singleShot(100, w.form.get(), [&] {
-    w->close();
-    stillThere = w->isVisible();
-  });
-  w->RzButton8->click();
-  EXPECT_TRUE(stillThere);
-  EXPECT_TRUE(PumpUntil([&] { return !w->isVisible(); }));
-  EXPECT_EQ(FindLog(w->Procedure().Logger()->Children(), "Определение рабочей скорости")->Text2(),
-            "Выполнено частично");
+// A close during a step that only asks the device (the speed search, a
+// version read, the speed search of an automatic run) stops it without a
+// question and closes the window after it.
+TEST(PendrelWindow, CloseDuringAStepThatOnlyAsksStopsItAndClosesAfter) {
+  struct Case {
+    const char* name;
+    QPushButton* TForm1::*button;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {"Определить", &TForm1::RzButton8, "Определение рабочей скорости"},
+      {"Версия RM", &TForm1::RzButton3, "Версия ZOLV-устройства"},
+      {"Auto", &TForm1::RzButton2, "Определение рабочей скорости"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string fw = WriteFirmware(dir, 32772);
+    ZolvLine device(57600, false);
+    device.Silence();
+    Window w(dir);
+    w->CB_Port->setEditText(QString::fromStdString(device.Path()));
+    w->LE->setText(QString::fromStdString(fw));
+    bool stillThere = false, asked = true;
+    QTimer::singleShot(100, w.form.get(), [&] {
+      w->close();
+      stillThere = w->isVisible();
+      asked = w->findChild<QMessageBox*>() != nullptr;
+    });
+    (w.form.get()->*c.button)->click();
+    EXPECT_TRUE(stillThere);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(PumpUntil([&] { return !w->isVisible(); }));
+    const auto entry = FindLog(w->Procedure().Logger()->Children(), c.entry);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->Text2(), "Выполнено частично");
+    // Nothing went beyond the search.
+    EXPECT_EQ(FindLog(w->Procedure().Logger()->Children(), "Переход в режим программирования"), nullptr);
+  }
+}
+
+// The device has been asked for its signature: the way into its loader has
+// begun.
+bool SignatureAsked(const devsim::ZolvDevice& device) {
+  for (const auto& r : device.Requests())
+    if (r.command == zolv::kSignature) return true;
+  return false;
+}
+
+// Closed during a step that changes the device, the window asks what a stop
+// there leaves undone, and the step goes on while the question is open:
+// "Нет" (the default) lets it end and then closes, "Да" stops it, and a
+// step that ends while the question is still open closes the window with
+// it. A question opened while the device goes into its loader says, once
+// the firmware goes in, what a stop then leaves undone.
+TEST(PendrelWindow, CloseDuringAStepThatChangesTheDeviceAsksWhileTheStepGoesOn) {
+  enum Moment { kEntering, kBlocks, kMoreBlocks };
+  enum Answer { kNo, kYes, kNone };
+  struct Case {
+    const char* name;
+    QPushButton* TForm1::*button;
+    Moment closedAt, answeredAt;
+    Answer answer;
+    const char* askedFirst;
+    const char* askedAtAnswer;
+  };
+  const Case cases[] = {
+      {"Upload FW, Нет", &TForm1::RzButton5, kBlocks, kMoreBlocks, kNo, kCloseDuringUploadQuestion,
+       kCloseDuringUploadQuestion},
+      {"Upload FW, Да", &TForm1::RzButton5, kBlocks, kBlocks, kYes, kCloseDuringUploadQuestion,
+       kCloseDuringUploadQuestion},
+      {"Auto, no answer", &TForm1::RzButton2, kBlocks, kBlocks, kNone, kCloseDuringUploadQuestion,
+       kCloseDuringUploadQuestion},
+      {"Переход в Loader, Нет", &TForm1::RzButton6, kEntering, kEntering, kNo, kCloseDuringEnterLoaderQuestion,
+       kCloseDuringEnterLoaderQuestion},
+      {"Auto, closed while entering the loader, Нет during the upload", &TForm1::RzButton2, kEntering, kBlocks,
+       kNo, kCloseDuringEnterLoaderQuestion, kCloseDuringUploadQuestion},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string fw = WriteFirmware(dir, 32772, 5);
+    const bool uploadOnly = c.button == &TForm1::RzButton5;
+    ZolvLine device(57600, uploadOnly);
+    // Answers slow enough that the window sees each stage: the blocks take
+    // a little each and, where the close comes on the way into the loader,
+    // its two answers (after the mode's in an automatic run) a while.
+    using std::chrono::milliseconds;
+    devsim::ZolvDevice::Faults slow;
+    slow.answerDelay = milliseconds(2);
+    if (c.closedAt == kEntering) {
+      if (c.button == &TForm1::RzButton2) slow.delays.push_back(milliseconds(2));
+      slow.delays.insert(slow.delays.end(), {milliseconds(100), milliseconds(100)});
+    }
+    device.device.SetFaults(slow);
+    Window w(dir);
+    w->CB_Port->setEditText(QString::fromStdString(device.Path()));
+    w->LE->setText(QString::fromStdString(fw));
+    int blocksAtQuestion = -1;
+    const auto reached = [&](Moment m) {
+      switch (m) {
+        case kEntering: return SignatureAsked(device.device);
+        case kBlocks: return device.device.BlocksStored() >= 32;
+        case kMoreBlocks: return blocksAtQuestion >= 0 && device.device.BlocksStored() >= blocksAtQuestion + 16;
+      }
+      return false;
+    };
+    // Looked at from inside the step, while its requests wait.
+    QPointer<QMessageBox> question;
+    std::string askedFirst, askedAtAnswer;
+    bool defaultNo = false, answered = false;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (!w->Procedure().Busy() || answered) return;
+      if (askedFirst.empty()) {
+        if (!reached(c.closedAt)) return;
+        w->close();
+        question = w->findChild<QMessageBox*>();
+        if (!question) return;
+        askedFirst = question->text().toStdString();
+        defaultNo = question->defaultButton() == question->button(QMessageBox::No) &&
+                    question->button(QMessageBox::Yes) != nullptr;
+        blocksAtQuestion = device.device.BlocksStored();
+      }
+      if (c.answer == kNone || !question || !reached(c.answeredAt)) return;
+      askedAtAnswer = question->text().toStdString();
+      answered = true;
+      question->button(c.answer == kYes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    probe.start();
+    (w.form.get()->*c.button)->click();
+    probe.stop();
+
+    EXPECT_EQ(askedFirst, c.askedFirst);
+    EXPECT_TRUE(defaultNo);
+    EXPECT_EQ(answered, c.answer != kNone);
+    if (answered) {
+      EXPECT_EQ(askedAtAnswer, c.askedAtAnswer);
+    }
+    const std::string step = c.button == &TForm1::RzButton6 ? "Переход в режим программирования"
+                             : uploadOnly                   ? "Программирование RM"
+                                                            : "Автоматическое программирование";
+    const auto entry = FindLog(w->Procedure().Logger()->Children(), step);
+    ASSERT_TRUE(entry);
+    if (c.answer == kYes) {
+      // Stopped where the user said: the device stays in its loader with
+      // part of the program.
+      EXPECT_EQ(entry->Text2(), "Выполнено частично");
+      EXPECT_TRUE(device.device.LoaderRunning());
+      EXPECT_LT(device.device.BlocksStored(), 256);
+      EXPECT_FALSE(device.device.UpdateEnded());
+      EXPECT_EQ(w->ExitStatus(), 1);
+    } else {
+      EXPECT_EQ(entry->Text2(), "OK") << ::testing::PrintToString(DumpLog(w->Procedure().Logger(), true));
+      EXPECT_EQ(w->ExitStatus(), 0);
+      if (c.button == &TForm1::RzButton6) {
+        EXPECT_TRUE(device.device.LoaderRunning());
+      } else {
+        EXPECT_TRUE(device.device.ImageMatchesFile(fw));
+      }
+    }
+    // The one close asked for comes after the step, without a second one;
+    // an unanswered question goes with the step.
+    EXPECT_TRUE(PumpUntil([&] { return !w->isVisible(); }));
+    EXPECT_TRUE(question.isNull());
+    EXPECT_TRUE(w.notifier->Texts().empty()) << ::testing::PrintToString(w.notifier->Texts());
+  }
 }
 
 TEST(PendrelWindow, CommandLineRunUploadsAndCloses) {
