@@ -29,8 +29,10 @@ namespace zem {
 
 namespace {
 
-QString FromCp1251(const std::string& bytes) { return ToQString(Cp1251ToUtf8(bytes)); }
-std::string ToCp1251(const QString& text) { return Utf8ToCp1251(text.toStdString()); }
+// The buffer's text is its bytes: a byte Windows-1251 leaves undefined
+// (0x98) must reach the line as it came from the view or the hex, not as '?'.
+QString FromCp1251(const std::string& bytes) { return ToQString(CodePageToUtf8Exact(bytes, CodePage::Cp1251)); }
+std::string ToCp1251(const QString& text) { return Utf8ToCodePageExact(text.toStdString(), CodePage::Cp1251); }
 }  // namespace
 
 TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::string settingsFile,

@@ -391,6 +391,35 @@ TEST_F(TermFormTest, ChecksumCopySaveAndMacros) {
   EXPECT_EQ(again.SelectMacroMenu->actions()[0]->text().toStdString(), "1 ");
 }
 
+// Every byte, 0x98 (undefined in Windows-1251) too, goes from the view into
+// the buffer and onto the line unchanged, in either format and through
+// every switch between them.
+TEST_F(TermFormTest, EveryByteSurvivesTheBufferInEitherFormat) {
+  ListeningLine l;
+  ASSERT_TRUE(l.Open());
+  TTermForm form(&l.port, nullptr, "");
+  form.show();
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  form.AppendToView(all, false);
+  form.MPHexEditorEx1->SetSelection(0, all.size());
+  form.SetFormat(TermFormat::Ascii);
+  form.CopyForSend();
+  EXPECT_EQ(Hex(l.Send(form, all.size() + 2)), Hex(all + "\r\n"));
+  form.BinRadio->click();
+  EXPECT_EQ(form.ToSendEdit->text().toStdString(), Hex(all));
+  EXPECT_EQ(Hex(l.Send(form, all.size())), Hex(all));
+  form.AsciiRadio->click();
+  EXPECT_EQ(Hex(l.Send(form, all.size() + 2)), Hex(all + "\r\n"));
+  // Typed as hex, the one byte the code page lacks.
+  form.SetFormat(TermFormat::Bin);
+  form.ToSendEdit->setText("98");
+  form.AsciiRadio->click();
+  EXPECT_EQ(Hex(l.Send(form, 3)), "980D0A");
+  form.BinRadio->click();
+  EXPECT_EQ(form.ToSendEdit->text().toStdString(), "98");
+}
+
 TEST_F(TermFormTest, CalculatorStartsOnlyWhenOneIsFound) {
   const std::string bin = dir_ + "/bin";
   std::filesystem::create_directories(bin);
