@@ -1,6 +1,7 @@
 #include "configurator/app/TermUnit.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,6 +34,28 @@ namespace {
 // (0x98) must reach the line as it came from the view or the hex, not as '?'.
 QString FromCp1251(const std::string& bytes) { return ToQString(CodePageToUtf8Exact(bytes, CodePage::Cp1251)); }
 std::string ToCp1251(const QString& text) { return Utf8ToCodePageExact(text.toStdString(), CodePage::Cp1251); }
+
+// The send buffer keeps its selection when another control takes the focus
+// ("Макро" on a click, any control on Tab): "Контрольная сумма" takes the
+// selected part first, and the selection stays shown, so that the person
+// sees what it covers. A line edit of Qt's own drops it then.
+class TSendBufferEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override {
+    const int start = selectionStart();
+    const int length = selectionLength();
+    const int cursor = cursorPosition();
+    QLineEdit::focusOutEvent(event);
+    if (start < 0 || length <= 0 || hasSelectedText()) return;
+    // Selected backwards, the cursor stands at the start.
+    if (cursor == start) setSelection(start + length, -length);
+    else setSelection(start, length);
+  }
+};
+
 }  // namespace
 
 TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::string settingsFile,
@@ -54,7 +77,7 @@ TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::s
   MPHexEditorEx1->setObjectName("MPHexEditorEx1");
   MPHexEditorEx1->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  ToSendEdit = new QLineEdit(this);
+  ToSendEdit = new TSendBufferEdit(this);
   ToSendEdit->setObjectName("ToSendEdit");
   ToSendEdit->setContextMenuPolicy(Qt::CustomContextMenu);
   // No limit of its own: what is copied from the view for sending (as much

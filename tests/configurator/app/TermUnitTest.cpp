@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,8 +15,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -389,6 +392,68 @@ TEST_F(TermFormTest, ChecksumCopySaveAndMacros) {
   EXPECT_EQ(again.Format(), TermFormat::Bin);
   EXPECT_EQ(again.SaveMacroMenu->actions()[2]->text().toStdString(), "3 AT+CSQ");
   EXPECT_EQ(again.SelectMacroMenu->actions()[0]->text().toStdString(), "1 ");
+}
+
+// Clicks a control as the mouse does, through its window, so that the focus
+// moves as the control's focus policy says.
+void ClickThroughWindow(QWidget& control) {
+  QWidget& top = *control.window();
+  const QPointF at(control.mapTo(&top, control.rect().center()));
+  for (const auto& [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+                                     std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+    QMouseEvent e(type, at, top.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(top.windowHandle(), &e);
+  }
+}
+
+// "Контрольная сумма" takes the part of the buffer selected, whichever
+// control took the focus before it was asked for: the buffer's own menu,
+// a click on "Макро", the Tab key. The buffer keeps its selection, shown.
+TEST_F(TermFormTest, TheChecksumTakesTheBuffersSelectionWhereverTheFocusWent) {
+  auto notifier = std::make_shared<RecordingNotifier>();
+  TTermForm form(nullptr, nullptr, "");
+  form.SetNotifier(notifier);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(PumpUntil([&] { return form.isActiveWindow(); }));
+  QAction* sum = form.BufferMenu->findChild<QAction*>("BufferChecksumItem");
+  ASSERT_NE(sum, nullptr);
+  struct Case {
+    const char* how;
+    std::function<void()> leave;  // what the person does between selecting and the checksum
+    bool focusLeaves;             // ... takes the focus from the buffer
+  };
+  const Case cases[] = {
+      {"the buffer's menu", [&] { form.BufferMenu->popup(form.ToSendEdit->mapToGlobal(QPoint(4, 4))); }, false},
+      {"a click on Макро", [&] { ClickThroughWindow(*form.Button1); }, true},
+      {"Tab, then Макро",
+       [&] {
+         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+         QCoreApplication::sendEvent(form.ToSendEdit, &tab);
+         form.Button1->click();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    form.SetFormat(TermFormat::Bin);
+    form.ToSendEdit->setText("0A0B0C");
+    form.ToSendEdit->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return form.ToSendEdit->hasFocus(); }));
+    form.ToSendEdit->setSelection(2, 4);
+    c.leave();
+    QApplication::processEvents();
+    if (c.focusLeaves) {
+      EXPECT_FALSE(form.ToSendEdit->hasFocus());
+    }
+    EXPECT_EQ(form.ToSendEdit->selectedText().toStdString(), "0B0C");
+    notifier->Clear();
+    sum->trigger();
+    form.BufferMenu->hide();
+    ASSERT_EQ(notifier->Texts().size(), 1u);
+    const std::string message = notifier->Texts()[0];
+    EXPECT_EQ(message.substr(0, message.find("\r\n")), "CS СЭТ-4ТМ/Zem BIN\t: F8");
+  }
 }
 
 // Every byte, 0x98 (undefined in Windows-1251) too, goes from the view into
