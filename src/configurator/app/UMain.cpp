@@ -588,12 +588,22 @@ void TForm1::Button5Click() {
   std::string error, restartsError;
   writing_ = true;
   writeStage_ = TWriteStage::Writing;
+  // The lines of restartsError the log has already.
+  size_t restartsLogged = 0;
   // A question already open when the check begins would no longer say
   // what a stop does.
-  const bool written = WriteModuleConfiguration(Device, Config, error, restartsError, [this](TWriteStage stage) {
-    writeStage_ = stage;
-    if (closeQuestion_) closeQuestion_->setText(ToQString(CloseDuringWriteQuestion(stage)));
-  });
+  const bool written =
+      WriteModuleConfiguration(Device, Config, error, restartsError, [&, this](TWriteStage stage) {
+        writeStage_ = stage;
+        // The restart may wait long for the line after the byte failed, and
+        // a close during that wait may end the program: the failure is in
+        // the log before the wait, not only after it.
+        if (stage == TWriteStage::RestartingAfterByteFailed) {
+          Log(restartsError);
+          restartsLogged = restartsError.size();
+        }
+        if (closeQuestion_) closeQuestion_->setText(ToQString(CloseDuringWriteQuestion(stage)));
+      });
   writing_ = false;
   if (closeQuestion_) {
     // The write has ended: the window closes whatever the answer would be.
@@ -609,7 +619,9 @@ void TForm1::Button5Click() {
   ConfigWhole = true;
   ConfigImage.clear();
   if (!restartsError.empty()) {
-    Log(restartsError);
+    // Only the lines added since (the restart's), each as a line of its own.
+    if (restartsLogged < restartsError.size())
+      Log(restartsError.substr(restartsLogged + (restartsLogged > 0 ? 1 : 0)));
     Message(restartsError, kCaption, MB_OK | MB_ICONWARNING);
   }
 }
