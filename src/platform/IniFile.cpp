@@ -122,6 +122,11 @@ bool IniFile::Load() {
 }
 
 std::string IniFile::SaveWithReason() const {
+  // Load would refuse it, and a program that cannot read its settings file
+  // never saves it again: its settings would stay lost.
+  if (TextSize() > kMaxSettingsFile)
+    return "Не удалось записать файл " + fileName_ + ": он стал бы больше " +
+           std::to_string(kMaxSettingsFile >> 20) + " МБ, и программа не смогла бы его прочитать";
   // Written through symbolic links rather than replacing them; the folder
   // made is the one the links lead to (a folder on the way may be a link
   // to one not made yet), which the save writes.
@@ -159,6 +164,13 @@ std::string SettingsNotSavedText(const std::string& reason) {
 
 std::string SettingsNotReadText(const std::string& fileName, const std::string& reason) {
   return "Файл настроек не прочитан и не будет перезаписан: " + fileName + ": " + reason;
+}
+
+size_t IniFile::TextSize() const {
+  size_t size = bom_ ? kBom.size() : 0;
+  for (const Line& line : lines_) size += line.raw.size();
+  if (!lines_.empty()) size += lines_.size() - 1 + (finalBreak_ ? 1 : 0);
+  return size;
 }
 
 std::string IniFile::Text() const {
@@ -294,6 +306,19 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   while (at > h + 1 && TrimBlanks(StripCr(lines_[static_cast<std::size_t>(at - 1)].raw)).empty()) --at;
   if (at == static_cast<int>(lines_.size())) finalBreak_ = true;
   lines_.insert(lines_.begin() + at, Line{std::string(key) + "=" + v + Eol()});
+}
+
+bool IniFile::WriteStringWithin(std::string_view section, std::string_view key, std::string_view value,
+                                size_t maxSize) {
+  const size_t before = TextSize();
+  std::vector<Line> lines = lines_;
+  const bool finalBreak = finalBreak_;
+  WriteString(section, key, value);
+  const size_t after = TextSize();
+  if (after <= maxSize || after <= before) return true;
+  lines_ = std::move(lines);
+  finalBreak_ = finalBreak;
+  return false;
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {

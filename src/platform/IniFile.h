@@ -18,7 +18,8 @@
 
 namespace zem {
 
-// A settings file larger than this is not one of ours and is not read.
+// A settings file larger than this is not one of ours and is not read; it
+// is never written either.
 inline constexpr size_t kMaxSettingsFile = 16u << 20;
 
 // What the programs tell when their settings could not be saved, for a
@@ -54,7 +55,8 @@ class IniFile {
   // on success, else the reason (UTF-8, naming the file or folder that could
   // not be written, and FileName() too where links led elsewhere, the common
   // causes in words whatever the locale); the old file is untouched when
-  // anything fails.
+  // anything fails. A text larger than kMaxSettingsFile is not written (the
+  // file could not be read back).
   std::string SaveWithReason() const;
   // SaveWithReason() for callers that only need to know whether it worked.
   bool Save() const { return SaveWithReason().empty(); }
@@ -80,6 +82,12 @@ class IniFile {
   // as something else, so they throw std::invalid_argument. A CR or LF in a
   // value is written as a blank, for the same reason.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // WriteString where the text then stays within maxSize bytes, or grows no
+  // larger than it was; otherwise the file is left as it was and False is
+  // given.
+  bool WriteStringWithin(std::string_view section, std::string_view key, std::string_view value, size_t maxSize);
+  // The size of Text() in bytes.
+  size_t TextSize() const;
   void WriteInteger(std::string_view section, std::string_view key, int value);
   // "1" or "0".
   void WriteBool(std::string_view section, std::string_view key, bool value);

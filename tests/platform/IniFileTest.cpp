@@ -477,5 +477,50 @@ TEST(IniFile, SettingsFileLivesBesideTheProgramOrInTheConfigFolder) {
   EXPECT_NE(own.find(fs::read_symlink("/proc/self/exe").stem().string() + ".settings"), std::string::npos);
 }
 
+// A settings file is never written larger than the program reads, and a
+// value that would take it past a bound is left out, the file as it was.
+TEST(IniFile, NeverWrittenLargerThanItIsRead) {
+  TempDir dir;
+  const std::string path = dir / "telmont.ini";
+  WriteFile(path, "[a]\nb=1\n");
+  IniFile ini(path);
+  const std::string before = ini.Text();
+  struct Case {
+    const char* what;
+    const char* section;
+    const char* key;
+    size_t valueSize;
+    size_t bound;
+    bool written;
+  };
+  const Case cases[] = {
+      {"a value that fits", "a", "b", 10, 64, true},
+      {"a new key past the bound", "a", "c", 60, 64, false},
+      {"a new section past the bound", "d", "e", 60, 64, false},
+      {"a value past the bound that shrinks the file", "a", "b", 2, 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IniFile copy;
+    copy.SetText(ini.Text());
+    const std::string was = copy.Text();
+    EXPECT_EQ(copy.WriteStringWithin(c.section, c.key, std::string(c.valueSize, 'x'), c.bound), c.written);
+    EXPECT_EQ(copy.TextSize(), copy.Text().size());
+    if (c.written) EXPECT_EQ(copy.ReadString(c.section, c.key, ""), std::string(c.valueSize, 'x'));
+    else EXPECT_EQ(copy.Text(), was);
+    if (c.written) ini.SetText(copy.Text());
+  }
+  // Past what Load reads, the save refuses and the file keeps its text.
+  ini.SetText(before);
+  ini.WriteString("a", "big", std::string(kMaxSettingsFile, 'x'));
+  const std::string reason = ini.SaveWithReason();
+  EXPECT_EQ(reason.rfind("Не удалось записать файл " + path + ": ", 0), 0u) << reason;
+  EXPECT_EQ(ReadFile(path), before);
+  ini.WriteString("a", "big", std::string(kMaxSettingsFile - before.size() - 5, 'x'));  // "big=" and "\n"
+  EXPECT_EQ(ini.TextSize(), kMaxSettingsFile);
+  EXPECT_EQ(ini.SaveWithReason(), "");
+  EXPECT_TRUE(IniFile(path).Load());
+}
+
 }  // namespace
 }  // namespace zem

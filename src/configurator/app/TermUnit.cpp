@@ -407,10 +407,21 @@ void TTermForm::SaveStorage() {
   const char* s = kStorageSection;
   place_.WriteTo(ini, s);
   ini.WriteInteger(s, "FormatRadioGroup.ItemIndex", Format() == TermFormat::Bin ? 1 : 0);
-  ini.WriteString(s, "ToSendEdit.Text", ToSendEdit->text().toStdString());
   ini.WriteString(s, "SaveDialog.InitialDir", SaveDialog.InitialDir);
-  for (int i = 1; i <= TTermMacros::kCount; ++i) ini.WriteString(s, std::to_string(i), macros_.Value(i));
-  if (saveTeller_) saveTeller_->Save(ini);
+  // The buffer and the macros have no length limit: a whole view copied
+  // into them could take the file past what the program reads, and a file
+  // it cannot read would cost every setting in it at the next start. What
+  // does not fit is left out, and the file keeps what it held for it.
+  std::vector<std::string> notStored;
+  const auto store = [&](const std::string& key, const std::string& value, std::string name) {
+    if (!ini.WriteStringWithin(s, key, value, kMaxSettingsFile - kTermSettingsRoom))
+      notStored.push_back(std::move(name));
+  };
+  store("ToSendEdit.Text", ToSendEdit->text().toStdString(), "буфер отправки");
+  for (int i = 1; i <= TTermMacros::kCount; ++i)
+    store(std::to_string(i), macros_.Value(i), "макрос " + std::to_string(i));
+  if (saveTeller_ && saveTeller_->Save(ini) && !notStored.empty())
+    saveTeller_->Tell(TermValuesNotStoredText(ini.FileName(), notStored));
 }
 
 }  // namespace zem

@@ -485,6 +485,44 @@ TEST_F(TermFormTest, EveryByteSurvivesTheBufferInEitherFormat) {
   EXPECT_EQ(form.ToSendEdit->text().toStdString(), "98");
 }
 
+// The buffer and the macros have no length limit, and they are kept in the
+// program's settings file, which the program reads up to kMaxSettingsFile:
+// what would take the file past that is not stored and is told, and the
+// rest of the file (the port settings, the macros that fit, the earlier
+// value of what was left out) stays.
+TEST_F(TermFormTest, WhatWouldTakeTheSettingsFilePastWhatIsReadIsNotStored) {
+  const std::string ini = dir_ + "/telmont.ini";
+  {
+    IniFile file(ini);
+    file.WriteString("PORT_SETTINGS", "PORT", "/dev/ttyUSB3");
+    file.WriteString("TermForm", "6", "AT+CSQ");
+    ASSERT_TRUE(file.Save());
+  }
+  // A whole view copied as hex: 2.5 MiB of text.
+  const QString wholeView(static_cast<qsizetype>(5u << 19), QChar('7'));
+  std::vector<std::string> told;
+  {
+    TTermForm form(nullptr, nullptr, ini);
+    form.SetSaveTeller(std::make_shared<TSettingsSaveTeller>(
+        [&](const std::string& text) { told.push_back(text); }, [](const std::string&) {}));
+    form.ToSendEdit->setText(wholeView);
+    for (int i = 1; i <= 7; ++i) form.SaveMacro(i);
+    form.ToSendEdit->setText("ATI");
+    form.SaveMacro(8);
+    form.ToSendEdit->setText(wholeView);
+  }
+  IniFile file(ini);
+  ASSERT_TRUE(file.Load()) << file.LoadError();
+  EXPECT_LE(file.TextSize(), kMaxSettingsFile);
+  EXPECT_EQ(file.ReadString("PORT_SETTINGS", "PORT", ""), "/dev/ttyUSB3");
+  EXPECT_EQ(file.ReadString("TermForm", "ToSendEdit.Text", "").size(), static_cast<size_t>(wholeView.size()));
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(file.ReadString("TermForm", std::to_string(i), "").size(), 5u << 19) << i;
+  EXPECT_EQ(file.ReadString("TermForm", "6", ""), "AT+CSQ");
+  EXPECT_EQ(file.ReadString("TermForm", "7", "none"), "none");
+  EXPECT_EQ(file.ReadString("TermForm", "8", ""), "ATI");
+  EXPECT_EQ(told, std::vector<std::string>{TermValuesNotStoredText(ini, {"макрос 6", "макрос 7"})});
+}
+
 TEST_F(TermFormTest, CalculatorStartsOnlyWhenOneIsFound) {
   const std::string bin = dir_ + "/bin";
   std::filesystem::create_directories(bin);
