@@ -103,11 +103,21 @@ std::string HomeFolder() {
 
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) { Load(); }
 
+IniFile::IniFile(const SettingsLocation& location) : fileName_(location.File), readInstead_(location.ReadInstead) {
+  Load();
+}
+
 bool IniFile::Load() {
   SetText("");
   loadError_.clear();
+  loadedFrom_.clear();
   std::string text;
-  const RegularFileError e = ReadRegularFile(fileName_, kMaxSettingsFile, text);
+  RegularFileError e = ReadRegularFile(fileName_, kMaxSettingsFile, text);
+  if (e.Missing() && !readInstead_.empty()) {
+    loadedFrom_ = readInstead_;
+    e = ReadRegularFile(readInstead_, kMaxSettingsFile, text);
+  }
+  const std::string& name = LoadedFrom();
   if (e.Ok()) {
     SetText(text);
     return true;
@@ -116,7 +126,7 @@ bool IniFile::Load() {
   // for its folder or behind a loop of symbolic links: nothing is lost by
   // starting empty, and the save tells why it cannot be made.
   std::error_code ec;
-  if (e.Missing() || e.Errno == ENAMETOOLONG || e.Errno == ELOOP || fs::is_directory(fileName_, ec)) return true;
+  if (e.Missing() || e.Errno == ENAMETOOLONG || e.Errno == ELOOP || fs::is_directory(name, ec)) return true;
   loadError_ = e.Text();
   return false;
 }
@@ -340,9 +350,25 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
   if (i >= 0) lines_.erase(lines_.begin() + i);
 }
 
-std::string IniFile::SettingsFilePath(const std::string& programPath, const std::string& extension) {
+namespace {
+
+// The settings file beside the program, named after it.
+fs::path BesideProgram(const std::string& programPath, const std::string& extension) {
   fs::path beside(programPath);
   beside.replace_extension(extension);
+  return beside;
+}
+
+std::string RunningProgram() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("program") : exe.string();
+}
+
+}  // namespace
+
+std::string IniFile::SettingsFilePath(const std::string& programPath, const std::string& extension) {
+  const fs::path beside = BesideProgram(programPath, extension);
   const fs::path dir = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
   if (::access(dir.c_str(), W_OK) == 0) return beside.string();
   std::string base;
@@ -352,9 +378,18 @@ std::string IniFile::SettingsFilePath(const std::string& programPath, const std:
 }
 
 std::string IniFile::SettingsFilePath(const std::string& extension) {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return SettingsFilePath(ec ? std::string("program") : exe.string(), extension);
+  return SettingsFilePath(RunningProgram(), extension);
+}
+
+SettingsLocation IniFile::SettingsLocationOf(const std::string& programPath, const std::string& extension) {
+  std::string beside = BesideProgram(programPath, extension).string();
+  std::string file = SettingsFilePath(programPath, extension);
+  if (file == beside) return SettingsLocation(std::move(file));
+  return SettingsLocation(std::move(file), std::move(beside));
+}
+
+SettingsLocation IniFile::SettingsLocationOf(const std::string& extension) {
+  return SettingsLocationOf(RunningProgram(), extension);
 }
 
 }  // namespace zem

@@ -58,7 +58,7 @@ class TSendBufferEdit : public QLineEdit {
 
 }  // namespace
 
-TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::string settingsFile,
+TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, SettingsLocation settingsFile,
                      QWidget* parent)
     : QWidget(parent, Qt::Window),
       port_(port),
@@ -401,7 +401,7 @@ void TTermForm::SaveStorage() {
   if (settingsFile_.empty()) return;
   IniFile ini(settingsFile_);
   if (!ini.Load()) {  // never replace a file we could not read
-    if (saveTeller_) saveTeller_->TellUnreadable(settingsFile_);
+    if (saveTeller_) saveTeller_->TellUnreadable(ini.LoadedFrom());
     return;
   }
   const char* s = kStorageSection;

@@ -122,7 +122,7 @@ class TForm1::BusyScope {
   bool active_;
 };
 
-TForm1::TForm1(std::string settingsFile, std::shared_ptr<UserNotifier> notifier, QWidget* parent)
+TForm1::TForm1(SettingsLocation settingsFile, std::shared_ptr<UserNotifier> notifier, QWidget* parent)
     : QWidget(parent),
       settingsFile_(std::move(settingsFile)),
       notifier_(notifier ? std::move(notifier) : std::make_shared<QtUserNotifier>(this)),
@@ -416,7 +416,7 @@ void TForm1::LoadSettings() {
     // Said once, with its reason, in the log and for whoever started the
     // program from a terminal; no window saves over the file when the
     // program ends.
-    const std::string text = SettingsNotReadText(settingsFile_, ini.LoadError());
+    const std::string text = SettingsNotReadText(ini.LoadedFrom(), ini.LoadError());
     Log(text);
     std::fprintf(stderr, "%s\n", text.c_str());
   }
@@ -437,7 +437,7 @@ void TForm1::SaveSettings() {
   if (settingsUnreadable_) return;
   IniFile ini(settingsFile_);
   if (!ini.Load()) {
-    saveTeller_->TellUnreadable(settingsFile_);
+    saveTeller_->TellUnreadable(ini.LoadedFrom());
     return;
   }
   const TPortSettings& ps = Port.Settings();
@@ -799,13 +799,13 @@ TTelmontForms::~TTelmontForms() {
   if (Form1) Form1->SetForms(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-std::unique_ptr<TTelmontForms> CreateTelmontForms(const std::string& settingsFile,
+std::unique_ptr<TTelmontForms> CreateTelmontForms(const SettingsLocation& settingsFile,
                                                   std::shared_ptr<UserNotifier> notifier) {
   auto forms = std::make_unique<TTelmontForms>();
   forms->Form1 = std::make_unique<TForm1>(settingsFile, notifier);
   // A settings file the main window could not read is neither read nor
   // written by the other windows.
-  const std::string windowSettings = forms->Form1->SettingsUnreadable() ? std::string() : settingsFile;
+  const SettingsLocation windowSettings = forms->Form1->SettingsUnreadable() ? SettingsLocation() : settingsFile;
   forms->ModemInitVarsForm = std::make_unique<TModemInitVarsForm>(windowSettings);
   forms->PortConfigForm = std::make_unique<TPortConfigForm>();
   forms->DialForm1 = std::make_unique<TDialForm1>();

@@ -974,6 +974,28 @@ TEST_F(MainWindowTest, AnUnreadableSettingsFileIsToldOnceAndNotSavedOver) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kept);
 }
 
+// Where the user's own settings file does not exist yet, the one prepared
+// beside the program is read (its port opens and answers); the user's file
+// is written when the program ends, and the prepared one stays as it was.
+TEST_F(MainWindowTest, PreparedSettingsBesideTheProgramAreReadWhileTheUsersOwnAreMissing) {
+  line.emplace(module);
+  ASSERT_TRUE(line->Start());
+  const std::string beside = TempPath("beside-telmont.ini");
+  WriteIni(beside, line->Path());
+  const std::string prepared = FileBytes(beside);
+  forms = CreateTelmontForms(SettingsLocation(ini, beside), notifier);
+  QCoreApplication::processEvents();
+  TForm1& f = *forms->Form1;
+  EXPECT_TRUE(f.Port.Active()) << f.Memo1->toPlainText().toStdString();
+  f.GetSchemeButton->click();
+  EXPECT_NE(f.Config, nullptr) << f.Memo1->toPlainText().toStdString();
+  EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
+  forms.reset();
+  EXPECT_EQ(FileBytes(beside), prepared);
+  EXPECT_EQ(IniFile(ini).ReadString("PORT_SETTINGS", "PORT", ""), line->Path());
+  std::remove(beside.c_str());
+}
+
 // A settings file that cannot be written (here in a folder that takes no
 // file, for root too) is told, naming the file, once however many windows
 // fail to save into it: at the end, or when the variant editor closes.
