@@ -671,6 +671,9 @@ void TForm1::Button4Click() {
   std::string error, image;
   bool whole = true;
   if (!LoadMapFile(path, Config, error, &whole, &image)) {
+    // In the log too, as a failed read from the module is: the box goes,
+    // and the log is where a technician looks back at what happened.
+    Log(error);
     Message(error, kCaption, MB_OK | MB_ICONERROR);
     return;
   }

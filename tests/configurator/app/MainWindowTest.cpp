@@ -1727,6 +1727,9 @@ TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
   EXPECT_EQ(f.SE_SerialNum->value(), 5);
   ASSERT_EQ(notifier->Texts().size(), 2u);
   EXPECT_NE(notifier->Texts()[1].find("broken.map"), std::string::npos);
+  // The log keeps it once the box has gone, as for a failed read.
+  EXPECT_TRUE(f.Memo1->toPlainText().split('\n').contains(QString::fromStdString(notifier->Texts()[1])))
+      << f.Memo1->toPlainText().toStdString();
   std::remove(path.c_str());
   std::remove(broken.c_str());
 }
