@@ -1,5 +1,6 @@
 // INI file reader: any text must read back byte for byte, every key found
-// must be readable, and writing a value must read back that value.
+// must be readable, writing a value must read back that value, and a write
+// bounded in size keeps to its bound.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   ini.WriteString("common", "Logger settings", text.substr(0, 64));
-  (void)ini.Text();
+  if (ini.TextSize() != ini.Text().size()) std::abort();
+  // A bounded write keeps the text within its bound, or no larger than it
+  // was, and leaves it as it was when it refuses.
+  const size_t before = ini.TextSize();
+  const std::string was = ini.Text();
+  const size_t bound = size > 0 ? data[0] * 4u : 0;
+  if (ini.WriteStringWithin("TermForm", "1", text, bound)) {
+    if (ini.TextSize() > bound && ini.TextSize() > before) std::abort();
+  } else if (ini.Text() != was) {
+    std::abort();
+  }
   return 0;
 }

@@ -337,12 +337,22 @@ const char* const kCloseDuringFinishQuestion =
     "непроверенным, а модуль не будет перезапущен и останется в технологическом режиме. Прервать и закрыть "
     "программу?\n\n"
     "«Нет» — дождаться конца записи, после чего программа закроется.";
+// The byte's failure is in the log already; the restart may wait a while
+// for the line (the wait-progress log shows how long at most), and the
+// question must not speak of a byte still being written.
+const char* const kCloseDuringRestartQuestion =
+    "Конфигурация записана в модуль и проверена, но записать количество рестартов за сутки не удалось "
+    "(причина — в журнале). Команда перезапуска модуля ждёт, пока освободится линия. Если прервать сейчас, "
+    "модуль не будет перезапущен и останется в технологическом режиме, а количество рестартов за сутки в нём "
+    "останется прежним. Прервать и закрыть программу?\n\n"
+    "«Нет» — дождаться конца записи, после чего программа закроется.";
 
 const char* CloseDuringWriteQuestion(TWriteStage stage) {
   switch (stage) {
     case TWriteStage::Writing: break;
     case TWriteStage::Checking: return kCloseDuringCheckQuestion;
     case TWriteStage::Finishing: return kCloseDuringFinishQuestion;
+    case TWriteStage::RestartingAfterByteFailed: return kCloseDuringRestartQuestion;
   }
   return kCloseDuringWriteQuestion;
 }
@@ -473,8 +483,19 @@ bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>&
     }
     restartsError = "Конфигурация записана, но не удалось записать количество рестартов за сутки: " +
                     device.LastResult().Text;
+    if (onStage) onStage(TWriteStage::RestartingAfterByteFailed);
   }
   device.Restart();
+  // The restart asks for no answer: it failed only where its frame did not
+  // go out, and the module then stays in the service mode the write put it
+  // in.
+  if (const TResultCode restart = device.LastResult(); restart.Code != rcOK.Code) {
+    if (!restartsError.empty()) restartsError += '\n';
+    restartsError += restart.Code == rcInterrupted.Code
+                         ? std::string("Перезапуск модуля прерван: модуль не перезапущен и остался в технологическом "
+                                       "режиме")
+                         : "Модуль не перезапущен: " + restart.Text + "; он остался в технологическом режиме";
+  }
   return true;
 }
 

@@ -173,8 +173,10 @@ int RestartsShownForImage(std::string_view image);
 // The stages of a configuration write that a close tells apart: the image
 // going to the module (with the service mode before it); the check that
 // reads it back once every frame of it has been answered; the restarts per
-// day written as the raw EEPROM byte (read back too) and the restart.
-enum class TWriteStage { Writing, Checking, Finishing };
+// day written as the raw EEPROM byte (read back too) and the restart; the
+// restart after that byte could not be written, which first waits for the
+// line that byte's request left out of step.
+enum class TWriteStage { Writing, Checking, Finishing, RestartingAfterByteFailed };
 
 // Asked when the window is closed while a configuration is being written:
 // "Да" stops the write, "Нет" (the default) lets it end before the window
@@ -183,16 +185,21 @@ enum class TWriteStage { Writing, Checking, Finishing };
 extern const char* const kCloseDuringWriteQuestion;
 extern const char* const kCloseDuringCheckQuestion;
 extern const char* const kCloseDuringFinishQuestion;
+extern const char* const kCloseDuringRestartQuestion;
 const char* CloseDuringWriteQuestion(TWriteStage stage);
 
 // "Запись в устройство": writes the configuration; once that succeeded, the
 // restarts per day as the raw EEPROM byte and the restart. False, with the
-// reason, when the configuration was not written: WriteFailureText. When
-// only the EEPROM byte could not be written, restartsError tells so (the
-// window tells it in a box as well as in the log); a write of that byte
-// that was stopped (Stop) sends nothing more, not even the restart. onStage
+// reason, when the configuration was not written: WriteFailureText. What
+// failed after the configuration was written goes into restartsError, a
+// line each (the window tells it in a box as well as in the log): the
+// EEPROM byte that could not be written, and the restart that did not go
+// out (stopped, or a line that never went quiet). A write of that byte that
+// was stopped (Stop) sends nothing more, not even the restart. onStage
 // (when given) is called on the caller's thread as the write reaches
-// TWriteStage::Checking and TWriteStage::Finishing.
+// TWriteStage::Checking, TWriteStage::Finishing and, where the byte failed,
+// TWriteStage::RestartingAfterByteFailed; restartsError then holds the
+// byte's line already, so that it can be told before the restart's wait.
 bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>& config, std::string& error,
                               std::string& restartsError,
                               const std::function<void(TWriteStage)>& onStage = nullptr);

@@ -262,6 +262,18 @@ std::string ViewSelectionForBuffer(std::string_view selection, TermFormat format
   return format == TermFormat::Bin ? BytesToHex(selection) : std::string(selection);
 }
 
+// ---- the settings file ----
+
+std::string TermValuesNotStoredText(const std::string& file, const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  const bool one = names.size() == 1;
+  return "Настройки терминала сохранены не полностью: " + list + (one ? " не записан" : " не записаны") +
+         " в файл " + file + ": с " + (one ? "ним" : "ними") + " файл стал бы больше " +
+         std::to_string(kMaxSettingsFile >> 20) + " МБ, и программа не смогла бы его прочитать; в файле " +
+         (one ? "осталось прежнее значение" : "остались прежние значения");
+}
+
 // ---- files and programs ----
 
 std::string FindCalculator(std::string_view searchPath) {

@@ -17,6 +17,7 @@
 
 #include "core/HexText.h"          // HexPairsToBytes
 #include "platform/AtomicFile.h"  // SaveFileAtomically
+#include "platform/IniFile.h"     // kMaxSettingsFile
 
 namespace zem {
 
@@ -152,6 +153,20 @@ class TTermInbox {
 
 // "Копировать для отправки": the selection as raw characters (ASCII) or as hex (BIN).
 std::string ViewSelectionForBuffer(std::string_view selection, TermFormat format);
+
+// ---- the settings file ----
+
+// The room the terminal leaves in the settings file when it stores its
+// values there (the first of the windows to save): the windows that save
+// after it write a few short values each, and the file must stay within
+// what the program reads (kMaxSettingsFile).
+inline constexpr size_t kTermSettingsRoom = 64u << 10;
+
+// Told when values of the terminal (names: "буфер отправки", "макрос 3")
+// were not stored in the settings file `file` because they would have
+// taken it past what the program reads; the file keeps their earlier
+// values.
+std::string TermValuesNotStoredText(const std::string& file, const std::vector<std::string>& names);
 
 // ---- files and programs ----
 

@@ -90,20 +90,21 @@ char32_t NextChar(std::string_view s, size_t& pos) {
   return c;
 }
 
-}  // namespace
-
-std::string CodePageToUtf8(std::string_view bytes, CodePage page) {
+// exact: a byte the page leaves undefined stands for itself (the code point
+// of its number), both ways, instead of becoming '?'.
+std::string ToUtf8(std::string_view bytes, CodePage page, bool exact) {
   const PageTable& t = Table(page);
   std::string out;
   out.reserve(bytes.size() * 2);
   for (char ch : bytes) {
-    const char32_t c = t.toUnicode[static_cast<unsigned char>(ch)];
-    AppendUtf8(out, c == kUndefined ? U'?' : c);
+    const auto b = static_cast<unsigned char>(ch);
+    const char32_t c = t.toUnicode[b];
+    AppendUtf8(out, c != kUndefined ? c : exact ? static_cast<char32_t>(b) : U'?');
   }
   return out;
 }
 
-std::string Utf8ToCodePage(std::string_view utf8, CodePage page) {
+std::string FromUtf8(std::string_view utf8, CodePage page, bool exact) {
   const PageTable& t = Table(page);
   std::string out;
   out.reserve(utf8.size());
@@ -111,10 +112,19 @@ std::string Utf8ToCodePage(std::string_view utf8, CodePage page) {
     const char32_t c = NextChar(utf8, pos);
     if (c < 0x80) { out += static_cast<char>(c); continue; }
     auto it = std::lower_bound(t.fromUnicode.begin(), t.fromUnicode.end(), std::make_pair(c, uint8_t{0}));
-    out += (it != t.fromUnicode.end() && it->first == c) ? static_cast<char>(it->second) : '?';
+    if (it != t.fromUnicode.end() && it->first == c) out += static_cast<char>(it->second);
+    else if (exact && c <= 0xFF && t.toUnicode[c] == kUndefined) out += static_cast<char>(c);
+    else out += '?';
   }
   return out;
 }
+
+}  // namespace
+
+std::string CodePageToUtf8(std::string_view bytes, CodePage page) { return ToUtf8(bytes, page, false); }
+std::string Utf8ToCodePage(std::string_view utf8, CodePage page) { return FromUtf8(utf8, page, false); }
+std::string CodePageToUtf8Exact(std::string_view bytes, CodePage page) { return ToUtf8(bytes, page, true); }
+std::string Utf8ToCodePageExact(std::string_view utf8, CodePage page) { return FromUtf8(utf8, page, true); }
 
 size_t Utf8Length(std::string_view utf8) {
   size_t n = 0;

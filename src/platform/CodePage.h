@@ -21,6 +21,14 @@ std::string CodePageToUtf8(std::string_view bytes, CodePage page);
 // and every byte of a malformed UTF-8 sequence, becomes '?'.
 std::string Utf8ToCodePage(std::string_view utf8, CodePage page);
 
+// The same conversions for bytes that a person sees and edits as text and
+// that must come back as they were (the terminal's send buffer): a byte the
+// code page leaves undefined becomes the code point of its own number
+// (Windows-1251's 0x98 is U+0098, as Windows reads it), and that code point
+// becomes the byte again. Every other byte and character converts as above.
+std::string CodePageToUtf8Exact(std::string_view bytes, CodePage page);
+std::string Utf8ToCodePageExact(std::string_view utf8, CodePage page);
+
 inline std::string Cp1251ToUtf8(std::string_view bytes) { return CodePageToUtf8(bytes, CodePage::Cp1251); }
 inline std::string Utf8ToCp1251(std::string_view utf8) { return Utf8ToCodePage(utf8, CodePage::Cp1251); }
 inline std::string Cp866ToUtf8(std::string_view bytes) { return CodePageToUtf8(bytes, CodePage::Cp866); }

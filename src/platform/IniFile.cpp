@@ -103,11 +103,21 @@ std::string HomeFolder() {
 
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) { Load(); }
 
+IniFile::IniFile(const SettingsLocation& location) : fileName_(location.File), readInstead_(location.ReadInstead) {
+  Load();
+}
+
 bool IniFile::Load() {
   SetText("");
   loadError_.clear();
+  loadedFrom_.clear();
   std::string text;
-  const RegularFileError e = ReadRegularFile(fileName_, kMaxSettingsFile, text);
+  RegularFileError e = ReadRegularFile(fileName_, kMaxSettingsFile, text);
+  if (e.Missing() && !readInstead_.empty()) {
+    loadedFrom_ = readInstead_;
+    e = ReadRegularFile(readInstead_, kMaxSettingsFile, text);
+  }
+  const std::string& name = LoadedFrom();
   if (e.Ok()) {
     SetText(text);
     return true;
@@ -116,12 +126,17 @@ bool IniFile::Load() {
   // for its folder or behind a loop of symbolic links: nothing is lost by
   // starting empty, and the save tells why it cannot be made.
   std::error_code ec;
-  if (e.Missing() || e.Errno == ENAMETOOLONG || e.Errno == ELOOP || fs::is_directory(fileName_, ec)) return true;
+  if (e.Missing() || e.Errno == ENAMETOOLONG || e.Errno == ELOOP || fs::is_directory(name, ec)) return true;
   loadError_ = e.Text();
   return false;
 }
 
 std::string IniFile::SaveWithReason() const {
+  // Load would refuse it, and a program that cannot read its settings file
+  // never saves it again: its settings would stay lost.
+  if (TextSize() > kMaxSettingsFile)
+    return "Не удалось записать файл " + fileName_ + ": он стал бы больше " +
+           std::to_string(kMaxSettingsFile >> 20) + " МБ, и программа не смогла бы его прочитать";
   // Written through symbolic links rather than replacing them; the folder
   // made is the one the links lead to (a folder on the way may be a link
   // to one not made yet), which the save writes.
@@ -159,6 +174,13 @@ std::string SettingsNotSavedText(const std::string& reason) {
 
 std::string SettingsNotReadText(const std::string& fileName, const std::string& reason) {
   return "Файл настроек не прочитан и не будет перезаписан: " + fileName + ": " + reason;
+}
+
+size_t IniFile::TextSize() const {
+  size_t size = bom_ ? kBom.size() : 0;
+  for (const Line& line : lines_) size += line.raw.size();
+  if (!lines_.empty()) size += lines_.size() - 1 + (finalBreak_ ? 1 : 0);
+  return size;
 }
 
 std::string IniFile::Text() const {
@@ -296,6 +318,19 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   lines_.insert(lines_.begin() + at, Line{std::string(key) + "=" + v + Eol()});
 }
 
+bool IniFile::WriteStringWithin(std::string_view section, std::string_view key, std::string_view value,
+                                size_t maxSize) {
+  const size_t before = TextSize();
+  std::vector<Line> lines = lines_;
+  const bool finalBreak = finalBreak_;
+  WriteString(section, key, value);
+  const size_t after = TextSize();
+  if (after <= maxSize || after <= before) return true;
+  lines_ = std::move(lines);
+  finalBreak_ = finalBreak;
+  return false;
+}
+
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
   WriteString(section, key, std::to_string(value));
 }
@@ -315,9 +350,25 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
   if (i >= 0) lines_.erase(lines_.begin() + i);
 }
 
-std::string IniFile::SettingsFilePath(const std::string& programPath, const std::string& extension) {
+namespace {
+
+// The settings file beside the program, named after it.
+fs::path BesideProgram(const std::string& programPath, const std::string& extension) {
   fs::path beside(programPath);
   beside.replace_extension(extension);
+  return beside;
+}
+
+std::string RunningProgram() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("program") : exe.string();
+}
+
+}  // namespace
+
+std::string IniFile::SettingsFilePath(const std::string& programPath, const std::string& extension) {
+  const fs::path beside = BesideProgram(programPath, extension);
   const fs::path dir = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
   if (::access(dir.c_str(), W_OK) == 0) return beside.string();
   std::string base;
@@ -327,9 +378,18 @@ std::string IniFile::SettingsFilePath(const std::string& programPath, const std:
 }
 
 std::string IniFile::SettingsFilePath(const std::string& extension) {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return SettingsFilePath(ec ? std::string("program") : exe.string(), extension);
+  return SettingsFilePath(RunningProgram(), extension);
+}
+
+SettingsLocation IniFile::SettingsLocationOf(const std::string& programPath, const std::string& extension) {
+  std::string beside = BesideProgram(programPath, extension).string();
+  std::string file = SettingsFilePath(programPath, extension);
+  if (file == beside) return SettingsLocation(std::move(file));
+  return SettingsLocation(std::move(file), std::move(beside));
+}
+
+SettingsLocation IniFile::SettingsLocationOf(const std::string& extension) {
+  return SettingsLocationOf(RunningProgram(), extension);
 }
 
 }  // namespace zem

@@ -18,8 +18,22 @@
 
 namespace zem {
 
-// A settings file larger than this is not one of ours and is not read.
+// A settings file larger than this is not one of ours and is not read; it
+// is never written either.
 inline constexpr size_t kMaxSettingsFile = 16u << 20;
+
+// Where a program's settings are read and saved: File is read and saved;
+// while it does not exist yet, ReadInstead (when not empty) is read in its
+// place, and the save then makes File. Both empty: no settings file.
+struct SettingsLocation {
+  SettingsLocation() = default;
+  SettingsLocation(std::string file, std::string readInstead = {})
+      : File(std::move(file)), ReadInstead(std::move(readInstead)) {}
+  SettingsLocation(const char* file) : File(file) {}
+  bool empty() const { return File.empty(); }
+  std::string File;
+  std::string ReadInstead;
+};
 
 // What the programs tell when their settings could not be saved, for a
 // reason SaveWithReason gave: "Настройки не сохранены: <reason>".
@@ -33,6 +47,8 @@ class IniFile {
   // An empty file that will be saved under fileName; nothing is read.
   IniFile() = default;
   explicit IniFile(std::string fileName);
+  // The file of a settings location, read as Load says.
+  explicit IniFile(const SettingsLocation& location);
 
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
@@ -43,10 +59,15 @@ class IniFile {
   // leads round a loop of symbolic links): the save then tells why it cannot
   // be made. A file that exists but cannot be read, is not a plain file (a
   // FIFO would block the program) or is larger than kMaxSettingsFile gives
-  // an empty one and False.
+  // an empty one and False. Where FileName() is missing and the file was
+  // given a file to read instead (SettingsLocation), that one is read the
+  // same way.
   bool Load();
   // Why the last Load gave False, in words (UTF-8); empty after True.
   const std::string& LoadError() const { return loadError_; }
+  // The file the last Load read or could not read: FileName(), or the one
+  // read in its place.
+  const std::string& LoadedFrom() const { return loadedFrom_.empty() ? fileName_ : loadedFrom_; }
   // Writes FileName() through a temporary file and a rename, making its
   // folder first where there is none (where the name, or a folder on its
   // way, is a symbolic link, the folder the links lead to, with its parents
@@ -54,7 +75,8 @@ class IniFile {
   // on success, else the reason (UTF-8, naming the file or folder that could
   // not be written, and FileName() too where links led elsewhere, the common
   // causes in words whatever the locale); the old file is untouched when
-  // anything fails.
+  // anything fails. A text larger than kMaxSettingsFile is not written (the
+  // file could not be read back).
   std::string SaveWithReason() const;
   // SaveWithReason() for callers that only need to know whether it worked.
   bool Save() const { return SaveWithReason().empty(); }
@@ -80,6 +102,12 @@ class IniFile {
   // as something else, so they throw std::invalid_argument. A CR or LF in a
   // value is written as a blank, for the same reason.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // WriteString where the text then stays within maxSize bytes, or grows no
+  // larger than it was; otherwise the file is left as it was and False is
+  // given.
+  bool WriteStringWithin(std::string_view section, std::string_view key, std::string_view value, size_t maxSize);
+  // The size of Text() in bytes.
+  size_t TextSize() const;
   void WriteInteger(std::string_view section, std::string_view key, int value);
   // "1" or "0".
   void WriteBool(std::string_view section, std::string_view key, bool value);
@@ -93,6 +121,12 @@ class IniFile {
   static std::string SettingsFilePath(const std::string& programPath, const std::string& extension);
   // The same for the running program (/proc/self/exe).
   static std::string SettingsFilePath(const std::string& extension);
+  // The settings location of a program: SettingsFilePath, and, where that
+  // is not beside the program, the file beside it to read while the
+  // user's own does not exist yet (one prepared there for everyone).
+  static SettingsLocation SettingsLocationOf(const std::string& programPath, const std::string& extension);
+  // The same for the running program (/proc/self/exe).
+  static SettingsLocation SettingsLocationOf(const std::string& extension);
 
  private:
   struct Line {
@@ -108,6 +142,8 @@ class IniFile {
   std::string Eol() const;
 
   std::string fileName_;
+  std::string readInstead_;
+  std::string loadedFrom_;  // empty: fileName_
   std::string loadError_;
   std::vector<Line> lines_;
   bool bom_ = false;

@@ -38,6 +38,33 @@ TEST(CodePage, EveryDefinedByteRoundTrips) {
     }
 }
 
+// Bytes a person edits as text come back whole, the one Windows-1251 leaves
+// undefined too; the device and file texts keep reading it as '?'.
+TEST(CodePage, EveryByteRoundTripsExactlyWhereAskedFor) {
+  for (CodePage page : {CodePage::Cp1251, CodePage::Cp866}) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    const std::string utf8 = CodePageToUtf8Exact(all, page);
+    EXPECT_EQ(Utf8Length(utf8), 256u);
+    EXPECT_EQ(Utf8ToCodePageExact(utf8, page), all);
+  }
+  struct Case {
+    const char* what;
+    std::string (*convert)(std::string_view, CodePage);
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"exact: 0x98 as U+0098", CodePageToUtf8Exact, "\x98", "\xC2\x98"},
+      {"exact: U+0098 as 0x98", Utf8ToCodePageExact, "\xC2\x98", "\x98"},
+      {"exact: a defined byte as before", CodePageToUtf8Exact, "\xCA\xD1", "КС"},
+      // U+0081 too: byte 0x81 is "Ѓ", and only an undefined byte stands for itself.
+      {"exact: characters the page lacks", Utf8ToCodePageExact, "中\xC2\x81", "??"},
+      {"exact: malformed", Utf8ToCodePageExact, "\xD0", "?"},
+      {"device text: U+0098", Utf8ToCodePage, "\xC2\x98", "?"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.convert(c.in, CodePage::Cp1251), c.out) << c.what;
+}
+
 TEST(CodePage, UnmappableAndMalformedBecomeQuestionMarks) {
   EXPECT_EQ(Utf8ToCp1251("中A"), "?A");
   EXPECT_EQ(Utf8ToCp1251("\xD0"), "?");           // cut sequence

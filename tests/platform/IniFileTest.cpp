@@ -475,6 +475,113 @@ TEST(IniFile, SettingsFileLivesBesideTheProgramOrInTheConfigFolder) {
   // The running program's own name.
   const std::string own = IniFile::SettingsFilePath(".settings");
   EXPECT_NE(own.find(fs::read_symlink("/proc/self/exe").stem().string() + ".settings"), std::string::npos);
+
+  // Where the user's own file is elsewhere, the one beside the program is
+  // read while the user's does not exist yet.
+  EnvVar xdg("XDG_CONFIG_HOME", "/xdg");
+  const SettingsLocation there = IniFile::SettingsLocationOf(unwritable + "/telmont", ".ini");
+  EXPECT_EQ(there.File, "/xdg/telmont.ini");
+  EXPECT_EQ(there.ReadInstead, unwritable + "/telmont.ini");
+  const SettingsLocation beside = IniFile::SettingsLocationOf(writable + "/telmont", ".ini");
+  EXPECT_EQ(beside.File, writable + "/telmont.ini");
+  EXPECT_EQ(beside.ReadInstead, "");
+}
+
+// The user's own settings file is read where it exists; while it does not,
+// the one beside the program (prepared for everyone) is read in its place,
+// and the save makes the user's file and leaves that one as it was.
+TEST(IniFile, TheFileBesideTheProgramIsReadWhileTheUsersOwnIsMissing) {
+  TempDir dir;
+  const std::string beside = dir / "beside.ini";
+  const std::string own = dir / "config/own.ini";
+  const std::string prepared = "; prepared for everyone\n[PORT_SETTINGS]\nPORT=/dev/ttyUSB0\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> ownText, besideText;
+    bool besideReadable;
+    bool loads;
+    std::string port;  // as read
+    std::string loadedFrom;
+    std::string saved;  // the user's file after a save
+  };
+  const std::string ownText = "[PORT_SETTINGS]\nPORT=/dev/ttyS1\n";
+  const Case cases[] = {
+      {"only the prepared one", std::nullopt, prepared, true, true, "/dev/ttyUSB0", beside,
+       prepared + "BAUDRATE=9600\n"},
+      {"the user's own one too", ownText, prepared, true, true, "/dev/ttyS1", own, ownText + "BAUDRATE=9600\n"},
+      {"neither", std::nullopt, std::nullopt, true, true, "", beside, "[PORT_SETTINGS]\nBAUDRATE=9600\n"},
+      {"the prepared one unreadable", std::nullopt, prepared, false, false, "", beside, ""},
+  };
+  for (const Case& c : cases) {
+    if (!c.besideReadable && ::geteuid() == 0) continue;
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "config");
+    fs::remove(beside);
+    if (c.ownText) {
+      fs::create_directories(dir / "config");
+      WriteFile(own, *c.ownText);
+    }
+    if (c.besideText) WriteFile(beside, *c.besideText);
+    if (!c.besideReadable) {
+      ASSERT_EQ(::chmod(beside.c_str(), 0), 0);
+    }
+    IniFile ini(SettingsLocation(own, beside));
+    EXPECT_EQ(ini.Load(), c.loads);
+    EXPECT_EQ(ini.LoadedFrom(), c.loadedFrom);
+    EXPECT_EQ(ini.ReadString("PORT_SETTINGS", "PORT", ""), c.port);
+    if (!c.loads) continue;
+    ini.WriteString("PORT_SETTINGS", "BAUDRATE", "9600");
+    ASSERT_EQ(ini.SaveWithReason(), "");
+    EXPECT_EQ(ReadFile(own), c.saved);
+    if (c.besideText) {
+      EXPECT_EQ(ReadFile(beside), *c.besideText);
+    }
+  }
+}
+
+// A settings file is never written larger than the program reads, and a
+// value that would take it past a bound is left out, the file as it was.
+TEST(IniFile, NeverWrittenLargerThanItIsRead) {
+  TempDir dir;
+  const std::string path = dir / "telmont.ini";
+  WriteFile(path, "[a]\nb=1\n");
+  IniFile ini(path);
+  const std::string before = ini.Text();
+  struct Case {
+    const char* what;
+    const char* section;
+    const char* key;
+    size_t valueSize;
+    size_t bound;
+    bool written;
+  };
+  const Case cases[] = {
+      {"a value that fits", "a", "b", 10, 64, true},
+      {"a new key past the bound", "a", "c", 60, 64, false},
+      {"a new section past the bound", "d", "e", 60, 64, false},
+      {"a value past the bound that shrinks the file", "a", "b", 2, 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IniFile copy;
+    copy.SetText(ini.Text());
+    const std::string was = copy.Text();
+    EXPECT_EQ(copy.WriteStringWithin(c.section, c.key, std::string(c.valueSize, 'x'), c.bound), c.written);
+    EXPECT_EQ(copy.TextSize(), copy.Text().size());
+    if (c.written) EXPECT_EQ(copy.ReadString(c.section, c.key, ""), std::string(c.valueSize, 'x'));
+    else EXPECT_EQ(copy.Text(), was);
+    if (c.written) ini.SetText(copy.Text());
+  }
+  // Past what Load reads, the save refuses and the file keeps its text.
+  ini.SetText(before);
+  ini.WriteString("a", "big", std::string(kMaxSettingsFile, 'x'));
+  const std::string reason = ini.SaveWithReason();
+  EXPECT_EQ(reason.rfind("Не удалось записать файл " + path + ": ", 0), 0u) << reason;
+  EXPECT_EQ(ReadFile(path), before);
+  ini.WriteString("a", "big", std::string(kMaxSettingsFile - before.size() - 5, 'x'));  // "big=" and "\n"
+  EXPECT_EQ(ini.TextSize(), kMaxSettingsFile);
+  EXPECT_EQ(ini.SaveWithReason(), "");
+  EXPECT_TRUE(IniFile(path).Load());
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ void TFramesTree::CommitOpenEditor() {
   }
 }
 
-TModemInitVarsForm::TModemInitVarsForm(std::string settingsFile, QWidget* parent)
+TModemInitVarsForm::TModemInitVarsForm(SettingsLocation settingsFile, QWidget* parent)
     : QDialog(parent), settingsFile_(std::move(settingsFile)), notifier_(std::make_shared<QtUserNotifier>(this)) {
   setObjectName("ModemInitVarsForm");
   saveTeller_ = TSettingsSaveTeller::WithStderrLog([this](const std::string& text) {
@@ -293,7 +293,7 @@ void TModemInitVarsForm::SaveStorage() {
   if (settingsFile_.empty()) return;
   IniFile ini(settingsFile_);
   if (!ini.Load()) {  // an unreadable file is not replaced by a new one
-    if (saveTeller_) saveTeller_->TellUnreadable(settingsFile_);
+    if (saveTeller_) saveTeller_->TellUnreadable(ini.LoadedFrom());
     return;
   }
   place_.WriteTo(ini, kStorageSection);

@@ -37,7 +37,7 @@ class TModemInitVarsForm : public QDialog {
 
   // settingsFile: the program's settings file, for the window position and
   // the column widths (empty: nothing is restored or stored).
-  explicit TModemInitVarsForm(std::string settingsFile, QWidget* parent = nullptr);
+  explicit TModemInitVarsForm(SettingsLocation settingsFile, QWidget* parent = nullptr);
   ~TModemInitVarsForm() override;
 
   void SetNotifier(std::shared_ptr<UserNotifier> notifier) { notifier_ = std::move(notifier); }
@@ -84,7 +84,7 @@ class TModemInitVarsForm : public QDialog {
   void RestoreStorage();
   void SaveStorage();
 
-  std::string settingsFile_;
+  SettingsLocation settingsFile_;
   std::shared_ptr<UserNotifier> notifier_;
   std::shared_ptr<TSettingsSaveTeller> saveTeller_;
   bool filling_ = false;

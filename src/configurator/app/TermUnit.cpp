@@ -1,6 +1,7 @@
 #include "configurator/app/TermUnit.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,11 +30,35 @@ namespace zem {
 
 namespace {
 
-QString FromCp1251(const std::string& bytes) { return ToQString(Cp1251ToUtf8(bytes)); }
-std::string ToCp1251(const QString& text) { return Utf8ToCp1251(text.toStdString()); }
+// The buffer's text is its bytes: a byte Windows-1251 leaves undefined
+// (0x98) must reach the line as it came from the view or the hex, not as '?'.
+QString FromCp1251(const std::string& bytes) { return ToQString(CodePageToUtf8Exact(bytes, CodePage::Cp1251)); }
+std::string ToCp1251(const QString& text) { return Utf8ToCodePageExact(text.toStdString(), CodePage::Cp1251); }
+
+// The send buffer keeps its selection when another control takes the focus
+// ("Макро" on a click, any control on Tab): "Контрольная сумма" takes the
+// selected part first, and the selection stays shown, so that the person
+// sees what it covers. A line edit of Qt's own drops it then.
+class TSendBufferEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override {
+    const int start = selectionStart();
+    const int length = selectionLength();
+    const int cursor = cursorPosition();
+    QLineEdit::focusOutEvent(event);
+    if (start < 0 || length <= 0 || hasSelectedText()) return;
+    // Selected backwards, the cursor stands at the start.
+    if (cursor == start) setSelection(start + length, -length);
+    else setSelection(start, length);
+  }
+};
+
 }  // namespace
 
-TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::string settingsFile,
+TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, SettingsLocation settingsFile,
                      QWidget* parent)
     : QWidget(parent, Qt::Window),
       port_(port),
@@ -52,7 +77,7 @@ TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, std::s
   MPHexEditorEx1->setObjectName("MPHexEditorEx1");
   MPHexEditorEx1->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  ToSendEdit = new QLineEdit(this);
+  ToSendEdit = new TSendBufferEdit(this);
   ToSendEdit->setObjectName("ToSendEdit");
   ToSendEdit->setContextMenuPolicy(Qt::CustomContextMenu);
   // No limit of its own: what is copied from the view for sending (as much
@@ -376,16 +401,27 @@ void TTermForm::SaveStorage() {
   if (settingsFile_.empty()) return;
   IniFile ini(settingsFile_);
   if (!ini.Load()) {  // never replace a file we could not read
-    if (saveTeller_) saveTeller_->TellUnreadable(settingsFile_);
+    if (saveTeller_) saveTeller_->TellUnreadable(ini.LoadedFrom());
     return;
   }
   const char* s = kStorageSection;
   place_.WriteTo(ini, s);
   ini.WriteInteger(s, "FormatRadioGroup.ItemIndex", Format() == TermFormat::Bin ? 1 : 0);
-  ini.WriteString(s, "ToSendEdit.Text", ToSendEdit->text().toStdString());
   ini.WriteString(s, "SaveDialog.InitialDir", SaveDialog.InitialDir);
-  for (int i = 1; i <= TTermMacros::kCount; ++i) ini.WriteString(s, std::to_string(i), macros_.Value(i));
-  if (saveTeller_) saveTeller_->Save(ini);
+  // The buffer and the macros have no length limit: a whole view copied
+  // into them could take the file past what the program reads, and a file
+  // it cannot read would cost every setting in it at the next start. What
+  // does not fit is left out, and the file keeps what it held for it.
+  std::vector<std::string> notStored;
+  const auto store = [&](const std::string& key, const std::string& value, std::string name) {
+    if (!ini.WriteStringWithin(s, key, value, kMaxSettingsFile - kTermSettingsRoom))
+      notStored.push_back(std::move(name));
+  };
+  store("ToSendEdit.Text", ToSendEdit->text().toStdString(), "буфер отправки");
+  for (int i = 1; i <= TTermMacros::kCount; ++i)
+    store(std::to_string(i), macros_.Value(i), "макрос " + std::to_string(i));
+  if (saveTeller_ && saveTeller_->Save(ini) && !notStored.empty())
+    saveTeller_->Tell(TermValuesNotStoredText(ini.FileName(), notStored));
 }
 
 }  // namespace zem

@@ -36,7 +36,7 @@ class TTermForm : public QWidget {
   // port: the program's port, listened to through the terminal's own link.
   // portDialog: the main window's port dialog, for "Порт". settingsFile: the
   // program's settings file (empty: nothing is restored or stored).
-  TTermForm(TCustomPort* port, std::function<void()> portDialog, std::string settingsFile,
+  TTermForm(TCustomPort* port, std::function<void()> portDialog, SettingsLocation settingsFile,
             QWidget* parent = nullptr);
   ~TTermForm() override;
 
@@ -119,7 +119,7 @@ class TTermForm : public QWidget {
 
   TCustomPort* port_;
   std::function<void()> portDialog_;
-  std::string settingsFile_;
+  SettingsLocation settingsFile_;
   std::shared_ptr<UserNotifier> notifier_;
   std::shared_ptr<TSettingsSaveTeller> saveTeller_;
   std::shared_ptr<FileChooser> chooser_;

@@ -122,7 +122,7 @@ class TForm1::BusyScope {
   bool active_;
 };
 
-TForm1::TForm1(std::string settingsFile, std::shared_ptr<UserNotifier> notifier, QWidget* parent)
+TForm1::TForm1(SettingsLocation settingsFile, std::shared_ptr<UserNotifier> notifier, QWidget* parent)
     : QWidget(parent),
       settingsFile_(std::move(settingsFile)),
       notifier_(notifier ? std::move(notifier) : std::make_shared<QtUserNotifier>(this)),
@@ -416,7 +416,7 @@ void TForm1::LoadSettings() {
     // Said once, with its reason, in the log and for whoever started the
     // program from a terminal; no window saves over the file when the
     // program ends.
-    const std::string text = SettingsNotReadText(settingsFile_, ini.LoadError());
+    const std::string text = SettingsNotReadText(ini.LoadedFrom(), ini.LoadError());
     Log(text);
     std::fprintf(stderr, "%s\n", text.c_str());
   }
@@ -437,7 +437,7 @@ void TForm1::SaveSettings() {
   if (settingsUnreadable_) return;
   IniFile ini(settingsFile_);
   if (!ini.Load()) {
-    saveTeller_->TellUnreadable(settingsFile_);
+    saveTeller_->TellUnreadable(ini.LoadedFrom());
     return;
   }
   const TPortSettings& ps = Port.Settings();
@@ -588,12 +588,22 @@ void TForm1::Button5Click() {
   std::string error, restartsError;
   writing_ = true;
   writeStage_ = TWriteStage::Writing;
+  // The lines of restartsError the log has already.
+  size_t restartsLogged = 0;
   // A question already open when the check begins would no longer say
   // what a stop does.
-  const bool written = WriteModuleConfiguration(Device, Config, error, restartsError, [this](TWriteStage stage) {
-    writeStage_ = stage;
-    if (closeQuestion_) closeQuestion_->setText(ToQString(CloseDuringWriteQuestion(stage)));
-  });
+  const bool written =
+      WriteModuleConfiguration(Device, Config, error, restartsError, [&, this](TWriteStage stage) {
+        writeStage_ = stage;
+        // The restart may wait long for the line after the byte failed, and
+        // a close during that wait may end the program: the failure is in
+        // the log before the wait, not only after it.
+        if (stage == TWriteStage::RestartingAfterByteFailed) {
+          Log(restartsError);
+          restartsLogged = restartsError.size();
+        }
+        if (closeQuestion_) closeQuestion_->setText(ToQString(CloseDuringWriteQuestion(stage)));
+      });
   writing_ = false;
   if (closeQuestion_) {
     // The write has ended: the window closes whatever the answer would be.
@@ -609,7 +619,9 @@ void TForm1::Button5Click() {
   ConfigWhole = true;
   ConfigImage.clear();
   if (!restartsError.empty()) {
-    Log(restartsError);
+    // Only the lines added since (the restart's), each as a line of its own.
+    if (restartsLogged < restartsError.size())
+      Log(restartsError.substr(restartsLogged + (restartsLogged > 0 ? 1 : 0)));
     Message(restartsError, kCaption, MB_OK | MB_ICONWARNING);
   }
 }
@@ -659,6 +671,9 @@ void TForm1::Button4Click() {
   std::string error, image;
   bool whole = true;
   if (!LoadMapFile(path, Config, error, &whole, &image)) {
+    // In the log too, as a failed read from the module is: the box goes,
+    // and the log is where a technician looks back at what happened.
+    Log(error);
     Message(error, kCaption, MB_OK | MB_ICONERROR);
     return;
   }
@@ -787,13 +802,13 @@ TTelmontForms::~TTelmontForms() {
   if (Form1) Form1->SetForms(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-std::unique_ptr<TTelmontForms> CreateTelmontForms(const std::string& settingsFile,
+std::unique_ptr<TTelmontForms> CreateTelmontForms(const SettingsLocation& settingsFile,
                                                   std::shared_ptr<UserNotifier> notifier) {
   auto forms = std::make_unique<TTelmontForms>();
   forms->Form1 = std::make_unique<TForm1>(settingsFile, notifier);
   // A settings file the main window could not read is neither read nor
   // written by the other windows.
-  const std::string windowSettings = forms->Form1->SettingsUnreadable() ? std::string() : settingsFile;
+  const SettingsLocation windowSettings = forms->Form1->SettingsUnreadable() ? SettingsLocation() : settingsFile;
   forms->ModemInitVarsForm = std::make_unique<TModemInitVarsForm>(windowSettings);
   forms->PortConfigForm = std::make_unique<TPortConfigForm>();
   forms->DialForm1 = std::make_unique<TDialForm1>();

@@ -47,7 +47,7 @@ class TForm1 : public QWidget {
   // log events, and the port opened. A port that cannot be opened is told
   // in a message box; the window opens all the same. notifier: where the
   // message boxes go (null: Qt boxes).
-  explicit TForm1(std::string settingsFile, std::shared_ptr<UserNotifier> notifier = nullptr,
+  explicit TForm1(SettingsLocation settingsFile, std::shared_ptr<UserNotifier> notifier = nullptr,
                   QWidget* parent = nullptr);
   // Saves the settings.
   ~TForm1() override;
@@ -86,7 +86,7 @@ class TForm1 : public QWidget {
   void Guarded(const std::function<void()>& action);
 
   bool Busy() const { return busy_; }
-  const std::string& SettingsFile() const { return settingsFile_; }
+  const std::string& SettingsFile() const { return settingsFile_.File; }
   // The settings file exists but could not be read at start: it is told
   // once and never saved over.
   bool SettingsUnreadable() const { return settingsUnreadable_; }
@@ -171,7 +171,7 @@ class TForm1 : public QWidget {
   bool ChangedSinceRead() const;
   int Exec(QDialog* dialog);
 
-  std::string settingsFile_;
+  SettingsLocation settingsFile_;
   std::shared_ptr<UserNotifier> notifier_;
   std::shared_ptr<FileChooser> chooser_;
   TModemInitVarsForm* varsForm_ = nullptr;
@@ -202,7 +202,7 @@ struct TTelmontForms {
   TNetNumForm* NetNumForm = nullptr;  // the program's one, see EnsureNetNumForm
   ~TTelmontForms();
 };
-std::unique_ptr<TTelmontForms> CreateTelmontForms(const std::string& settingsFile,
+std::unique_ptr<TTelmontForms> CreateTelmontForms(const SettingsLocation& settingsFile,
                                                   std::shared_ptr<UserNotifier> notifier = nullptr);
 
 }  // namespace zem

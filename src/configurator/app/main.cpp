@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   // A device's wait keeps the windows live, so that the log grows and a
   // close can stop the wait.
   zem::InstallQtWaitHook();
-  auto forms = zem::CreateTelmontForms(zem::IniFile::SettingsFilePath(".ini"));
+  auto forms = zem::CreateTelmontForms(zem::IniFile::SettingsLocationOf(".ini"));
   forms->Form1->show();
   const int rc = app.exec();
   zem::RemoveQtWaitHook();

@@ -74,7 +74,7 @@ TForm1::TForm1(TForm1Options AOptions, QWidget* parent)
     // Said once, in the log (which a run without a display tells on
     // standard error) and for whoever started the program from a terminal;
     // the file is not saved over when the window closes.
-    const std::string text = SettingsNotReadText(FSettings.FileName(), FSettings.LoadError());
+    const std::string text = SettingsNotReadText(FSettings.LoadedFrom(), FSettings.LoadError());
     FProcedure->Logger()->AddNode(text);
     if (!FOptions.Headless) std::fprintf(stderr, "%s\n", text.c_str());
   }

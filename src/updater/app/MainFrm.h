@@ -38,8 +38,9 @@ struct TForm1Options {
   // The program's arguments, the program itself first, each as the system
   // handed it over.
   QStringList Arguments;
-  // The settings file (the program's path with ".settings").
-  std::string SettingsFile;
+  // The settings file (the program's path with ".settings"), and where it
+  // is read from while it does not exist (IniFile::SettingsLocationOf).
+  SettingsLocation SettingsFile;
   // The program's folder: the file dialog's last resort.
   std::string ProgramDir;
   // Message boxes and the file dialog; none: Qt's own.

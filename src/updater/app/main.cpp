@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   zem::InstallQtWaitHook();
   zem::TForm1Options options;
   options.Arguments = QCoreApplication::arguments();
-  options.SettingsFile = zem::IniFile::SettingsFilePath(".settings");
+  options.SettingsFile = zem::IniFile::SettingsLocationOf(".settings");
   options.ProgramDir = QCoreApplication::applicationDirPath().toStdString();
   options.Headless = headless;
   zem::TForm1 form(options);

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -973,6 +974,28 @@ TEST_F(MainWindowTest, AnUnreadableSettingsFileIsToldOnceAndNotSavedOver) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kept);
 }
 
+// Where the user's own settings file does not exist yet, the one prepared
+// beside the program is read (its port opens and answers); the user's file
+// is written when the program ends, and the prepared one stays as it was.
+TEST_F(MainWindowTest, PreparedSettingsBesideTheProgramAreReadWhileTheUsersOwnAreMissing) {
+  line.emplace(module);
+  ASSERT_TRUE(line->Start());
+  const std::string beside = TempPath("beside-telmont.ini");
+  WriteIni(beside, line->Path());
+  const std::string prepared = FileBytes(beside);
+  forms = CreateTelmontForms(SettingsLocation(ini, beside), notifier);
+  QCoreApplication::processEvents();
+  TForm1& f = *forms->Form1;
+  EXPECT_TRUE(f.Port.Active()) << f.Memo1->toPlainText().toStdString();
+  f.GetSchemeButton->click();
+  EXPECT_NE(f.Config, nullptr) << f.Memo1->toPlainText().toStdString();
+  EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
+  forms.reset();
+  EXPECT_EQ(FileBytes(beside), prepared);
+  EXPECT_EQ(IniFile(ini).ReadString("PORT_SETTINGS", "PORT", ""), line->Path());
+  std::remove(beside.c_str());
+}
+
 // A settings file that cannot be written (here in a folder that takes no
 // file, for root too) is told, naming the file, once however many windows
 // fail to save into it: at the end, or when the variant editor closes.
@@ -1423,18 +1446,28 @@ bool ReadBackBegun(const devsim::RadioModule& module) {
 // Once every frame of the image is written, a close asks about what a stop
 // there leaves undone: while the image is read back, that the write stays
 // unchecked; while the restarts byte is written, that it may stay unwritten;
-// either way that the module is not restarted. A question opened earlier
-// says so from the moment its stage begins. "Да" then stops the write, and
-// nothing more goes out (no restart): the module keeps the configuration it
-// was given, in its service mode.
+// while the restart waits for the line after that byte failed, that it
+// failed (the log says why before the wait) and that the restart is
+// waiting; either way that the module is not restarted. A question opened
+// earlier says so from the moment its stage begins. "Да" then stops the
+// write, and nothing more goes out (no restart): the module keeps the
+// configuration it was given, in its service mode, and the log tells what
+// failed before the window goes.
 TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) {
-  enum Stage { kImage, kCheck, kRestartsByte };
+  enum Stage { kImage, kCheck, kRestartsByte, kRestart };
   struct Case {
     const char* name;
     Stage closedIn, answeredIn;
     const char* askedFirst;
     const char* askedAtAnswer;
+    bool byteFails = false;  // the module does not answer the restarts byte's write
+    std::vector<std::string> loggedAtAnswer = {};  // lines the log holds when "Да" is clicked
+    std::vector<std::string> loggedAtClose = {};   // ... and once the window has gone
   };
+  const std::string byteFailed =
+      "Конфигурация записана, но не удалось записать количество рестартов за сутки: " + rcNoAnswer.Text;
+  const std::string restartStopped =
+      "Перезапуск модуля прерван: модуль не перезапущен и остался в технологическом режиме";
   const Case cases[] = {
       {"closed during the read-back", kCheck, kCheck, kCloseDuringCheckQuestion, kCloseDuringCheckQuestion},
       {"closed during the write, answered during the read-back", kImage, kCheck, kCloseDuringWriteQuestion,
@@ -1443,8 +1476,22 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
        kCloseDuringFinishQuestion},
       {"closed during the read-back, answered during the restarts byte", kCheck, kRestartsByte,
        kCloseDuringCheckQuestion, kCloseDuringFinishQuestion},
+      {"closed while the restart waits after the restarts byte failed", kRestart, kRestart,
+       kCloseDuringRestartQuestion, kCloseDuringRestartQuestion, true, {byteFailed}, {byteFailed, restartStopped}},
+      {"closed during the restarts byte, answered while the restart waits after it failed", kRestartsByte, kRestart,
+       kCloseDuringFinishQuestion, kCloseDuringRestartQuestion, true, {byteFailed}, {byteFailed, restartStopped}},
   };
   const std::string eepromWrite = MemOperationCaption(rmOpWrite) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
+  const auto logLines = [](const TForm1& f) {
+    std::vector<std::string> lines;
+    for (const QString& line : f.Memo1->toPlainText().split('\n')) lines.push_back(line.toStdString());
+    return lines;
+  };
+  const auto holds = [](const std::vector<std::string>& log, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+      if (std::find(log.begin(), log.end(), line) == log.end()) return false;
+    return true;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     module.SetConfigImage(ImageOf(*ModuleConfig()));
@@ -1457,10 +1504,16 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
     module.ClearRequests();
     const int restarts = module.Restarts();
     // The stage the write has reached, as the module and the device see it.
-    bool restartsByte = false;
+    bool restartsByte = false, restart = false;
     TDeviceListener watch;
     watch.OnAction = [&](TCustomDevice*, uint8_t, const std::string& text, int32_t, uint8_t) {
-      if (text.rfind(eepromWrite, 0) == 0) restartsByte = true;
+      if (text.rfind(eepromWrite, 0) == 0) {
+        restartsByte = true;
+        devsim::RadioModule::Faults silent;
+        silent.silent = 1;
+        if (c.byteFails) module.SetFaults(silent);
+      }
+      if (text.rfind("Restart", 0) == 0) restart = true;
     };
     bool answered = false;
     std::vector<std::string> sentAfterAnswer;
@@ -1472,12 +1525,14 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
       switch (stage) {
         case kImage: return true;
         case kCheck: return ReadBackBegun(module) && !restartsByte;
-        case kRestartsByte: return restartsByte;
+        case kRestartsByte: return restartsByte && !restart;
+        case kRestart: return restart;
       }
       return false;
     };
     QPointer<QMessageBox> question;
     std::string askedFirst, askedAtAnswer;
+    std::vector<std::string> logAtAnswer;
     QObject::connect(f.Memo3, &QPlainTextEdit::textChanged, &f, [&] {
       if (!f.Busy() || answered) return;
       if (askedFirst.empty() && reached(c.closedIn)) {
@@ -1488,12 +1543,14 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
       }
       if (question && reached(c.answeredIn)) {
         askedAtAnswer = question->text().toStdString();
+        logAtAnswer = logLines(f);
         answered = true;
         question->button(QMessageBox::Yes)->click();
       }
     });
     f.SetSchemeButton->click();
     watch.SetDevice(nullptr);
+    module.SetFaults({});
     EXPECT_EQ(askedFirst, c.askedFirst);
     EXPECT_EQ(askedAtAnswer, c.askedAtAnswer);
     EXPECT_TRUE(answered);
@@ -1501,7 +1558,9 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
     EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 77) << f.Memo1->toPlainText().toStdString();
     EXPECT_EQ(module.Restarts(), restarts);
     EXPECT_TRUE(module.InServiceMode());
+    EXPECT_TRUE(holds(logAtAnswer, c.loggedAtAnswer)) << ::testing::PrintToString(logAtAnswer);
     EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
+    EXPECT_TRUE(holds(logLines(f), c.loggedAtClose)) << f.Memo1->toPlainText().toStdString();
     EXPECT_TRUE(question.isNull());
     EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
     forms.reset();
@@ -1668,6 +1727,9 @@ TEST_F(MainWindowTest, SaveAndLoadOfAMapFile) {
   EXPECT_EQ(f.SE_SerialNum->value(), 5);
   ASSERT_EQ(notifier->Texts().size(), 2u);
   EXPECT_NE(notifier->Texts()[1].find("broken.map"), std::string::npos);
+  // The log keeps it once the box has gone, as for a failed read.
+  EXPECT_TRUE(f.Memo1->toPlainText().split('\n').contains(QString::fromStdString(notifier->Texts()[1])))
+      << f.Memo1->toPlainText().toStdString();
   std::remove(path.c_str());
   std::remove(broken.c_str());
 }

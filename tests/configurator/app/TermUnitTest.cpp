@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,8 +15,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -389,6 +392,135 @@ TEST_F(TermFormTest, ChecksumCopySaveAndMacros) {
   EXPECT_EQ(again.Format(), TermFormat::Bin);
   EXPECT_EQ(again.SaveMacroMenu->actions()[2]->text().toStdString(), "3 AT+CSQ");
   EXPECT_EQ(again.SelectMacroMenu->actions()[0]->text().toStdString(), "1 ");
+}
+
+// Clicks a control as the mouse does, through its window, so that the focus
+// moves as the control's focus policy says.
+void ClickThroughWindow(QWidget& control) {
+  QWidget& top = *control.window();
+  const QPointF at(control.mapTo(&top, control.rect().center()));
+  for (const auto& [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+                                     std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+    QMouseEvent e(type, at, top.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(top.windowHandle(), &e);
+  }
+}
+
+// "Контрольная сумма" takes the part of the buffer selected, whichever
+// control took the focus before it was asked for: the buffer's own menu,
+// a click on "Макро", the Tab key. The buffer keeps its selection, shown.
+TEST_F(TermFormTest, TheChecksumTakesTheBuffersSelectionWhereverTheFocusWent) {
+  auto notifier = std::make_shared<RecordingNotifier>();
+  TTermForm form(nullptr, nullptr, "");
+  form.SetNotifier(notifier);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(PumpUntil([&] { return form.isActiveWindow(); }));
+  QAction* sum = form.BufferMenu->findChild<QAction*>("BufferChecksumItem");
+  ASSERT_NE(sum, nullptr);
+  struct Case {
+    const char* how;
+    std::function<void()> leave;  // what the person does between selecting and the checksum
+    bool focusLeaves;             // ... takes the focus from the buffer
+  };
+  const Case cases[] = {
+      {"the buffer's menu", [&] { form.BufferMenu->popup(form.ToSendEdit->mapToGlobal(QPoint(4, 4))); }, false},
+      {"a click on Макро", [&] { ClickThroughWindow(*form.Button1); }, true},
+      {"Tab, then Макро",
+       [&] {
+         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+         QCoreApplication::sendEvent(form.ToSendEdit, &tab);
+         form.Button1->click();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    form.SetFormat(TermFormat::Bin);
+    form.ToSendEdit->setText("0A0B0C");
+    form.ToSendEdit->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return form.ToSendEdit->hasFocus(); }));
+    form.ToSendEdit->setSelection(2, 4);
+    c.leave();
+    QApplication::processEvents();
+    if (c.focusLeaves) {
+      EXPECT_FALSE(form.ToSendEdit->hasFocus());
+    }
+    EXPECT_EQ(form.ToSendEdit->selectedText().toStdString(), "0B0C");
+    notifier->Clear();
+    sum->trigger();
+    form.BufferMenu->hide();
+    ASSERT_EQ(notifier->Texts().size(), 1u);
+    const std::string message = notifier->Texts()[0];
+    EXPECT_EQ(message.substr(0, message.find("\r\n")), "CS СЭТ-4ТМ/Zem BIN\t: F8");
+  }
+}
+
+// Every byte, 0x98 (undefined in Windows-1251) too, goes from the view into
+// the buffer and onto the line unchanged, in either format and through
+// every switch between them.
+TEST_F(TermFormTest, EveryByteSurvivesTheBufferInEitherFormat) {
+  ListeningLine l;
+  ASSERT_TRUE(l.Open());
+  TTermForm form(&l.port, nullptr, "");
+  form.show();
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  form.AppendToView(all, false);
+  form.MPHexEditorEx1->SetSelection(0, all.size());
+  form.SetFormat(TermFormat::Ascii);
+  form.CopyForSend();
+  EXPECT_EQ(Hex(l.Send(form, all.size() + 2)), Hex(all + "\r\n"));
+  form.BinRadio->click();
+  EXPECT_EQ(form.ToSendEdit->text().toStdString(), Hex(all));
+  EXPECT_EQ(Hex(l.Send(form, all.size())), Hex(all));
+  form.AsciiRadio->click();
+  EXPECT_EQ(Hex(l.Send(form, all.size() + 2)), Hex(all + "\r\n"));
+  // Typed as hex, the one byte the code page lacks.
+  form.SetFormat(TermFormat::Bin);
+  form.ToSendEdit->setText("98");
+  form.AsciiRadio->click();
+  EXPECT_EQ(Hex(l.Send(form, 3)), "980D0A");
+  form.BinRadio->click();
+  EXPECT_EQ(form.ToSendEdit->text().toStdString(), "98");
+}
+
+// The buffer and the macros have no length limit, and they are kept in the
+// program's settings file, which the program reads up to kMaxSettingsFile:
+// what would take the file past that is not stored and is told, and the
+// rest of the file (the port settings, the macros that fit, the earlier
+// value of what was left out) stays.
+TEST_F(TermFormTest, WhatWouldTakeTheSettingsFilePastWhatIsReadIsNotStored) {
+  const std::string ini = dir_ + "/telmont.ini";
+  {
+    IniFile file(ini);
+    file.WriteString("PORT_SETTINGS", "PORT", "/dev/ttyUSB3");
+    file.WriteString("TermForm", "6", "AT+CSQ");
+    ASSERT_TRUE(file.Save());
+  }
+  // A whole view copied as hex: 2.5 MiB of text.
+  const QString wholeView(static_cast<qsizetype>(5u << 19), QChar('7'));
+  std::vector<std::string> told;
+  {
+    TTermForm form(nullptr, nullptr, ini);
+    form.SetSaveTeller(std::make_shared<TSettingsSaveTeller>(
+        [&](const std::string& text) { told.push_back(text); }, [](const std::string&) {}));
+    form.ToSendEdit->setText(wholeView);
+    for (int i = 1; i <= 7; ++i) form.SaveMacro(i);
+    form.ToSendEdit->setText("ATI");
+    form.SaveMacro(8);
+    form.ToSendEdit->setText(wholeView);
+  }
+  IniFile file(ini);
+  ASSERT_TRUE(file.Load()) << file.LoadError();
+  EXPECT_LE(file.TextSize(), kMaxSettingsFile);
+  EXPECT_EQ(file.ReadString("PORT_SETTINGS", "PORT", ""), "/dev/ttyUSB3");
+  EXPECT_EQ(file.ReadString("TermForm", "ToSendEdit.Text", "").size(), static_cast<size_t>(wholeView.size()));
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(file.ReadString("TermForm", std::to_string(i), "").size(), 5u << 19) << i;
+  EXPECT_EQ(file.ReadString("TermForm", "6", ""), "AT+CSQ");
+  EXPECT_EQ(file.ReadString("TermForm", "7", "none"), "none");
+  EXPECT_EQ(file.ReadString("TermForm", "8", ""), "ATI");
+  EXPECT_EQ(told, std::vector<std::string>{TermValuesNotStoredText(ini, {"макрос 6", "макрос 7"})});
 }
 
 TEST_F(TermFormTest, CalculatorStartsOnlyWhenOneIsFound) {
