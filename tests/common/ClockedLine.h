@@ -1,0 +1,98 @@
+#pragma once
+
+// An in-process line with a clock of its own, between a device object and a
+// simulated device: its time moves only as far as the engine's waits take
+// it, and what the device sends (at once, late, held until the next
+// request, twice, byte-paced: the faults of devsim, which go by the line's
+// time) is handed to the port inside those waits when its time comes, on
+// the engine's own thread. What the engine judges by time (a time-out, an
+// answer's bound, a quiet line) it judges by the line's time alone, so a
+// loaded machine makes a run slower, never different; and a run of many
+// timed exchanges takes a moment.
+//
+// What the device sends at one moment reaches the port as one block, as a
+// pseudo-terminal delivers what was written at once. Nothing here runs on
+// another thread: a test that needs a second thread to act while a request
+// waits (a Stop from outside) needs a real line instead.
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "core/LineClock.h"
+#include "core/Port.h"
+#include "devsim/Device.h"
+
+namespace zem {
+
+class ClockedLine : public TCustomPort, public devsim::Line, public TLineClock {
+ public:
+  explicit ClockedLine(devsim::Device& ADevice) : device_(ADevice) { SetLineClock(*this); }
+
+  // Port.
+  void SetActive(bool) override {}
+  bool GetActive() const override { return true; }
+  void Flush() override {}
+  void Send(const std::string& AData) override {
+    TCustomPort::Send(AData);
+    device_.Receive(AData, *this);
+    SendDue();
+  }
+
+  // Line: the device's bytes, gathered until its call returns.
+  void Send(std::string_view ABytes) override { out_.append(ABytes); }
+  void HangUp() override {}
+  uint32_t ProgramSpeed() const override { return 0; }
+  time_point LineNow() const override { return now_; }
+
+  // Clock.
+  time_point Now() override { return now_; }
+  int WaitAny(std::initializer_list<const TEvent*> AEvents, std::chrono::milliseconds ATimeout) override {
+    const time_point until = now_ + ATimeout;
+    for (;;) {
+      int i = 0;
+      for (const TEvent* e : AEvents) {
+        if (e && e->IsSet()) return i;
+        ++i;
+      }
+      if (!blocks_.empty()) {
+        const std::string block = std::move(blocks_.front());
+        blocks_.pop_front();
+        DoReceive(block);
+        continue;
+      }
+      const auto due = device_.NextDue();
+      if (!due || *due > until) {
+        now_ = std::max(now_, until);
+        return -1;
+      }
+      now_ = std::max(now_, *due);
+      SendDue();
+    }
+  }
+
+ private:
+  // Lets the device send what is due by now, and makes what it sent one
+  // block.
+  void SendDue() {
+    for (auto due = device_.NextDue(); due && *due <= now_;) {
+      device_.Tick(*this);
+      const auto next = device_.NextDue();
+      if (next == due) break;  // nothing went: the device waits for something else
+      due = next;
+    }
+    if (out_.empty()) return;
+    blocks_.push_back(std::move(out_));
+    out_.clear();
+  }
+
+  devsim::Device& device_;
+  time_point now_ = Clock::now();
+  std::string out_;
+  std::deque<std::string> blocks_;
+};
+
+}  // namespace zem
