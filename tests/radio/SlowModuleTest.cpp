@@ -1,5 +1,5 @@
-// A radio module on a pseudo-terminal whose answers come out of step with
-// its requests: late by more than the engine waits, held back until the
+// A radio module (on a pseudo-terminal, or on a line with a clock of its
+// own) whose answers come out of step with its requests: late by more than the engine waits, held back until the
 // next request, sent twice, with a frame now and then never heard. The
 // module's answers carry nothing that ties them to their request, so an
 // answer can be taken for another request's; whatever happens, a write
