@@ -10,10 +10,9 @@
 // loaded machine makes a run slower, never different; and a run of many
 // timed exchanges takes a moment.
 //
-// What the device sends at one moment reaches the port as one block, as a
-// pseudo-terminal delivers what was written at once. Nothing here runs on
-// another thread: a test that needs a second thread to act while a request
-// waits (a Stop from outside) needs a real line instead.
+// Nothing here runs on another thread: a test that needs a second thread
+// to act while a request waits (a Stop from outside) needs a real line
+// instead.
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +29,16 @@ namespace zem {
 
 class ClockedLine : public TCustomPort, public devsim::Line, public TLineClock {
  public:
-  explicit ClockedLine(devsim::Device& ADevice) : device_(ADevice) { SetLineClock(*this); }
+  // How what the device sends reaches the port: each piece a block of its
+  // own, as SimPort hands it over (an answer split into single bytes comes
+  // a byte a block), or what it sent at one moment as one block, as a
+  // pseudo-terminal delivers what was written at once.
+  enum class Pieces { kApart, kTogether };
+
+  explicit ClockedLine(devsim::Device& ADevice, Pieces APieces = Pieces::kApart)
+      : device_(ADevice), pieces_(APieces) {
+    SetLineClock(*this);
+  }
 
   // Port.
   void SetActive(bool) override {}
@@ -42,8 +50,11 @@ class ClockedLine : public TCustomPort, public devsim::Line, public TLineClock {
     SendDue();
   }
 
-  // Line: the device's bytes, gathered until its call returns.
-  void Send(std::string_view ABytes) override { out_.append(ABytes); }
+  // Line: the device's bytes (together: gathered until its call returns).
+  void Send(std::string_view ABytes) override {
+    if (pieces_ == Pieces::kApart) blocks_.emplace_back(ABytes);
+    else out_.append(ABytes);
+  }
   void HangUp() override {}
   uint32_t ProgramSpeed() const override { return 0; }
   time_point LineNow() const override { return now_; }
@@ -75,8 +86,7 @@ class ClockedLine : public TCustomPort, public devsim::Line, public TLineClock {
   }
 
  private:
-  // Lets the device send what is due by now, and makes what it sent one
-  // block.
+  // Lets the device send what is due by now (together: as one block).
   void SendDue() {
     for (auto due = device_.NextDue(); due && *due <= now_;) {
       device_.Tick(*this);
@@ -90,6 +100,7 @@ class ClockedLine : public TCustomPort, public devsim::Line, public TLineClock {
   }
 
   devsim::Device& device_;
+  const Pieces pieces_;
   time_point now_ = Clock::now();
   std::string out_;
   std::deque<std::string> blocks_;

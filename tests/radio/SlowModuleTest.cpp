@@ -215,7 +215,7 @@ enum class Op { kConfigWrite, kConfigRead, kEEPROMWrite, kEEPROMRead };
 
 struct OpRig {
   explicit OpRig(const RadioModule::Faults& f, bool packet, int attempts, int timeOutMs, size_t configBytes = 48)
-      : module(5), port(module) {
+      : module(5), port(module, ClockedLine::Pieces::kTogether) {
     module.SetConfigImage(SlowImage(configBytes, 7));
     module.WriteEEPROM(0, SlowImage(256, 11));
     module.SetFaults(f);
