@@ -401,7 +401,7 @@ TEST(Zem, LoginIsSentForProtectedCommandsOnly) {
 // A Stop ends the wait for the login's answer at once: the login's frame
 // left, the request's own never does.
 TEST(Zem, AStopEndsTheWaitForTheLoginAnswer) {
-  Rig r(ControllerDevice::Model::k73002RC, true);
+  RigOf<TZem73002RC, SimPort> r(ControllerDevice::Model::k73002RC, true);
   r.zem.SetStoredPassword("1234567");
   r.zem.LoginWaitMs = 60000;
   ControllerDevice::Faults f;
