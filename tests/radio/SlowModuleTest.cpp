@@ -59,13 +59,13 @@ const OutOfStepCase kCases[] = {
      false},
     {"InStepReadsOnce", false, 1, 1500, [](RadioModule::Faults& f) { f.answerDelay = milliseconds(150); }, false},
     // "1B" answered after the engine gave up waiting for it (past its
-    // bound, 2000 ms, and the quiet time after it, until 3000 ms), the size
-    // never heard: the size write takes the answer to "1B" (500 ms from
-    // either edge of its attempt), and the module keeps its old, longer
-    // size.
-    {"ServiceModeLateAndTheSizeNeverHeard", true, 1, 1000,
+    // bound, 4000 ms, and the quiet time after it, until 6000 ms), the size
+    // never heard: the size write takes the answer to "1B" (a second from
+    // either edge of its attempt, which a loaded machine does not eat), and
+    // the module keeps its old, longer size.
+    {"ServiceModeLateAndTheSizeNeverHeard", true, 1, 2000,
      [](RadioModule::Faults& f) {
-       f.delays = {milliseconds(3500)};
+       f.delays = {milliseconds(7000)};
        f.unheard = {kSize};
      },
      true, true},
