@@ -10,9 +10,12 @@
 // loaded machine makes a run slower, never different; and a run of many
 // timed exchanges takes a moment.
 //
-// Nothing here runs on another thread: a test that needs a second thread
-// to act while a request waits (a Stop from outside) needs a real line
-// instead.
+// The device's timed answers must go by the line's time and tell when they
+// fall due (Line::LineNow, Device::NextDue), as the devices that use the
+// shared faults do; a scripted peer's delayed pieces do not, and never come
+// here (its undelayed ones do). Nothing here runs on another thread: a test
+// that needs a second thread to act while a request waits (a Stop from
+// outside) needs a real line instead.
 
 #include <algorithm>
 #include <chrono>
