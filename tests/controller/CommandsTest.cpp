@@ -536,9 +536,9 @@ TEST_P(Commands, LongerReplyRefusedBy73002TakenByRC) {
 TEST_P(Commands, SendNoAnswerCommandDoesNotWait) {
   Rig2 r(ControllerDevice::Model::k73002, GetParam());
   r.zem.SetTimeOutMs(5000);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = r.port.Now();
   r.zem.SendNoAnswerCommand();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_LT(r.port.Now() - start, std::chrono::seconds(4));
   EXPECT_EQ(r.zem.LastResult().Code, 0);
   EXPECT_FALSE(r.zem.StopAfterSend());
   ASSERT_EQ(r.sim.Requests().size(), 1u);

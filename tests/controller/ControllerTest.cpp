@@ -194,9 +194,11 @@ TEST_P(BothFramings, EachAttemptSearchesOnlyItsOwnBytes) {
   // The first attempt hears a piece of noise and times out; the second
   // hears its reply in one piece, longer than that noise: it must be read
   // from its start, not from where the first attempt's search stopped.
+  // On the line's own clock: the short time-out is the case's, whatever
+  // the load.
   const bool packet = GetParam();
   devsim::ScriptedPeer peer;
-  SimPort port(peer);
+  ClockedLine port(peer);
   TZem73002 z;
   z.SetPort(&port);
   z.SetDeviceId(1);
@@ -401,7 +403,7 @@ TEST(Zem, LoginIsSentForProtectedCommandsOnly) {
 // A Stop ends the wait for the login's answer at once: the login's frame
 // left, the request's own never does.
 TEST(Zem, AStopEndsTheWaitForTheLoginAnswer) {
-  Rig r(ControllerDevice::Model::k73002RC, true);
+  RigOf<TZem73002RC, SimPort> r(ControllerDevice::Model::k73002RC, true);
   r.zem.SetStoredPassword("1234567");
   r.zem.LoginWaitMs = 60000;
   ControllerDevice::Faults f;

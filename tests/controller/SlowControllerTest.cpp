@@ -90,13 +90,14 @@ TEST_P(SlowController, EveryPathWorksWithinTheTimeOut) {
   }
 }
 
-// Every answer comes 700 ms after its request, the time-out is 400 ms: the
+// Every answer comes 1400 ms after its request, the time-out is 400 ms (a
+// second apart, which a loaded machine's late threads do not eat): the
 // request fails; the next one, with the controller quick again, gets its
 // own answer (the version changed in between), not the late one.
 TEST_P(SlowController, BeyondTheTimeOutARequestFailsAndItsAnswerAnswersNothingElse) {
   SlowRig r(GetParam());
   r.zem->SetTimeOutMs(400);
-  r.AnswerAfter(milliseconds(700));
+  r.AnswerAfter(milliseconds(1400));
   r.sim.SetVersion("01.05a");
   r.zem->ReadVersion();
   EXPECT_EQ(r.zem->LastResult(), rcNoAnswer);
@@ -118,7 +119,10 @@ TEST_P(SlowController, BeyondTheTimeOutARequestFailsAndItsAnswerAnswersNothingEl
 // first frame, held all that time, comes as soon as the next request is
 // heard, and its own answer after it: the rotation, back at sender 0,
 // would take the held answer for this request's. A sender number whose
-// answer is still owed is skipped instead.
+// answer is still owed is skipped instead. The time-out is long, so that
+// an answer given at once is never retried and sender 0 is still owed
+// (until two time-outs after its frame) when the rotation comes back to
+// it, however slowly a loaded machine runs the four requests between.
 TEST_P(SlowController, ASenderNumberStillOwedAnAnswerIsNotUsedAgain) {
   const SlowCase& c = GetParam();
   constexpr uint8_t kDevice = 1;
@@ -151,7 +155,7 @@ TEST_P(SlowController, ASenderNumberStillOwedAnAnswerIsNotUsedAgain) {
   zem->SetPort(&port);
   zem->SetDeviceId(kDevice);
   zem->SetPacketMode(c.packet);
-  zem->SetTimeOutMs(400);
+  zem->SetTimeOutMs(2000);
   ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
   const char* const want[] = {"0011", "0022", "0033", "0044", "0055"};
   for (int n = 0; n < 5; ++n) {

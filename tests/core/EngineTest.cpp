@@ -399,10 +399,12 @@ TEST(EngineLateAnswer, AStopEndsTheWaitForALateAnswer) {
 }
 
 // What a request owes and when the next one may leave. A is sent with a
-// 2000 ms time-out and answered 2050 ms after the peer heard it (its bound
-// is 4000 ms after it left: a loaded machine has almost 2 s to spare); B follows
-// with a long one and must get its own answer ("[Rb]", 200 ms after the
-// peer heard B, so that an answer to A that B would take arrives first).
+// 2000 ms time-out and answered 3000 ms after the peer heard it: a second
+// after its time-out and a second before its bound (4000 ms after it
+// left), margins that a loaded machine's late threads do not eat; B
+// follows with a long one and must get its own answer ("[Rb]", 200 ms after
+// the peer heard B, so that an answer to A that B would take arrives
+// first).
 TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
   enum class Who { kSame, kSecondDevice };
   struct Case {
@@ -415,19 +417,20 @@ TEST(EngineLateAnswer, OwedAnswersAreCountedOffOrWaitedOutWhereverTheyCome) {
   const Case cases[] = {
       {"a second device on the same line waits for the first one's late answer",
        [](ScriptedPeer& p) {
-         p.Expect("A\r\n").Answer("[Rlate]", ms(2050));
+         p.Expect("A\r\n").Answer("[Rlate]", ms(3000));
          p.Expect("B\r\n").Answer("[Rb]", ms(200));
        },
        Who::kSecondDevice},
       {"a stopped request's answer still comes and is owed",
        [](ScriptedPeer& p) {
-         p.Expect("A\r\n").Answer("[Rlate]", ms(250));
+         // Long after the stop, however late the stopping thread runs.
+         p.Expect("A\r\n").Answer("[Rlate]", ms(1500));
          p.Expect("B\r\n").Answer("[Rb]", ms(200));
        },
        Who::kSame, true},
       {"the wait comes before the first frame that leaves, not before attempt 0",
        [](ScriptedPeer& p) {
-         p.Expect("A\r\n").Answer("[Rlate]", ms(2050));
+         p.Expect("A\r\n").Answer("[Rlate]", ms(3000));
          p.Expect("B\r\n").Answer("[Rb]", ms(200));
        },
        Who::kSame, false, true},
@@ -693,10 +696,12 @@ TEST(EngineLedger, EveryAnswerIsCountedOnceAndOnlyOnItsLine) {
   {
     SCOPED_TRACE("what a device gone from the line owed is settled by the next device there");
     Rig rig;
-    rig.peer.Expect("A\r\n").Answer("[Ra]", ms(300));
+    // A second after the time-out and a second before the bound: margins
+    // that a loaded machine's late threads do not eat.
+    rig.peer.Expect("A\r\n").Answer("[Ra]", ms(3000));
     auto first = std::make_unique<test::BracketFrameDevice>();
     first->SetPort(&rig.port);
-    first->SetTimeOutMs(200);
+    first->SetTimeOutMs(2000);
     first->Transact("A", 1, 1);
     EXPECT_EQ(first->LastResult(), rcNoAnswer);
     first.reset();
@@ -736,8 +741,10 @@ TEST(EngineLedger, EveryAnswerIsCountedOnceAndOnlyOnItsLine) {
     devsim::PtyTransport otherLine{other};
     ASSERT_TRUE(otherLine.Start());
     rig.peer.Expect("A\r\n");
-    rig.device.SetTimeOutMs(1000);
-    rig.device.Transact("A", 1, 1);  // never answered: owed for two seconds
+    // Owed for four seconds: time enough to close and open the port again,
+    // however loaded the machine.
+    rig.device.SetTimeOutMs(2000);
+    rig.device.Transact("A", 1, 1);  // never answered
     rig.port.Ledger().MarkOutOfStep();
     rig.port.Close();
     ASSERT_NE(rig.port.Open(), INVALID_HANDLE_VALUE);  // the same line keeps it

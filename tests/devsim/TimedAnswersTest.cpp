@@ -3,7 +3,8 @@
 // delays of their own per answer, an answer held until the next request, an
 // answer sent twice, a request never heard. Each answer is timed from the
 // moment its request was written, so a bound from below holds however
-// loaded the machine is; bounds from above are generous.
+// loaded the machine is; a bound from above bounds only the soonest of
+// many, as a loaded machine only makes them later.
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -214,9 +215,10 @@ class HalfWayTicks : public Device {
 
 // Every transport wakes for the time its device gives, not only at its
 // regular ticks (10 ms apart, which would make every one of these 5 ms
-// late).
+// late or more, however idle the machine). A loaded machine only makes a
+// tick later: the soonest of them tells, whatever the load.
 TEST(DevsimTimedAnswers, TransportsTickWhenTheDeviceIsDue) {
-  constexpr size_t kTicks = 9;
+  constexpr size_t kTicks = 25;
   const char* const kinds[] = {"pseudo-terminal", "TCP", "UDP"};
   for (const char* kind : kinds) {
     SCOPED_TRACE(kind);
@@ -236,18 +238,21 @@ TEST(DevsimTimedAnswers, TransportsTickWhenTheDeviceIsDue) {
     pty.reset();
     tcp.reset();
     udp.reset();
-    std::vector<std::chrono::microseconds> late = device.Late();
-    std::sort(late.begin(), late.end());
-    EXPECT_LT(late[kTicks / 2], 4ms) << "median lateness " << late[kTicks / 2].count() << " us";
+    const std::vector<std::chrono::microseconds> late = device.Late();
+    const auto soonest = *std::min_element(late.begin(), late.end());
+    EXPECT_LT(soonest, 4ms) << "the soonest tick came " << soonest.count() << " us late";
   }
 }
 
-// A delay is kept to the millisecond, not rounded up to the transport's
-// ticks: every answer comes no earlier than due, and most within a few
-// milliseconds of it, on a pseudo-terminal and over TCP.
+// A delay is kept to the millisecond: every answer comes no earlier than
+// due, and the soonest within a few milliseconds of it, on a
+// pseudo-terminal and over TCP. A loaded machine only makes an answer
+// later (that the transports wake when an answer falls due, not at their
+// next tick, is the case above's, and that it falls due at its delay the
+// in-process case's: DevsimFaults.ADelayedAnswerGoesOutWithTheTickOnceDue).
 TEST(DevsimTimedAnswers, ADelayIsKeptToTheMillisecond) {
   constexpr auto kDelay = 37ms;
-  constexpr int kAnswers = 9;
+  constexpr int kAnswers = 15;
   for (const Wire wire : {Wire::kPty, Wire::kTcp}) {
     SCOPED_TRACE(wire == Wire::kPty ? "pseudo-terminal" : "TCP");
     ModuleOnLine rig(wire);
@@ -262,11 +267,10 @@ TEST(DevsimTimedAnswers, ADelayIsKeptToTheMillisecond) {
       const ProgramEnd::Arrival got = rig.end->Arrivals().back();
       EXPECT_EQ(got.line, CellReply(k));
       EXPECT_GE(got.at - asked, kDelay);
-      EXPECT_LT(got.at - asked, kDelay + 150ms);
       late.push_back(std::chrono::duration_cast<std::chrono::microseconds>(got.at - asked - kDelay));
     }
-    std::sort(late.begin(), late.end());
-    EXPECT_LT(late[kAnswers / 2], 8ms) << "median lateness " << late[kAnswers / 2].count() << " us";
+    const auto soonest = *std::min_element(late.begin(), late.end());
+    EXPECT_LT(soonest, 8ms) << "the soonest answer came " << soonest.count() << " us late";
   }
 }
 
@@ -326,7 +330,6 @@ struct TimedAnswer {
   std::string line;
   size_t from;
   milliseconds atLeast;
-  milliseconds below = 24h;
 };
 
 struct TimedCase {
@@ -372,7 +375,6 @@ void RunTimedCase(const TimedCase& c) {
     SCOPED_TRACE("answer " + std::to_string(i));
     EXPECT_EQ(got[i].line, want.line);
     EXPECT_GE(got[i].at - asked.at(want.from), want.atLeast);
-    EXPECT_LT(got[i].at - asked.at(want.from), want.below) << Since(asked.at(want.from), got[i].at).count() << " ms";
   }
 }
 
@@ -417,7 +419,9 @@ TEST(DevsimTimedAnswers, EachAnswerHasItsDelay) {
 // request came, before that request's own answer; a request to another
 // address, or one never heard, does not let it go, a silent one does. An
 // answer sent twice comes again copyDelay later, and a later answer waits
-// behind the copy. The k-th request never heard gets no answer.
+// behind the copy. The k-th request never heard gets no answer. Bounds
+// from below only, as above: that an answer sent twice goes out at once
+// the first time is the in-process counting case's.
 TEST(DevsimTimedAnswers, HeldTwiceAndUnheardAnswers) {
   const TimedCase cases[] = {
       {"held until the next request, then before its own answer",
@@ -445,7 +449,7 @@ TEST(DevsimTimedAnswers, HeldTwiceAndUnheardAnswers) {
          f.garbage = "zz";
        }),
        {{0}, {1}},
-       {{"zz" + CellReply(0), 0, 0ms, 140ms}, {"zz" + CellReply(0), 0, 150ms}, {"zz" + CellReply(1), 0, 150ms}}},
+       {{"zz" + CellReply(0), 0, 0ms}, {"zz" + CellReply(0), 0, 150ms}, {"zz" + CellReply(1), 0, 150ms}}},
       {"a copy after a time of its own, behind a delayed answer",
        TimedFaults([](RadioModule::Faults& f) {
          f.twice = 1;

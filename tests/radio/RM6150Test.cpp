@@ -14,7 +14,7 @@
 
 #include <thread>
 
-#include "common/SimPort.h"
+#include "common/ClockedLine.h"
 #include "core/Port.h"
 #include "devsim/PtyTransport.h"
 #include "devsim/RadioModule.h"
@@ -182,6 +182,10 @@ TEST(RM6150Frames, AReadNeverAsksTheCountOfEitherFrameBefore) {
 
 // ---------------------------------------------------------------- in process
 
+// On a line whose clock moves only as the engine waits: the time-outs and
+// the waits for a quiet line are the cases' own, whatever the machine's
+// load.
+
 struct Rig {
   explicit Rig(bool packet) : module(5), port(module) {
     rm.SetPort(&port);
@@ -204,7 +208,7 @@ struct Rig {
     return out;
   }
   RadioModule module;
-  SimPort port;
+  ClockedLine port;
   TRM6150 rm;
 };
 

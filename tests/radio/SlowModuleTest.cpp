@@ -1,5 +1,5 @@
-// A radio module on a pseudo-terminal whose answers come out of step with
-// its requests: late by more than the engine waits, held back until the
+// A radio module (on a pseudo-terminal, or on a line with a clock of its
+// own) whose answers come out of step with its requests: late by more than the engine waits, held back until the
 // next request, sent twice, with a frame now and then never heard. The
 // module's answers carry nothing that ties them to their request, so an
 // answer can be taken for another request's; whatever happens, a write
@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "common/ClockedLine.h"
 #include "core/Port.h"
 #include "devsim/PtyTransport.h"
 #include "devsim/RadioModule.h"
@@ -58,13 +59,13 @@ const OutOfStepCase kCases[] = {
      false},
     {"InStepReadsOnce", false, 1, 1500, [](RadioModule::Faults& f) { f.answerDelay = milliseconds(150); }, false},
     // "1B" answered after the engine gave up waiting for it (past its
-    // bound, 2000 ms, and the quiet time after it, until 3000 ms), the size
-    // never heard: the size write takes the answer to "1B" (500 ms from
-    // either edge of its attempt), and the module keeps its old, longer
-    // size.
-    {"ServiceModeLateAndTheSizeNeverHeard", true, 1, 1000,
+    // bound, 4000 ms, and the quiet time after it, until 6000 ms), the size
+    // never heard: the size write takes the answer to "1B" (a second from
+    // either edge of its attempt, which a loaded machine does not eat), and
+    // the module keeps its old, longer size.
+    {"ServiceModeLateAndTheSizeNeverHeard", true, 1, 2000,
      [](RadioModule::Faults& f) {
-       f.delays = {milliseconds(3500)};
+       f.delays = {milliseconds(7000)};
        f.unheard = {kSize};
      },
      true, true},
@@ -204,34 +205,32 @@ INSTANTIATE_TEST_SUITE_P(RM6150, OutOfStep, ::testing::Combine(::testing::Values
                                   (std::get<1>(info.param) ? "Packets" : "Ascii");
                          });
 
-// The memory operations of the module, each against devsim on a
-// pseudo-terminal: what they do and whether they came out right.
+// The memory operations of the module, each against devsim on a line
+// whose clock moves only as the engine waits: how late an answer comes
+// against the time-outs and bounds is the case's, not the scheduler's
+// (on a pseudo-terminal a loaded machine's receive thread sees bytes late,
+// and a case meant late within its bound may turn lost). What they do and
+// whether they came out right.
 enum class Op { kConfigWrite, kConfigRead, kEEPROMWrite, kEEPROMRead };
 
 struct OpRig {
   explicit OpRig(const RadioModule::Faults& f, bool packet, int attempts, int timeOutMs, size_t configBytes = 48)
-      : module(5), line(module) {
+      : module(5), port(module, ClockedLine::Pieces::kTogether) {
     module.SetConfigImage(SlowImage(configBytes, 7));
     module.WriteEEPROM(0, SlowImage(256, 11));
     module.SetFaults(f);
-    EXPECT_TRUE(line.Start());
-    port.Settings().SetPortName(line.Path());
     rm.SetPort(&port);
     rm.SetDeviceId(255);
     rm.SetTransactions(static_cast<uint8_t>(attempts));
     rm.PacketMode = packet ? 1 : 0;
     rm.SetTimeOutMs(timeOutMs);
-    EXPECT_NE(port.Open(), INVALID_HANDLE_VALUE) << port.LastOpenError();
     // Each pass over the module's bytes (a read, a read-back) opens one of
     // these actions.
     rm.OnAction = [this](TCustomDevice*, uint8_t, const std::string& AText, int32_t, uint8_t) {
       if (AText == "Чтение конфигурации" || AText == "Чтение области памяти") ++passes;
     };
   }
-  ~OpRig() {
-    port.Close();
-    rm.SetPort(nullptr);
-  }
+  ~OpRig() { rm.SetPort(nullptr); }
   // Runs AOp over ABytes bytes; true when it reported success, and then
   // checks that the module holds (or gave) the right bytes.
   bool Run(Op AOp, uint16_t ABytes, char AFill = 0) {
@@ -267,8 +266,7 @@ struct OpRig {
     return ok;
   }
   RadioModule module;
-  devsim::PtyTransport line;
-  TPort port;
+  ClockedLine port;
   TRM6150 rm;
   int passes = 0;
 };
@@ -778,10 +776,10 @@ TEST(RM6150Version, TwoRequestsRightAfterAnyOtherAtTheDefaultTimeOut) {
         SCOPED_TRACE(step++);
         ASSERT_TRUE(request()) << rig.rm.LastResult().Text;
         const size_t heard = rig.module.Requests().size();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = rig.port.Now();
         TRMVersion version;
         EXPECT_TRUE(rig.rm.ReadVersion(version)) << rig.rm.LastResult().Text;
-        const auto took = std::chrono::steady_clock::now() - start;
+        const auto took = rig.port.Now() - start;
         EXPECT_EQ(version.Text, "RM6150 v1.0");
         // The two version requests and the short read between them.
         EXPECT_EQ(rig.module.Requests().size(), heard + 3);

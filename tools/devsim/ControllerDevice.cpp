@@ -91,7 +91,7 @@ void ControllerDevice::HandleFrame(const Request& r, Line& line) {
     std::lock_guard lock(mu_);
     requests_.push_back(r);
     if (r.deviceId != deviceId_ && r.deviceId != 0xFF) return;
-    if (TakeRequest(faults_, held_)) return;
+    if (TakeRequest(faults_, held_, line)) return;
     bool answer = true;
     std::string reply = Answer(r, answer);  // status byte + data
     if (!answer) return;

@@ -30,6 +30,11 @@ class Line {
   // The speed the program has set on the line (bits per second); 0 where the
   // transport has no speed (sockets, in process).
   virtual uint32_t ProgramSpeed() const = 0;
+  // The time on the line, which a device's timed answers go by: the steady
+  // clock, or a test line's own (one whose time moves only as the program
+  // waits, so that a loaded machine cannot shift an answer against the
+  // program's time-outs).
+  virtual std::chrono::steady_clock::time_point LineNow() const { return std::chrono::steady_clock::now(); }
 };
 
 class Device {

@@ -16,10 +16,10 @@ bool Take(int& count) {
 
 }  // namespace
 
-bool TakeRequest(Faults& faults, HeldAnswers& held) {
+bool TakeRequest(Faults& faults, HeldAnswers& held, const Line& line) {
   const int index = faults.counted.requests++;
   if (faults.unheard.count(index) != 0 || (faults.deafWhileSending && held.Sending())) return true;
-  held.RequestHeard();
+  held.RequestHeard(line.LineNow());
   return Take(faults.silent);
 }
 
@@ -58,20 +58,19 @@ void HeldAnswers::Send(const Outgoing& out, Line& line) {
     std::lock_guard lock(mu_);
     // Behind an answer still held, even an undelayed one waits its turn.
     if (out.delay.count() > 0 || out.afterNext || !held_.empty()) {
-      held_.push_back({Clock::now() + out.delay, out.afterNext.has_value(), out});
+      held_.push_back({line.LineNow() + out.delay, out.afterNext.has_value(), out});
       return;
     }
   }
   SendNow(out, line);
 }
 
-void HeldAnswers::RequestHeard() {
-  const Clock::time_point now = Clock::now();
+void HeldAnswers::RequestHeard(Clock::time_point ANow) {
   std::lock_guard lock(mu_);
   for (Held& h : held_) {
     if (!h.waiting) continue;
     h.waiting = false;
-    h.due = std::max(h.due, now + *h.out.afterNext);
+    h.due = std::max(h.due, ANow + *h.out.afterNext);
   }
 }
 
@@ -86,7 +85,7 @@ void HeldAnswers::SendDue(Line& line) {
     size_t from = 0;
     {
       std::lock_guard lock(mu_);
-      if (held_.empty() || held_.front().waiting || held_.front().due > Clock::now()) return;
+      if (held_.empty() || held_.front().waiting || held_.front().due > line.LineNow()) return;
       out = std::move(held_.front().out);
       from = held_.front().sent;
       held_.pop_front();
@@ -106,7 +105,7 @@ void HeldAnswers::SendNow(Outgoing out, Line& line, size_t from) {
     if (from < out.bytes.size()) line.Send(std::string_view(out.bytes).substr(from, 1));
     if (from + 1 < out.bytes.size()) {
       // The rest keeps its place ahead of every later answer.
-      const Clock::time_point next = Clock::now() + out.pace;
+      const Clock::time_point next = line.LineNow() + out.pace;
       std::lock_guard lock(mu_);
       held_.push_front({next, false, std::move(out), from + 1});
       return;
@@ -121,7 +120,7 @@ void HeldAnswers::SendNow(Outgoing out, Line& line, size_t from) {
   copy.pace = out.pace;
   std::lock_guard lock(mu_);
   // Its place is right behind its answer: ahead of every answer after it.
-  held_.push_front({Clock::now() + *out.copyAfter, false, std::move(copy)});
+  held_.push_front({line.LineNow() + *out.copyAfter, false, std::move(copy)});
 }
 
 }  // namespace zem::devsim

@@ -127,11 +127,11 @@ struct Outgoing {
   std::optional<std::chrono::milliseconds> copyAfter;
 };
 
-// A request addressed to the device has come: counts it and tells (true)
-// whether it goes unanswered, neither acted on nor answered, because it is
-// unheard or silent. A request heard lets the answers held until the next
-// request go.
-bool TakeRequest(Faults& faults, HeldAnswers& held);
+// A request addressed to the device has come on the line: counts it and
+// tells (true) whether it goes unanswered, neither acted on nor answered,
+// because it is unheard or silent. A request heard lets the answers held
+// until the next request go.
+bool TakeRequest(Faults& faults, HeldAnswers& held, const Line& line);
 
 // Replaces the answer's status byte when the faults give one; an answer
 // with a nonzero status then carries no data.
@@ -152,14 +152,15 @@ void SendOutgoing(const Outgoing& out, Line& line);
 // Send puts an answer on the
 // line at once or keeps it until it is due; the device's Tick sends what is
 // due, and NextDue tells the transport when to tick for it. Answers keep
-// their order. Safe from any thread.
+// their order. Times are the line's (Line::LineNow). Safe from any thread.
 class HeldAnswers {
  public:
   using Clock = std::chrono::steady_clock;
 
   void Send(const Outgoing& out, Line& line);
-  // A request the device heard came now: answers held until then fall due.
-  void RequestHeard();
+  // A request the device heard came at ANow: answers held until then fall
+  // due.
+  void RequestHeard(Clock::time_point ANow);
   // A byte-paced answer has begun to go out and has not ended.
   bool Sending() const;
   void SendDue(Line& line);

@@ -15,6 +15,7 @@ class HayesModem::DataLine : public Line {
   }
   void HangUp() override { hungUp_ = true; }
   uint32_t ProgramSpeed() const override { return outer_.ProgramSpeed(); }
+  std::chrono::steady_clock::time_point LineNow() const override { return outer_.LineNow(); }
   bool HungUp() const { return hungUp_; }
 
  private:

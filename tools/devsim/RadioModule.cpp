@@ -138,7 +138,7 @@ void RadioModule::Handle(const Request& r, Line& line) {
     std::lock_guard l(mu_);
     requests_.push_back(r);
     if (r.address != address_ && r.address != 255) return;
-    if (TakeRequest(faults_, held_)) return;
+    if (TakeRequest(faults_, held_, line)) return;
     if (!Answer(r, result, data)) return;
     ApplyStatus(faults_, result, data);
   }

@@ -76,7 +76,7 @@ void ZolvDevice::Handle(const Request& r, uint8_t senderId, Line& line) {
     std::lock_guard lock(mu_);
     index = requests_.size();
     requests_.push_back(r);
-    if (TakeRequest(faults_, held_)) return;
+    if (TakeRequest(faults_, held_, line)) return;
     const std::string& p = r.params;
     const uint8_t c = r.command;
     if (c == zolv::kReadWorkMode) {
