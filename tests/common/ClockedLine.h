@@ -87,6 +87,9 @@ class ClockedLine : public TCustomPort, public devsim::Line, public TLineClock {
       SendDue();
     }
   }
+  // The line left idle for AFor: what the device sends meanwhile still
+  // comes, as it would between two operations.
+  void Idle(std::chrono::milliseconds AFor) { (void)WaitAny({}, AFor); }
 
  private:
   // Lets the device send what is due by now (together: as one block).

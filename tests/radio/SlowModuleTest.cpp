@@ -893,7 +893,7 @@ TEST(RM6150Version, NoReadBeforeOrAfterItTakesTheOthersAnswer) {
       };
       if (c.versionFirst) readVersion();
       else read();
-      std::this_thread::sleep_for(milliseconds(c.versionFirst ? 900 : 1500));
+      rig.port.Idle(milliseconds(c.versionFirst ? 900 : 1500));
       if (c.versionFirst) read();
       else readVersion();
     }
