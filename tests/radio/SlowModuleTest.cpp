@@ -1,12 +1,13 @@
 // A radio module (on a pseudo-terminal, or on a line with a clock of its
-// own) whose answers come out of step with its requests: late by more than the engine waits, held back until the
-// next request, sent twice, with a frame now and then never heard. The
-// module's answers carry nothing that ties them to their request, so an
-// answer can be taken for another request's; whatever happens, a write
-// either puts every byte on the module or fails saying that the module may
-// hold an incomplete configuration, and a read either gives the module's
-// bytes or fails. Where nothing went out of step, a read goes over the
-// module's bytes once, and a write reads them back once.
+// own) whose answers come out of step with its requests: late by more than
+// the engine waits, held back until the next request, sent twice, with a
+// frame now and then never heard. The module's answers carry nothing that
+// ties them to their request, so an answer can be taken for another
+// request's; whatever happens, a write either puts every byte on the module
+// or fails saying that the module may hold an incomplete configuration, and
+// a read either gives the module's bytes or fails. Where nothing went out
+// of step, a read goes over the module's bytes once, and a write reads them
+// back once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
