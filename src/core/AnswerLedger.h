@@ -42,9 +42,12 @@
 // lost: it may still come, until an answer of a later frame does (the
 // newest 16 are looked for), and the line is out of step since its bound
 // passed (not since the ledger next noticed: a line quiet since has
-// drained). Where a retry's owed answer is settled by one like the answer
-// its earlier attempt took, that may have been the earlier one's copy: the
-// retry's own is looked for as a lost one is, though it marks nothing. A
+// drained). Where a frame's answer (taken, or settling what it owed) is
+// like one that the same request got (an earlier attempt; or, for an
+// answer with data, another call with the same text), that may have been
+// the earlier one's copy: the frame's own is looked for as a lost one is,
+// though it marks nothing, and only an answer like it (or an error) is it;
+// its length stays in use meanwhile. A
 // frame that took its answer, or whose owed answer came, may still bring a
 // copy of it, until an answer of a later frame comes or its bound passes,
 // and at least one of its time-outs after its answer came (a late answer's
@@ -186,7 +189,9 @@ class TAnswerLedger {
   // either way (the same request, the same answer). One of any shape (a
   // module's error) fails whatever request takes it (AnswerTaken keeps its
   // own answer owed); and a frame of kResultOnlyShape cannot tell by
-  // content.
+  // content. A frame of no one shape also passes over an answer of the
+  // shape of one that a frame of another request lost (that one comes
+  // first).
   bool MayAnswer(const void* AOwner, int AShape, const std::string& ARequestText, const TAnswerId& AAnswer);
   // The latest bound of the answers still owed on the line, or the epoch
   // when none is (answers past their bound are lost first, each putting the
