@@ -219,6 +219,11 @@ TEST_F(ModemLineTest, DialWithEachAnswerOfTheTable) {
 }
 
 TEST_F(ModemLineTest, ConnectCarriesDataAndHangUpByCommandEndsIt) {
+  // The front hears the silence after "+++" by when its thread reads the
+  // bytes: a guard far shorter than the seven pauses after it keeps a read
+  // made late on a loaded machine from running "+++" into "ATH".
+  front_.SetGuardTime(10ms);
+  modem_.PauseMs = 50;
   EXPECT_EQ(modem_.Dial(), 0);
   EXPECT_TRUE(front_.OnLine());
   device_.Transact("DATA", 1, 1);
