@@ -155,12 +155,13 @@ const std::vector<EngineCase> kCases = {
      .script = [](ScriptedPeer& p) { p.Expect(kQ).HangUpAfter(ms(10)); },
      .timeoutMs = 5000, .attempts = 3, .result = rcChannelError, .frames = 1, .repeats = {}, .receivedPackets = 1,
      .payload = "", .endsEarly = true},
-    // The first reply comes only after its attempt has timed out (400 ms
-    // after the peer heard a frame that went out less than 300 ms into the
-    // attempt), and reaches the port before the second attempt begins.
+    // The first reply comes only after its attempt has timed out (650 ms
+    // after the peer heard a frame that went out less than 400 ms into the
+    // attempt, within its bound), and reaches the port before the second
+    // attempt begins.
     {.name = "LateReplyCannotDecideTheNextAttempt",
-     .script = [](ScriptedPeer& p) { p.Expect(kQ).Answer("[Rlate]", ms(400)); p.Expect(kQ).Answer("[Rfresh]"); },
-     .timeoutMs = 300, .attempts = 2, .result = rcOK, .frames = 2, .repeats = {1}, .receivedPackets = 1,
+     .script = [](ScriptedPeer& p) { p.Expect(kQ).Answer("[Rlate]", ms(650)); p.Expect(kQ).Answer("[Rfresh]"); },
+     .timeoutMs = 400, .attempts = 2, .result = rcOK, .frames = 2, .repeats = {1}, .receivedPackets = 1,
      .payload = "fresh", .awaitBeforeRetry = "[Rlate]"},
     // The answer comes 700 ms after the frame, beyond the 600 ms time-out
     // that the intermediate reply at 350 ms started again.
@@ -500,10 +501,12 @@ TEST(EngineLateAnswer, TheWaitForOwedAnswersEndsByItsOwnBound) {
 // bound, and reaches the second device only after that bound (a link
 // between them is slow to take the block). The second device's first
 // frame waits until the block has reached it too, so that it counts that
-// answer instead of taking it for its own.
+// answer instead of taking it for its own. The link lets the block go just
+// after the bound: a block is given a tenth of a second past it to reach
+// every device, which is all the room a late link has.
 TEST(EngineLateAnswer, TheWaitForOwedAnswersEndsOnceTheLastOneReachedEveryDevice) {
   Rig rig;
-  rig.peer.Expect("A\r\n").Answer("[Ra]", ms(300));  // within A's bound, 400 ms after it left
+  rig.peer.Expect("A\r\n").Answer("[Ra]", ms(600));  // late, within A's bound, 800 ms after it left
   rig.peer.Expect("B\r\n").Answer("[Rb]");
   std::atomic<Clock::time_point> sentA{};
   rig.port.OnSendData = [&](const std::string& d) {
@@ -518,12 +521,12 @@ TEST(EngineLateAnswer, TheWaitForOwedAnswersEndsOnceTheLastOneReachedEveryDevice
     void DataSent(const std::string&) override {}
   } slow;
   slow.hold = [&] {
-    while (Clock::now() < sentA.load() + ms(400 + 40)) std::this_thread::sleep_for(ms(2));
+    while (Clock::now() < sentA.load() + ms(800 + 5)) std::this_thread::sleep_for(ms(1));
   };
   slow.SetPort(&rig.port);
   test::BracketFrameDevice second;
   second.SetPort(&rig.port);
-  rig.device.SetTimeOutMs(200);
+  rig.device.SetTimeOutMs(400);
   rig.device.Transact("A", 1, 1);
   ASSERT_EQ(rig.device.LastResult(), rcNoAnswer);
   second.SetTimeOutMs(2000);
@@ -542,19 +545,22 @@ TEST(EngineLateAnswer, TheWaitEndsWithTheOwedAnswerAndOnlyWhereAnswersCannotBeTo
     const char* name;
     bool named;          // the device's answers name their request
     int lateAnswerMs;    // A's answer this long after A (0: never)
-    int minWaitMs;       // B may leave no earlier than this after A timed out
+    int minWaitMs;       // B may leave no earlier than this after A was asked for
     int maxWaitMs;       // and no later
     bool outOfStep;      // the line afterwards
   };
-  // Generous, so that a loaded machine's delays stay well inside each bound.
+  // Measured from before A: a loaded machine only makes B later, and each
+  // case's latest time is far from the next case's earliest.
   constexpr int kTimeOut = 2000;
   const Case cases[] = {
-      {"named answers: no wait", true, 0, 0, kTimeOut / 2, false},
+      {"named answers: no wait", true, 0, kTimeOut, kTimeOut + kTimeOut / 2, false},
       // Lost at its bound, it puts the line out of step: the line must then
       // be quiet for one time-out more.
       {"an answer that never comes is waited for up to its bound, and a quiet time-out", false, 0,
-       2 * kTimeOut - 50, 3 * kTimeOut, true},
-      {"an owed answer that comes ends the wait at once", false, kTimeOut + 100, 50, kTimeOut - 200, false},
+       3 * kTimeOut, 4 * kTimeOut, true},
+      // It comes half a time-out after A's time-out, half before its bound.
+      {"an owed answer that comes ends the wait at once", false, kTimeOut + kTimeOut / 2, kTimeOut + kTimeOut / 2,
+       2 * kTimeOut - 200, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -569,12 +575,12 @@ TEST(EngineLateAnswer, TheWaitEndsWithTheOwedAnswerAndOnlyWhereAnswersCannotBeTo
     else rig.peer.Expect("A\r\n");
     rig.peer.Expect("B\r\n").Answer("[Rb]");
     d.SetTimeOutMs(kTimeOut);
+    const auto asked = Clock::now();
     d.Transact("A", 1, 1);
     EXPECT_EQ(d.LastResult(), rcNoAnswer);
-    const auto timedOut = Clock::now();
     std::atomic<long long> leftAfter{-1};
     d.OnSendPacket = [&](TCustomDevice*, const std::string&, const std::string&) {
-      leftAfter = std::chrono::duration_cast<ms>(Clock::now() - timedOut).count();
+      leftAfter = std::chrono::duration_cast<ms>(Clock::now() - asked).count();
     };
     d.Transact("B", 1, 1);
     EXPECT_EQ(d.LastResult(), rcOK);
@@ -590,7 +596,9 @@ TEST(EngineLateAnswer, TheWaitEndsWithTheOwedAnswerAndOnlyWhereAnswersCannotBeTo
 // that answers twice); a confirmation puts it back.
 TEST(EngineLateAnswer, AnAnswerNobodyAskedForPutsTheLineOutOfStep) {
   Rig rig;
-  rig.peer.Expect("A\r\n").Answer("[Ra]").Answer("[Ra]", ms(100));
+  // The second one comes well after the first, so that the line is seen in
+  // step between them however late the test looks.
+  rig.peer.Expect("A\r\n").Answer("[Ra]").Answer("[Ra]", ms(500));
   rig.peer.Expect("B\r\n").Answer("[Rb]");
   rig.device.SetTimeOutMs(2000);
   rig.device.Transact("A", 1, 1);

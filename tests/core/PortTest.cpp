@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <chrono>
@@ -54,10 +55,12 @@ struct Pty {
     ::tcgetattr(master, &t);  // the slave's settings, as the program set them
     return t;
   }
-  std::string ReadFor(int waitMs) {
+  // What the program wrote within waitMs, or its first atLeast bytes once
+  // they came.
+  std::string ReadFor(int waitMs, size_t atLeast = SIZE_MAX) {
     std::string r;
     const auto end = Clock::now() + ms(waitMs);
-    while (Clock::now() < end) {
+    while (Clock::now() < end && r.size() < atLeast) {
       pollfd p{master, POLLIN, 0};
       if (::poll(&p, 1, 10) > 0) {
         char b[256];
@@ -337,7 +340,8 @@ TEST(Port, LinePauseKeepsAGapAfterTheLastReceivedBlock) {
   ASSERT_TRUE(WaitUntil([&] { return j.Count("l got r") == 1; }));
   port.Send("s");
   EXPECT_GE(std::chrono::duration_cast<ms>(Clock::now() - start).count(), 99);  // the tick counts whole ms
-  EXPECT_EQ(pty.ReadFor(50), "s");
+  EXPECT_EQ(pty.ReadFor(5000, 1), "s");
+  EXPECT_EQ(pty.ReadFor(50), "");
 }
 
 TEST(Port, LinksMayComeAndGoWhileDataFlows) {

@@ -324,7 +324,9 @@ TEST(ZOLVSynchronizerTest, HashCompletesAndOkOnlyWhenAccepted) {
     port.Settings().SetPortName(line.Path());
     ASSERT_NE(port.Open(), INVALID_HANDLE_VALUE);
     TZOLVSynchronizer sync;
-    sync.SetTimeOutMs(50);
+    // An accepted answer ends the attempt however late it comes; a refused
+    // one leaves the rest of the attempts to time out, shortly.
+    sync.SetTimeOutMs(c.code == 0 ? 5000 : 50);
     sync.AcceptOK = c.acceptOK;
     sync.SetPort(&port);
     sync.Transact("PING", 1, sync.Transactions());
