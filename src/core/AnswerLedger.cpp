@@ -180,6 +180,7 @@ TAnswerLedger::TArrival TAnswerLedger::AnswerArrived(const void* AOwner, const T
     // (So too where the answer looked for so came: it may have been one
     // more copy.)
     const bool earlierAlike = AlikeTakenBySameRequest(*it, AAnswer);
+    RecentTook(it->owner, it->frame.Request, AAnswer.Shape);
     SetAnswered(*it, AAnswer, now);
     it = Identified(it);
     if (earlierAlike) it = FEntries.insert(it + 1, Doubt(*it));
@@ -217,6 +218,9 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
   FSettledBlock = FBlock;
   FSettledBy = AOwner;
   FChanged.Set();
+  // Whoever's it turns out to be, an answer of this length came for this
+  // frame: a copy of it may follow a later frame's answer.
+  RecentTook(AOwner, AFrame.Request, AAnswer.Shape);
   // An earlier attempt of the same call (Request) that lost its answer
   // asked the same: that answer comes first, and is this one's too.
   auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
@@ -228,11 +232,12 @@ bool TAnswerLedger::AnswerTaken(const void* AOwner, Clock::time_point AOwnDeadli
   // frame of another request lost, where that one's shape fits: it is
   // counted as that one's (it comes first), and the taker's own is still
   // owed. (One like what the same request, SameRequest, asked is right
-  // either way.)
+  // either way; a module's error is not: it may be the one that the same
+  // request's lost or doubted frame still owed.)
   if (it == FEntries.end() && !OneShape(AFrame.Shape) && !CopiedErrorEntry(AAnswer)) {
     it = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
       return (e.owner == AOwner || e.owner == nullptr) && e.state == State::Lost && LooksFor(e, AAnswer) &&
-             !SameRequest(e, AOwner, AFrame.RequestText) &&
+             (AAnswer.Shape == kAnyShape || !SameRequest(e, AOwner, AFrame.RequestText)) &&
              MayBeOwn(e.owner, e.frame.Shape, e.frame.RequestText, AAnswer);
     });
     // The lost request's other attempts sent the same frame: their answers
@@ -317,6 +322,14 @@ bool TAnswerLedger::LostFits(int AShape) {
   });
 }
 
+bool TAnswerLedger::MayBringError() {
+  std::lock_guard lock(FLock);
+  Expire(FClock->Now());
+  return std::any_of(FEntries.begin(), FEntries.end(), [](const Entry& e) {
+    return e.state != State::Answered || e.answer.Shape == kAnyShape;
+  });
+}
+
 std::set<int> TAnswerLedger::ShapesInUse() {
   std::lock_guard lock(FLock);
   Expire(FClock->Now());
@@ -326,7 +339,10 @@ std::set<int> TAnswerLedger::ShapesInUse() {
     // An answer taken, and the answer that a doubt looks for, are like it.
     if (e.state != State::Owed) shapes.insert(e.answer.Shape);
   }
-  shapes.insert(FRecent.begin(), FRecent.end());
+  for (const Recent& r : FRecent) {
+    shapes.insert(r.shape);
+    shapes.insert(r.took);
+  }
   shapes.erase(kAnyShape);
   shapes.erase(kAnyDataShape);
   return shapes;
@@ -387,16 +403,23 @@ void TAnswerLedger::SetAttemptOpen(const void* AOwner, bool AOpen) {
   if (!AOpen && it != FOpen.end()) FOpen.erase(it);
 }
 
-void TAnswerLedger::FrameSent(int AShape) {
+void TAnswerLedger::FrameSent(const void* AOwner, int AShape, unsigned long long ARequest) {
   std::lock_guard lock(FLock);
-  FRecent.push_back(AShape);
+  FRecent.push_back({AOwner, ARequest, AShape});
   while (FRecent.size() > kRecentFrames) FRecent.pop_front();
+}
+
+void TAnswerLedger::RecentTook(const void* AOwner, unsigned long long ARequest, int AShape) {
+  for (Recent& r : FRecent)
+    if (r.owner == AOwner && r.request == ARequest && !OneShape(r.shape)) r.took = AShape;
 }
 
 void TAnswerLedger::Forget(const void* AOwner) {
   std::lock_guard lock(FLock);
   for (Entry& e : FEntries)
     if (e.owner == AOwner) e.owner = nullptr;
+  for (Recent& r : FRecent)
+    if (r.owner == AOwner) r.owner = nullptr;
   FOpen.erase(std::remove(FOpen.begin(), FOpen.end(), AOwner), FOpen.end());
 }
 

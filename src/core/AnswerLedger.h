@@ -201,13 +201,20 @@ class TAnswerLedger {
   size_t Owed();
   // The shapes that a frame must not ask for now: those of the frames
   // whose answers (or copies) may still come, and of the last two frames
-  // that went out (some margin for a copy that comes a little later still).
-  // A frame of any shape, owed or lost, is not among them: nothing keeps a
-  // frame clear of it.
+  // that went out, with the shape of the answer each took (some margin for
+  // a copy that comes a little later still; a frame of no one shape, the
+  // version's, asks no count, but its answer's length is kept clear as a
+  // read's count is). A frame of any shape, owed or lost, is not among
+  // them: nothing keeps a frame clear of it.
   std::set<int> ShapesInUse();
   // Whether an answer that was lost (and may still come, until an answer
   // of a later frame does) would fit a frame of AShape.
   bool LostFits(int AShape);
+  // Whether anything on the line may still bring a module's error: an
+  // answer owed, lost or looked for in doubt (any of them may be an error),
+  // or a copy of an error that a frame took. Where nothing may, an error
+  // that answers the next frame is that frame's own.
+  bool MayBringError();
   // Set whenever the owed answers change (one arrived or passed its bound),
   // for a wait that ends as soon as none is owed. Reset by the waiter.
   const TEvent& Changed() const { return FChanged; }
@@ -246,8 +253,9 @@ class TAnswerLedger {
   // AOwner opened (true) or closed (false) an attempt: while one is open on
   // the line an answer nobody owes may be its own.
   void SetAttemptOpen(const void* AOwner, bool AOpen);
-  // A frame of AShape went out (its attempt is open).
-  void FrameSent(int AShape);
+  // AOwner's frame of AShape, of its request ARequest (TFrame::Request),
+  // went out (its attempt is open).
+  void FrameSent(const void* AOwner, int AShape, unsigned long long ARequest);
   // AOwner goes away: what it owed stays owed (its answers still come), and
   // any device on the line may settle it (the next one there, talking to
   // the same module, sees the same answers).
@@ -315,7 +323,18 @@ class TAnswerLedger {
   TLineClock* FClock = &TLineClock::Steady();
   std::deque<Entry> FEntries;  // in the order their frames left
   std::deque<const void*> FOpen;  // owners with an attempt open
-  std::deque<int> FRecent;        // the shapes of the last frames that went out
+  // The last frames that went out: their shapes, and the shape of the
+  // answer each took (or that settled what it owed).
+  struct Recent {
+    const void* owner;
+    unsigned long long request;
+    int shape;
+    int took = kAnyAnswerShape;
+  };
+  // The answer of AOwner's frames of ARequest among the recent ones was of
+  // AShape (lock held).
+  void RecentTook(const void* AOwner, unsigned long long ARequest, int AShape);
+  std::deque<Recent> FRecent;
   bool FOutOfStep = false;
   unsigned long long FMarks = 0;
   unsigned long long FDrained = 0;  // the marks a quiet line has followed

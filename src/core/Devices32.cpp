@@ -520,6 +520,11 @@ bool TCustomDevice::LineMayBringLost(int AShape) {
   return port && port->Ledger().LostFits(AShape);
 }
 
+bool TCustomDevice::LineMayBringError() {
+  TCustomPort* port = Port();
+  return port && port->Ledger().MayBringError();
+}
+
 bool TCustomDevice::AwaitOwedAnswers() { return WaitForOwedAnswers(0, 0) == LineWait::Ready; }
 
 bool TCustomDevice::AwaitLineForRequest(int ATimeOutMs, uint16_t AAttempts) {
@@ -691,7 +696,7 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
     FSentAt = LineClock().Now();
     FSentTimeOut = ATimeOut;
     if (FAccepting && !AnswersNameTheirRequest())
-      if (TCustomPort* port = Port()) port->Ledger().FrameSent(FRequestShape);
+      if (TCustomPort* port = Port()) port->Ledger().FrameSent(this, FRequestShape, FRequestNumber);
   }
   // Never under the engine's lock: the answer may arrive inside Send.
   if (TCustomPort* port = Port()) {

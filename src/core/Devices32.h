@@ -341,6 +341,9 @@ class TCustomDevice : public TCustomPortLink {
   // Whether an answer lost on the port's line, which may still come, would
   // fit a frame of AShape (the port's ledger).
   bool LineMayBringLost(int AShape);
+  // Whether anything on the port's line may still bring a module's error
+  // (the port's ledger): where nothing may, an error is its frame's own.
+  bool LineMayBringError();
   // Waits, in steps of at most 100 ms with the wait hook (and AEachStep,
   // when given) between them, until AUntil, or until AAlso is set (when
   // given; true). False when a stop or the extra handle ended the wait.

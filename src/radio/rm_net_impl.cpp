@@ -81,6 +81,7 @@ bool TRM6150::Prepare(TCustomDevice* ADevice, uint8_t AAttempt) {
   {
     std::lock_guard lock(EngineLock());
     FReplyText.clear();
+    FRefused = false;
   }
   return TDevice::Prepare(ADevice, AAttempt);
 }
@@ -148,7 +149,10 @@ void TRM6150::CheckReply(std::string& ABuffer) {
     SetTakenAnswer(m->start, AsciiFrameEnd(ABuffer, m->start));
   }
   TResultCode r;
-  if (RMResultFromByte(result, r)) SetResult(r);
+  if (RMResultFromByte(result, r)) {
+    FRefused = result != 0;
+    SetResult(r);
+  }
 }
 
 TAnswerLedger::TAnswerId TRM6150::IdentifyAnswer(const std::string& ABuffer, size_t AStart, size_t AEnd) {
@@ -390,7 +394,7 @@ bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
     // So too before the first pass, where an answer lost on the line may
     // still come and would fit (nothing bounds how late it is: only an
     // answer of a later frame shows that it will not come).
-    if (AAlwaysAgree && (haveFirst || (pass == 0 && LineMayBringLost(kAnyDataShape))) && !ReadFence())
+    if (AAlwaysAgree && (haveFirst || (pass == 0 && LineMayBringLost(kAnyDataShape))) && !ReadFence(!haveFirst))
       return false;
     const unsigned long long marks = LineMarks();
     std::string got;
@@ -455,9 +459,28 @@ bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
   return false;
 }
 
-bool TRM6150::ReadFence() {
+bool TRM6150::ReadFence(bool ABeforeFirst) {
+  // What may still bring an error is known once the answers owed have come
+  // or passed their bound, as the short read's frame waits for them; no
+  // answer that comes after that adds to it.
+  if (!AwaitLineForRequest(TimeOutMs(), Transactions())) return false;
+  const bool errorIsOwn = !LineMayBringError();
   std::string bytes;
-  return ReadEEPROMOnce(0, 1, bytes);
+  if (ReadEEPROMOnce(0, 1, bytes)) return true;
+  bool refused = false;
+  {
+    std::lock_guard lock(EngineLock());
+    refused = FRefused;
+  }
+  // A module may refuse an EEPROM read that the version read itself never
+  // needs: its error answers the short read as well as its bytes would (by
+  // order, it still closes what came before), unless something on the line
+  // could have brought that error in its place. Before the first version
+  // request the short read only saves a pass: what the version is, the two
+  // that must agree tell.
+  if (!refused || !(errorIsOwn || ABeforeFirst)) return false;
+  SetResult(rcOK);
+  return true;
 }
 
 bool TRM6150::ConfirmWritten(std::string_view AWritten, const TReadBackTexts& ATexts,

@@ -221,7 +221,11 @@ class TRM6150 : public TDevice {
   // Reads one EEPROM byte (or, where the count 1 is in use, a few) in a
   // frame whose count no frame whose answer may still come asks: once its
   // answer is taken, nothing that earlier frames brought comes any more.
-  bool ReadFence();
+  // A module that refuses the read answers it all the same: where nothing
+  // on the line could bring an error when it went out, or where it is no
+  // more than a way to a shorter read (ABeforeFirst: agreement decides
+  // there), that error is its answer, and it succeeds.
+  bool ReadFence(bool ABeforeFirst);
   // What a read of some kind says when it cannot be trusted.
   struct TReadTexts {
     const char* Differ;       // two passes gave different bytes
@@ -255,6 +259,9 @@ class TRM6150 : public TDevice {
   bool Command(const std::string& ARequest);
 
   std::string FReplyText;  // guarded by the engine's lock
+  // The attempt's answer was the module's error (guarded by the engine's
+  // lock).
+  bool FRefused = false;
   // The line's marks when the pass of a trusted read that runs began.
   std::optional<unsigned long long> FPassMarks;
 };

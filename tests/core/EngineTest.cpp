@@ -833,6 +833,62 @@ TEST(EngineLedger, ACallOfTheSameRequestTakingALikeAnswerMayStillBeOwedItsOwn) {
   }
 }
 
+// A module's error is like every other: a call of the same request that
+// takes one, while that request's earlier call lost its answer (or looks
+// for it in doubt), may have taken that one's, and its own is still owed.
+// The same request's like text is right either way.
+TEST(EngineLedger, AnErrorTakenByACallOfTheSameRequestIsNotRightEitherWay) {
+  struct StillClock : TLineClock {
+    time_point at = Clock::now();
+    time_point Now() override { return at; }
+  };
+  const int device = 0;
+  const TAnswerId version{11, std::string(12, 'v')};
+  const TAnswerId refused{TAnswerLedger::kAnyShape, std::string(2, 'P')};
+  const struct {
+    const char* name;
+    TAnswerId answer;
+    bool ownStillOwed;
+  } cases[] = {
+      {"the same text", version, false},
+      {"a module's error", refused, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StillClock clock;
+    TAnswerLedger ledger;
+    ledger.SetClock(clock);
+    const auto frame = [](unsigned long long ARequest) {
+      return TAnswerLedger::TFrame{kAnyDataShape, ARequest, "1501", ms(400)};
+    };
+    // The first call's frame goes unanswered past its bound: lost.
+    ledger.Owe(&device, clock.at + ms(800), frame(1));
+    clock.at += ms(1000);
+    EXPECT_TRUE(ledger.OutOfStep());
+    EXPECT_EQ(ledger.AnswerTaken(&device, clock.at + ms(800), c.answer, frame(2)), c.ownStillOwed);
+    EXPECT_EQ(ledger.Owed(), c.ownStillOwed ? 1u : 0u);
+  }
+}
+
+// The margin before a read's frame keeps clear the counts of the two frames
+// before it, and the length of the answer each took: a version frame asks
+// no count, but its answer's copy, coming after one later answer, must not
+// fit the next read.
+TEST(EngineLedger, TheLastTwoFramesKeepTheLengthOfTheAnswerEachTook) {
+  TAnswerLedger ledger;
+  const int device = 0;
+  const auto take = [&](int AShape, unsigned long long ARequest, int AAnswerShape) {
+    ledger.FrameSent(&device, AShape, ARequest);
+    (void)ledger.AnswerTaken(&device, Clock::now() + ms(5000), {AAnswerShape, std::to_string(ARequest)},
+                             {AShape, ARequest, "text" + std::to_string(ARequest), ms(2500)});
+  };
+  take(kAnyDataShape, 1, 11);  // the version
+  take(16, 2, 16);             // a read after it: its answer ends the version's copies
+  EXPECT_EQ(ledger.ShapesInUse(), (std::set<int>{11, 16}));
+  take(5, 3, 5);
+  EXPECT_EQ(ledger.ShapesInUse(), (std::set<int>{5, 16}));
+}
+
 // A serial port closed while a request waits for what the line owes ends
 // that wait at once.
 TEST(EngineLedger, ClosingTheSerialPortEndsTheWaitForOwedAnswers) {

@@ -337,6 +337,46 @@ TEST_P(BothFramings, FaultsOfTheModule) {
   EXPECT_EQ(r.rm.LastResult().Code, 80) << r.rm.LastResult().Text;
 }
 
+// A module that refuses every EEPROM read but answers the version request:
+// the short read that keeps the two version requests apart is refused, and
+// its error is its answer all the same. On a clean line, and after a lost
+// answer (the short read then goes before the first version request too).
+TEST_P(BothFramings, AModuleThatRefusesEEPROMReadsStillTellsItsVersion) {
+  for (const uint8_t refusal : {uint8_t{80}, uint8_t{81}}) {
+    for (const bool afterLoss : {false, true}) {
+      SCOPED_TRACE(std::to_string(refusal) + (afterLoss ? ", after a lost answer" : ", a clean line"));
+      Rig r(GetParam());
+      r.rm.SetTimeOutMs(400);
+      RadioModule::Faults f;
+      f.refuseEEPROMReads = refusal;
+      if (afterLoss) f.silent = 1;
+      r.module.SetFaults(f);
+      r.module.SetConfigImage(Pattern(40));
+      if (afterLoss) {
+        // The size read goes unanswered; after a pause past its bound it is
+        // lost, and may still come.
+        std::string image;
+        EXPECT_FALSE(r.rm.ReadConfigurationImage(image));
+        r.port.Idle(std::chrono::milliseconds(1000));
+      }
+      r.module.ClearRequests();
+      TRMVersion v;
+      EXPECT_TRUE(r.rm.ReadVersion(v)) << r.rm.LastResult().Text;
+      EXPECT_EQ(v.Text, "RM6150 v1.0");
+      // The two version requests and the refused short read between them
+      // (and one before them after the loss).
+      EXPECT_EQ(r.module.Requests().size(), afterLoss ? 4u : 3u);
+      // What the module refuses is still refused.
+      std::string data;
+      EXPECT_FALSE(r.rm.ReadEEPROM(0x400, 4, data));
+      EXPECT_EQ(r.rm.LastResult().Code, refusal);
+      // ... and the version read after it is right again.
+      EXPECT_TRUE(r.rm.ReadVersion(v)) << r.rm.LastResult().Text;
+      EXPECT_EQ(v.Text, "RM6150 v1.0");
+    }
+  }
+}
+
 TEST_P(BothFramings, AnswersOfAnotherLengthAreReadAgainOrFailTheRead) {
   Rig r(GetParam());
   r.rm.SetTimeOutMs(300);  // the quiet wait after each mark

@@ -15,7 +15,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/ClockedLine.h"
 #include "core/Port.h"
@@ -214,9 +217,57 @@ INSTANTIATE_TEST_SUITE_P(RM6150, OutOfStep, ::testing::Combine(::testing::Values
 // whether they came out right.
 enum class Op { kConfigWrite, kConfigRead, kEEPROMWrite, kEEPROMRead };
 
+// Fronts a module on the line: its answer number Answer (by the order the
+// module sends them; none by default) is sent once more Delay after it went
+// out, and out of order: the answers of later requests do not wait for it.
+class CopyOutOfOrder : public devsim::Device, private devsim::Line {
+ public:
+  explicit CopyOutOfOrder(RadioModule& AModule) : module_(AModule) {}
+  int Answer = -1;
+  milliseconds Delay{0};
+
+  void Receive(std::string_view ABytes, devsim::Line& ALine) override {
+    line_ = &ALine;
+    module_.Receive(ABytes, *this);
+  }
+  void Tick(devsim::Line& ALine) override {
+    line_ = &ALine;
+    if (due_ && *due_ <= ALine.LineNow()) {
+      due_.reset();
+      ALine.Send(copy_);
+    }
+    module_.Tick(*this);
+  }
+  std::optional<std::chrono::steady_clock::time_point> NextDue() const override {
+    const auto module = module_.NextDue();
+    if (!due_) return module;
+    return module ? std::min(*module, *due_) : *due_;
+  }
+  uint32_t DeviceSpeed() const override { return module_.DeviceSpeed(); }
+
+ private:
+  // What the module sends.
+  void Send(std::string_view ABytes) override {
+    if (sent_++ == Answer) {
+      copy_ = ABytes;
+      due_ = line_->LineNow() + Delay;
+    }
+    line_->Send(ABytes);
+  }
+  void HangUp() override { line_->HangUp(); }
+  uint32_t ProgramSpeed() const override { return line_->ProgramSpeed(); }
+  std::chrono::steady_clock::time_point LineNow() const override { return line_->LineNow(); }
+
+  RadioModule& module_;
+  devsim::Line* line_ = nullptr;
+  int sent_ = 0;
+  std::string copy_;
+  std::optional<std::chrono::steady_clock::time_point> due_;
+};
+
 struct OpRig {
   explicit OpRig(const RadioModule::Faults& f, bool packet, int attempts, int timeOutMs, size_t configBytes = 48)
-      : module(5), port(module, ClockedLine::Pieces::kTogether) {
+      : module(5), front(module), port(front, ClockedLine::Pieces::kTogether) {
     module.SetConfigImage(SlowImage(configBytes, 7));
     module.WriteEEPROM(0, SlowImage(256, 11));
     module.SetFaults(f);
@@ -267,6 +318,7 @@ struct OpRig {
     return ok;
   }
   RadioModule module;
+  CopyOutOfOrder front;
   ClockedLine port;
   TRM6150 rm;
   int passes = 0;
@@ -835,34 +887,83 @@ TEST(RM6150TwiceAnswering, EveryOperationComesOutRightInOnePass) {
   }
 }
 
-// The version read and a read of as many bytes as its text, a pause
-// between them: neither reports another request's bytes, and what a lost
-// or late answer costs is only a failure said so (or a right result).
+// The version read and reads of as many bytes as its text (and others),
+// pauses between them: no read reports another request's bytes, and what
+// a lost, late or copied answer costs is only a failure said so (or a right
+// result).
 TEST(RM6150Version, NoReadBeforeOrAfterItTakesTheOthersAnswer) {
   const std::string version = "RM6150 v1.0";
+  // What a case does: the version read, a read of Count bytes at 600 (the
+  // version's length: other bytes than its text) or 700, or a pause.
+  struct Step {
+    enum { kVersion, kRead, kIdle } kind;
+    int arg = 0;  // the read's count, the pause's milliseconds
+  };
   struct Case {
     const char* name;
-    bool versionFirst;
+    std::vector<Step> steps;
     std::function<void(RadioModule::Faults&)> faults;
     bool versionMustSucceed;
+    std::vector<int> attempts{3};
+    // The answer (by the order the module sends them) copied so many
+    // milliseconds after it, after the next request's answer.
+    std::pair<int, int> copiedOutOfOrder{-1, 0};
   };
+  const Step ver{Step::kVersion};
+  const auto read = [](int ACount) { return Step{Step::kRead, ACount}; };
+  const auto idle = [](int AMs) { return Step{Step::kIdle, AMs}; };
   const Case cases[] = {
       // The version's first answer on time, sent again 160 ms later; the
       // next request's answer 1.6 s late: whatever the version read does,
       // its late answers are not the read's.
       {"the version's first answer copied, the next one late, a read after",
-       true,
+       {ver, idle(900), read(11)},
        [](RadioModule::Faults& f) {
          f.twiceAt = {0};
          f.copyDelay = milliseconds(160);
          f.delays = {milliseconds(0), milliseconds(1600)};
        },
        false},
+      // The version's first answer copied 160 ms later, after the short
+      // read's answer, and the second version request's own answer 1.6 s
+      // late: that request took the first one's copy, and the late answer,
+      // of the version's length, comes in the read's place.
+      {"the version's first answer copied after the short read's, its second late, a read after a pause",
+       {ver, idle(850), read(11)},
+       [](RadioModule::Faults& f) { f.delays = {milliseconds(0), milliseconds(0), milliseconds(1600)}; },
+       false,
+       {3},
+       {0, 160}},
+      {"the same, a longer pause",
+       {ver, idle(1000), read(11)},
+       [](RadioModule::Faults& f) { f.delays = {milliseconds(0), milliseconds(0), milliseconds(1600)}; },
+       false,
+       {3},
+       {0, 160}},
+      // The second version answer copied 130 ms later, after the answer of a
+      // 16-byte read that follows: the copy comes while a read of the
+      // version's length waits for its first frame's answer (never heard, or
+      // a second late).
+      {"the version's second answer copied after the next read's, a read of its length unheard",
+       {ver, read(16), read(11)},
+       [](RadioModule::Faults& f) { f.unheard = {4}; },
+       false,
+       {1, 3},
+       {2, 130}},
+      {"the version's second answer copied after the next read's, a read of its length late",
+       {ver, read(16), read(11)},
+       [](RadioModule::Faults& f) {
+         f.delays.assign(4, milliseconds(0));
+         f.delays.push_back(milliseconds(1000));
+       },
+       false,
+       {1, 3},
+       {2, 130}},
       // The read's first frame unheard (its retry answered); after a pause,
       // the version's first answer comes beyond its bound: the version is
       // read right.
       {"a read of its length once unheard, the version's first answer beyond its bound",
-       false,
+       {read(11), idle(1500), ver},
        [](RadioModule::Faults& f) {
          f.unheard = {0};
          f.delays = {milliseconds(0), milliseconds(1138)};
@@ -870,33 +971,39 @@ TEST(RM6150Version, NoReadBeforeOrAfterItTakesTheOthersAnswer) {
        true},
   };
   for (const Case& c : cases) {
-    for (const bool packet : {true, false}) {
-      SCOPED_TRACE(std::string(c.name) + (packet ? ", packets" : ", ASCII"));
-      RadioModule::Faults f;
-      c.faults(f);
-      OpRig rig(f, packet, 3, 400, 160);
-      rig.module.WriteEEPROM(600, SlowImage(11, 5));
-      const auto readVersion = [&] {
-        TRMVersion v;
-        const bool ok = rig.rm.ReadVersion(v);
-        if (ok) {
-          EXPECT_EQ(v.Text, version) << "another frame's answer taken for the version";
+    for (const int attempts : c.attempts) {
+      for (const bool packet : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(attempts) + " attempts" +
+                     (packet ? ", packets" : ", ASCII"));
+        RadioModule::Faults f;
+        c.faults(f);
+        OpRig rig(f, packet, attempts, 400, 160);
+        rig.front.Answer = c.copiedOutOfOrder.first;
+        rig.front.Delay = milliseconds(c.copiedOutOfOrder.second);
+        rig.module.WriteEEPROM(600, SlowImage(11, 5));
+        rig.module.WriteEEPROM(700, SlowImage(16, 9));
+        for (const Step& step : c.steps) {
+          if (step.kind == Step::kIdle) {
+            rig.port.Idle(milliseconds(step.arg));
+          } else if (step.kind == Step::kVersion) {
+            TRMVersion v;
+            const bool ok = rig.rm.ReadVersion(v);
+            if (ok) {
+              EXPECT_EQ(v.Text, version) << "another frame's answer taken for the version";
+            }
+            if (c.versionMustSucceed) {
+              EXPECT_TRUE(ok) << rig.rm.LastResult().Text;
+            }
+          } else {
+            const uint16_t at = step.arg == 11 ? 600 : 700;
+            std::string got;
+            if (rig.rm.ReadEEPROM(at, static_cast<uint16_t>(step.arg), got)) {
+              EXPECT_EQ(got, rig.module.ReadEEPROM(at, static_cast<size_t>(step.arg)))
+                  << "another frame's answer taken for the read";
+            }
+          }
         }
-        if (c.versionMustSucceed) {
-          EXPECT_TRUE(ok) << rig.rm.LastResult().Text;
-        }
-      };
-      const auto read = [&] {
-        std::string got;
-        if (rig.rm.ReadEEPROM(600, 11, got)) {
-          EXPECT_EQ(got, rig.module.ReadEEPROM(600, 11)) << "another frame's answer taken for the read";
-        }
-      };
-      if (c.versionFirst) readVersion();
-      else read();
-      rig.port.Idle(milliseconds(c.versionFirst ? 900 : 1500));
-      if (c.versionFirst) read();
-      else readVersion();
+      }
     }
   }
 }

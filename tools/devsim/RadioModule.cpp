@@ -204,6 +204,10 @@ bool RadioModule::Answer(const Request& r, uint8_t& result, std::string& data) {
     result = 81;
     return true;
   }
+  if (read && type == 133 && faults_.refuseEEPROMReads) {
+    result = *faults_.refuseEEPROMReads;
+    return true;
+  }
   const size_t limit = type == 0 ? config_.size() : eeprom_.size();
   if (static_cast<uint64_t>(address) + count > limit || (!read && payload.size() != count)) {
     result = 2;

@@ -38,6 +38,9 @@ class RadioModule : public Device {
     int shortData = 0;       // reads answered with one data byte too few
     int extraData = 0;       // reads (the size too) answered with one byte too many
     bool zeroRuns = false;   // packet answers shorten zero runs to ESC k
+    // Every read of the raw EEPROM answered with this error (a module that
+    // refuses them: 80 access denied, 81 not supported); it never runs out.
+    std::optional<uint8_t> refuseEEPROMReads;
   };
 
   static constexpr size_t kEEPROMSize = 4096;
