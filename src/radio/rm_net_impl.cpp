@@ -394,7 +394,7 @@ bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
     // So too before the first pass, where an answer lost on the line may
     // still come and would fit (nothing bounds how late it is: only an
     // answer of a later frame shows that it will not come).
-    if (AAlwaysAgree && (haveFirst || (pass == 0 && LineMayBringLost(kAnyDataShape))) && !ReadFence(!haveFirst))
+    if (AAlwaysAgree && (haveFirst || (pass == 0 && LineMayBringLost(kAnyDataShape))) && !ReadFence())
       return false;
     const unsigned long long marks = LineMarks();
     std::string got;
@@ -459,7 +459,7 @@ bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
   return false;
 }
 
-bool TRM6150::ReadFence(bool ABeforeFirst) {
+bool TRM6150::ReadFence() {
   // What may still bring an error is known once the answers owed have come
   // or passed their bound, as the short read's frame waits for them; no
   // answer that comes after that adds to it.
@@ -475,10 +475,9 @@ bool TRM6150::ReadFence(bool ABeforeFirst) {
   // A module may refuse an EEPROM read that the version read itself never
   // needs: its error answers the short read as well as its bytes would (by
   // order, it still closes what came before), unless something on the line
-  // could have brought that error in its place. Before the first version
-  // request the short read only saves a pass: what the version is, the two
-  // that must agree tell.
-  if (!refused || !(errorIsOwn || ABeforeFirst)) return false;
+  // could have brought that error in its place: then the short read's own
+  // answer may still come, and the read fails, said so.
+  if (!refused || !errorIsOwn) return false;
   SetResult(rcOK);
   return true;
 }

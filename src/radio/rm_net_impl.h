@@ -222,10 +222,9 @@ class TRM6150 : public TDevice {
   // frame whose count no frame whose answer may still come asks: once its
   // answer is taken, nothing that earlier frames brought comes any more.
   // A module that refuses the read answers it all the same: where nothing
-  // on the line could bring an error when it went out, or where it is no
-  // more than a way to a shorter read (ABeforeFirst: agreement decides
-  // there), that error is its answer, and it succeeds.
-  bool ReadFence(bool ABeforeFirst);
+  // on the line could bring an error when it went out, that error is its
+  // answer, and it succeeds.
+  bool ReadFence();
   // What a read of some kind says when it cannot be trusted.
   struct TReadTexts {
     const char* Differ;       // two passes gave different bytes

@@ -339,8 +339,9 @@ TEST_P(BothFramings, FaultsOfTheModule) {
 
 // A module that refuses every EEPROM read but answers the version request:
 // the short read that keeps the two version requests apart is refused, and
-// its error is its answer all the same. On a clean line, and after a lost
-// answer (the short read then goes before the first version request too).
+// its error is its answer all the same. After a lost answer the short read
+// goes before the first version request too, and there the error may be
+// the lost one's: the read fails, said so, and closes what came before.
 TEST_P(BothFramings, AModuleThatRefusesEEPROMReadsStillTellsItsVersion) {
   for (const uint8_t refusal : {uint8_t{80}, uint8_t{81}}) {
     for (const bool afterLoss : {false, true}) {
@@ -359,13 +360,16 @@ TEST_P(BothFramings, AModuleThatRefusesEEPROMReadsStillTellsItsVersion) {
         EXPECT_FALSE(r.rm.ReadConfigurationImage(image));
         r.port.Idle(std::chrono::milliseconds(1000));
       }
-      r.module.ClearRequests();
       TRMVersion v;
+      if (afterLoss) {
+        EXPECT_FALSE(r.rm.ReadVersion(v));
+        EXPECT_EQ(r.rm.LastResult().Code, refusal);
+      }
+      r.module.ClearRequests();
       EXPECT_TRUE(r.rm.ReadVersion(v)) << r.rm.LastResult().Text;
       EXPECT_EQ(v.Text, "RM6150 v1.0");
-      // The two version requests and the refused short read between them
-      // (and one before them after the loss).
-      EXPECT_EQ(r.module.Requests().size(), afterLoss ? 4u : 3u);
+      // The two version requests and the refused short read between them.
+      EXPECT_EQ(r.module.Requests().size(), 3u);
       // What the module refuses is still refused.
       std::string data;
       EXPECT_FALSE(r.rm.ReadEEPROM(0x400, 4, data));
