@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScreen>
 #include <QMenu>
 #include <QMessageBox>
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -993,6 +995,70 @@ TEST_F(MainWindowTest, PreparedSettingsBesideTheProgramAreReadWhileTheUsersOwnAr
   forms.reset();
   EXPECT_EQ(FileBytes(beside), prepared);
   EXPECT_EQ(IniFile(ini).ReadString("PORT_SETTINGS", "PORT", ""), line->Path());
+  std::remove(beside.c_str());
+}
+
+// Where the user's own settings file does not exist yet and the one prepared
+// beside the program cannot be read (no access, a FIFO, too large), the
+// program starts from its defaults, says so in the log with both files and
+// how the prepared one is taken again, and keeps the user's settings in
+// their own file (the terminal's too): the next start takes them from there.
+TEST_F(MainWindowTest, AnUnreadablePreparedSettingsFileLeavesTheUsersOwnSettingsKept) {
+  const std::string beside = TempPath("unreadable-beside-telmont.ini");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;
+    bool asRoot;  // root can read it
+  };
+  const Case cases[] = {
+      {"no access",
+       [&] {
+         std::ofstream(beside) << "[PORT_SETTINGS]\nPORT=/dev/prepared\n";
+         ASSERT_EQ(::chmod(beside.c_str(), 0), 0);
+       },
+       "нет прав доступа", false},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(beside.c_str(), 0644), 0); }, "это не обычный файл", true},
+      {"too large",
+       [&] {
+         std::ofstream(beside) << "[PORT_SETTINGS]\nPORT=/dev/prepared\n";
+         ASSERT_EQ(::truncate(beside.c_str(), kMaxSettingsFile + 1), 0);
+       },
+       "файл слишком велик", true},
+  };
+  for (const Case& c : cases) {
+    if (!c.asRoot && ::geteuid() == 0) continue;
+    SCOPED_TRACE(c.what);
+    std::remove(ini.c_str());
+    std::remove(beside.c_str());
+    c.make();
+    forms = CreateTelmontForms(SettingsLocation(ini, beside), notifier);
+    QCoreApplication::processEvents();
+    TForm1& f = *forms->Form1;
+    EXPECT_FALSE(f.SettingsUnreadable());
+    EXPECT_EQ(f.Port.Settings().PortName(), "COM1");
+    const QString log = f.Memo1->toPlainText();
+    const QString told = QString::fromStdString(PreparedSettingsNotReadText(beside, c.reason, ini));
+    EXPECT_EQ(log.count(told), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains(QString::fromUtf8("не будет перезаписан"))) << log.toStdString();
+    notifier->Clear();  // the port COM1 cannot be opened
+    f.Port.Settings().SetPortName("/dev/chosen");
+    f.Device.SetTimeOut(9);
+    forms->TermForm->ToSendEdit->setText("AT+CSQ");
+    forms.reset();
+    EXPECT_EQ(notifier->Texts(), std::vector<std::string>{});
+    IniFile own(ini);
+    ASSERT_TRUE(own.Load()) << own.LoadError();
+    EXPECT_EQ(own.ReadString("PORT_SETTINGS", "PORT", ""), "/dev/chosen");
+    EXPECT_EQ(own.ReadInteger("RM_SETTINGS", "TIME_OUT", 0), 9);
+    EXPECT_EQ(own.ReadString("TermForm", "ToSendEdit.Text", ""), "AT+CSQ");
+    // The next start takes them, and says nothing of the prepared file.
+    forms = CreateTelmontForms(SettingsLocation(ini, beside), notifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(forms->Form1->Port.Settings().PortName(), "/dev/chosen");
+    EXPECT_FALSE(forms->Form1->Memo1->toPlainText().contains(QString::fromUtf8("не прочитан")));
+    forms.reset();
+  }
   std::remove(beside.c_str());
 }
 
