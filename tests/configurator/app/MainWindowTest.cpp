@@ -1529,6 +1529,7 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
     bool byteFails = false;  // the module does not answer the restarts byte's write
     std::vector<std::string> loggedAtAnswer = {};  // lines the log holds when "Да" is clicked
     std::vector<std::string> loggedAtClose = {};   // ... and once the window has gone
+    bool readBackFails = false;  // the byte is written, its read-back is not answered
   };
   const std::string byteFailed =
       "Конфигурация записана, но не удалось записать количество рестартов за сутки: " + rcNoAnswer.Text;
@@ -1546,7 +1547,10 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
        kCloseDuringRestartQuestion, kCloseDuringRestartQuestion, true, {byteFailed}, {byteFailed, restartStopped}},
       {"closed during the restarts byte, answered while the restart waits after it failed", kRestartsByte, kRestart,
        kCloseDuringFinishQuestion, kCloseDuringRestartQuestion, true, {byteFailed}, {byteFailed, restartStopped}},
+      {"closed while the restart waits after the restarts byte's read-back failed", kRestart, kRestart,
+       kCloseDuringRestartQuestion, kCloseDuringRestartQuestion, false, {}, {restartStopped}, true},
   };
+  const std::string eepromRead = MemOperationCaption(rmOpRead) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
   const std::string eepromWrite = MemOperationCaption(rmOpWrite) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
   const auto logLines = [](const TForm1& f) {
     std::vector<std::string> lines;
@@ -1566,6 +1570,8 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
     f.GetSchemeButton->click();
     ASSERT_NE(f.Config, nullptr);
     f.SE_CUNetAddr->setValue(77);
+    // Another count than the module holds (4).
+    f.SE_RestartCout->setValue(6);
     notifier->Clear();
     module.ClearRequests();
     const int restarts = module.Restarts();
@@ -1578,6 +1584,11 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
         devsim::RadioModule::Faults silent;
         silent.silent = 1;
         if (c.byteFails) module.SetFaults(silent);
+      }
+      if (restartsByte && c.readBackFails && text.rfind(eepromRead, 0) == 0) {
+        devsim::RadioModule::Faults silent;
+        silent.silent = 1;
+        module.SetFaults(silent);
       }
       if (text.rfind("Restart", 0) == 0) restart = true;
     };
@@ -1624,6 +1635,13 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
     EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 77) << f.Memo1->toPlainText().toStdString();
     EXPECT_EQ(module.Restarts(), restarts);
     EXPECT_TRUE(module.InServiceMode());
+    if (c.askedAtAnswer == kCloseDuringRestartQuestion) {
+      // Whether the byte went in or not, the question holds true of it.
+      if (c.readBackFails) {
+        EXPECT_EQ(module.ReadEEPROM(kRestartsPerDayAddress, 1), "\x06");
+      }
+      EXPECT_NE(askedAtAnswer.find("может остаться прежним или быть другим"), std::string::npos) << askedAtAnswer;
+    }
     EXPECT_TRUE(holds(logAtAnswer, c.loggedAtAnswer)) << ::testing::PrintToString(logAtAnswer);
     EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
     EXPECT_TRUE(holds(logLines(f), c.loggedAtClose)) << f.Memo1->toPlainText().toStdString();
