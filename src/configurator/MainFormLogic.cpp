@@ -339,12 +339,14 @@ const char* const kCloseDuringFinishQuestion =
     "«Нет» — дождаться конца записи, после чего программа закроется.";
 // The byte's failure is in the log already; the restart may wait a while
 // for the line (the wait-progress log shows how long at most), and the
-// question must not speak of a byte still being written.
+// question must not speak of a byte still being written. The step fails
+// also where the byte went in and its read-back failed or differed, so the
+// module's count may be the old one or another.
 const char* const kCloseDuringRestartQuestion =
     "Конфигурация записана в модуль и проверена, но записать количество рестартов за сутки не удалось "
     "(причина — в журнале). Команда перезапуска модуля ждёт, пока освободится линия. Если прервать сейчас, "
     "модуль не будет перезапущен и останется в технологическом режиме, а количество рестартов за сутки в нём "
-    "останется прежним. Прервать и закрыть программу?\n\n"
+    "может остаться прежним или быть другим. Прервать и закрыть программу?\n\n"
     "«Нет» — дождаться конца записи, после чего программа закроется.";
 
 const char* CloseDuringWriteQuestion(TWriteStage stage) {

@@ -274,6 +274,16 @@ std::string TermValuesNotStoredText(const std::string& file, const std::vector<s
          (one ? "осталось прежнее значение" : "остались прежние значения");
 }
 
+std::string TermLineBreaksNotStoredText(const std::string& file, const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "«" : ", «") + name + "»";
+  const bool one = names.size() == 1;
+  return "Настройки терминала сохранены с изменением: значение в файле " + file +
+         " не может содержать перевод строки, поэтому в " + (one ? "значении " : "значениях ") + list +
+         " символы CR и LF записаны пробелами; после перезапуска программы " + (one ? "оно вернётся" : "они вернутся") +
+         " с пробелами на их месте";
+}
+
 // ---- files and programs ----
 
 std::string FindCalculator(std::string_view searchPath) {

@@ -168,6 +168,12 @@ inline constexpr size_t kTermSettingsRoom = 64u << 10;
 // values.
 std::string TermValuesNotStoredText(const std::string& file, const std::vector<std::string>& names);
 
+// Told when values of the terminal (names as above) held line breaks (CR,
+// LF) when they were stored in the settings file `file`: a value there is
+// one line, so each break was stored as a blank, and the value comes back
+// with blanks in their place at the next start.
+std::string TermLineBreaksNotStoredText(const std::string& file, const std::vector<std::string>& names);
+
 // ---- files and programs ----
 
 // The first calculator program found on searchPath (a PATH-like list of

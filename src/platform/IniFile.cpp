@@ -110,10 +110,12 @@ IniFile::IniFile(const SettingsLocation& location) : fileName_(location.File), r
 bool IniFile::Load() {
   SetText("");
   loadError_.clear();
+  readInsteadError_.clear();
   loadedFrom_.clear();
   std::string text;
   RegularFileError e = ReadRegularFile(fileName_, kMaxSettingsFile, text);
-  if (e.Missing() && !readInstead_.empty()) {
+  const bool instead = e.Missing() && !readInstead_.empty();
+  if (instead) {
     loadedFrom_ = readInstead_;
     e = ReadRegularFile(readInstead_, kMaxSettingsFile, text);
   }
@@ -127,6 +129,13 @@ bool IniFile::Load() {
   // starting empty, and the save tells why it cannot be made.
   std::error_code ec;
   if (e.Missing() || e.Errno == ENAMETOOLONG || e.Errno == ELOOP || fs::is_directory(name, ec)) return true;
+  if (instead) {
+    // The prepared file is never written, and the user's own file does not
+    // exist: nothing is lost by starting empty and saving the user's
+    // settings there. Refusing the save would lose them in every session.
+    readInsteadError_ = e.Text();
+    return true;
+  }
   loadError_ = e.Text();
   return false;
 }
@@ -174,6 +183,14 @@ std::string SettingsNotSavedText(const std::string& reason) {
 
 std::string SettingsNotReadText(const std::string& fileName, const std::string& reason) {
   return "Файл настроек не прочитан и не будет перезаписан: " + fileName + ": " + reason;
+}
+
+std::string PreparedSettingsNotReadText(const std::string& prepared, const std::string& reason,
+                                        const std::string& fileName) {
+  return "Файл настроек не прочитан: " + prepared + ": " + reason +
+         ". Программа начала с настроек по умолчанию и сохранит ваши настройки в " + fileName + ". Файл " +
+         prepared + " читается вместо него, только пока " + fileName +
+         " нет: чтобы программа снова взяла настройки из " + prepared + ", удалите " + fileName + ".";
 }
 
 size_t IniFile::TextSize() const {

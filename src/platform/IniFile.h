@@ -41,6 +41,12 @@ std::string SettingsNotSavedText(const std::string& reason);
 // What the programs tell when their settings file exists but could not be
 // read (it is then never saved over), for the reason Load gave.
 std::string SettingsNotReadText(const std::string& fileName, const std::string& reason);
+// What the programs tell when the file prepared beside the program (read
+// while the user's own file does not exist yet) could not be read: the
+// program starts from its defaults, keeps the user's settings in their own
+// file, and the prepared one is read again once that file is removed.
+std::string PreparedSettingsNotReadText(const std::string& prepared, const std::string& reason,
+                                        const std::string& fileName);
 
 class IniFile {
  public:
@@ -60,11 +66,18 @@ class IniFile {
   // be made. A file that exists but cannot be read, is not a plain file (a
   // FIFO would block the program) or is larger than kMaxSettingsFile gives
   // an empty one and False. Where FileName() is missing and the file was
-  // given a file to read instead (SettingsLocation), that one is read the
-  // same way.
+  // given a file to read instead (SettingsLocation), that one is read in
+  // its place; where that one exists but cannot be read, the same way, Load
+  // gives an empty one and True all the same, with the reason in
+  // ReadInsteadError(): FileName() holds nothing to keep, and the save makes
+  // it, so the user's settings are kept (the prepared file is read again
+  // only while FileName() does not exist).
   bool Load();
   // Why the last Load gave False, in words (UTF-8); empty after True.
   const std::string& LoadError() const { return loadError_; }
+  // Why the file to read instead could not be read where the last Load
+  // started empty in its place (and gave True), in words; else empty.
+  const std::string& ReadInsteadError() const { return readInsteadError_; }
   // The file the last Load read or could not read: FileName(), or the one
   // read in its place.
   const std::string& LoadedFrom() const { return loadedFrom_.empty() ? fileName_ : loadedFrom_; }
@@ -145,6 +158,7 @@ class IniFile {
   std::string readInstead_;
   std::string loadedFrom_;  // empty: fileName_
   std::string loadError_;
+  std::string readInsteadError_;
   std::vector<Line> lines_;
   bool bom_ = false;
   bool crlf_ = false;

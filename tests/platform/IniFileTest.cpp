@@ -489,31 +489,38 @@ TEST(IniFile, SettingsFileLivesBesideTheProgramOrInTheConfigFolder) {
 
 // The user's own settings file is read where it exists; while it does not,
 // the one beside the program (prepared for everyone) is read in its place,
-// and the save makes the user's file and leaves that one as it was.
+// and the save makes the user's file and leaves that one as it was. A
+// prepared file that cannot be read costs the user nothing: the start is
+// empty, the reason is kept, and the user's file is made all the same.
 TEST(IniFile, TheFileBesideTheProgramIsReadWhileTheUsersOwnIsMissing) {
   TempDir dir;
   const std::string beside = dir / "beside.ini";
   const std::string own = dir / "config/own.ini";
   const std::string prepared = "; prepared for everyone\n[PORT_SETTINGS]\nPORT=/dev/ttyUSB0\n";
+  enum class Beside { kNone, kText, kNoAccess, kFifo, kLarge };
   struct Case {
     const char* what;
-    std::optional<std::string> ownText, besideText;
-    bool besideReadable;
-    bool loads;
+    std::optional<std::string> ownText;
+    Beside besideIs;
     std::string port;  // as read
     std::string loadedFrom;
+    std::string insteadError;
     std::string saved;  // the user's file after a save
   };
   const std::string ownText = "[PORT_SETTINGS]\nPORT=/dev/ttyS1\n";
+  const std::string fresh = "[PORT_SETTINGS]\nBAUDRATE=9600\n";
   const Case cases[] = {
-      {"only the prepared one", std::nullopt, prepared, true, true, "/dev/ttyUSB0", beside,
-       prepared + "BAUDRATE=9600\n"},
-      {"the user's own one too", ownText, prepared, true, true, "/dev/ttyS1", own, ownText + "BAUDRATE=9600\n"},
-      {"neither", std::nullopt, std::nullopt, true, true, "", beside, "[PORT_SETTINGS]\nBAUDRATE=9600\n"},
-      {"the prepared one unreadable", std::nullopt, prepared, false, false, "", beside, ""},
+      {"only the prepared one", std::nullopt, Beside::kText, "/dev/ttyUSB0", beside, "", prepared + "BAUDRATE=9600\n"},
+      {"the user's own one too", ownText, Beside::kText, "/dev/ttyS1", own, "", ownText + "BAUDRATE=9600\n"},
+      {"neither", std::nullopt, Beside::kNone, "", beside, "", fresh},
+      {"the prepared one unreadable", std::nullopt, Beside::kNoAccess, "", beside, "нет прав доступа", fresh},
+      {"the prepared one a FIFO", std::nullopt, Beside::kFifo, "", beside, "это не обычный файл", fresh},
+      {"the prepared one too large", std::nullopt, Beside::kLarge, "", beside, "файл слишком велик", fresh},
+      {"the user's own one, the prepared one unreadable", ownText, Beside::kNoAccess, "/dev/ttyS1", own, "",
+       ownText + "BAUDRATE=9600\n"},
   };
   for (const Case& c : cases) {
-    if (!c.besideReadable && ::geteuid() == 0) continue;
+    if (c.besideIs == Beside::kNoAccess && ::geteuid() == 0) continue;
     SCOPED_TRACE(c.what);
     fs::remove_all(dir / "config");
     fs::remove(beside);
@@ -521,22 +528,52 @@ TEST(IniFile, TheFileBesideTheProgramIsReadWhileTheUsersOwnIsMissing) {
       fs::create_directories(dir / "config");
       WriteFile(own, *c.ownText);
     }
-    if (c.besideText) WriteFile(beside, *c.besideText);
-    if (!c.besideReadable) {
-      ASSERT_EQ(::chmod(beside.c_str(), 0), 0);
+    switch (c.besideIs) {
+      case Beside::kNone: break;
+      case Beside::kText: WriteFile(beside, prepared); break;
+      case Beside::kNoAccess:
+        WriteFile(beside, prepared);
+        ASSERT_EQ(::chmod(beside.c_str(), 0), 0);
+        break;
+      case Beside::kFifo: ASSERT_EQ(::mkfifo(beside.c_str(), 0644), 0); break;
+      case Beside::kLarge:
+        WriteFile(beside, prepared);
+        ASSERT_EQ(::truncate(beside.c_str(), kMaxSettingsFile + 1), 0);
+        break;
     }
     IniFile ini(SettingsLocation(own, beside));
-    EXPECT_EQ(ini.Load(), c.loads);
+    EXPECT_TRUE(ini.Load());
+    EXPECT_EQ(ini.LoadError(), "");
+    EXPECT_EQ(ini.ReadInsteadError(), c.insteadError);
     EXPECT_EQ(ini.LoadedFrom(), c.loadedFrom);
     EXPECT_EQ(ini.ReadString("PORT_SETTINGS", "PORT", ""), c.port);
-    if (!c.loads) continue;
     ini.WriteString("PORT_SETTINGS", "BAUDRATE", "9600");
     ASSERT_EQ(ini.SaveWithReason(), "");
     EXPECT_EQ(ReadFile(own), c.saved);
-    if (c.besideText) {
-      EXPECT_EQ(ReadFile(beside), *c.besideText);
+    // The prepared file is never written, whatever it is.
+    if (c.besideIs == Beside::kText) {
+      EXPECT_EQ(ReadFile(beside), prepared);
     }
+    if (c.besideIs == Beside::kFifo) {
+      EXPECT_TRUE(fs::is_fifo(beside));
+    }
+    if (c.besideIs == Beside::kLarge) {
+      EXPECT_EQ(fs::file_size(beside), kMaxSettingsFile + 1);
+    }
+    // Once the user's own file exists, it is the one read.
+    IniFile again(SettingsLocation(own, beside));
+    EXPECT_TRUE(again.Load());
+    EXPECT_EQ(again.LoadedFrom(), own);
+    EXPECT_EQ(again.ReadInsteadError(), "");
+    EXPECT_EQ(again.ReadString("PORT_SETTINGS", "BAUDRATE", ""), "9600");
   }
+  // What the programs tell of it names both files and how the prepared one
+  // is taken again.
+  EXPECT_EQ(PreparedSettingsNotReadText("/opt/telmont.ini", "нет прав доступа", "/home/u/.config/telmont.ini"),
+            "Файл настроек не прочитан: /opt/telmont.ini: нет прав доступа. Программа начала с настроек по "
+            "умолчанию и сохранит ваши настройки в /home/u/.config/telmont.ini. Файл /opt/telmont.ini читается "
+            "вместо него, только пока /home/u/.config/telmont.ini нет: чтобы программа снова взяла настройки из "
+            "/opt/telmont.ini, удалите /home/u/.config/telmont.ini.");
 }
 
 // A settings file is never written larger than the program reads, and a

@@ -413,15 +413,22 @@ void TTermForm::SaveStorage() {
   // it cannot read would cost every setting in it at the next start. What
   // does not fit is left out, and the file keeps what it held for it.
   std::vector<std::string> notStored;
+  // A value in the file is one line: a line break in one (a frame copied
+  // for sending ends in CR LF) is stored as a blank, and what comes back
+  // at the next start, and is sent, differs from what was kept.
+  std::vector<std::string> breaksLost;
   const auto store = [&](const std::string& key, const std::string& value, std::string name) {
     if (!ini.WriteStringWithin(s, key, value, kMaxSettingsFile - kTermSettingsRoom))
       notStored.push_back(std::move(name));
+    else if (value.find_first_of("\r\n") != std::string::npos)
+      breaksLost.push_back(std::move(name));
   };
   store("ToSendEdit.Text", ToSendEdit->text().toStdString(), "буфер отправки");
   for (int i = 1; i <= TTermMacros::kCount; ++i)
     store(std::to_string(i), macros_.Value(i), "макрос " + std::to_string(i));
-  if (saveTeller_ && saveTeller_->Save(ini) && !notStored.empty())
-    saveTeller_->Tell(TermValuesNotStoredText(ini.FileName(), notStored));
+  if (!saveTeller_ || !saveTeller_->Save(ini)) return;
+  if (!notStored.empty()) saveTeller_->Tell(TermValuesNotStoredText(ini.FileName(), notStored));
+  if (!breaksLost.empty()) saveTeller_->Tell(TermLineBreaksNotStoredText(ini.FileName(), breaksLost));
 }
 
 }  // namespace zem

@@ -419,6 +419,13 @@ void TForm1::LoadSettings() {
     const std::string text = SettingsNotReadText(ini.LoadedFrom(), ini.LoadError());
     Log(text);
     std::fprintf(stderr, "%s\n", text.c_str());
+  } else if (!ini.ReadInsteadError().empty()) {
+    // The prepared file could not be read: the user's own settings are
+    // kept in their file all the same, and the note says where, and how
+    // the prepared one is taken again.
+    const std::string text = PreparedSettingsNotReadText(ini.LoadedFrom(), ini.ReadInsteadError(), ini.FileName());
+    Log(text);
+    std::fprintf(stderr, "%s\n", text.c_str());
   }
   TPortSettings& ps = Port.Settings();
   ps.SetPortName(ini.ReadString(kPortSection, "PORT", "COM1"));

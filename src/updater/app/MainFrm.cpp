@@ -77,6 +77,14 @@ TForm1::TForm1(TForm1Options AOptions, QWidget* parent)
     const std::string text = SettingsNotReadText(FSettings.LoadedFrom(), FSettings.LoadError());
     FProcedure->Logger()->AddNode(text);
     if (!FOptions.Headless) std::fprintf(stderr, "%s\n", text.c_str());
+  } else if (!FSettings.ReadInsteadError().empty()) {
+    // The prepared file could not be read: the user's own settings are
+    // kept in their file all the same, and the note says where, and how
+    // the prepared one is taken again.
+    const std::string text =
+        PreparedSettingsNotReadText(FSettings.LoadedFrom(), FSettings.ReadInsteadError(), FSettings.FileName());
+    FProcedure->Logger()->AddNode(text);
+    if (!FOptions.Headless) std::fprintf(stderr, "%s\n", text.c_str());
   }
 
   FProcedure->OnControlsChanged = [this](const TUpdateControls& c) { ShowControls(c); };

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScreen>
 #include <QMenu>
 #include <QMessageBox>
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -996,6 +998,70 @@ TEST_F(MainWindowTest, PreparedSettingsBesideTheProgramAreReadWhileTheUsersOwnAr
   std::remove(beside.c_str());
 }
 
+// Where the user's own settings file does not exist yet and the one prepared
+// beside the program cannot be read (no access, a FIFO, too large), the
+// program starts from its defaults, says so in the log with both files and
+// how the prepared one is taken again, and keeps the user's settings in
+// their own file (the terminal's too): the next start takes them from there.
+TEST_F(MainWindowTest, AnUnreadablePreparedSettingsFileLeavesTheUsersOwnSettingsKept) {
+  const std::string beside = TempPath("unreadable-beside-telmont.ini");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;
+    bool asRoot;  // root can read it
+  };
+  const Case cases[] = {
+      {"no access",
+       [&] {
+         std::ofstream(beside) << "[PORT_SETTINGS]\nPORT=/dev/prepared\n";
+         ASSERT_EQ(::chmod(beside.c_str(), 0), 0);
+       },
+       "нет прав доступа", false},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(beside.c_str(), 0644), 0); }, "это не обычный файл", true},
+      {"too large",
+       [&] {
+         std::ofstream(beside) << "[PORT_SETTINGS]\nPORT=/dev/prepared\n";
+         ASSERT_EQ(::truncate(beside.c_str(), kMaxSettingsFile + 1), 0);
+       },
+       "файл слишком велик", true},
+  };
+  for (const Case& c : cases) {
+    if (!c.asRoot && ::geteuid() == 0) continue;
+    SCOPED_TRACE(c.what);
+    std::remove(ini.c_str());
+    std::remove(beside.c_str());
+    c.make();
+    forms = CreateTelmontForms(SettingsLocation(ini, beside), notifier);
+    QCoreApplication::processEvents();
+    TForm1& f = *forms->Form1;
+    EXPECT_FALSE(f.SettingsUnreadable());
+    EXPECT_EQ(f.Port.Settings().PortName(), "COM1");
+    const QString log = f.Memo1->toPlainText();
+    const QString told = QString::fromStdString(PreparedSettingsNotReadText(beside, c.reason, ini));
+    EXPECT_EQ(log.count(told), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains(QString::fromUtf8("не будет перезаписан"))) << log.toStdString();
+    notifier->Clear();  // the port COM1 cannot be opened
+    f.Port.Settings().SetPortName("/dev/chosen");
+    f.Device.SetTimeOut(9);
+    forms->TermForm->ToSendEdit->setText("AT+CSQ");
+    forms.reset();
+    EXPECT_EQ(notifier->Texts(), std::vector<std::string>{});
+    IniFile own(ini);
+    ASSERT_TRUE(own.Load()) << own.LoadError();
+    EXPECT_EQ(own.ReadString("PORT_SETTINGS", "PORT", ""), "/dev/chosen");
+    EXPECT_EQ(own.ReadInteger("RM_SETTINGS", "TIME_OUT", 0), 9);
+    EXPECT_EQ(own.ReadString("TermForm", "ToSendEdit.Text", ""), "AT+CSQ");
+    // The next start takes them, and says nothing of the prepared file.
+    forms = CreateTelmontForms(SettingsLocation(ini, beside), notifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(forms->Form1->Port.Settings().PortName(), "/dev/chosen");
+    EXPECT_FALSE(forms->Form1->Memo1->toPlainText().contains(QString::fromUtf8("не прочитан")));
+    forms.reset();
+  }
+  std::remove(beside.c_str());
+}
+
 // A settings file that cannot be written (here in a folder that takes no
 // file, for root too) is told, naming the file, once however many windows
 // fail to save into it: at the end, or when the variant editor closes.
@@ -1463,6 +1529,7 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
     bool byteFails = false;  // the module does not answer the restarts byte's write
     std::vector<std::string> loggedAtAnswer = {};  // lines the log holds when "Да" is clicked
     std::vector<std::string> loggedAtClose = {};   // ... and once the window has gone
+    bool readBackFails = false;  // the byte is written, its read-back is not answered
   };
   const std::string byteFailed =
       "Конфигурация записана, но не удалось записать количество рестартов за сутки: " + rcNoAnswer.Text;
@@ -1480,7 +1547,10 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
        kCloseDuringRestartQuestion, kCloseDuringRestartQuestion, true, {byteFailed}, {byteFailed, restartStopped}},
       {"closed during the restarts byte, answered while the restart waits after it failed", kRestartsByte, kRestart,
        kCloseDuringFinishQuestion, kCloseDuringRestartQuestion, true, {byteFailed}, {byteFailed, restartStopped}},
+      {"closed while the restart waits after the restarts byte's read-back failed", kRestart, kRestart,
+       kCloseDuringRestartQuestion, kCloseDuringRestartQuestion, false, {}, {restartStopped}, true},
   };
+  const std::string eepromRead = MemOperationCaption(rmOpRead) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
   const std::string eepromWrite = MemOperationCaption(rmOpWrite) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
   const auto logLines = [](const TForm1& f) {
     std::vector<std::string> lines;
@@ -1500,6 +1570,8 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
     f.GetSchemeButton->click();
     ASSERT_NE(f.Config, nullptr);
     f.SE_CUNetAddr->setValue(77);
+    // Another count than the module holds (4).
+    f.SE_RestartCout->setValue(6);
     notifier->Clear();
     module.ClearRequests();
     const int restarts = module.Restarts();
@@ -1512,6 +1584,11 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
         devsim::RadioModule::Faults silent;
         silent.silent = 1;
         if (c.byteFails) module.SetFaults(silent);
+      }
+      if (restartsByte && c.readBackFails && text.rfind(eepromRead, 0) == 0) {
+        devsim::RadioModule::Faults silent;
+        silent.silent = 1;
+        module.SetFaults(silent);
       }
       if (text.rfind("Restart", 0) == 0) restart = true;
     };
@@ -1558,6 +1635,13 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
     EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 77) << f.Memo1->toPlainText().toStdString();
     EXPECT_EQ(module.Restarts(), restarts);
     EXPECT_TRUE(module.InServiceMode());
+    if (c.askedAtAnswer == kCloseDuringRestartQuestion) {
+      // Whether the byte went in or not, the question holds true of it.
+      if (c.readBackFails) {
+        EXPECT_EQ(module.ReadEEPROM(kRestartsPerDayAddress, 1), "\x06");
+      }
+      EXPECT_NE(askedAtAnswer.find("может остаться прежним или быть другим"), std::string::npos) << askedAtAnswer;
+    }
     EXPECT_TRUE(holds(logAtAnswer, c.loggedAtAnswer)) << ::testing::PrintToString(logAtAnswer);
     EXPECT_TRUE(PumpUntil([&] { return !f.isVisible(); }, 5000));
     EXPECT_TRUE(holds(logLines(f), c.loggedAtClose)) << f.Memo1->toPlainText().toStdString();

@@ -523,6 +523,74 @@ TEST_F(TermFormTest, WhatWouldTakeTheSettingsFilePastWhatIsReadIsNotStored) {
   EXPECT_EQ(told, std::vector<std::string>{TermValuesNotStoredText(ini, {"макрос 6", "макрос 7"})});
 }
 
+// A value in the settings file is one line: a frame copied from the view for
+// sending (ending in CR LF) and kept as a macro, or left in the buffer, is
+// stored with blanks for its line breaks, and the person is told which
+// values those are; the file's format stays. A value left out for its size
+// is told as that alone, and values without breaks are not told.
+TEST_F(TermFormTest, LineBreaksStoredAsBlanksAreToldNamingTheValues) {
+  const std::string ini = dir_ + "/telmont.ini";
+  const std::string frame = "/01000A!0B\r\n";
+  const QString tooLarge(static_cast<qsizetype>(kMaxSettingsFile + 1), QChar('7'));
+  struct Case {
+    const char* what;
+    bool bufferKeepsFrame;  // the buffer holds the frame when the program ends
+    bool largeMacro;        // macro 5: too large for the file, with a break
+    std::vector<std::string> broken;  // the values told, if any
+  };
+  const Case cases[] = {
+      {"a macro and the buffer", true, false, {"буфер отправки", "макрос 3"}},
+      {"a macro only", false, false, {"макрос 3"}},
+      {"a macro, and one too large", false, true, {"макрос 3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(ini.c_str());
+    std::vector<std::string> told;
+    {
+      TTermForm form(nullptr, nullptr, ini);
+      form.SetSaveTeller(std::make_shared<TSettingsSaveTeller>([&](const std::string& text) { told.push_back(text); },
+                                                               [](const std::string&) {}));
+      form.AppendToView(frame, false);
+      form.MPHexEditorEx1->SetSelection(0, frame.size());
+      form.SetFormat(TermFormat::Ascii);
+      form.CopyForSend();
+      ASSERT_EQ(form.ToSendEdit->text().toStdString(), frame);
+      form.SaveMacro(3);
+      if (c.largeMacro) {
+        form.ToSendEdit->setText(tooLarge + "\r\n");
+        form.SaveMacro(5);
+      }
+      form.ToSendEdit->setText("ATI");
+      form.SaveMacro(4);
+      if (c.bufferKeepsFrame) form.ToSendEdit->setText(QString::fromStdString(frame));
+    }
+    std::vector<std::string> expected;
+    if (c.largeMacro) expected.push_back(TermValuesNotStoredText(ini, {"макрос 5"}));
+    expected.push_back(TermLineBreaksNotStoredText(ini, c.broken));
+    EXPECT_EQ(told, expected);
+    // Stored as before: one line each, a blank for each break.
+    IniFile file(ini);
+    ASSERT_TRUE(file.Load()) << file.LoadError();
+    EXPECT_EQ(file.ReadString("TermForm", "3", ""), "/01000A!0B  ");
+    EXPECT_EQ(file.ReadString("TermForm", "4", ""), "ATI");
+    EXPECT_EQ(file.ReadString("TermForm", "ToSendEdit.Text", ""), c.bufferKeepsFrame ? "/01000A!0B  " : "ATI");
+  }
+  // Read back, nothing holds a break any more: the next save tells nothing.
+  std::vector<std::string> told;
+  {
+    TTermForm form(nullptr, nullptr, ini);
+    form.SetSaveTeller(std::make_shared<TSettingsSaveTeller>([&](const std::string& text) { told.push_back(text); },
+                                                             [](const std::string&) {}));
+    EXPECT_EQ(form.Macros().Value(3), "/01000A!0B  ");
+  }
+  EXPECT_EQ(told, std::vector<std::string>{});
+  EXPECT_EQ(TermLineBreaksNotStoredText("/home/u/.config/telmont.ini", {"макрос 3"}),
+            "Настройки терминала сохранены с изменением: значение в файле /home/u/.config/telmont.ini не может "
+            "содержать перевод строки, поэтому в значении «макрос 3» символы CR и LF записаны пробелами; после "
+            "перезапуска программы оно вернётся с пробелами на их месте");
+}
+
 TEST_F(TermFormTest, CalculatorStartsOnlyWhenOneIsFound) {
   const std::string bin = dir_ + "/bin";
   std::filesystem::create_directories(bin);

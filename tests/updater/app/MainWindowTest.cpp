@@ -258,6 +258,70 @@ TEST(PendrelWindow, AnUnreadableSettingsFileIsToldOnceAndKept) {
   EXPECT_EQ(ini.ReadString("common", "Port", ""), "COM5");
 }
 
+// Where the user's own settings file does not exist yet and the one prepared
+// beside the program cannot be read (no access, a FIFO, too large), the
+// window starts from its defaults, says so in the log with both files and
+// how the prepared one is taken again, and keeps the user's settings in
+// their own file, which the next start reads.
+TEST(PendrelWindow, AnUnreadablePreparedSettingsFileLeavesTheUsersOwnSettingsKept) {
+  TestApp();
+  TempDir dir;
+  const std::string beside = dir.Path() + "/pendrel.settings";
+  const std::string own = dir.Path() + "/config/pendrel.settings";
+  const std::string prepared = "[common]\nPort=/dev/prepared\n";
+  struct Case {
+    const char* what;
+    int kind;  // 0 no access, 1 a FIFO, 2 too large
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"no access", 0, "нет прав доступа"},
+      {"a FIFO", 1, "это не обычный файл"},
+      {"too large", 2, "файл слишком велик"},
+  };
+  for (const Case& c : cases) {
+    if (c.kind == 0 && ::geteuid() == 0) continue;
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.Path() + "/config");
+    std::filesystem::remove(beside);
+    if (c.kind == 1) {
+      ASSERT_EQ(::mkfifo(beside.c_str(), 0644), 0);
+    } else {
+      WriteFile(beside, prepared);
+      if (c.kind == 0) {
+        ASSERT_EQ(::chmod(beside.c_str(), 0), 0);
+      }
+      if (c.kind == 2) {
+        ASSERT_EQ(::truncate(beside.c_str(), kMaxSettingsFile + 1), 0);
+      }
+    }
+    auto notifier = std::make_shared<RecordingNotifier>();
+    TForm1Options o;
+    o.Arguments = {"pendrel"};
+    o.SettingsFile = SettingsLocation(own, beside);
+    o.ProgramDir = dir.Path();
+    o.Notifier = notifier;
+    {
+      TForm1 form(o);
+      form.show();
+      ASSERT_TRUE(PumpUntil([&] { return form.CommandLineDone(); }, 60000));
+      EXPECT_FALSE(form.SettingsUnreadable());
+      EXPECT_EQ(form.CB_Port->currentText(), "COM1");
+      EXPECT_EQ(DumpLog(form.Procedure().Logger()),
+                std::vector<std::string>{PreparedSettingsNotReadText(beside, c.reason, own)});
+      form.CB_Port->setEditText("/dev/ttyUSB9");
+    }
+    EXPECT_EQ(notifier->Texts(), std::vector<std::string>{});
+    IniFile saved(own);
+    ASSERT_TRUE(saved.Load()) << saved.LoadError();
+    EXPECT_EQ(saved.ReadString("common", "Port", ""), "/dev/ttyUSB9");
+    TForm1 again(o);
+    ASSERT_TRUE(PumpUntil([&] { return again.CommandLineDone(); }, 60000));
+    EXPECT_EQ(again.CB_Port->currentText(), "/dev/ttyUSB9");
+    EXPECT_EQ(DumpLog(again.Procedure().Logger()), std::vector<std::string>{});
+  }
+}
+
 // Where no settings file can be (a file in place of its folder, a folder
 // under its name, a folder name too long, a loop of symbolic links) there
 // is nothing to keep, and a file made read-only is not replaced, by root
