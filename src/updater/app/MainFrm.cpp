@@ -306,27 +306,47 @@ void TForm1::ShowControls(const TUpdateControls& c) {
 void TForm1::BusyChanged(bool ABusy) {
   for (QPushButton* b : {RzButton2, RzButton3, RzButton4, RzButton5, RzButton6, RzButton7, RzButton8})
     b->setEnabled(!ABusy);
-  if (ABusy) return;
+  if (ABusy) {
+    FLastStage = TUpdateStage::Asking;
+    FStoppedForClose = false;
+    return;
+  }
   if (FCloseQuestion) {
     // The step has ended: the window closes whatever the answer would be.
     QObject::disconnect(FCloseQuestion, nullptr, nullptr, nullptr);
     delete FCloseQuestion.data();
   }
-  if (FCloseWhenIdle) CloseLater();
+  if (!FCloseWhenIdle) return;
+  // Whoever closed the window and let the step go on (to keep the device
+  // whole) must not take a step that failed for one that ended well: the
+  // log that says so goes with the window, so a box says it first. A run
+  // without a display has nobody to answer a box; its log and exit status
+  // tell it.
+  std::string failure;
+  if (!FStoppedForClose && !FOptions.Headless && FProcedure->ExitStatus() != 0) {
+    std::string step;
+    if (const auto top = FProcedure->Logger()->Children(); top && top->Count() > 0)
+      if (const auto node = std::dynamic_pointer_cast<ILogNode>(top->Get(top->Count() - 1))) step = node->Caption();
+    failure = StepFailedBeforeCloseText(FLastStage, step, FProcedure->LastStepResult().Text);
+  }
+  CloseLater(failure);
 }
 
-void TForm1::CloseLater() {
+void TForm1::CloseLater(const std::string& AFailure) {
   // A window that another close has closed meanwhile (the user's and the
   // command line's after one run) is not closed, and saved, again.
   QMetaObject::invokeMethod(
       this,
-      [this] {
+      [this, AFailure] {
+        if (!isVisible()) return;
+        if (!AFailure.empty()) FNotifier->MessageBox(AFailure, windowTitle().toStdString(), MB_OK | MB_ICONERROR);
         if (isVisible()) close();
       },
       Qt::QueuedConnection);
 }
 
 void TForm1::StageChanged(TUpdateStage AStage) {
+  FLastStage = AStage;
   if (!FCloseQuestion) return;
   if (const char* question = CloseDuringStepQuestion(AStage)) FCloseQuestion->setText(QString::fromUtf8(question));
 }
@@ -430,6 +450,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     const char* question = CloseDuringStepQuestion(FProcedure->Stage());
     if (!question) {
       // It only asks the device: a stop leaves nothing undone.
+      FStoppedForClose = true;
       FProcedure->Stop();
       return;
     }
@@ -441,7 +462,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (!FCloseQuestion)
       FCloseQuestion = OpenMessageBox(this, question, windowTitle().toStdString(),
                                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, [this](int answer) {
-                                        if (answer == IDYES && FProcedure->Busy()) FProcedure->Stop();
+                                        if (answer == IDYES && FProcedure->Busy()) {
+                                          FStoppedForClose = true;
+                                          FProcedure->Stop();
+                                        }
                                       });
     return;
   }

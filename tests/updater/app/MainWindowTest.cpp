@@ -772,6 +772,110 @@ TEST(PendrelWindow, CloseDuringAStepThatChangesTheDeviceAsksWhileTheStepGoesOn) 
   }
 }
 
+// Closed during a step that changes the device, the user let the step go
+// on (or left the question open) to keep the device whole, and the step
+// then failed: the window does not vanish as if it had ended well. A box
+// says which step failed, why, and what that leaves on the device at the
+// stage it reached, and the window closes once it is answered. A question
+// asked once the last block is in says what a stop then leaves undone.
+TEST(PendrelWindow, AStepACloseLetGoOnThatFailsIsToldBeforeTheWindowCloses) {
+  enum Moment { kBlocks, kFinishing };
+  enum Answer { kNo, kNone };
+  enum Fault { kSilence, kEndRefused };
+  struct Case {
+    const char* name;
+    QPushButton* TForm1::*button;
+    Moment closedAt;
+    Answer answer;
+    Fault fault;
+    const char* question;
+    const char* told;       // how the box begins
+    const char* leftUndone;  // what it says the device may be left with
+  };
+  const Case cases[] = {
+      {"Upload FW, Нет, the device falls silent", &TForm1::RzButton5, kBlocks, kNo, kSilence,
+       kCloseDuringUploadQuestion, "Программирование RM: нет ответа от устройства.",
+       "новая программа — записанной не полностью"},
+      {"Auto, left unanswered, the device falls silent", &TForm1::RzButton2, kBlocks, kNone, kSilence,
+       kCloseDuringUploadQuestion, "Автоматическое программирование: нет ответа от устройства.",
+       "новая программа — записанной не полностью"},
+      {"Upload FW, closed once the blocks are in, the end of the update refused", &TForm1::RzButton5, kFinishing,
+       kNone, kEndRefused, kCloseDuringFinishUploadQuestion, "Программирование RM: ",
+       "Новая программа передана в устройство, но загрузка не закончена"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string fw = WriteFirmware(dir, 32772, 9);
+    ZolvLine device(57600, c.button == &TForm1::RzButton5);
+    using std::chrono::milliseconds;
+    devsim::ZolvDevice::Faults slow;
+    slow.answerDelay = milliseconds(2);
+    if (c.fault == kEndRefused) {
+      // The station record's answer comes late (well within the time-out),
+      // so that the window sees the step between the last block and the
+      // end of the update; the end is then refused.
+      slow.delays.assign(2 + 256, milliseconds(2));  // "EA", "E0" and the blocks
+      slow.delays.push_back(milliseconds(400));
+      slow.commandStatus[zolv::kEndUpdate] = 3;
+    }
+    device.device.SetFaults(slow);
+    Window w(dir);
+    w->CB_Port->setEditText(QString::fromStdString(device.Path()));
+    w->LE->setText(QString::fromStdString(fw));
+    if (c.fault == kEndRefused) w->SE_Timeout->setValue(3000);
+    const auto reached = [&](Moment m) {
+      if (m == kBlocks) return device.device.BlocksStored() >= 32;
+      for (const auto& r : device.device.Requests())
+        if (r.command == zolv::kWriteProgrammingInfo) return true;
+      return false;
+    };
+    QPointer<QMessageBox> question;
+    std::string asked;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (!w->Procedure().Busy() || !asked.empty() || !reached(c.closedAt)) return;
+      w->close();
+      question = w->findChild<QMessageBox*>();
+      if (!question) return;
+      asked = question->text().toStdString();
+      if (c.answer == kNo) question->button(QMessageBox::No)->click();
+      if (c.fault == kSilence) device.Silence();
+    });
+    bool shownOverTheWindow = false, stepOver = false;
+    w.notifier->Answer = [&](const std::string&, unsigned) {
+      shownOverTheWindow = w->isVisible();
+      stepOver = !w->Procedure().Busy();
+      return IDOK;
+    };
+    probe.start();
+    (w.form.get()->*c.button)->click();
+    probe.stop();
+
+    EXPECT_EQ(asked, c.question);
+    EXPECT_EQ(w->ExitStatus(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return !w->isVisible(); }));
+    EXPECT_TRUE(question.isNull());
+    const std::vector<std::string> told = w.notifier->Texts();
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(DumpLog(w->Procedure().Logger(), true));
+    EXPECT_EQ(told[0].rfind(c.told, 0), 0u) << told[0];
+    EXPECT_NE(told[0].find(c.leftUndone), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("Программа будет закрыта."), std::string::npos) << told[0];
+    EXPECT_EQ(w.notifier->Flags()[0], static_cast<unsigned>(MB_OK | MB_ICONERROR));
+    EXPECT_TRUE(shownOverTheWindow);
+    EXPECT_TRUE(stepOver);
+    // The device is where the box says: in its loader, with part of the
+    // program or with all of it.
+    EXPECT_TRUE(device.device.LoaderRunning());
+    if (c.fault == kSilence) {
+      EXPECT_LT(device.device.BlocksStored(), 256);
+    } else {
+      EXPECT_TRUE(device.device.ImageMatchesFile(fw));
+    }
+  }
+}
+
 TEST(PendrelWindow, CommandLineRunUploadsAndCloses) {
   TempDir dir;
   const std::string fw = WriteFirmware(dir, 32778, 3);
