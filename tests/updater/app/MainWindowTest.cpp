@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWindow>
+#include <QTreeWidgetItemIterator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -516,11 +517,13 @@ TEST(PendrelWindow, AutoButtonUploadsWithEveryOtherOperationButtonDisabled) {
   EXPECT_EQ(item->text(1), "OK");
 }
 
-// The reason a step ended so is read whole in the log at the window's own
-// size, without hovering, beside the name of the step: a short one on one
-// line, a long one (a port that cannot be opened, an upload stopped)
-// wrapped in its row.
-TEST(PendrelWindow, AStepsWholeReasonIsReadAtTheDefaultSize) {
+// Every text of the log is read whole at the window's own size, without
+// hovering: the step's name with its port or file, the notes, and the
+// reason it ended so, a short one on one line, a long one (a port that
+// cannot be opened, an upload stopped) wrapped in its row. The settings
+// file here cannot be read, the port has a long name and the firmware file
+// a long path, each named in the log.
+TEST(PendrelWindow, EveryLogTextIsReadWholeAtTheDefaultSize) {
   enum How { kSilentDevice, kNoSuchPort, kUploadStopped };
   struct Case {
     const char* name;
@@ -528,20 +531,25 @@ TEST(PendrelWindow, AStepsWholeReasonIsReadAtTheDefaultSize) {
     const char* step;
     const char* word;
     const char* reasonBegins;
-    bool nameWhole;  // the step's name beside it (the upload's entry names its file too)
   };
   const Case cases[] = {
-      {"silent device", kSilentDevice, "Версия ZOLV-устройства", "Ошибка", "нет ответа от устройства", true},
-      {"no such port", kNoSuchPort, "Версия ZOLV-устройства", "Ошибка", "ошибка инициализации канала связи: ",
-       true},
+      {"silent device", kSilentDevice, "Версия ZOLV-устройства", "Ошибка", "нет ответа от устройства"},
+      {"no such port", kNoSuchPort, "Версия ZOLV-устройства", "Ошибка", "ошибка инициализации канала связи: "},
       {"upload stopped", kUploadStopped, "Программирование RM", "Выполнено частично",
-       "прерывание выполнения команды", false},
+       "прерывание выполнения команды"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string fw = WriteFirmware(dir, 32772);
+    ASSERT_EQ(::mkfifo((dir.Path() + "/pendrel.settings").c_str(), 0600), 0);
+    const std::string folder = dir.Path() + "/firmware-for-the-water-meters-of-the-north-district";
+    std::filesystem::create_directory(folder);
+    const std::string fw = WriteFirmware(dir, 32772, 1, "firmware-for-the-water-meters-of-the-north-district/new.fw");
     ZolvLine device(57600, true);
+    const std::string port = dir.Path() + "/serial-adapter-of-the-test-bench-in-the-second-room";
+    if (c.how != kNoSuchPort) {
+      ASSERT_EQ(::symlink(device.Path().c_str(), port.c_str()), 0);
+    }
     if (c.how == kSilentDevice) device.Silence();
     if (c.how == kUploadStopped) {
       devsim::ZolvDevice::Faults slow;
@@ -550,7 +558,7 @@ TEST(PendrelWindow, AStepsWholeReasonIsReadAtTheDefaultSize) {
     }
     Window w(dir);
     const QSize defaultSize = w->size();
-    w->CB_Port->setEditText(QString::fromStdString(c.how == kNoSuchPort ? dir.Path() + "/nonexistent" : device.Path()));
+    w->CB_Port->setEditText(QString::fromStdString(port));
     w->LE->setText(QString::fromStdString(fw));
     QTimer stopper;
     stopper.setInterval(1);
@@ -571,17 +579,28 @@ TEST(PendrelWindow, AStepsWholeReasonIsReadAtTheDefaultSize) {
     QTreeWidgetItem* item = w->LogFrame()->ItemOf(entry);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(1).toStdString(), c.word);
+    // Every entry unfolded, as a user looking back opens them.
+    QTreeWidget* tree = w->LogFrame()->VST();
+    tree->expandAll();
+    std::vector<QTreeWidgetItem*> items;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) items.push_back(*it);
+    EXPECT_GE(items.size(), 4u);
+    std::string cut;
     // Once the columns are fitted to the entries.
     EXPECT_TRUE(PumpUntil(
         [&] {
-          return w->LogFrame()->CutCellText(item, 1).isEmpty() &&
-                 (!c.nameWhole || w->LogFrame()->CutCellText(item, 0).isEmpty());
+          cut.clear();
+          for (QTreeWidgetItem* i : items)
+            for (int column = 0; column < 2; ++column)
+              cut += w->LogFrame()->CutCellText(i, column).toStdString();
+          return cut.empty();
         },
         3000))
-        << w->LogFrame()->CutCellText(item, 1).toStdString() << " in "
-        << w->LogFrame()->VST()->header()->sectionSize(1) << " px; "
-        << w->LogFrame()->CutCellText(item, 0).toStdString() << " in "
-        << w->LogFrame()->VST()->header()->sectionSize(0) << " px";
+        << cut << " in " << tree->header()->sectionSize(0) << " + " << tree->header()->sectionSize(1) << " px";
+    // What the tree shows is each entry's whole text.
+    const auto top = FindLog(w->Procedure().Logger()->Children(), "Work port настроен");
+    ASSERT_TRUE(top);
+    EXPECT_NE(top->Text1().find(port), std::string::npos) << top->Text1();
     EXPECT_EQ(w->size(), defaultSize);
   }
 }
