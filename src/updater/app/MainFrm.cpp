@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QVBoxLayout>
 
@@ -32,6 +33,27 @@ bool DirExists(const std::string& dir) {
   std::error_code ec;
   return !dir.empty() && std::filesystem::is_directory(dir, ec);
 }
+
+// A spin edit whose Page Up and Page Down step by APageStep (Qt's own step
+// by ten single steps).
+class PagedSpinBox : public QSpinBox {
+ public:
+  PagedSpinBox(int APageStep, QWidget* parent) : QSpinBox(parent), FPageStep(APageStep) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool up = event->key() == Qt::Key_PageUp;
+    if ((up || event->key() == Qt::Key_PageDown) && singleStep() > 0 && !isReadOnly()) {
+      stepBy((up ? 1 : -1) * std::max(1, FPageStep / singleStep()));
+      event->accept();
+      return;
+    }
+    QSpinBox::keyPressEvent(event);
+  }
+
+ private:
+  int FPageStep;
+};
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -143,7 +165,7 @@ void TForm1::BuildControls() {
   for (int speed : kUpdaterBaudRates) CB_BaudRate->addItem(QString::number(speed));
   speedLabel->setBuddy(CB_BaudRate);
   auto* timeoutLabel = new QLabel(QString::fromUtf8("Тайм-аут"), RzGroupBox1);
-  SE_Timeout = new QSpinBox(RzGroupBox1);
+  SE_Timeout = new PagedSpinBox(500, RzGroupBox1);
   SE_Timeout->setObjectName("SE_Timeout");
   SE_Timeout->setRange(200, 10000);
   SE_Timeout->setSingleStep(100);

@@ -50,6 +50,15 @@ TEST(PendrelWindow, FirstStartShowsDefaultsAndNamedControls) {
   EXPECT_EQ(w->LE->text(), "");
   EXPECT_EQ(w->SE_Timeout->value(), 300);
   EXPECT_EQ(w->Procedure().Updater().TimeOutMs(), 300);
+  // Page Up and Page Down step the time-out by 500 ms.
+  for (const auto& [key, value] : {std::pair{Qt::Key_PageUp, 800}, std::pair{Qt::Key_PageUp, 1300},
+                                   std::pair{Qt::Key_PageDown, 800}}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w->SE_Timeout, &press);
+    EXPECT_EQ(w->SE_Timeout->value(), value);
+    EXPECT_EQ(w->Procedure().Updater().TimeOutMs(), value);
+  }
+  w->SE_Timeout->setValue(300);
   EXPECT_FALSE(w->SE_BlockNum->isEnabled());
   EXPECT_EQ(w->OpenDialog1.InitialDir, dir.Path());
   // No arguments: no run, and the window stays.
