@@ -34,6 +34,11 @@ const char* const kCloseDuringUploadQuestion =
     "Идёт загрузка ПО в устройство. Если прервать её сейчас, устройство останется в режиме загрузчика, а новая "
     "программа — записанной не полностью: загрузку придётся повторить. Прервать загрузку и закрыть программу?\n\n"
     "«Нет» — дождаться конца загрузки, после чего программа закроется.";
+const char* const kCloseDuringFinishUploadQuestion =
+    "Новая программа передана в устройство полностью, идёт завершение загрузки и выход устройства из режима "
+    "программирования. Если прервать их сейчас, устройство может остаться в режиме загрузчика, и его программа не "
+    "будет работать до выхода из загрузчика. Прервать и закрыть программу?\n\n"
+    "«Нет» — дождаться конца загрузки, после чего программа закроется.";
 const char* const kCloseDuringExitLoaderQuestion =
     "Идёт выход устройства из режима программирования. Если прервать его сейчас, устройство может остаться в "
     "режиме загрузчика. Прервать и закрыть программу?\n\n"
@@ -44,9 +49,38 @@ const char* CloseDuringStepQuestion(TUpdateStage AStage) {
     case TUpdateStage::Asking: break;
     case TUpdateStage::EnteringLoader: return kCloseDuringEnterLoaderQuestion;
     case TUpdateStage::Uploading: return kCloseDuringUploadQuestion;
+    case TUpdateStage::FinishingUpload: return kCloseDuringFinishUploadQuestion;
     case TUpdateStage::LeavingLoader: return kCloseDuringExitLoaderQuestion;
   }
   return nullptr;
+}
+
+std::string StepFailedBeforeCloseText(TUpdateStage ALastStage, const std::string& AStep,
+                                      const std::string& AReason) {
+  std::string text = AStep;
+  if (!AReason.empty()) text += ": " + AReason;
+  text += ".";
+  const char* left = nullptr;
+  switch (ALastStage) {
+    case TUpdateStage::Asking: break;
+    case TUpdateStage::EnteringLoader:
+      left = "Устройство может остаться в режиме загрузчика, и его программа не будет работать до выхода из "
+             "загрузчика.";
+      break;
+    case TUpdateStage::Uploading:
+      left = "Загрузка ПО не закончена: устройство может остаться в режиме загрузчика, а новая программа — "
+             "записанной не полностью. Загрузку нужно повторить.";
+      break;
+    case TUpdateStage::FinishingUpload:
+      left = "Новая программа передана в устройство, но загрузка не закончена: устройство может остаться в "
+             "режиме загрузчика, и его программа не будет работать до выхода из загрузчика.";
+      break;
+    case TUpdateStage::LeavingLoader:
+      left = "Устройство может остаться в режиме загрузчика.";
+      break;
+  }
+  if (left) text += std::string("\n\n") + left;
+  return text + "\n\nПрограмма будет закрыта.";
 }
 
 // ---------------------------------------------------------------- port holder
@@ -402,7 +436,11 @@ bool TUpdateProcedure::DoUploadStep() {
     }
   }
   if (result.Code == rcOK.Code) {
+    // Once the last block has gone in, a stop leaves the program whole in
+    // the device, which may still be in its loader.
+    FUpdater->OnImageSent = [this] { SetStage(TUpdateStage::FinishingUpload); };
     FUpdater->UploadFirmware(FControls.FirmwareFile, 0);
+    FUpdater->OnImageSent = nullptr;
     result = FUpdater->LastResult();
   }
   if (opened) FPortController->Close();

@@ -85,9 +85,11 @@ struct TUpdateControls {
 // the device: nothing while the speed is searched or a version read (they
 // only ask); while the device goes into its loader, the device perhaps in
 // its loader; while the firmware goes in, the device in its loader with
-// the new program written only in part; while the device leaves its loader,
-// the device perhaps still in it.
-enum class TUpdateStage { Asking, EnteringLoader, Uploading, LeavingLoader };
+// the new program written only in part; once every block of it has gone in
+// (the station record, the end of the update, leaving the loader and the
+// wait for the device's reset), the device perhaps still in its loader;
+// while the device leaves its loader, the device perhaps still in it.
+enum class TUpdateStage { Asking, EnteringLoader, Uploading, FinishingUpload, LeavingLoader };
 
 // Asked when the window is closed while a step runs: "Да" stops the step,
 // "Нет" (the default) lets it end before the window closes. One question a
@@ -95,8 +97,17 @@ enum class TUpdateStage { Asking, EnteringLoader, Uploading, LeavingLoader };
 // step only asks, where a close stops it without a question.
 extern const char* const kCloseDuringEnterLoaderQuestion;
 extern const char* const kCloseDuringUploadQuestion;
+extern const char* const kCloseDuringFinishUploadQuestion;
 extern const char* const kCloseDuringExitLoaderQuestion;
 const char* CloseDuringStepQuestion(TUpdateStage AStage);
+
+// Shown when the window was closed during a step that then did not end well
+// (the user let it go on, or left the question unanswered): the step
+// (AStep, its log caption), why it ended so (AReason), what that leaves on
+// the device at the last stage the step reached, and that the program
+// closes now.
+std::string StepFailedBeforeCloseText(TUpdateStage ALastStage, const std::string& AStep,
+                                      const std::string& AReason);
 
 // What an unattended run did.
 struct TCommandLineRun {

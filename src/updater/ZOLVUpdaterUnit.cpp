@@ -232,6 +232,7 @@ bool TZOLVUpdater::UploadFirmware(const std::string& AFileName, uint32_t AStartB
     ok = LastResult().Code == rcOK.Code;
   }
   if (ok) {
+    if (OnImageSent) OnImageSent();
     WriteProgrammingInfo(StationRecord(ComputerName.empty() ? LocalComputerName() : ComputerName));
     ok = EndUpdate() && ExitUpdateMode();
   }

@@ -13,6 +13,7 @@
 // it is, and "#" (or "OK" while AcceptOK is set) completes it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ class TZOLVUpdater : public TZem73002RC {
   void SetMessageNotifier(std::shared_ptr<UserNotifier> ANotifier) { FMessages = std::move(ANotifier); }
   // The name put into the station record; empty: LocalComputerName().
   std::string ComputerName;
+  // Called by UploadFirmware once every block has been written, before the
+  // requests that end the update (empty = not assigned).
+  std::function<void()> OnImageSent;
   // How long ExitUpdateMode waits for the hardware reset (500 ms).
   int ResetWaitMs = 500;
 

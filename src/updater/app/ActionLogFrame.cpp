@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,8 +22,6 @@ namespace zem {
 namespace {
 
 constexpr int kImageRole = Qt::UserRole + 2;
-// The text column: the status word and the reason a step ended so.
-constexpr int kLogWrapColumn = 1;
 const QColor kNoteColor(0x80, 0x80, 0x80);
 
 QIcon DrawIcon(int index) {
@@ -81,52 +80,36 @@ QIcon DrawIcon(int index) {
 // Space between a cell's main text and its note.
 constexpr int kNoteGap = 8;
 
-// Paints the main text as usual and the note after it in grey. In the text
-// column (the status word and the reason a step ended so) a text that does
-// not fit the column's width wraps, and its row grows to hold it: the reason
-// is read whole without hovering, however narrow the column. The caption
-// column keeps one line a row and cuts its text (its tool tip has it whole).
+// Paints the main text and the note after it in grey as one paragraph. A
+// text that does not fit its column's width wraps, and its row grows to
+// hold it: a step's name with its port or file and the reason it ended so
+// are read whole without hovering, however narrow the column.
 class NoteDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (index.column() == kLogWrapColumn) {
-      PaintWrapped(painter, option, index);
-      return;
-    }
-    QStyledItemDelegate::paint(painter, option, index);
-    const QString note = index.data(TActionLog_Frame::kStaticTextRole).toString();
-    if (note.isEmpty()) return;
-    QStyleOptionViewItem opt(option);
-    initStyleOption(&opt, index);
-    const QWidget* widget = opt.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
-    const int used = opt.text.isEmpty() ? 0 : opt.fontMetrics.horizontalAdvance(opt.text) + kNoteGap;
-    rect.setLeft(rect.left() + used);
-    if (rect.width() <= 0) return;
-    painter->save();
-    painter->setPen(NoteColor(opt));
-    painter->setFont(opt.font);
-    painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
-                      opt.fontMetrics.elidedText(note, Qt::ElideRight, rect.width()));
-    painter->restore();
+    PaintWrapped(painter, option, index);
   }
 
   // The width: the cell's text on one line (what the column needs for it to
-  // fit). The height: in the text column, that of the text wrapped at the
-  // column's present width.
+  // fit). The height: that of the text wrapped at the column's present
+  // width (in the tree column, less the indentation of the cell's level).
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     const QString note = index.data(TActionLog_Frame::kStaticTextRole).toString();
     if (!note.isEmpty()) size.rwidth() += option.fontMetrics.horizontalAdvance(note) + kNoteGap;
-    if (index.column() != kLogWrapColumn) return size;
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     const auto* view = qobject_cast<const QTreeView*>(opt.widget);
     if (!view) return size;
-    opt.rect = QRect(0, 0, view->header()->sectionSize(index.column()), size.height());
+    int width = view->header()->sectionSize(index.column());
+    if (index.column() == view->header()->logicalIndex(0)) {
+      int depth = view->rootIsDecorated() ? 1 : 0;
+      for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) ++depth;
+      width -= depth * view->indentation();
+    }
+    opt.rect = QRect(0, 0, width, size.height());
     const QRect text = TextRect(opt);
     if (text.width() <= 0) return size;
     QTextLayout wrapped;
@@ -256,14 +239,31 @@ void TLogTreeWidget::FitLaterIfCut(const QTreeWidgetItem* item) {
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   for (int column = 0; column < kLogColumnCount; ++column) {
+    if (FKept[column] == 0) continue;  // hidden: its texts give it nothing
     const QModelIndex index = indexFromItem(item, column);
     int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
     if (column == 0) needed += indentation() * (depth + (rootIsDecorated() ? 1 : 0));
-    if (needed > header()->sectionSize(column)) {
+    // Only a text longer than any the columns were fitted to changes the
+    // fit; a shorter one, or one that wraps as others do, does not.
+    if (needed > FNeed[column] && needed > header()->sectionSize(column)) {
       FitLater();
       return;
     }
   }
+}
+
+int TLogTreeWidget::DeepestShownLevel() const {
+  int deepest = 0;
+  for (QTreeWidgetItemIterator it(const_cast<TLogTreeWidget*>(this)); *it; ++it) {
+    int depth = 0;
+    bool shown = true;
+    for (const QTreeWidgetItem* p = (*it)->parent(); p && shown; p = p->parent()) {
+      shown = p->isExpanded();
+      ++depth;
+    }
+    if (shown) deepest = std::max(deepest, depth);
+  }
+  return deepest;
 }
 
 void TLogTreeWidget::Fit() {
@@ -272,30 +272,44 @@ void TLogTreeWidget::Fit() {
   // The order below is between a caption column and a text column.
   static_assert(kLogColumnCount == 2);
   constexpr int kCaption = 0, kText = 1;
-  std::array<int, kLogColumnCount> need{};
-  for (int i = 0; i < kLogColumnCount; ++i) need[i] = FKept[i] > 0 ? std::max(0, sizeHintForColumn(i)) : 0;
+  for (int i = 0; i < kLogColumnCount; ++i) FNeed[i] = FKept[i] > 0 ? std::max(0, sizeHintForColumn(i)) : 0;
+  const std::array<int, kLogColumnCount>& need = FNeed;
+  const int view = viewport()->width();
   std::array<int, kLogColumnCount> width{};
-  int left = viewport()->width();
-  auto give = [&](int column, int goal) {
-    const int more = std::clamp(goal - width[column], 0, std::max(left, 0));
-    width[column] += more;
-    left -= more;
-  };
-  // The view's width is handed out in this order: each column its floor;
-  // the text column what its text needs on one line (a reason on one line
-  // reads best; a caption cut short still names its step); the caption
-  // column what its text needs; each column the width the log keeps for
-  // it; the rest to the caption column, as it always has (to the text
-  // column when the caption column is kept at nothing). Where the text
-  // column's text cannot have one line, it wraps whatever it gets: the
-  // caption column first gets what its text needs up to half the view, so
-  // that the step's name is read beside its reason.
-  for (int i : {kCaption, kText}) give(i, std::min(FKept[i], kFloor));
-  if (need[kText] - width[kText] > left) give(kCaption, std::min(need[kCaption], viewport()->width() / 2));
-  give(kText, need[kText]);
-  give(kCaption, need[kCaption]);
-  for (int i : {kCaption, kText}) give(i, FKept[i]);
-  if (left > 0) width[FKept[kCaption] > 0 || FKept[kText] == 0 ? kCaption : kText] += left;
+  if (need[kCaption] + need[kText] <= view || FKept[kCaption] == 0 || FKept[kText] == 0) {
+    // Every text on one line. The view's width is handed out in this
+    // order: each column its floor; what its texts need on one line, the
+    // text column first; the width the log keeps for each; the rest to the
+    // caption column, as it always has (to the text column when the caption
+    // column is kept at nothing).
+    int left = view;
+    auto give = [&](int column, int goal) {
+      const int more = std::clamp(goal - width[column], 0, std::max(left, 0));
+      width[column] += more;
+      left -= more;
+    };
+    for (int i : {kCaption, kText}) give(i, std::min(FKept[i], kFloor));
+    give(kText, need[kText]);
+    give(kCaption, need[kCaption]);
+    for (int i : {kCaption, kText}) give(i, FKept[i]);
+    if (left > 0) width[FKept[kCaption] > 0 || FKept[kText] == 0 ? kCaption : kText] += left;
+  } else {
+    // The texts of both columns cannot have one line each: both wrap, and
+    // the room for text is shared in proportion to what each column's
+    // texts need on one line, so that neither column is many lines high
+    // beside a short one. The caption column's indentation, icon and
+    // margins are no room for text: they come off its need and its share
+    // first.
+    const int overhead = std::min(
+        need[kCaption], indentation() * (DeepestShownLevel() + (rootIsDecorated() ? 1 : 0)) + iconSize().width() + 8);
+    const int captionText = std::max(1, need[kCaption] - overhead);
+    const int room = std::max(0, view - overhead);
+    int text = static_cast<int>(static_cast<long long>(room) * need[kText] / (captionText + need[kText]));
+    text = std::max(text, std::min(kFloor, need[kText]));
+    text = std::min({text, need[kText], std::max(0, view - std::max(kFloor, overhead + kFloor / 2))});
+    width[kText] = std::max(0, text);
+    width[kCaption] = view - width[kText];
+  }
   QHeaderView* h = header();
   FFitting = true;
   for (int i = 0; i < kLogColumnCount; ++i)
@@ -303,10 +317,10 @@ void TLogTreeWidget::Fit() {
   FFitting = false;
 }
 
-void TLogTreeWidget::ColumnWidthChanged(int column) {
-  // The rows' heights follow the text column's width (its text wraps);
-  // the view keeps them until it lays its rows out again.
-  if (column == kLogWrapColumn) scheduleDelayedItemsLayout();
+void TLogTreeWidget::ColumnWidthChanged(int) {
+  // The rows' heights follow the columns' widths (their texts wrap); the
+  // view keeps them until it lays its rows out again.
+  scheduleDelayedItemsLayout();
 }
 
 QString TLogTreeWidget::CutCellText(const QModelIndex& index) const {
@@ -317,10 +331,8 @@ QString TLogTreeWidget::CutCellText(const QModelIndex& index) const {
   initViewItemOption(&option);
   option.rect = visualRect(index);
   const QSize needed = itemDelegateForIndex(index)->sizeHint(option, index);
-  // The text column wraps: only a row lower than its lines cuts it.
-  const bool cut = index.column() == kLogWrapColumn ? needed.height() > option.rect.height()
-                                                    : needed.width() > option.rect.width();
-  return cut ? whole : QString();
+  // The texts wrap: only a row lower than its lines cuts them.
+  return needed.height() > option.rect.height() ? whole : QString();
 }
 
 bool TLogTreeWidget::viewportEvent(QEvent* event) {
@@ -506,6 +518,8 @@ void TActionLog_Frame::Cleared() {
   FChanged.clear();
   FTree->clear();
   FItems.clear();
+  // The needs the columns were fitted to went with the entries.
+  FTree->FitLater();
 }
 
 void TActionLog_Frame::ColumnResized(int column, int, int newSize) {

@@ -22,21 +22,18 @@ namespace zem {
 
 // The tree itself. The log keeps a width per column (the stored one, or
 // what the user dragged it to); the tree shows the columns fitted to the
-// view from those widths: after a floor for each, the text column (status
-// word and reason) gets what its texts need on one line first, then the
-// caption column; then each gets what the log keeps for it, and what is
-// left goes to the caption column. So a view narrower than the widths takes
-// first from the width a column's text does not use, then from the caption
-// column down to its floor, and only then narrows the text column. Where
-// the text column cannot have its texts on one line beside the caption
-// column's floor, they wrap: the caption column then keeps what its texts
-// need up to half the view, and the text column gets the rest. A column the
-// log keeps at nothing stays so.
+// view from those widths. Where every text has room on one line: after a
+// floor for each, the text column (status word and reason) gets what its
+// texts need, then the caption column; then each gets what the log keeps
+// for it, and what is left goes to the caption column. Where they have not,
+// the texts of both columns wrap, their rows growing to hold them, and the
+// room for text is shared between the columns in proportion to what their
+// texts need on one line: a step's name with its port or file, a note and a
+// reason are all read whole without hovering. A column the log keeps at
+// nothing stays so.
 // After the user drags a column, the columns are fitted anew only when the
 // view changes its width, so that the texts of later entries do not undo
-// the drag. The text column's cells wrap where their text is wider than the
-// column, their rows growing to hold it, so that a reason is read whole; a
-// caption cell whose text does not fit shows the whole text as its tool tip.
+// the drag.
 class TLogTreeWidget : public QTreeWidget {
   Q_OBJECT
  public:
@@ -55,9 +52,10 @@ class TLogTreeWidget : public QTreeWidget {
   // processes its events, unless the user has dragged a column since the
   // view last changed its width.
   void FitLater();
-  // The item's texts changed: FitLater when the item shows one of them cut
-  // (an upload retitles its entry per block, and a title that fits must
-  // cost nothing more).
+  // The item's texts changed: FitLater when one of them needs more room
+  // than any the columns were last fitted to and than its column has (an
+  // upload retitles its entry per block, and a title that fits must cost
+  // nothing more).
   void FitLaterIfCut(const QTreeWidgetItem* item);
   // Fits the columns to the view now.
   void Fit();
@@ -69,10 +67,15 @@ class TLogTreeWidget : public QTreeWidget {
   bool viewportEvent(QEvent* event) override;
 
  private:
+  // The deepest level of an entry that is shown (0: top level).
+  int DeepestShownLevel() const;
+
   bool FFitting = false;
   bool FFitQueued = false;
   bool FUserHeld = false;
   std::array<int, kLogColumnCount> FKept{};
+  // What each column's texts needed on one line at the last fit.
+  std::array<int, kLogColumnCount> FNeed{};
 };
 
 class TActionLog_Frame : public QFrame {

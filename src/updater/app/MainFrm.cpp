@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QVBoxLayout>
 
@@ -32,6 +33,27 @@ bool DirExists(const std::string& dir) {
   std::error_code ec;
   return !dir.empty() && std::filesystem::is_directory(dir, ec);
 }
+
+// A spin edit whose Page Up and Page Down step by APageStep (Qt's own step
+// by ten single steps).
+class PagedSpinBox : public QSpinBox {
+ public:
+  PagedSpinBox(int APageStep, QWidget* parent) : QSpinBox(parent), FPageStep(APageStep) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool up = event->key() == Qt::Key_PageUp;
+    if ((up || event->key() == Qt::Key_PageDown) && singleStep() > 0 && !isReadOnly()) {
+      stepBy((up ? 1 : -1) * std::max(1, FPageStep / singleStep()));
+      event->accept();
+      return;
+    }
+    QSpinBox::keyPressEvent(event);
+  }
+
+ private:
+  int FPageStep;
+};
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -151,7 +173,7 @@ void TForm1::BuildControls() {
   for (int speed : kUpdaterBaudRates) CB_BaudRate->addItem(QString::number(speed));
   speedLabel->setBuddy(CB_BaudRate);
   auto* timeoutLabel = new QLabel(QString::fromUtf8("Тайм-аут"), RzGroupBox1);
-  SE_Timeout = new QSpinBox(RzGroupBox1);
+  SE_Timeout = new PagedSpinBox(500, RzGroupBox1);
   SE_Timeout->setObjectName("SE_Timeout");
   SE_Timeout->setRange(200, 10000);
   SE_Timeout->setSingleStep(100);
@@ -314,27 +336,47 @@ void TForm1::ShowControls(const TUpdateControls& c) {
 void TForm1::BusyChanged(bool ABusy) {
   for (QPushButton* b : {RzButton2, RzButton3, RzButton4, RzButton5, RzButton6, RzButton7, RzButton8})
     b->setEnabled(!ABusy);
-  if (ABusy) return;
+  if (ABusy) {
+    FLastStage = TUpdateStage::Asking;
+    FStoppedForClose = false;
+    return;
+  }
   if (FCloseQuestion) {
     // The step has ended: the window closes whatever the answer would be.
     QObject::disconnect(FCloseQuestion, nullptr, nullptr, nullptr);
     delete FCloseQuestion.data();
   }
-  if (FCloseWhenIdle) CloseLater();
+  if (!FCloseWhenIdle) return;
+  // Whoever closed the window and let the step go on (to keep the device
+  // whole) must not take a step that failed for one that ended well: the
+  // log that says so goes with the window, so a box says it first. A run
+  // without a display has nobody to answer a box; its log and exit status
+  // tell it.
+  std::string failure;
+  if (!FStoppedForClose && !FOptions.Headless && FProcedure->ExitStatus() != 0) {
+    std::string step;
+    if (const auto top = FProcedure->Logger()->Children(); top && top->Count() > 0)
+      if (const auto node = std::dynamic_pointer_cast<ILogNode>(top->Get(top->Count() - 1))) step = node->Caption();
+    failure = StepFailedBeforeCloseText(FLastStage, step, FProcedure->LastStepResult().Text);
+  }
+  CloseLater(failure);
 }
 
-void TForm1::CloseLater() {
+void TForm1::CloseLater(const std::string& AFailure) {
   // A window that another close has closed meanwhile (the user's and the
   // command line's after one run) is not closed, and saved, again.
   QMetaObject::invokeMethod(
       this,
-      [this] {
+      [this, AFailure] {
+        if (!isVisible()) return;
+        if (!AFailure.empty()) FNotifier->MessageBox(AFailure, windowTitle().toStdString(), MB_OK | MB_ICONERROR);
         if (isVisible()) close();
       },
       Qt::QueuedConnection);
 }
 
 void TForm1::StageChanged(TUpdateStage AStage) {
+  FLastStage = AStage;
   if (!FCloseQuestion) return;
   if (const char* question = CloseDuringStepQuestion(AStage)) FCloseQuestion->setText(QString::fromUtf8(question));
 }
@@ -438,6 +480,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     const char* question = CloseDuringStepQuestion(FProcedure->Stage());
     if (!question) {
       // It only asks the device: a stop leaves nothing undone.
+      FStoppedForClose = true;
       FProcedure->Stop();
       return;
     }
@@ -449,7 +492,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (!FCloseQuestion)
       FCloseQuestion = OpenMessageBox(this, question, windowTitle().toStdString(),
                                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, [this](int answer) {
-                                        if (answer == IDYES && FProcedure->Busy()) FProcedure->Stop();
+                                        if (answer == IDYES && FProcedure->Busy()) {
+                                          FStoppedForClose = true;
+                                          FProcedure->Stop();
+                                        }
                                       });
     return;
   }

@@ -7,7 +7,9 @@
 // would leave something undone on the device (its loader entered or left,
 // firmware going in), it asks first and the step goes on unless the user
 // says to stop it; where the step only asks the device (the speed search, a
-// version read), the step is stopped.
+// version read), the step is stopped. A step the close let go on that then
+// does not end well is told in a box before the window closes: the log,
+// which says it too, goes with the window.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -133,8 +135,9 @@ class TForm1 : public QWidget {
   // this stage leaves undone.
   void StageChanged(TUpdateStage AStage);
   // Closes the window once the events posted before have been handled
-  // (the step's stack has unwound).
-  void CloseLater();
+  // (the step's stack has unwound); AFailure, when given, is shown in a box
+  // first.
+  void CloseLater(const std::string& AFailure = std::string());
   // Runs a button's action; an exception leaving it is told in a message box.
   void Guarded(const std::function<void()>& AAction);
   // Runs a button's step unless one is running.
@@ -155,6 +158,11 @@ class TForm1 : public QWidget {
   // Asked when the window was closed during a step that changes the device;
   // withdrawn when the step ends unanswered.
   QPointer<QMessageBox> FCloseQuestion;
+  // The running step was stopped by the close (no question, or "Да"): its
+  // end is what the user asked for and needs no box.
+  bool FStoppedForClose = false;
+  // The last stage the running (or last) step reached.
+  TUpdateStage FLastStage = TUpdateStage::Asking;
   bool FSettingsUnreadable = false;
   bool FSettingsSaved = false;
   // When the window last processed its events inside a device wait.

@@ -124,7 +124,7 @@ TEST(PendrelLogView, ColumnWidthsGoBothWays) {
   EXPECT_EQ(header->sectionSize(1), 0);
 }
 
-TEST(PendrelLogView, TheSpareWidthGoesWhereTextIsCutAndCutTextsShowWhole) {
+TEST(PendrelLogView, TheSpareWidthGoesWhereTextNeedsItAndNoTextIsCut) {
   LogView v;
   QTreeWidget* tree = v.frame->VST();
   QHeaderView* header = tree->header();
@@ -135,7 +135,6 @@ TEST(PendrelLogView, TheSpareWidthGoesWhereTextIsCutAndCutTextsShowWhole) {
   auto open = v.log->BeginNode("Открытие Work port");
   open->SetText1("/dev/pts/14, 57600, 8N1");
   auto failed = v.log->EndError("ошибка инициализации канала связи: устройство занято другой программой");
-  const QString openWhole = QString::fromUtf8("Открытие Work port (/dev/pts/14, 57600, 8N1)");
   auto fits = [&](int column) { return v.frame->CutCellText(v.Item(failed), column).isEmpty(); };
   auto rowHeight = [&](const LogNodePtr& n) { return tree->visualItemRect(v.Item(n)).height(); };
   auto showAt = [&](int width) {
@@ -148,19 +147,19 @@ TEST(PendrelLogView, TheSpareWidthGoesWhereTextIsCutAndCutTextsShowWhole) {
 
   struct Case {
     int hostWidth;
-    bool captionFits, textOnOneLine;
+    bool onOneLine;
   };
   // Wide: both whole on one line, the rest to the caption column. Narrow:
-  // the caption column gives first, down to a floor, and is cut; the text
-  // wraps, its row higher than one line, and is read whole.
+  // both texts wrap, their row higher than one line, and both are read
+  // whole; each column keeps at least its floor.
   v.Item(failed);  // the texts as they are shown
-  for (const Case& c : {Case{1000, true, true}, Case{470, false, false}, Case{1000, true, true}}) {
+  for (const Case& c : {Case{1000, true}, Case{470, false}, Case{1000, true}}) {
     SCOPED_TRACE(c.hostWidth);
     ASSERT_TRUE(showAt(c.hostWidth));
-    EXPECT_EQ(fits(0), c.captionFits);
+    EXPECT_TRUE(fits(0));
     EXPECT_TRUE(fits(1));
-    EXPECT_EQ(v.frame->CutCellText(v.Item(failed), 0), c.captionFits ? QString() : openWhole);
-    EXPECT_EQ(rowHeight(failed) == rowHeight(top), c.textOnOneLine);
+    EXPECT_EQ(v.frame->CutCellText(v.Item(failed), 0), QString());
+    EXPECT_EQ(rowHeight(failed) == rowHeight(top), c.onOneLine);
     EXPECT_GE(rowHeight(failed), rowHeight(top));
     EXPECT_GE(header->sectionSize(0), 120);
     EXPECT_GE(header->sectionSize(1), 120);
@@ -204,7 +203,7 @@ TEST(PendrelLogView, TheSpareWidthGoesWhereTextIsCutAndCutTextsShowWhole) {
   };
   // (The whole cell first: a tip once shown keeps its text while it fades.)
   EXPECT_EQ(tipAt(1), QString());
-  EXPECT_EQ(tipAt(0), openWhole);
+  EXPECT_EQ(tipAt(0), QString());
   QToolTip::hideText();
 }
 

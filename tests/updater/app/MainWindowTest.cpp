@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWindow>
+#include <QTreeWidgetItemIterator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,15 @@ TEST(PendrelWindow, FirstStartShowsDefaultsAndNamedControls) {
   EXPECT_EQ(w->LE->text(), "");
   EXPECT_EQ(w->SE_Timeout->value(), 300);
   EXPECT_EQ(w->Procedure().Updater().TimeOutMs(), 300);
+  // Page Up and Page Down step the time-out by 500 ms.
+  for (const auto& [key, value] : {std::pair{Qt::Key_PageUp, 800}, std::pair{Qt::Key_PageUp, 1300},
+                                   std::pair{Qt::Key_PageDown, 800}}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w->SE_Timeout, &press);
+    EXPECT_EQ(w->SE_Timeout->value(), value);
+    EXPECT_EQ(w->Procedure().Updater().TimeOutMs(), value);
+  }
+  w->SE_Timeout->setValue(300);
   EXPECT_FALSE(w->SE_BlockNum->isEnabled());
   EXPECT_EQ(w->OpenDialog1.InitialDir, dir.Path());
   // No arguments: no run, and the window stays.
@@ -580,11 +590,13 @@ TEST(PendrelWindow, AutoButtonUploadsWithEveryOtherOperationButtonDisabled) {
   EXPECT_EQ(item->text(1), "OK");
 }
 
-// The reason a step ended so is read whole in the log at the window's own
-// size, without hovering, beside the name of the step: a short one on one
-// line, a long one (a port that cannot be opened, an upload stopped)
-// wrapped in its row.
-TEST(PendrelWindow, AStepsWholeReasonIsReadAtTheDefaultSize) {
+// Every text of the log is read whole at the window's own size, without
+// hovering: the step's name with its port or file, the notes, and the
+// reason it ended so, a short one on one line, a long one (a port that
+// cannot be opened, an upload stopped) wrapped in its row. The settings
+// file here cannot be read, the port has a long name and the firmware file
+// a long path, each named in the log.
+TEST(PendrelWindow, EveryLogTextIsReadWholeAtTheDefaultSize) {
   enum How { kSilentDevice, kNoSuchPort, kUploadStopped };
   struct Case {
     const char* name;
@@ -592,20 +604,25 @@ TEST(PendrelWindow, AStepsWholeReasonIsReadAtTheDefaultSize) {
     const char* step;
     const char* word;
     const char* reasonBegins;
-    bool nameWhole;  // the step's name beside it (the upload's entry names its file too)
   };
   const Case cases[] = {
-      {"silent device", kSilentDevice, "Версия ZOLV-устройства", "Ошибка", "нет ответа от устройства", true},
-      {"no such port", kNoSuchPort, "Версия ZOLV-устройства", "Ошибка", "ошибка инициализации канала связи: ",
-       true},
+      {"silent device", kSilentDevice, "Версия ZOLV-устройства", "Ошибка", "нет ответа от устройства"},
+      {"no such port", kNoSuchPort, "Версия ZOLV-устройства", "Ошибка", "ошибка инициализации канала связи: "},
       {"upload stopped", kUploadStopped, "Программирование RM", "Выполнено частично",
-       "прерывание выполнения команды", false},
+       "прерывание выполнения команды"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string fw = WriteFirmware(dir, 32772);
+    ASSERT_EQ(::mkfifo((dir.Path() + "/pendrel.settings").c_str(), 0600), 0);
+    const std::string folder = dir.Path() + "/firmware-for-the-water-meters-of-the-north-district";
+    std::filesystem::create_directory(folder);
+    const std::string fw = WriteFirmware(dir, 32772, 1, "firmware-for-the-water-meters-of-the-north-district/new.fw");
     ZolvLine device(57600, true);
+    const std::string port = dir.Path() + "/serial-adapter-of-the-test-bench-in-the-second-room";
+    if (c.how != kNoSuchPort) {
+      ASSERT_EQ(::symlink(device.Path().c_str(), port.c_str()), 0);
+    }
     if (c.how == kSilentDevice) device.Silence();
     if (c.how == kUploadStopped) {
       devsim::ZolvDevice::Faults slow;
@@ -614,7 +631,7 @@ TEST(PendrelWindow, AStepsWholeReasonIsReadAtTheDefaultSize) {
     }
     Window w(dir);
     const QSize defaultSize = w->size();
-    w->CB_Port->setEditText(QString::fromStdString(c.how == kNoSuchPort ? dir.Path() + "/nonexistent" : device.Path()));
+    w->CB_Port->setEditText(QString::fromStdString(port));
     w->LE->setText(QString::fromStdString(fw));
     QTimer stopper;
     stopper.setInterval(1);
@@ -635,17 +652,28 @@ TEST(PendrelWindow, AStepsWholeReasonIsReadAtTheDefaultSize) {
     QTreeWidgetItem* item = w->LogFrame()->ItemOf(entry);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(1).toStdString(), c.word);
+    // Every entry unfolded, as a user looking back opens them.
+    QTreeWidget* tree = w->LogFrame()->VST();
+    tree->expandAll();
+    std::vector<QTreeWidgetItem*> items;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) items.push_back(*it);
+    EXPECT_GE(items.size(), 4u);
+    std::string cut;
     // Once the columns are fitted to the entries.
     EXPECT_TRUE(PumpUntil(
         [&] {
-          return w->LogFrame()->CutCellText(item, 1).isEmpty() &&
-                 (!c.nameWhole || w->LogFrame()->CutCellText(item, 0).isEmpty());
+          cut.clear();
+          for (QTreeWidgetItem* i : items)
+            for (int column = 0; column < 2; ++column)
+              cut += w->LogFrame()->CutCellText(i, column).toStdString();
+          return cut.empty();
         },
         3000))
-        << w->LogFrame()->CutCellText(item, 1).toStdString() << " in "
-        << w->LogFrame()->VST()->header()->sectionSize(1) << " px; "
-        << w->LogFrame()->CutCellText(item, 0).toStdString() << " in "
-        << w->LogFrame()->VST()->header()->sectionSize(0) << " px";
+        << cut << " in " << tree->header()->sectionSize(0) << " + " << tree->header()->sectionSize(1) << " px";
+    // What the tree shows is each entry's whole text.
+    const auto top = FindLog(w->Procedure().Logger()->Children(), "Work port настроен");
+    ASSERT_TRUE(top);
+    EXPECT_NE(top->Text1().find(port), std::string::npos) << top->Text1();
     EXPECT_EQ(w->size(), defaultSize);
   }
 }
@@ -833,6 +861,110 @@ TEST(PendrelWindow, CloseDuringAStepThatChangesTheDeviceAsksWhileTheStepGoesOn) 
     EXPECT_TRUE(PumpUntil([&] { return !w->isVisible(); }));
     EXPECT_TRUE(question.isNull());
     EXPECT_TRUE(w.notifier->Texts().empty()) << ::testing::PrintToString(w.notifier->Texts());
+  }
+}
+
+// Closed during a step that changes the device, the user let the step go
+// on (or left the question open) to keep the device whole, and the step
+// then failed: the window does not vanish as if it had ended well. A box
+// says which step failed, why, and what that leaves on the device at the
+// stage it reached, and the window closes once it is answered. A question
+// asked once the last block is in says what a stop then leaves undone.
+TEST(PendrelWindow, AStepACloseLetGoOnThatFailsIsToldBeforeTheWindowCloses) {
+  enum Moment { kBlocks, kFinishing };
+  enum Answer { kNo, kNone };
+  enum Fault { kSilence, kEndRefused };
+  struct Case {
+    const char* name;
+    QPushButton* TForm1::*button;
+    Moment closedAt;
+    Answer answer;
+    Fault fault;
+    const char* question;
+    const char* told;       // how the box begins
+    const char* leftUndone;  // what it says the device may be left with
+  };
+  const Case cases[] = {
+      {"Upload FW, Нет, the device falls silent", &TForm1::RzButton5, kBlocks, kNo, kSilence,
+       kCloseDuringUploadQuestion, "Программирование RM: нет ответа от устройства.",
+       "новая программа — записанной не полностью"},
+      {"Auto, left unanswered, the device falls silent", &TForm1::RzButton2, kBlocks, kNone, kSilence,
+       kCloseDuringUploadQuestion, "Автоматическое программирование: нет ответа от устройства.",
+       "новая программа — записанной не полностью"},
+      {"Upload FW, closed once the blocks are in, the end of the update refused", &TForm1::RzButton5, kFinishing,
+       kNone, kEndRefused, kCloseDuringFinishUploadQuestion, "Программирование RM: ",
+       "Новая программа передана в устройство, но загрузка не закончена"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string fw = WriteFirmware(dir, 32772, 9);
+    ZolvLine device(57600, c.button == &TForm1::RzButton5);
+    using std::chrono::milliseconds;
+    devsim::ZolvDevice::Faults slow;
+    slow.answerDelay = milliseconds(2);
+    if (c.fault == kEndRefused) {
+      // The station record's answer comes late (well within the time-out),
+      // so that the window sees the step between the last block and the
+      // end of the update; the end is then refused.
+      slow.delays.assign(2 + 256, milliseconds(2));  // "EA", "E0" and the blocks
+      slow.delays.push_back(milliseconds(400));
+      slow.commandStatus[zolv::kEndUpdate] = 3;
+    }
+    device.device.SetFaults(slow);
+    Window w(dir);
+    w->CB_Port->setEditText(QString::fromStdString(device.Path()));
+    w->LE->setText(QString::fromStdString(fw));
+    if (c.fault == kEndRefused) w->SE_Timeout->setValue(3000);
+    const auto reached = [&](Moment m) {
+      if (m == kBlocks) return device.device.BlocksStored() >= 32;
+      for (const auto& r : device.device.Requests())
+        if (r.command == zolv::kWriteProgrammingInfo) return true;
+      return false;
+    };
+    QPointer<QMessageBox> question;
+    std::string asked;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (!w->Procedure().Busy() || !asked.empty() || !reached(c.closedAt)) return;
+      w->close();
+      question = w->findChild<QMessageBox*>();
+      if (!question) return;
+      asked = question->text().toStdString();
+      if (c.answer == kNo) question->button(QMessageBox::No)->click();
+      if (c.fault == kSilence) device.Silence();
+    });
+    bool shownOverTheWindow = false, stepOver = false;
+    w.notifier->Answer = [&](const std::string&, unsigned) {
+      shownOverTheWindow = w->isVisible();
+      stepOver = !w->Procedure().Busy();
+      return IDOK;
+    };
+    probe.start();
+    (w.form.get()->*c.button)->click();
+    probe.stop();
+
+    EXPECT_EQ(asked, c.question);
+    EXPECT_EQ(w->ExitStatus(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return !w->isVisible(); }));
+    EXPECT_TRUE(question.isNull());
+    const std::vector<std::string> told = w.notifier->Texts();
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(DumpLog(w->Procedure().Logger(), true));
+    EXPECT_EQ(told[0].rfind(c.told, 0), 0u) << told[0];
+    EXPECT_NE(told[0].find(c.leftUndone), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("Программа будет закрыта."), std::string::npos) << told[0];
+    EXPECT_EQ(w.notifier->Flags()[0], static_cast<unsigned>(MB_OK | MB_ICONERROR));
+    EXPECT_TRUE(shownOverTheWindow);
+    EXPECT_TRUE(stepOver);
+    // The device is where the box says: in its loader, with part of the
+    // program or with all of it.
+    EXPECT_TRUE(device.device.LoaderRunning());
+    if (c.fault == kSilence) {
+      EXPECT_LT(device.device.BlocksStored(), 256);
+    } else {
+      EXPECT_TRUE(device.device.ImageMatchesFile(fw));
+    }
   }
 }
 
