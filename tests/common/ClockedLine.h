@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <initializer_list>
 #include <string>
@@ -85,6 +87,10 @@ class ClockedLine : public TCustomPort, public devsim::Line, public TLineClock {
       }
       now_ = std::max(now_, *due);
       SendDue();
+      // Nothing went and the device still says it is due: no later turn of
+      // this wait changes that (nothing else runs meanwhile), and the line's
+      // time would never move again.
+      if (blocks_.empty() && device_.NextDue() == due) Stuck(*due);
     }
   }
   // The line left idle for AFor: what the device sends meanwhile still
@@ -92,6 +98,18 @@ class ClockedLine : public TCustomPort, public devsim::Line, public TLineClock {
   void Idle(std::chrono::milliseconds AFor) { (void)WaitAny({}, AFor); }
 
  private:
+  // A device whose timed answer never goes although its time has come (one
+  // that goes by another clock than the line's, or waits for something
+  // else): the test cannot go on, and says why rather than hang.
+  [[noreturn]] void Stuck(time_point ADue) const {
+    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(now_ - ADue).count();
+    std::fprintf(stderr,
+                 "ClockedLine: stuck: the device has something due %lld ms ago by the line's time, but sends "
+                 "nothing when ticked; its timed answers must go by the line's time (Line::LineNow)\n",
+                 static_cast<long long>(late));
+    std::abort();
+  }
+
   // Lets the device send what is due by now (together: as one block).
   void SendDue() {
     for (auto due = device_.NextDue(); due && *due <= now_;) {

@@ -146,6 +146,30 @@ std::vector<Fate> AllFates() {
   return fates;
 }
 
+// The memory, address and count of each read frame among AFrames (packet
+// framing: device, function, then the request: 40, memory, operation,
+// address in four bytes, count); none for any other frame.
+struct ReadFrame {
+  int memory = -1;
+  long address = 0;
+  int count = 0;
+};
+std::vector<ReadFrame> ReadFrames(const std::vector<std::string>& AFrames) {
+  std::vector<ReadFrame> reads;
+  for (const std::string& f : AFrames) {
+    std::string d;
+    ReadFrame r;
+    if (UnstuffPacket(f, d) && d.size() >= 11 && static_cast<uint8_t>(d[2]) == 0x40 &&
+        static_cast<uint8_t>(d[4]) == rmOpRead) {
+      r.memory = static_cast<uint8_t>(d[3]);
+      for (size_t i = 0; i < 4; ++i) r.address = r.address * 256 + static_cast<uint8_t>(d[8 - i]);
+      r.count = static_cast<uint8_t>(d[9]);
+    }
+    reads.push_back(r);
+  }
+  return reads;
+}
+
 // The line between the engine and a simulated module, with a clock of its
 // own: what the module sends is held until its time, and handed to the port
 // while the engine waits.
@@ -156,6 +180,9 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
 
   // The fate of the frames from the sent-frame number on; the rest clean.
   std::function<Fate(int)> fateOf = [](int) { return Fate{}; };
+  // A module that refuses every EEPROM read, with this result byte (0: it
+  // reads them). Its refusal is its own answer, not a fault of the line.
+  uint8_t eepromReadRefusal = 0;
 
   int FramesSent() const { return sent_; }
   // The frames sent from AFrom on, as they went out.
@@ -194,6 +221,8 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
     if (current_.when == When::kNever) return;  // never heard
     RadioModule::Faults f;
     if (current_.error) f.status = 2;
+    else if (eepromReadRefusal && ReadFrames({AData}).front().memory == rmMemPureEEPROM)
+      f.status = eepromReadRefusal;
     for (RadioModule* m : modules_) {
       m->SetFaults(f);
       m->Receive(AData, *this);
@@ -319,19 +348,58 @@ constexpr uint16_t kVersionAt = 500;
 // As many bytes as the version text, of other content.
 constexpr uint16_t kOtherAt = 600;
 
+// Reads of a few bytes, as many as a short version text has, of other
+// content.
+constexpr uint16_t kFewAt = 700;
+
+// The module's answer to every EEPROM read, where it refuses them:
+// "Доступ запрещен".
+constexpr uint8_t kRefusal = 80;
+
+// The module and the device of a run, where a part of the check sets them
+// otherwise: the device's address (Telmont's window asks any module, 255),
+// the module's version text (1 to 3 bytes: the lengths of the few-byte
+// reads and of the size), its image's size (beyond one frame's 32 bytes:
+// the read frames' counts then go round) and whether it refuses every
+// EEPROM read.
+struct Variant {
+  uint8_t deviceId = 1;
+  std::string version = kVersion;
+  size_t imageSize = 20;
+  bool refusesEEPROMReads = false;
+};
+
+std::string Describe(const Variant& v) {
+  std::string s;
+  if (v.deviceId != 1) s += "device address " + std::to_string(v.deviceId) + "; ";
+  if (v.version != kVersion) s += "version text of " + std::to_string(v.version.size()) + " byte(s); ";
+  if (v.imageSize != 20) s += "image of " + std::to_string(v.imageSize) + " bytes; ";
+  if (v.refusesEEPROMReads) s += "a module that refuses every EEPROM read; ";
+  return s;
+}
+
 struct ModelRig {
-  explicit ModelRig(int AAttempts) : module(1), line({&module}) {
-    module.SetConfigImage(ModuleBytes(20, 1));
+  explicit ModelRig(int AAttempts, const Variant& AVariant = {}) : variant(AVariant), module(1), line({&module}) {
+    module.SetConfigImage(ModuleBytes(variant.imageSize, 1));
     module.WriteEEPROM(0, ModuleBytes(1024, 2));
     module.WriteEEPROM(kVersionAt, kVersion);
-    module.SetVersion(kVersion);
+    module.SetVersion(variant.version);
+    if (variant.refusesEEPROMReads) line.eepromReadRefusal = kRefusal;
     rm.SetPort(&line);
-    rm.SetDeviceId(1);
+    rm.SetDeviceId(variant.deviceId);
     rm.PacketMode = 1;
     rm.SetTransactions(static_cast<uint8_t>(AAttempts));
     rm.SetTimeOutMs(kT);
   }
   ~ModelRig() { rm.SetPort(nullptr); }
+  // The image write's size: another than the module holds, so that an old
+  // size shows.
+  size_t OtherImageSize() const {
+    return module.ConfigImage().size() == variant.imageSize ? variant.imageSize + 4 : variant.imageSize;
+  }
+  const Variant variant;
+  // What the operation tells, where it is not the device's last result.
+  std::optional<TResultCode> told;
   RadioModule module;
   ModelLine line;
   TRM6150 rm;
@@ -346,6 +414,11 @@ struct Operation {
   // split in two where its count is in use adds one.
   int planned;
   std::function<bool(ModelRig&, std::string&)> run;
+  // It reads EEPROM bytes (a write's read-back too): a module that refuses
+  // those reads fails it with its refusal.
+  bool readsEEPROM = false;
+  // Of its frames, those that ask for no answer (the restart).
+  int unanswered = 0;
 };
 
 std::string Hex(const std::string& s) {
@@ -364,7 +437,7 @@ const std::vector<Operation>& Operations() {
       {"version", 3, [](ModelRig& r, std::string& wrong) {
          TRMVersion v;
          const bool ok = r.rm.ReadVersion(v);
-         if (ok) wrong = Compare(v.Text, kVersion);
+         if (ok) wrong = Compare(v.Text, r.variant.version);
          return ok;
        }},
       {"image read", 2, [](ModelRig& r, std::string& wrong) {
@@ -374,8 +447,7 @@ const std::vector<Operation>& Operations() {
          return ok;
        }},
       {"image write", 6, [](ModelRig& r, std::string& wrong) {
-         // Another size than the module holds, so that an old size shows.
-         const std::string image = ModuleBytes(r.module.ConfigImage().size() == 20 ? 24 : 20, 3);
+         const std::string image = ModuleBytes(r.OtherImageSize(), 3);
          const bool ok = r.rm.WriteConfigurationImage(image, static_cast<uint16_t>(image.size()));
          if (ok) wrong = Compare(r.module.ConfigImage(), image);
          return ok;
@@ -385,32 +457,63 @@ const std::vector<Operation>& Operations() {
          const bool ok = r.rm.ReadEEPROM(0, 40, got);
          if (ok) wrong = Compare(got, r.module.ReadEEPROM(0, 40));
          return ok;
-       }},
+       }, true},
       {"read of 1", 1, [](ModelRig& r, std::string& wrong) {
          std::string got;
          const bool ok = r.rm.ReadEEPROM(kRMRestartsPerDayAddress, 1, got);
          if (ok) wrong = Compare(got, r.module.ReadEEPROM(kRMRestartsPerDayAddress, 1));
          return ok;
-       }},
+       }, true},
       {"read of the version's bytes", 1, [](ModelRig& r, std::string& wrong) {
          std::string got;
          const bool ok = r.rm.ReadEEPROM(kVersionAt, static_cast<uint16_t>(kVersion.size()), got);
          if (ok) wrong = Compare(got, r.module.ReadEEPROM(kVersionAt, kVersion.size()));
          return ok;
-       }},
+       }, true},
       {"read of as many other bytes", 1, [](ModelRig& r, std::string& wrong) {
          std::string got;
          const bool ok = r.rm.ReadEEPROM(kOtherAt, static_cast<uint16_t>(kVersion.size()), got);
          if (ok) wrong = Compare(got, r.module.ReadEEPROM(kOtherAt, kVersion.size()));
          return ok;
-       }},
+       }, true},
       {"write of 20", 3, [](ModelRig& r, std::string& wrong) {
          // Other bytes than the module holds there.
          const std::string bytes = ModuleBytes(20, r.module.ReadEEPROM(200, 20) == ModuleBytes(20, 5) ? 6 : 5);
          const bool ok = r.rm.WriteEEPROM(200, 20, bytes);
          if (ok) wrong = Compare(r.module.ReadEEPROM(200, 20), bytes);
          return ok;
-       }},
+       }, true},
+      // The parts of the check below that name them (the operations above
+      // are every part's).
+      // Telmont's write: the image (with the service mode before it and its
+      // read-back), then, once it is written, the restarts-per-day byte
+      // read back, and the restart, which goes out whether or not the byte
+      // was written and asks for no answer.
+      {"Telmont's write", 9, [](ModelRig& r, std::string& wrong) {
+         const std::string image = ModuleBytes(r.OtherImageSize(), 3);
+         if (!r.rm.WriteConfigurationImage(image, static_cast<uint16_t>(image.size()))) return false;
+         wrong = Compare(r.module.ConfigImage(), image);
+         const std::string byte(1, r.module.ReadEEPROM(kRMRestartsPerDayAddress, 1) == "\x05" ? '\x06' : '\x05');
+         const bool written = r.rm.WriteEEPROM(kRMRestartsPerDayAddress, 1, byte);
+         if (written && wrong.empty()) wrong = Compare(r.module.ReadEEPROM(kRMRestartsPerDayAddress, 1), byte);
+         // What the byte's write told, which the restart's success does not
+         // undo.
+         if (!written) r.told = r.rm.LastResult();
+         r.rm.Restart();
+         return written && r.rm.LastResult().Code == rcOK.Code;
+       }, true, 1},
+      {"read of 2", 1, [](ModelRig& r, std::string& wrong) {
+         std::string got;
+         const bool ok = r.rm.ReadEEPROM(kFewAt, 2, got);
+         if (ok) wrong = Compare(got, r.module.ReadEEPROM(kFewAt, 2));
+         return ok;
+       }, true},
+      {"read of 3", 1, [](ModelRig& r, std::string& wrong) {
+         std::string got;
+         const bool ok = r.rm.ReadEEPROM(kFewAt, 3, got);
+         if (ok) wrong = Compare(got, r.module.ReadEEPROM(kFewAt, 3));
+         return ok;
+       }, true},
   };
   return ops;
 }
@@ -435,6 +538,7 @@ struct Outcome {
   std::vector<int> distinct;        // of them, different
   std::vector<long long> ms;        // each operation's time
   std::vector<std::string> texts;   // each operation's result
+  std::vector<int> codes;           // and its code
   std::vector<std::vector<std::string>> sent;  // each operation's frames, as they left
   std::vector<bool> clean;          // its first frame left once the line answered cleanly
   // It began a bound and a quiet time-out after the last frame before it,
@@ -445,8 +549,9 @@ struct Outcome {
   std::string wrong;                // the first success with other bytes
 };
 
-Outcome RunOps(const std::vector<int>& AOps, int AAttempts, const FateOf& AFateOf, milliseconds APause = {}) {
-  ModelRig rig(AAttempts);
+Outcome RunOps(const std::vector<int>& AOps, int AAttempts, const FateOf& AFateOf, milliseconds APause = {},
+               const Variant& AVariant = {}) {
+  ModelRig rig(AAttempts, AVariant);
   rig.line.fateOf = AFateOf;
   Outcome o;
   for (size_t i = 0; i < AOps.size(); ++i) {
@@ -454,7 +559,9 @@ Outcome RunOps(const std::vector<int>& AOps, int AAttempts, const FateOf& AFateO
     const int before = rig.line.FramesSent();
     const auto t0 = rig.line.Now();
     std::string wrong;
+    rig.told.reset();
     const bool ok = Operations()[AOps[i]].run(rig, wrong);
+    const TResultCode result = rig.told ? *rig.told : rig.rm.LastResult();
     o.ok.push_back(ok);
     o.frames.push_back(rig.line.FramesSent() - before);
     std::vector<std::string> sent = rig.line.FramesFrom(before);
@@ -462,7 +569,8 @@ Outcome RunOps(const std::vector<int>& AOps, int AAttempts, const FateOf& AFateO
     std::sort(sent.begin(), sent.end());
     o.distinct.push_back(static_cast<int>(std::unique(sent.begin(), sent.end()) - sent.begin()));
     o.ms.push_back(std::chrono::duration_cast<milliseconds>(rig.line.Now() - t0).count());
-    o.texts.push_back(rig.rm.LastResult().Text);
+    o.texts.push_back(result.Text);
+    o.codes.push_back(result.Code);
     o.clean.push_back(rig.line.FramesSent() > before && rig.line.SentAt(before) > rig.line.FaultsOverAt());
     o.settled.push_back(before > 0 && t0 >= rig.line.SentAt(before - 1) + milliseconds(3 * kT) &&
                         t0 >= rig.line.FaultsOverAt() + milliseconds(kT));
@@ -472,14 +580,15 @@ Outcome RunOps(const std::vector<int>& AOps, int AAttempts, const FateOf& AFateO
   return o;
 }
 
-Outcome RunOnce(const std::vector<int>& AOps, int AAttempts, int AFirstFaulty, int AFaulty, const Fate& AFate) {
-  return RunOps(AOps, AAttempts, FramesMeet(AFirstFaulty, AFaulty, AFate));
+Outcome RunOnce(const std::vector<int>& AOps, int AAttempts, int AFirstFaulty, int AFaulty, const Fate& AFate,
+                const Variant& AVariant = {}) {
+  return RunOps(AOps, AAttempts, FramesMeet(AFirstFaulty, AFaulty, AFate), {}, AVariant);
 }
 
 std::string Story(const std::vector<int>& AOps, int AAttempts, const std::string& AFaults, const Outcome& AOutcome,
-                  milliseconds APause = {}) {
+                  milliseconds APause = {}, const Variant& AVariant = {}) {
   std::ostringstream s;
-  s << AAttempts << " attempt(s); " << AFaults;
+  s << Describe(AVariant) << AAttempts << " attempt(s); " << AFaults;
   if (APause.count()) s << "; " << APause.count() << " ms between operations";
   s << "\n";
   for (size_t i = 0; i < AOps.size(); ++i)
@@ -488,15 +597,46 @@ std::string Story(const std::vector<int>& AOps, int AAttempts, const std::string
   return s.str();
 }
 
-// The sequences of ALength operations.
-std::vector<std::vector<int>> Sequences(size_t ALength) {
+// The frames operation AOp sends on a clean line (Operation::planned), with
+// AVariant's image: its reads ask 32 bytes a frame and its writes 16, and
+// the counts' going round costs the image sizes used here no frame.
+int Planned(int AOp, const Variant& AVariant) {
+  const Operation& op = Operations()[static_cast<size_t>(AOp)];
+  const std::string name = op.name;
+  if (name != "image read" && name != "image write" && name != "Telmont's write") return op.planned;
+  // The size both of them stand for: the one held, and the other written.
+  const int reads = static_cast<int>((AVariant.imageSize + 31) / 32);
+  const int writes = static_cast<int>((AVariant.imageSize + 15) / 16);
+  if (name == "image read") return 1 + reads;
+  const int imageWrite = 2 + writes + 1 + reads;  // service mode, size, data; size and data read back
+  return name == "image write" ? imageWrite : imageWrite + 3;  // the byte, its read-back, the restart
+}
+
+// The operation named AName.
+int Op(const char* AName) {
+  const auto& ops = Operations();
+  for (size_t i = 0; i < ops.size(); ++i)
+    if (std::string(ops[i].name) == AName) return static_cast<int>(i);
+  throw std::logic_error(std::string("no operation ") + AName);
+}
+
+// The operations every part of the check goes through: all but those that
+// only the parts naming them use.
+std::vector<int> EveryPartsOperations() {
+  std::vector<int> ops;
+  for (int i = 0; i < Op("Telmont's write"); ++i) ops.push_back(i);
+  return ops;
+}
+
+// The sequences of ALength operations (of AOps; by default every part's).
+std::vector<std::vector<int>> Sequences(size_t ALength, const std::vector<int>& AOps = EveryPartsOperations()) {
   std::vector<std::vector<int>> all{{}};
   for (size_t n = 0; n < ALength; ++n) {
     std::vector<std::vector<int>> longer;
     for (const auto& s : all)
-      for (size_t op = 0; op < Operations().size(); ++op) {
+      for (int op : AOps) {
         auto t = s;
-        t.push_back(static_cast<int>(op));
+        t.push_back(op);
         longer.push_back(t);
       }
     all = std::move(longer);
@@ -577,7 +717,19 @@ struct Case {
   std::string faults;     // the fates, told
   bool slowOnly = false;  // every faulty frame's answer merely late, within its bound
   milliseconds pause{0};
+  Variant variant;
 };
+
+// Whether the module of AVariant refuses what operation AOp asks.
+bool Refused(const Variant& AVariant, int AOp) {
+  return AVariant.refusesEEPROMReads && Operations()[static_cast<size_t>(AOp)].readsEEPROM;
+}
+
+// An operation's time where it waits for nothing but its own answers, each
+// a quarter of a time-out after its frame.
+long long OwnTime(int AOp, int AFrames) {
+  return static_cast<long long>(AFrames - Operations()[static_cast<size_t>(AOp)].unanswered) * (kT / 4);
+}
 
 bool MerelySlow(const Fate& AFate) {
   return !AFate.error && !AFate.split && !AFate.seenLate && AFate.copies == 0 &&
@@ -587,19 +739,25 @@ bool MerelySlow(const Fate& AFate) {
 void Check(Tally& ATally, const Case& ACase, bool ASampled = true) {
   if (ASampled && !InShare(static_cast<unsigned long long>(ATally.seen++))) return;
   const std::vector<int>& ops = ACase.ops;
-  const Outcome o = RunOps(ops, ACase.attempts, ACase.fateOf, ACase.pause);
+  const Outcome o = RunOps(ops, ACase.attempts, ACase.fateOf, ACase.pause, ACase.variant);
   ++ATally.runs;
-  const auto story = [&] { return Story(ops, ACase.attempts, ACase.faults, o, ACase.pause); };
+  const auto story = [&] { return Story(ops, ACase.attempts, ACase.faults, o, ACase.pause, ACase.variant); };
   if (!o.wrong.empty()) return ATally.Fail(o.wrong + "\n" + story());
   for (size_t i = 0; i < ops.size(); ++i) {
+    const bool refused = Refused(ACase.variant, ops[i]);
+    // Nothing the module sends makes it right.
+    if (refused && o.ok[i]) return ATally.Fail("reported success where the module refuses\n" + story());
     if (o.ms[i] > BoundOf(o.frames[i], ACase.attempts))
       return ATally.Fail("an operation waited past its bound\n" + story());
-    // Once the line answers cleanly again.
-    if (o.clean[i] && !o.ok[i] && !TrulyAlike(ops, i, o.texts[i]))
+    // Once the line answers cleanly again: right, or refused by the
+    // module.
+    if (o.clean[i] && refused && o.codes[i] != kRefusal)
+      return ATally.Fail("a refused operation failed otherwise after the fault\n" + story());
+    if (o.clean[i] && !refused && !o.ok[i] && !TrulyAlike(ops, i, o.texts[i]))
       return ATally.Fail("a healthy module failed after the fault\n" + story());
     // After a pause longer than what was lost could still keep the line
     // busy: nothing is waited for but the operation's own answers.
-    if (o.settled[i] && o.ok[i] && o.ms[i] != o.frames[i] * (kT / 4))
+    if (o.settled[i] && (o.ok[i] || refused) && o.ms[i] != OwnTime(ops[i], o.frames[i]))
       return ATally.Fail("an operation after a pause waited for what came before\n" + story());
   }
   // A module that is merely slow (an answer late, within its bound) is no
@@ -613,10 +771,17 @@ void Check(Tally& ATally, const Case& ACase, bool ASampled = true) {
 }
 
 void Check(Tally& ATally, const std::vector<int>& AOps, int AAttempts, int AFirst, int AFaulty, const Fate& AFate,
-           bool ASampled = true) {
+           bool ASampled = true, const Variant& AVariant = {}) {
   Check(ATally, {AOps, AAttempts, FramesMeet(AFirst, AFaulty, AFate), DescribeFrames(AFirst, AFaulty, AFate),
-                 MerelySlow(AFate)},
+                 MerelySlow(AFate), {}, AVariant},
         ASampled);
+}
+
+// Whether AFrame asks for no answer (the restart): every fate of it is the
+// clean line's.
+bool AsksNoAnswer(const std::string& AFrame) {
+  std::string d;
+  return UnstuffPacket(AFrame, d) && d.size() >= 3 && static_cast<uint8_t>(d[2]) == 0xE3;
 }
 
 void Report(const Tally& ATally, const char* AWhat) {
@@ -630,54 +795,33 @@ void Report(const Tally& ATally, const char* AWhat) {
   ::testing::Test::RecordProperty("combinations", std::to_string(ATally.runs));
 }
 
-// The memory, address and count of each read frame among AFrames (packet
-// framing: device, function, then the request: 40, memory, operation,
-// address in four bytes, count); none for any other frame.
-struct ReadFrame {
-  int memory = -1;
-  long address = 0;
-  int count = 0;
-};
-std::vector<ReadFrame> ReadFrames(const std::vector<std::string>& AFrames) {
-  std::vector<ReadFrame> reads;
-  for (const std::string& f : AFrames) {
-    std::string d;
-    ReadFrame r;
-    if (UnstuffPacket(f, d) && d.size() >= 11 && static_cast<uint8_t>(d[2]) == 0x40 &&
-        static_cast<uint8_t>(d[4]) == rmOpRead) {
-      r.memory = static_cast<uint8_t>(d[3]);
-      for (size_t i = 0; i < 4; ++i) r.address = r.address * 256 + static_cast<uint8_t>(d[8 - i]);
-      r.count = static_cast<uint8_t>(d[9]);
-    }
-    reads.push_back(r);
-  }
-  return reads;
-}
-
 // Whether a read frame among AFrames was split: it and the next frame read
-// on (from its end, or from among its bytes) what one frame could have
-// asked.
+// on (from its end, from among its bytes, or from before them, over them)
+// what one frame could have asked.
 bool Split(const std::vector<std::string>& AFrames) {
   const auto reads = ReadFrames(AFrames);
   for (size_t i = 0; i + 1 < reads.size(); ++i) {
     const ReadFrame& r = reads[i];
     const ReadFrame& next = reads[i + 1];
-    if (r.memory >= 0 && next.memory == r.memory && next.address > r.address &&
-        next.address <= r.address + r.count && next.address + next.count - r.address <= 32)
+    const long end = std::max(r.address + r.count, next.address + next.count);
+    if (r.memory >= 0 && next.memory == r.memory && next.address <= r.address + r.count &&
+        next.address + next.count > r.address + r.count &&
+        end - std::min(r.address, next.address) <= 32)
       return true;
   }
   return false;
 }
 
 // The frames each operation sends on a clean line, after each other one.
-TEST(AnswerModel, ACleanLineSendsThePlannedFramesAndWaitsForNothingElse) {
+void CleanSequences(const Variant& AVariant, const std::vector<int>& AOps, const char* AWhat) {
   Tally tally;
   for (int attempts : {1, 3}) {
-    for (const auto& ops : Sequences(3)) {
-      const Outcome o = RunOnce(ops, attempts, 1 << 30, 0, Fate{});
+    for (const auto& ops : Sequences(3, AOps)) {
+      const Outcome o = RunOnce(ops, attempts, 1 << 30, 0, Fate{}, AVariant);
       ++tally.runs;
       const auto fail = [&](const char* AWhat) {
-        tally.Fail(std::string("clean line: ") + AWhat + "\n" + Story(ops, attempts, "a clean line", o));
+        tally.Fail(std::string("clean line: ") + AWhat + "\n" +
+                   Story(ops, attempts, "a clean line", o, {}, AVariant));
       };
       if (!o.wrong.empty()) {
         fail(o.wrong.c_str());
@@ -685,8 +829,11 @@ TEST(AnswerModel, ACleanLineSendsThePlannedFramesAndWaitsForNothingElse) {
       }
       // After a version read that could not tell its answer from the read
       // before, what it may still owe is waited for (and marks the line).
+      // So too after a refusal: the module's next error is like it, and
+      // may have been its copy.
       bool alike = false;
       for (size_t i = 0; i < ops.size(); ++i) {
+        if (i > 0 && Refused(AVariant, ops[i - 1])) alike = true;
         if (o.ms[i] > BoundOf(o.frames[i], attempts)) {
           fail("an operation past its bound");
           break;
@@ -707,33 +854,63 @@ TEST(AnswerModel, ACleanLineSendsThePlannedFramesAndWaitsForNothingElse) {
         // nothing else is waited for.
         const Operation& op = Operations()[ops[i]];
         const bool version = std::string(op.name) == "version";
-        const int frames = op.planned + (Split(o.sent[i]) ? 1 : 0);
+        const int frames = Planned(ops[i], AVariant) + (Split(o.sent[i]) ? 1 : 0);
+        const bool waited = o.ms[i] != OwnTime(ops[i], o.frames[i]);
+        // A refused operation ends on the module's refusal, with no more
+        // frames than it plans.
+        if (Refused(AVariant, ops[i])) {
+          if (o.ok[i] || o.codes[i] != kRefusal || (!alike && (o.frames[i] > frames || waited))) {
+            fail(o.ok[i] ? "reported success where the module refuses" : "not refused as planned");
+            break;
+          }
+          continue;
+        }
         const bool planned = o.frames[i] == frames && o.distinct[i] == (version ? 2 : o.frames[i]);
-        if (!o.ok[i] || (!alike && (!planned || o.ms[i] != o.frames[i] * (kT / 4)))) {
+        if (!o.ok[i] || (!alike && (!planned || waited))) {
           fail(o.ok[i] ? "not the planned frames, or a wait" : "an operation failed");
           break;
         }
       }
     }
   }
-  Report(tally, "clean sequences of three");
+  Report(tally, AWhat);
+}
+
+TEST(AnswerModel, ACleanLineSendsThePlannedFramesAndWaitsForNothingElse) {
+  CleanSequences({}, EveryPartsOperations(), "clean sequences of three");
 }
 
 // One frame of two operations meets each fate.
-TEST(AnswerModel, EveryFateOfAnyFrameOfTwoOperations) {
+// Every fate of every frame of every sequence of two of AOps, with
+// AVariant's module and device, each after every pause between the
+// operations (AEveryPause) or after one of them in turn.
+void OneFaultyFrameOfTwo(const Variant& AVariant, const std::vector<int>& AAttempts, const std::vector<int>& AOps,
+                         bool AEveryPause, const std::string& AWhat) {
   Tally tally;
   const auto fates = AllFates();
-  for (int attempts : {1, 3}) {
-    for (const auto& ops : Sequences(2)) {
-      const Outcome clean = RunOnce(ops, attempts, 1 << 30, 0, Fate{});
-      for (int frame = 0; frame < clean.frames[0] + clean.frames[1]; ++frame)
+  const int pauses[] = {0, kT, 3 * kT};
+  size_t n = 0;
+  for (int attempts : AAttempts) {
+    for (const auto& ops : Sequences(2, AOps)) {
+      const Outcome clean = RunOnce(ops, attempts, 1 << 30, 0, Fate{}, AVariant);
+      std::vector<std::string> sent = clean.sent[0];
+      sent.insert(sent.end(), clean.sent[1].begin(), clean.sent[1].end());
+      for (int frame = 0; frame < clean.frames[0] + clean.frames[1]; ++frame) {
+        if (AsksNoAnswer(sent[static_cast<size_t>(frame)])) continue;
         for (const Fate& fate : fates)
-          for (int pause : {0, kT, 3 * kT})
-            Check(tally, {ops, attempts, FramesMeet(frame, 1, fate), DescribeFrames(frame, 1, fate),
-                          MerelySlow(fate), milliseconds(pause)});
+          for (int p = 0; p < 3; ++p)
+            if (AEveryPause || p == static_cast<int>(n++ % 3))
+              Check(tally, {ops, attempts, FramesMeet(frame, 1, fate), DescribeFrames(frame, 1, fate),
+                            MerelySlow(fate), milliseconds(pauses[p]), AVariant});
+      }
     }
   }
-  Report(tally, "two operations, one faulty frame, idle pauses between them");
+  Report(tally, AWhat.c_str());
+}
+
+TEST(AnswerModel, EveryFateOfAnyFrameOfTwoOperations) {
+  OneFaultyFrameOfTwo({}, {1, 3}, EveryPartsOperations(), true,
+                      "two operations, one faulty frame, idle pauses between them");
 }
 
 // The fates that two faulty frames of a run meet, each with each: the
@@ -761,7 +938,10 @@ std::vector<Fate> PairedFates() {
 // fault: the frames after the first are those that run sends.) The idle
 // time between the operations goes round none, one time-out and three, one
 // of them for each pair of fates.
-void TwoFaultyFrames(int AAttempts, int AFirstOp) {
+// (With AVariant's module and device; the second operation one of
+// ASecond; the first faulty frame from AFrom on.)
+void TwoFaultyFrames(int AAttempts, int AFirstOp, const Variant& AVariant = {},
+                     const std::vector<int>& ASecond = EveryPartsOperations(), int AFrom = 0) {
   Tally tally;
   const auto paired = PairedFates();
   const auto all = AllFates();
@@ -769,11 +949,11 @@ void TwoFaultyFrames(int AAttempts, int AFirstOp) {
   constexpr int kFrames = 12;
   const int pauses[] = {0, kT, 3 * kT};
   size_t n = 0;
-  for (const auto& ops : Sequences(2)) {
-    if (ops[0] != AFirstOp) continue;
-    const Outcome clean = RunOnce(ops, AAttempts, 1 << 30, 0, Fate{});
+  for (int second : ASecond) {
+    const std::vector<int> ops{AFirstOp, second};
+    const Outcome clean = RunOnce(ops, AAttempts, 1 << 30, 0, Fate{}, AVariant);
     const int firsts = std::min(clean.frames[0] + clean.frames[1] + 2, kFrames - 1);
-    for (int a = 0; a < firsts; ++a) {
+    for (int a = AFrom; a < firsts; ++a) {
       std::vector<Fate> firstFates = paired;
       for (size_t i = static_cast<size_t>(a) % kStride; i < all.size(); i += kStride) firstFates.push_back(all[i]);
       for (const Fate& fa : firstFates) {
@@ -781,7 +961,8 @@ void TwoFaultyFrames(int AAttempts, int AFirstOp) {
         // pause: a second fault on any of them reaches the line.
         int sent[3] = {};
         for (int p = 0; p < 3; ++p)
-          for (int f : RunOps(ops, AAttempts, FramesMeet(a, 1, fa), milliseconds(pauses[p])).frames) sent[p] += f;
+          for (int f : RunOps(ops, AAttempts, FramesMeet(a, 1, fa), milliseconds(pauses[p]), AVariant).frames)
+            sent[p] += f;
         const int most = std::min(*std::max_element(sent, sent + 3), kFrames);
         for (int b = a + 1; b < most; ++b, ++n) {
           const auto check = [&](const Fate& fb, size_t k) {
@@ -791,7 +972,7 @@ void TwoFaultyFrames(int AAttempts, int AFirstOp) {
             const FateOf fateOf = [=](int f) { return f == a ? fa : f == b ? fb : Fate{}; };
             Check(tally,
                   {ops, AAttempts, fateOf, DescribeFrames(a, 1, fa) + "; " + DescribeFrames(b, 1, fb),
-                   MerelySlow(fa) && MerelySlow(fb), milliseconds(pauses[p])});
+                   MerelySlow(fa) && MerelySlow(fb), milliseconds(pauses[p]), AVariant});
           };
           size_t k = n;
           for (const Fate& fb : paired) check(fb, k++);
@@ -800,8 +981,9 @@ void TwoFaultyFrames(int AAttempts, int AFirstOp) {
       }
     }
   }
-  const std::string what = "two faulty frames, " + std::to_string(AAttempts) + " attempt(s), first operation: " +
-                           Operations()[static_cast<size_t>(AFirstOp)].name;
+  const std::string what = Describe(AVariant) + "two faulty frames, " + std::to_string(AAttempts) +
+                           " attempt(s), first operation: " + Operations()[static_cast<size_t>(AFirstOp)].name +
+                           (AFrom ? ", the first from its frame " + std::to_string(AFrom) + " on" : "");
   Report(tally, what.c_str());
 }
 
@@ -960,21 +1142,28 @@ TEST(AnswerModel, TheWaitBeforeAFrameShowsWhatItWaitsForAndItsBound) {
 // sequences of four, each frame meets every AStride-th fate, a different
 // share for each sequence and frame, so that every fate of every frame of
 // the second operation still meets many operations before and after it.
-void FaultInTheSecond(size_t ALength, int AAttempts, size_t AStride = 1) {
+// (With AVariant's module and device, the operations of AOps, and the
+// second of them ASecond where one is named.)
+void FaultInTheSecond(size_t ALength, int AAttempts, size_t AStride = 1, const Variant& AVariant = {},
+                      const std::vector<int>& AOps = EveryPartsOperations(), int ASecond = -1) {
   Tally tally;
   const auto fates = AllFates();
   size_t n = 0;
   long long sequence = 0;
-  for (const auto& ops : Sequences(ALength)) {
+  for (const auto& ops : Sequences(ALength, AOps)) {
+    if (ASecond >= 0 && ops[1] != ASecond) continue;
     // The share of the sequences, each whole (its clean run costs too).
     if (!InShare(static_cast<unsigned long long>(sequence++))) continue;
-    const Outcome clean = RunOnce(ops, AAttempts, 1 << 30, 0, Fate{});
-    for (int frame = clean.frames[0]; frame < clean.frames[0] + clean.frames[1]; ++frame, ++n)
+    const Outcome clean = RunOnce(ops, AAttempts, 1 << 30, 0, Fate{}, AVariant);
+    for (int frame = clean.frames[0]; frame < clean.frames[0] + clean.frames[1]; ++frame, ++n) {
+      if (AsksNoAnswer(clean.sent[1][static_cast<size_t>(frame - clean.frames[0])])) continue;
       for (size_t i = n % AStride; i < fates.size(); i += AStride)
-        Check(tally, ops, AAttempts, frame, 1, fates[i], false);
+        Check(tally, ops, AAttempts, frame, 1, fates[i], false, AVariant);
+    }
   }
-  const std::string what = "one faulty frame in the second of " + std::to_string(ALength) + " operations, " +
-                           std::to_string(AAttempts) + " attempt(s)";
+  const std::string what = Describe(AVariant) + "one faulty frame in the second of " + std::to_string(ALength) +
+                           " operations" + (ASecond >= 0 ? std::string(", ") + Operations()[ASecond].name : "") +
+                           ", " + std::to_string(AAttempts) + " attempt(s)";
   Report(tally, what.c_str());
 }
 
@@ -995,6 +1184,100 @@ TEST(AnswerModel, FatesInTheMiddleOfFourOperationsOneAttempt) {
 TEST(AnswerModel, FatesInTheMiddleOfFourOperationsThreeAttempts) {
   if (!kConfiguratorBuild) GTEST_SKIP();
   FaultInTheSecond(4, 3, 8);
+}
+
+// Telmont's own device: its window asks any module (address 255), and its
+// write goes on, once the image is written and read back, with the
+// restarts-per-day byte and its read-back, and the restart.
+const Variant kTelmontsDevice{255};
+
+std::vector<int> WithTelmontsWrite() {
+  std::vector<int> ops = EveryPartsOperations();
+  ops.push_back(Op("Telmont's write"));
+  return ops;
+}
+
+// Version texts of one to three bytes, with reads of as many bytes (of
+// other content) and the size read's two.
+Variant ShortVersion(size_t ALength) { return {1, kVersion.substr(0, ALength)}; }
+std::vector<int> ShortVersionOperations() {
+  return {Op("version"), Op("image read"), Op("read of 1"), Op("read of 2"), Op("read of 3")};
+}
+
+// An image of more than two frames: its read frames' counts go round.
+const Variant kLongImage{1, kVersion, 70};
+std::vector<int> LongImageOperations() {
+  return {Op("service mode"), Op("version"), Op("image read"), Op("image write"), Op("read of 40"),
+          Op("read of 1")};
+}
+
+// A module that refuses every EEPROM read (the version read's short read
+// too), and answers everything else.
+const Variant kRefusingModule{1, kVersion, 20, true};
+
+TEST(AnswerModel, ACleanLineOfEachModuleAndDeviceSendsThePlannedFrames) {
+  CleanSequences(kTelmontsDevice, WithTelmontsWrite(), "Telmont's address and write: clean sequences of three");
+  for (size_t length = 1; length <= 3; ++length)
+    CleanSequences(ShortVersion(length), ShortVersionOperations(),
+                   ("version text of " + std::to_string(length) + " byte(s): clean sequences of three").c_str());
+  CleanSequences(kLongImage, LongImageOperations(), "image of 70 bytes: clean sequences of three");
+  CleanSequences(kRefusingModule, WithTelmontsWrite(), "a module that refuses EEPROM reads: clean sequences of three");
+}
+
+TEST(AnswerModel, EveryFateOfAnyFrameOfTwoOperationsAtTelmontsAddress) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  OneFaultyFrameOfTwo(kTelmontsDevice, {1}, EveryPartsOperations(), true,
+                      "Telmont's address: two operations, one faulty frame, 1 attempt(s), idle pauses between them");
+}
+
+// Telmont's write in the middle of three operations, every fate of each of
+// its frames; and two faulty frames, the first from the image's read-back
+// on (before it, the frames are the image write's, whose pairs are above).
+TEST(AnswerModel, EveryFateOfTelmontsWriteInTheMiddleOfThreeOperationsOneAttempt) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  FaultInTheSecond(3, 1, 1, kTelmontsDevice, WithTelmontsWrite(), Op("Telmont's write"));
+}
+TEST(AnswerModel, EveryFateOfTelmontsWriteInTheMiddleOfThreeOperationsThreeAttempts) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  FaultInTheSecond(3, 3, 1, kTelmontsDevice, WithTelmontsWrite(), Op("Telmont's write"));
+}
+class TelmontsWriteTwoFaultyFramesTest : public ::testing::TestWithParam<int> {};
+TEST_P(TelmontsWriteTwoFaultyFramesTest, NoOperationSucceedsWithOtherBytes) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  TwoFaultyFrames(GetParam(), Op("Telmont's write"), kTelmontsDevice, WithTelmontsWrite(), 4);
+}
+INSTANTIATE_TEST_SUITE_P(AnswerModel, TelmontsWriteTwoFaultyFramesTest, ::testing::Values(1, 3));
+
+// Version texts of one to three bytes: every fate of every frame of two
+// operations (each after one of the pauses, in turn), and of the second
+// of three.
+class ShortVersionTest : public ::testing::TestWithParam<int> {};
+TEST_P(ShortVersionTest, EveryFateOfAnyFrame) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  const Variant v = ShortVersion(static_cast<size_t>(GetParam()));
+  OneFaultyFrameOfTwo(v, {1, 3}, ShortVersionOperations(), false,
+                      Describe(v) + "two operations, one faulty frame, idle pauses between them in turn");
+  for (int attempts : {1, 3}) FaultInTheSecond(3, attempts, 1, v, ShortVersionOperations());
+}
+INSTANTIATE_TEST_SUITE_P(AnswerModel, ShortVersionTest, ::testing::Values(1, 2, 3));
+
+TEST(AnswerModel, EveryFateOfAnyFrameOfTwoOperationsWithALongImage) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  OneFaultyFrameOfTwo(kLongImage, {1, 3}, LongImageOperations(), false,
+                      Describe(kLongImage) + "two operations, one faulty frame, idle pauses between them in turn");
+}
+
+// A module that refuses every EEPROM read: the version read is right on a
+// clean line, the reads fail with the refusal, and a fault makes nothing
+// right that is not.
+TEST(AnswerModel, EveryFateOfAnyFrameOfTwoOperationsOfAModuleThatRefusesEEPROMReads) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  OneFaultyFrameOfTwo(kRefusingModule, {1, 3}, WithTelmontsWrite(), false,
+                      Describe(kRefusingModule) + "two operations, one faulty frame, idle pauses between them in turn");
+}
+TEST(AnswerModel, EveryFateOfTheVersionReadOfAModuleThatRefusesEEPROMReadsInTheMiddleOfThree) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  for (int attempts : {1, 3}) FaultInTheSecond(3, attempts, 1, kRefusingModule, EveryPartsOperations(), Op("version"));
 }
 
 }  // namespace answer_model
