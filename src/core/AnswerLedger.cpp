@@ -322,6 +322,14 @@ bool TAnswerLedger::LostFits(int AShape) {
   });
 }
 
+bool TAnswerLedger::SameRequestMayBringCopy(const void* AOwner, const std::string& ARequestText) {
+  std::lock_guard lock(FLock);
+  Expire(FClock->Now());
+  return std::any_of(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
+    return e.state == State::Answered && SameRequest(e, AOwner, ARequestText);
+  });
+}
+
 bool TAnswerLedger::MayBringError() {
   std::lock_guard lock(FLock);
   Expire(FClock->Now());

@@ -210,6 +210,9 @@ class TAnswerLedger {
   // Whether an answer that was lost (and may still come, until an answer
   // of a later frame does) would fit a frame of AShape.
   bool LostFits(int AShape);
+  // Whether a copy may still come of an answer that AOwner's frame of the
+  // request ARequestText took (the same request asked again soon after).
+  bool SameRequestMayBringCopy(const void* AOwner, const std::string& ARequestText);
   // Whether anything on the line may still bring a module's error: an
   // answer owed, lost or looked for in doubt (any of them may be an error),
   // or a copy of an error that a frame took. Where nothing may, an error

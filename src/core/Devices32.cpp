@@ -520,6 +520,16 @@ bool TCustomDevice::LineMayBringLost(int AShape) {
   return port && port->Ledger().LostFits(AShape);
 }
 
+void TCustomDevice::OwnAnswerStillOwed() {
+  std::lock_guard lock(FLock);
+  AnswerOwed(FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut));
+}
+
+bool TCustomDevice::LineMayBringCopyOf(const std::string& ARequestText) {
+  TCustomPort* port = Port();
+  return port && port->Ledger().SameRequestMayBringCopy(this, ARequestText);
+}
+
 bool TCustomDevice::LineMayBringError() {
   TCustomPort* port = Port();
   return port && port->Ledger().MayBringError();

@@ -293,6 +293,11 @@ class TCustomDevice : public TCustomPortLink {
   // after the frame left). Default: owed on the port's ledger, unless the
   // answers name their request. Caller's thread, under the engine's lock.
   virtual void AnswerOwed(SteadyClock::time_point ADeadline);
+  // The answer that the last attempt took may have been another frame's (a
+  // module's error, which something else on the line could have brought):
+  // the attempt's own is owed until its bound, as an unanswered attempt's,
+  // and the next request waits for it.
+  void OwnAnswerStillOwed();
   // Finds the first whole answer of this device (to whatever request) in
   // ABuffer: it begins at AStart and ends before AEnd. Worker thread, under
   // the engine's lock: it counts the owed answers as they arrive while no
@@ -344,6 +349,9 @@ class TCustomDevice : public TCustomPortLink {
   // Whether anything on the port's line may still bring a module's error
   // (the port's ledger): where nothing may, an error is its frame's own.
   bool LineMayBringError();
+  // Whether a copy may still come of an answer that this device's request
+  // ARequestText got (the port's ledger).
+  bool LineMayBringCopyOf(const std::string& ARequestText);
   // Waits, in steps of at most 100 ms with the wait hook (and AEachStep,
   // when given) between them, until AUntil, or until AAlso is set (when
   // given; true). False when a stop or the extra handle ended the wait.

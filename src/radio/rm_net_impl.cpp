@@ -394,8 +394,14 @@ bool TRM6150::ReadTrusted(std::string& AData, const TReadTexts& ATexts,
     // So too before the first pass, where an answer lost on the line may
     // still come and would fit (nothing bounds how late it is: only an
     // answer of a later frame shows that it will not come).
-    if (AAlwaysAgree && (haveFirst || (pass == 0 && LineMayBringLost(kAnyDataShape))) && !ReadFence())
-      return false;
+    // A module that refuses the short read answers it with an error, which
+    // cannot tell itself from what the first version request may still be
+    // owed where that one took an answer like one of its own request's
+    // whose copy could still come ("Тест" pressed again at once): there
+    // the short read goes first too, and closes that copy's way by order.
+    const bool beforeFirst =
+        pass == 0 && (LineMayBringLost(kAnyDataShape) || (FShortReadRefused && LineMayBringCopyOf(kRMVersionRequest)));
+    if (AAlwaysAgree && (haveFirst || beforeFirst) && !ReadFence()) return false;
     const unsigned long long marks = LineMarks();
     std::string got;
     FPassMarks = marks;
@@ -474,10 +480,14 @@ bool TRM6150::ReadFence() {
   }
   // A module may refuse an EEPROM read that the version read itself never
   // needs: its error answers the short read as well as its bytes would (by
-  // order, it still closes what came before), unless something on the line
-  // could have brought that error in its place: then the short read's own
-  // answer may still come, and the read fails, said so.
-  if (!refused || !errorIsOwn) return false;
+  // order, it still closes what came before). Where something on the line
+  // could have brought that error in its place, the short read's own answer
+  // may still come: it is owed, and the next version request goes out once
+  // it has come (then nothing from before can come) or passed its bound
+  // (lost, the line marked: the two that must agree decide).
+  if (!refused) return false;
+  FShortReadRefused = true;
+  if (!errorIsOwn) OwnAnswerStillOwed();
   SetResult(rcOK);
   return true;
 }
@@ -638,7 +648,7 @@ bool TRM6150::ReadVersionOnce(std::string& AText) {
   // A result alone is not a version (it is a write's answer, or the
   // service mode's).
   SetAnswerShape(kAnyDataShape);
-  const bool ok = Command("1501");
+  const bool ok = Command(kRMVersionRequest);
   if (ok) {
     const std::string reply = ReplyText();
     if (reply.size() > 2) AText = HexToText(reply.substr(2), (reply.size() - 2) / 2, false);

@@ -97,6 +97,8 @@ std::vector<TRMReadFrame> RMReadFrames(uint32_t AFirst, uint32_t ACount, uint32_
 // How many times a read goes over its bytes at most, when passes during
 // which the line went out of step do not count.
 inline constexpr int kRMReadPasses = 4;
+// The version request.
+inline constexpr const char* kRMVersionRequest = "1501";
 
 // The module's version: only the text is filled.
 struct TRMVersion {
@@ -221,9 +223,9 @@ class TRM6150 : public TDevice {
   // Reads one EEPROM byte (or, where the count 1 is in use, a few) in a
   // frame whose count no frame whose answer may still come asks: once its
   // answer is taken, nothing that earlier frames brought comes any more.
-  // A module that refuses the read answers it all the same: where nothing
-  // on the line could bring an error when it went out, that error is its
-  // answer, and it succeeds.
+  // A module that refuses the read answers it all the same, and it
+  // succeeds: where something on the line could have brought that error
+  // when it went out, its own answer is owed (and waited for) too.
   bool ReadFence();
   // What a read of some kind says when it cannot be trusted.
   struct TReadTexts {
@@ -261,6 +263,9 @@ class TRM6150 : public TDevice {
   // The attempt's answer was the module's error (guarded by the engine's
   // lock).
   bool FRefused = false;
+  // The module refused the version read's short read (it refuses EEPROM
+  // reads): the caller's thread only.
+  bool FShortReadRefused = false;
   // The line's marks when the pass of a trusted read that runs began.
   std::optional<unsigned long long> FPassMarks;
 };

@@ -756,15 +756,22 @@ void Check(Tally& ATally, const Case& ACase, bool ASampled = true) {
     if (o.clean[i] && !refused && !o.ok[i] && !TrulyAlike(ops, i, o.texts[i]))
       return ATally.Fail("a healthy module failed after the fault\n" + story());
     // After a pause longer than what was lost could still keep the line
-    // busy: nothing is waited for but the operation's own answers.
-    if (o.settled[i] && (o.ok[i] || refused) && o.ms[i] != OwnTime(ops[i], o.frames[i]))
+    // busy: nothing is waited for but the operation's own answers. (Not the
+    // version read of a module that refuses its short read: where an
+    // answer was lost, the refusal may be that one's, and the short read's
+    // own answer is waited for up to its bound.)
+    const bool refusedShortRead =
+        ACase.variant.refusesEEPROMReads && std::string(Operations()[static_cast<size_t>(ops[i])].name) == "version";
+    if (o.settled[i] && (o.ok[i] || refused) && !refusedShortRead && o.ms[i] != OwnTime(ops[i], o.frames[i]))
       return ATally.Fail("an operation after a pause waited for what came before\n" + story());
   }
   // A module that is merely slow (an answer late, within its bound) is no
   // fault of the line: it stays in step. (Not where a version read follows
   // a read of its own bytes: what it cannot tell apart may still be owed,
-  // and is lost when nothing comes.)
-  bool alike = false;
+  // and is lost when nothing comes. Nor where the module refuses EEPROM
+  // reads: a late refusal is like every other error, its retry's own too,
+  // and nothing tells a copy of one from a new one.)
+  bool alike = ACase.variant.refusesEEPROMReads;
   for (size_t i = 0; i < ops.size(); ++i) alike = alike || TrulyAlike(ops, i, rcAnswerNotToldApart.Text);
   if (ACase.slowOnly && !alike && !o.inStep)
     return ATally.Fail("a slow module put the line out of step\n" + story());
@@ -854,7 +861,13 @@ void CleanSequences(const Variant& AVariant, const std::vector<int>& AOps, const
         // nothing else is waited for.
         const Operation& op = Operations()[ops[i]];
         const bool version = std::string(op.name) == "version";
-        const int frames = Planned(ops[i], AVariant) + (Split(o.sent[i]) ? 1 : 0);
+        // Asked again right after itself, the version read of a module that
+        // refuses its short read sends the short read first too: the
+        // refusal cannot tell itself from what the first version request
+        // may still be owed, and by order it closes the way of the copy
+        // that the request before may still bring.
+        const bool againRefused = version && AVariant.refusesEEPROMReads && i > 0 && ops[i - 1] == ops[i];
+        const int frames = Planned(ops[i], AVariant) + (Split(o.sent[i]) ? 1 : 0) + (againRefused ? 1 : 0);
         const bool waited = o.ms[i] != OwnTime(ops[i], o.frames[i]);
         // A refused operation ends on the module's refusal, with no more
         // frames than it plans.
@@ -865,7 +878,8 @@ void CleanSequences(const Variant& AVariant, const std::vector<int>& AOps, const
           }
           continue;
         }
-        const bool planned = o.frames[i] == frames && o.distinct[i] == (version ? 2 : o.frames[i]);
+        const bool planned =
+            o.frames[i] == frames && (againRefused || o.distinct[i] == (version ? 2 : o.frames[i]));
         if (!o.ok[i] || (!alike && (!planned || waited))) {
           fail(o.ok[i] ? "not the planned frames, or a wait" : "an operation failed");
           break;

@@ -339,37 +339,50 @@ TEST_P(BothFramings, FaultsOfTheModule) {
 
 // A module that refuses every EEPROM read but answers the version request:
 // the short read that keeps the two version requests apart is refused, and
-// its error is its answer all the same. After a lost answer the short read
-// goes before the first version request too, and there the error may be
-// the lost one's: the read fails, said so, and closes what came before.
+// its error is its answer all the same. Asked again at once, the version
+// read sends the short read first too (the refusal could not tell itself
+// from what the first version request may still be owed); after a lost
+// answer, whose error the refusal may be, the short read's own answer is
+// waited for. Right every time.
 TEST_P(BothFramings, AModuleThatRefusesEEPROMReadsStillTellsItsVersion) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* what;
+    bool lostBefore;  // the size read of an image read goes unanswered, a pause past its bound
+    bool versionBefore;
+    size_t requests;  // the version read's
+    bool waits;       // for the short read's own answer
+  };
+  const Case cases[] = {
+      {"a clean line", false, false, 3, false},
+      {"asked again at once", false, true, 4, false},
+      {"after a lost answer", true, false, 4, true},
+  };
   for (const uint8_t refusal : {uint8_t{80}, uint8_t{81}}) {
-    for (const bool afterLoss : {false, true}) {
-      SCOPED_TRACE(std::to_string(refusal) + (afterLoss ? ", after a lost answer" : ", a clean line"));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(refusal) + ", " + c.what);
       Rig r(GetParam());
       r.rm.SetTimeOutMs(400);
       RadioModule::Faults f;
       f.refuseEEPROMReads = refusal;
-      if (afterLoss) f.silent = 1;
+      if (c.lostBefore) f.silent = 1;
       r.module.SetFaults(f);
       r.module.SetConfigImage(Pattern(40));
-      if (afterLoss) {
-        // The size read goes unanswered; after a pause past its bound it is
-        // lost, and may still come.
+      TRMVersion v;
+      if (c.lostBefore) {
         std::string image;
         EXPECT_FALSE(r.rm.ReadConfigurationImage(image));
-        r.port.Idle(std::chrono::milliseconds(1000));
+        r.port.Idle(milliseconds(1000));
       }
-      TRMVersion v;
-      if (afterLoss) {
-        EXPECT_FALSE(r.rm.ReadVersion(v));
-        EXPECT_EQ(r.rm.LastResult().Code, refusal);
+      if (c.versionBefore) {
+        ASSERT_TRUE(r.rm.ReadVersion(v)) << r.rm.LastResult().Text;
       }
       r.module.ClearRequests();
+      const auto start = r.port.Now();
       EXPECT_TRUE(r.rm.ReadVersion(v)) << r.rm.LastResult().Text;
       EXPECT_EQ(v.Text, "RM6150 v1.0");
-      // The two version requests and the refused short read between them.
-      EXPECT_EQ(r.module.Requests().size(), 3u);
+      EXPECT_EQ(r.module.Requests().size(), c.requests);
+      EXPECT_EQ(r.port.Now() - start >= milliseconds(400), c.waits);
       // What the module refuses is still refused.
       std::string data;
       EXPECT_FALSE(r.rm.ReadEEPROM(0x400, 4, data));
