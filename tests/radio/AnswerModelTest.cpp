@@ -85,6 +85,9 @@ struct Fate {
   // The receive thread of a loaded machine sees the bytes from the answer
   // on one time-out late, all that came meanwhile in one block.
   bool seenLate = false;
+  // One copy of the answer comes just after the next frame's answer: out
+  // of order by one answer, which the margin before a read frame is for.
+  bool copyAfterNext = false;
 };
 
 std::string Describe(const Fate& f) {
@@ -100,6 +103,7 @@ std::string Describe(const Fate& f) {
                                       "never"};
   std::string s = std::string(f.error ? "an error " : "its answer ") + kWhen[static_cast<int>(f.when)];
   if (f.split) s += ", split";
+  if (f.copyAfterNext) s += ", a copy after the next frame's answer";
   if (f.seenLate) s += ", seen a time-out late";
   if (f.copies)
     s += ", " + std::to_string(f.copies) +
@@ -142,6 +146,11 @@ std::vector<Fate> AllFates() {
       fates.push_back({false, w, copies, copies > 0, false, true});
       fates.push_back({false, w, copies, copies > 0, false, false, true});
     }
+  for (When w : {When::kOnTime, When::kLate11}) {
+    Fate f{false, w};
+    f.copyAfterNext = true;
+    fates.push_back(f);
+  }
   fates.push_back({false, When::kNever, 0, false});
   return fates;
 }
@@ -212,9 +221,17 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
       for (Block& b : held_) Deliver(now_ + b.at.time_since_epoch(), std::move(b.bytes), b.seenLate);
       held_.clear();
     }
+    // A copy due after the answer of the frame before this one, which
+    // brought none: it comes now.
+    if (afterNext_ && afterNextArmed_) {
+      Deliver(now_, std::move(*afterNext_));
+      faultsOver_ = std::max(faultsOver_, last_);
+      afterNext_.reset();
+    }
+    if (afterNext_) afterNextArmed_ = true;
     current_ = fateOf(sent_++);
     faulty_ = current_.error || current_.when != When::kOnTime || current_.copies > 0 || current_.split ||
-              current_.seenLate;
+              current_.seenLate || current_.copyAfterNext;
     sentAt_ = now_;
     sentTimes_.push_back(now_);
     if (faulty_) faultsOver_ = std::max(faultsOver_, now_);
@@ -257,6 +274,16 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
       Deliver(at, block, seenLate);
     }
     for (int i = 1; i <= copies; ++i) Deliver(at + i * apart, std::string(ABytes));
+    // The earlier frame's copy, just after this answer.
+    if (afterNext_ && afterNextArmed_) {
+      Deliver(last_ + milliseconds(kT / 10), std::move(*afterNext_));
+      faultsOver_ = std::max(faultsOver_, last_);
+      afterNext_.reset();
+    }
+    if (current_.copyAfterNext) {
+      afterNext_ = std::string(ABytes);
+      afterNextArmed_ = false;
+    }
   }
   void HangUp() override {}
   uint32_t ProgramSpeed() const override { return 0; }
@@ -332,6 +359,10 @@ class ModelLine : public TCustomPort, public devsim::Line, public TLineClock {
   std::deque<Block> queue_;
   // Held until the next request: their times count from it.
   std::vector<Block> held_;
+  // A copy to come after the next frame's answer (armed once that frame
+  // has left).
+  std::optional<std::string> afterNext_;
+  bool afterNextArmed_ = false;
   bool active_ = true;
   std::optional<time_point> closeAt_;
 };
@@ -732,7 +763,7 @@ long long OwnTime(int AOp, int AFrames) {
 }
 
 bool MerelySlow(const Fate& AFate) {
-  return !AFate.error && !AFate.split && !AFate.seenLate && AFate.copies == 0 &&
+  return !AFate.error && !AFate.split && !AFate.seenLate && AFate.copies == 0 && !AFate.copyAfterNext &&
          (AFate.when == When::kLate11 || AFate.when == When::kLate15 || AFate.when == When::kLate19);
 }
 
