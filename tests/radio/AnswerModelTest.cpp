@@ -462,6 +462,18 @@ std::string Compare(const std::string& AGot, const std::string& AOwn) {
   return AGot == AOwn ? std::string() : "reported success with " + Hex(AGot) + " instead of " + Hex(AOwn);
 }
 
+// An EEPROM read of ACount bytes at AAt, which must give the module's own.
+Operation EEPROMRead(const char* AName, int APlanned, uint16_t AAt, uint16_t ACount) {
+  return {AName, APlanned,
+          [=](ModelRig& r, std::string& wrong) {
+            std::string got;
+            const bool ok = r.rm.ReadEEPROM(AAt, ACount, got);
+            if (ok) wrong = Compare(got, r.module.ReadEEPROM(AAt, ACount));
+            return ok;
+          },
+          true};
+}
+
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
       {"service mode", 1, [](ModelRig& r, std::string&) { return r.rm.EnterServiceMode(); }},
@@ -483,30 +495,10 @@ const std::vector<Operation>& Operations() {
          if (ok) wrong = Compare(r.module.ConfigImage(), image);
          return ok;
        }},
-      {"read of 40", 2, [](ModelRig& r, std::string& wrong) {
-         std::string got;
-         const bool ok = r.rm.ReadEEPROM(0, 40, got);
-         if (ok) wrong = Compare(got, r.module.ReadEEPROM(0, 40));
-         return ok;
-       }, true},
-      {"read of 1", 1, [](ModelRig& r, std::string& wrong) {
-         std::string got;
-         const bool ok = r.rm.ReadEEPROM(kRMRestartsPerDayAddress, 1, got);
-         if (ok) wrong = Compare(got, r.module.ReadEEPROM(kRMRestartsPerDayAddress, 1));
-         return ok;
-       }, true},
-      {"read of the version's bytes", 1, [](ModelRig& r, std::string& wrong) {
-         std::string got;
-         const bool ok = r.rm.ReadEEPROM(kVersionAt, static_cast<uint16_t>(kVersion.size()), got);
-         if (ok) wrong = Compare(got, r.module.ReadEEPROM(kVersionAt, kVersion.size()));
-         return ok;
-       }, true},
-      {"read of as many other bytes", 1, [](ModelRig& r, std::string& wrong) {
-         std::string got;
-         const bool ok = r.rm.ReadEEPROM(kOtherAt, static_cast<uint16_t>(kVersion.size()), got);
-         if (ok) wrong = Compare(got, r.module.ReadEEPROM(kOtherAt, kVersion.size()));
-         return ok;
-       }, true},
+      EEPROMRead("read of 40", 2, 0, 40),
+      EEPROMRead("read of 1", 1, kRMRestartsPerDayAddress, 1),
+      EEPROMRead("read of the version's bytes", 1, kVersionAt, static_cast<uint16_t>(kVersion.size())),
+      EEPROMRead("read of as many other bytes", 1, kOtherAt, static_cast<uint16_t>(kVersion.size())),
       {"write of 20", 3, [](ModelRig& r, std::string& wrong) {
          // Other bytes than the module holds there.
          const std::string bytes = ModuleBytes(20, r.module.ReadEEPROM(200, 20) == ModuleBytes(20, 5) ? 6 : 5);
@@ -533,18 +525,8 @@ const std::vector<Operation>& Operations() {
          r.rm.Restart();
          return written && r.rm.LastResult().Code == rcOK.Code;
        }, true, 1},
-      {"read of 2", 1, [](ModelRig& r, std::string& wrong) {
-         std::string got;
-         const bool ok = r.rm.ReadEEPROM(kFewAt, 2, got);
-         if (ok) wrong = Compare(got, r.module.ReadEEPROM(kFewAt, 2));
-         return ok;
-       }, true},
-      {"read of 3", 1, [](ModelRig& r, std::string& wrong) {
-         std::string got;
-         const bool ok = r.rm.ReadEEPROM(kFewAt, 3, got);
-         if (ok) wrong = Compare(got, r.module.ReadEEPROM(kFewAt, 3));
-         return ok;
-       }, true},
+      EEPROMRead("read of 2", 1, kFewAt, 2),
+      EEPROMRead("read of 3", 1, kFewAt, 3),
   };
   return ops;
 }
