@@ -27,10 +27,11 @@ struct ZolvOptions {
   std::string expect;      // the firmware file its image is compared with; empty: none
 };
 
-// radio [--address N] [--image FILE]
+// radio [--address N] [--image FILE] [--refuse-eeprom-reads CODE]
 struct RadioOptions {
   uint8_t address = 1;
   std::string image;  // the file its configuration area holds; empty: an empty image
+  uint8_t refuseEEPROMReads = 0;  // every EEPROM read answered with this error; 0: read
 };
 
 // scripted EXPECT=ANSWER ...: one step a pair, escapes already undone.

@@ -139,7 +139,9 @@ std::unique_ptr<zem::devsim::Device> MakeDevice(const zem::devsim::CommandLine& 
     if (cl.radio.image.empty()) image.assign("\x04\x00\x00\x00\x00\x00", 6);  // an empty configuration area
     else if (!ReadFile(cl.radio.image, image)) return nullptr;
     radio->SetConfigImage(image);
-    radio->SetFaults(WithLineFaults<RadioModule::Faults>(cl.faults));
+    auto faults = WithLineFaults<RadioModule::Faults>(cl.faults);
+    if (cl.radio.refuseEEPROMReads) faults.refuseEEPROMReads = cl.radio.refuseEEPROMReads;
+    radio->SetFaults(faults);
     return radio;
   }
   auto controller = std::make_unique<ControllerDevice>(
