@@ -788,6 +788,12 @@ TEST(EngineLedger, AnAnswerLikeOneAnotherRequestTookIsThatOnesCopy) {
   for (const auto& c : cases) EXPECT_EQ(ledger.MayAnswer(c.owner, TAnswerLedger::kAnyShape, c.request, text), c.may) << c.name;
 }
 
+// A line clock that moves only when a test moves it.
+struct LedgerStillClock : TLineClock {
+  time_point at = Clock::now();
+  time_point Now() override { return at; }
+};
+
 // A call that takes an answer like one that an earlier call of the same
 // request took, while that one's copy may still come, may have taken that
 // copy: its own answer is looked for past both their bounds (its length
@@ -795,10 +801,6 @@ TEST(EngineLedger, AnAnswerLikeOneAnotherRequestTookIsThatOnesCopy) {
 // line. Another request's like answer is that one's copy (above), and
 // another call of a result alone proves nothing.
 TEST(EngineLedger, ACallOfTheSameRequestTakingALikeAnswerMayStillBeOwedItsOwn) {
-  struct StillClock : TLineClock {
-    time_point at = Clock::now();
-    time_point Now() override { return at; }
-  };
   const int device = 0;
   const TAnswerId version{11, std::string(12, 'v')};
   const TAnswerId result{kResultOnlyShape, std::string(2, '\0')};
@@ -815,7 +817,7 @@ TEST(EngineLedger, ACallOfTheSameRequestTakingALikeAnswerMayStillBeOwedItsOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StillClock clock;
+    LedgerStillClock clock;
     TAnswerLedger ledger;
     ledger.SetClock(clock);
     const auto frame = [&](unsigned long long ARequest, const char* AText) {
@@ -838,10 +840,6 @@ TEST(EngineLedger, ACallOfTheSameRequestTakingALikeAnswerMayStillBeOwedItsOwn) {
 // for it in doubt), may have taken that one's, and its own is still owed.
 // The same request's like text is right either way.
 TEST(EngineLedger, AnErrorTakenByACallOfTheSameRequestIsNotRightEitherWay) {
-  struct StillClock : TLineClock {
-    time_point at = Clock::now();
-    time_point Now() override { return at; }
-  };
   const int device = 0;
   const TAnswerId version{11, std::string(12, 'v')};
   const TAnswerId refused{TAnswerLedger::kAnyShape, std::string(2, 'P')};
@@ -855,7 +853,7 @@ TEST(EngineLedger, AnErrorTakenByACallOfTheSameRequestIsNotRightEitherWay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StillClock clock;
+    LedgerStillClock clock;
     TAnswerLedger ledger;
     ledger.SetClock(clock);
     const auto frame = [](unsigned long long ARequest) {
