@@ -325,7 +325,7 @@ void TCustomDevice::AcceptBlock(const std::string& AData) {
         // Answers come in order: when an earlier attempt still owes one,
         // the answer taken was that one's (the same frame, so the same
         // answer), and this attempt's own is still to come.
-        ledger.AnswerTaken(this, FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut),
+        FOwnStillOwed = ledger.AnswerTaken(this, FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut),
                            start != std::string::npos ? IdentifyAnswer(FReceiveBuffer, start, end)
                                                       : TAnswerLedger::TAnswerId{},
                            SentFrame());
@@ -522,7 +522,11 @@ bool TCustomDevice::LineMayBringLost(int AShape) {
 
 void TCustomDevice::OwnAnswerStillOwed() {
   std::lock_guard lock(FLock);
-  AnswerOwed(FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut));
+  // Where the ledger counted the answer as an earlier frame's, it owes the
+  // attempt's own already: owed twice, the one its answer leaves would be
+  // waited for until its bound.
+  if (!FOwnStillOwed) AnswerOwed(FSentAt + std::chrono::milliseconds(2LL * FSentTimeOut));
+  FOwnStillOwed = true;
 }
 
 bool TCustomDevice::LineMayBringCopyOf(const std::string& ARequestText) {
@@ -703,6 +707,7 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
     SetAccepting(FLastResult.Code == rcInProgress.Code);
     FFrameSent = true;
     FUnanswered = FAccepting;
+    FOwnStillOwed = false;
     FSentAt = LineClock().Now();
     FSentTimeOut = ATimeOut;
     if (FAccepting && !AnswersNameTheirRequest())

@@ -477,6 +477,9 @@ class TCustomDevice : public TCustomPortLink {
   // The open attempt's frame left at FSentAt with time-out FSentTimeOut and
   // has taken no answer yet.
   bool FUnanswered = false;
+  // The answer the last attempt took was counted as an earlier frame's: the
+  // attempt's own is owed on the ledger already.
+  bool FOwnStillOwed = false;
   SteadyClock::time_point FSentAt{};
   int FSentTimeOut = 0;
   bool FFrameSent = false;   // a frame of the running request has left

@@ -1066,6 +1066,25 @@ TEST(AnswerModel, AModuleThatStopsAnsweringFailsByItsOwnTimeOuts) {
 // Two modules on one line, both with the same version text, read one
 // after the other: each device's answer is its own module's, told by the
 // address it comes from, and neither passes the other's over.
+// "Тест" pressed again at once, its short read's first attempt answered by
+// an error just past its time-out, which the retry takes: the ledger counts
+// that error as the first attempt's and owes the retry's own answer, which
+// comes in turn; owed once, the version request after it waits for nothing
+// more than that answer.
+TEST(AnswerModel, AShortReadsOwnAnswerIsOwedOnce) {
+  const int version = Op("version");
+  Fate late{true, When::kLate11};
+  // Frames 0-2 are the first version read; 3 the second's first version
+  // request, 4 its short read.
+  const Outcome o = RunOnce({version, version}, 3, 4, 1, late);
+  ASSERT_TRUE(o.ok[1]) << o.texts[1];
+  // Its four frames, the short read's retry and the late error: owed
+  // twice, the second version request waited out the retry's bound and
+  // found it lost.
+  EXPECT_LT(o.ms[1], 3 * kT);
+  EXPECT_TRUE(o.inStep);
+}
+
 TEST(AnswerModel, TwoModulesOnOneLineAnsweringAlikeAreEachReadAtOnce) {
   RadioModule first(1);
   RadioModule second(2);
