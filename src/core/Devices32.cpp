@@ -155,7 +155,7 @@ void TCustomDevice::AnswerOwed(SteadyClock::time_point ADeadline) {
 }
 
 TAnswerLedger::TFrame TCustomDevice::SentFrame() const {
-  return {FRequestShape, FRequestNumber, FRequest, std::chrono::milliseconds(FSentTimeOut)};
+  return {FSentShape, FRequestNumber, FRequest, std::chrono::milliseconds(FSentTimeOut)};
 }
 
 bool TCustomDevice::MayBeOwnAnswer(const TAnswerLedger::TAnswerId& AAnswer) {
@@ -710,6 +710,7 @@ TCustomDevice::SendOutcome TCustomDevice::SendRequest(const std::string& AReques
     FOwnStillOwed = false;
     FSentAt = LineClock().Now();
     FSentTimeOut = ATimeOut;
+    FSentShape = FRequestShape;
     if (FAccepting && !AnswersNameTheirRequest())
       if (TCustomPort* port = Port()) port->Ledger().FrameSent(this, FRequestShape, FRequestNumber);
   }

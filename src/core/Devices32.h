@@ -296,7 +296,9 @@ class TCustomDevice : public TCustomPortLink {
   // The answer that the last attempt took may have been another frame's (a
   // module's error, which something else on the line could have brought):
   // the attempt's own is owed until its bound, as an unanswered attempt's,
-  // and the next request waits for it.
+  // and the next request waits for it. Called once the request has ended:
+  // the debt is of the shape that attempt's frame asked for, so that an
+  // answer of another shape is never counted as it.
   void OwnAnswerStillOwed();
   // Finds the first whole answer of this device (to whatever request) in
   // ABuffer: it begins at AStart and ends before AEnd. Worker thread, under
@@ -456,7 +458,7 @@ class TCustomDevice : public TCustomPortLink {
   // The time is up: a reply decided just now still counts, else no answer
   // (or the stop). True when the request is decided.
   bool DecideAtTimeOut();
-  // The open attempt's frame as the port's ledger keeps it (under the lock).
+  // The last attempt's frame as the port's ledger keeps it (under the lock).
   TAnswerLedger::TFrame SentFrame() const;
   // Ends the request: not busy, the stop forgotten.
   void EndRequest();
@@ -482,6 +484,9 @@ class TCustomDevice : public TCustomPortLink {
   bool FOwnStillOwed = false;
   SteadyClock::time_point FSentAt{};
   int FSentTimeOut = 0;
+  // The shape the last frame asked for: the debt of its own answer keeps
+  // it after its request has ended (OwnAnswerStillOwed).
+  int FSentShape = TAnswerLedger::kAnyShape;
   bool FFrameSent = false;   // a frame of the running request has left
   std::string FLateBuffer;   // what arrived while no attempt was open
   // The bytes at the front of FLateBuffer that came before the open

@@ -482,12 +482,22 @@ bool TRM6150::ReadFence() {
   // needs: its error answers the short read as well as its bytes would (by
   // order, it still closes what came before). Where something on the line
   // could have brought that error in its place, the short read's own answer
-  // may still come: it is owed, and the next version request goes out once
-  // it has come (then nothing from before can come) or passed its bound
-  // (lost, the line marked: the two that must agree decide).
+  // may still come: it is owed (as an answer to a read of the short read's
+  // count, which a version answer never is), and the next version request
+  // goes out once it has come (then nothing from before can come) or passed
+  // its bound (lost, the line marked: the two that must agree decide).
   if (!refused) return false;
   FShortReadRefused = true;
-  if (!errorIsOwn) OwnAnswerStillOwed();
+  if (errorIsOwn) {
+    SetResult(rcOK);
+    return true;
+  }
+  OwnAnswerStillOwed();
+  // That wait is made here, before the version requests that are to agree:
+  // where the answer never comes, its loss marks the line before them, not
+  // during them, so that their agreement puts the line back in step and the
+  // next version read finds nothing lost.
+  if (!AwaitLineForRequest(TimeOutMs(), Transactions())) return false;
   SetResult(rcOK);
   return true;
 }

@@ -558,6 +558,7 @@ struct Outcome {
   // and a time-out after the last of what a faulty frame brought: whatever
   // was lost is marked and the line has been quiet since.
   std::vector<bool> settled;
+  std::vector<bool> inStepAfter;    // the line in step after each operation
   bool inStep = true;               // the line in step at the end
   std::string wrong;                // the first success with other bytes
 };
@@ -587,6 +588,7 @@ Outcome RunOps(const std::vector<int>& AOps, int AAttempts, const FateOf& AFateO
     o.clean.push_back(rig.line.FramesSent() > before && rig.line.SentAt(before) > rig.line.FaultsOverAt());
     o.settled.push_back(before > 0 && t0 >= rig.line.SentAt(before - 1) + milliseconds(3 * kT) &&
                         t0 >= rig.line.FaultsOverAt() + milliseconds(kT));
+    o.inStepAfter.push_back(!rig.line.Ledger().OutOfStep());
     if (!wrong.empty() && o.wrong.empty()) o.wrong = std::string(Operations()[AOps[i]].name) + ": " + wrong;
   }
   o.inStep = !rig.line.Ledger().OutOfStep();
@@ -770,13 +772,20 @@ void Check(Tally& ATally, const Case& ACase, bool ASampled = true) {
       return ATally.Fail("a healthy module failed after the fault\n" + story());
     // After a pause longer than what was lost could still keep the line
     // busy: nothing is waited for but the operation's own answers. (Not the
-    // version read of a module that refuses its short read: where an
-    // answer was lost, the refusal may be that one's, and the short read's
-    // own answer is waited for up to its bound.)
-    const bool refusedShortRead =
-        ACase.variant.refusesEEPROMReads && std::string(Operations()[static_cast<size_t>(ops[i])].name) == "version";
+    // first version read there of a module that refuses its short read:
+    // where an answer was lost, the refusal may be that one's, and the
+    // short read's own answer is waited for up to its bound, once. The
+    // version read after one that was right so waits for nothing.)
+    const bool version = std::string(Operations()[static_cast<size_t>(ops[i])].name) == "version";
+    const bool afterRightVersion = i > 0 && ops[i - 1] == ops[i] && o.ok[i - 1] && o.settled[i - 1];
+    const bool refusedShortRead = ACase.variant.refusesEEPROMReads && version && !afterRightVersion;
     if (o.settled[i] && (o.ok[i] || refused) && !refusedShortRead && o.ms[i] != OwnTime(ops[i], o.frames[i]))
       return ATally.Fail("an operation after a pause waited for what came before\n" + story());
+    // Two version answers that agree, the second after a short read whose
+    // answer closed the way of everything before it: once whatever was
+    // lost has passed its bound, the line is back in step, on every module.
+    if (o.settled[i] && version && o.ok[i] && !o.inStepAfter[i])
+      return ATally.Fail("a version read after a pause left the line out of step\n" + story());
   }
   // A module that is merely slow (an answer late, within its bound) is no
   // fault of the line: it stays in step. (Not where a version read follows
@@ -1324,6 +1333,37 @@ TEST(AnswerModel, EveryFateOfAnyFrameOfTwoOperationsOfAModuleThatRefusesEEPROMRe
 TEST(AnswerModel, EveryFateOfTheVersionReadOfAModuleThatRefusesEEPROMReadsInTheMiddleOfThree) {
   if (!kConfiguratorBuild) GTEST_SKIP();
   for (int attempts : {1, 3}) FaultInTheSecond(3, attempts, 1, kRefusingModule, EveryPartsOperations(), Op("version"));
+}
+
+// A module that refuses every EEPROM read, "Тест" pressed after a fault: one
+// frame of any operation meets each fate, and two operations follow, the
+// last the version read, each after a pause past what the fault could
+// still bring. The version read right after the fault may wait once for
+// its refused short read's own answer; the line is then back in step, and
+// the version read after it waits for nothing.
+TEST(AnswerModel, AfterAFaultTheVersionReadOfAModuleThatRefusesEEPROMReadsWaitsOnceAtMost) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  Tally tally;
+  const auto fates = AllFates();
+  const int version = Op("version");
+  for (int attempts : {1, 3}) {
+    for (int first : WithTelmontsWrite()) {
+      for (int second : WithTelmontsWrite()) {
+        const std::vector<int> ops{first, second, version};
+        const Outcome clean = RunOnce(ops, attempts, 1 << 30, 0, Fate{}, kRefusingModule);
+        for (int frame = 0; frame < clean.frames[0]; ++frame) {
+          if (AsksNoAnswer(clean.sent[0][static_cast<size_t>(frame)])) continue;
+          for (const Fate& fate : fates)
+            for (const int pause : {3 * kT, 5 * kT})
+              Check(tally, {ops, attempts, FramesMeet(frame, 1, fate), DescribeFrames(frame, 1, fate),
+                            MerelySlow(fate), milliseconds(pause), kRefusingModule});
+        }
+      }
+    }
+  }
+  Report(tally, (Describe(kRefusingModule) +
+                 "one faulty frame of the first of three operations, the last the version read, pauses past the fault")
+                    .c_str());
 }
 
 }  // namespace answer_model

@@ -343,7 +343,8 @@ TEST_P(BothFramings, FaultsOfTheModule) {
 // read sends the short read first too (the refusal could not tell itself
 // from what the first version request may still be owed); after a lost
 // answer, whose error the refusal may be, the short read's own answer is
-// waited for. Right every time.
+// waited for, once: the line is then back in step, and "Тест" pressed
+// again after a pause is three requests and no wait. Right every time.
 TEST_P(BothFramings, AModuleThatRefusesEEPROMReadsStillTellsItsVersion) {
   using std::chrono::milliseconds;
   struct Case {
@@ -383,6 +384,16 @@ TEST_P(BothFramings, AModuleThatRefusesEEPROMReadsStillTellsItsVersion) {
       EXPECT_EQ(v.Text, "RM6150 v1.0");
       EXPECT_EQ(r.module.Requests().size(), c.requests);
       EXPECT_EQ(r.port.Now() - start >= milliseconds(400), c.waits);
+      EXPECT_FALSE(r.port.Ledger().OutOfStep());
+      // Pressed again, a pause after, as often as the technician likes.
+      for (int again = 0; again < 3; ++again) {
+        r.port.Idle(milliseconds(1200));
+        r.module.ClearRequests();
+        const auto at = r.port.Now();
+        EXPECT_TRUE(r.rm.ReadVersion(v)) << r.rm.LastResult().Text;
+        EXPECT_EQ(r.module.Requests().size(), 3u);
+        EXPECT_LT(r.port.Now() - at, milliseconds(400));
+      }
       // What the module refuses is still refused.
       std::string data;
       EXPECT_FALSE(r.rm.ReadEEPROM(0x400, 4, data));
