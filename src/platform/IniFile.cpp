@@ -93,6 +93,16 @@ std::optional<int> ParseInt(std::string_view s) {
   return v;
 }
 
+// Where path is a symbolic link to a file that is not there, that in words
+// (naming what the link holds, as a listing shows it); else empty.
+std::string DanglingLinkText(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(path, ec))) return {};
+  const fs::path target = fs::read_symlink(path, ec);
+  if (ec) return {};
+  return "это символическая ссылка на " + target.string() + ", а такого файла нет";
+}
+
 std::string HomeFolder() {
   if (const char* h = std::getenv("HOME"); h && *h) return h;
   if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
@@ -119,23 +129,27 @@ bool IniFile::Load() {
     loadedFrom_ = readInstead_;
     e = ReadRegularFile(readInstead_, kMaxSettingsFile, text);
   }
-  const std::string& name = LoadedFrom();
   if (e.Ok()) {
     SetText(text);
+    return true;
+  }
+  if (instead) {
+    // The prepared file is never written, and the user's own file does not
+    // exist: nothing is lost by starting empty and saving the user's
+    // settings there. Refusing the save would lose them in every session.
+    // Whatever stands in the prepared file's place was put there for
+    // everyone to read, and the user's file, once made, hides it for good,
+    // so every reason it could not be read is told: a folder, a loop of
+    // links and a name too long too, and a link to a file that is not
+    // there. Only no prepared file at all is the usual case.
+    readInsteadError_ = e.Missing() ? DanglingLinkText(readInstead_) : e.Text();
     return true;
   }
   // No file can stand where a folder does either, nor under a name too long
   // for its folder or behind a loop of symbolic links: nothing is lost by
   // starting empty, and the save tells why it cannot be made.
   std::error_code ec;
-  if (e.Missing() || e.Errno == ENAMETOOLONG || e.Errno == ELOOP || fs::is_directory(name, ec)) return true;
-  if (instead) {
-    // The prepared file is never written, and the user's own file does not
-    // exist: nothing is lost by starting empty and saving the user's
-    // settings there. Refusing the save would lose them in every session.
-    readInsteadError_ = e.Text();
-    return true;
-  }
+  if (e.Missing() || e.Errno == ENAMETOOLONG || e.Errno == ELOOP || fs::is_directory(fileName_, ec)) return true;
   loadError_ = e.Text();
   return false;
 }

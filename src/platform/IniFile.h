@@ -67,11 +67,13 @@ class IniFile {
   // FIFO would block the program) or is larger than kMaxSettingsFile gives
   // an empty one and False. Where FileName() is missing and the file was
   // given a file to read instead (SettingsLocation), that one is read in
-  // its place; where that one exists but cannot be read, the same way, Load
-  // gives an empty one and True all the same, with the reason in
-  // ReadInsteadError(): FileName() holds nothing to keep, and the save makes
-  // it, so the user's settings are kept (the prepared file is read again
-  // only while FileName() does not exist).
+  // its place; where that one cannot be read, for any reason but that
+  // nothing is there (a folder, a loop of links, a name too long and a
+  // symbolic link to a file that is not there are told too), Load gives an
+  // empty one and True all the same, with the reason in ReadInsteadError():
+  // FileName() holds nothing to keep, and the save makes it, so the user's
+  // settings are kept (the prepared file is read again only while
+  // FileName() does not exist).
   bool Load();
   // Why the last Load gave False, in words (UTF-8); empty after True.
   const std::string& LoadError() const { return loadError_; }

@@ -491,45 +491,59 @@ TEST(IniFile, SettingsFileLivesBesideTheProgramOrInTheConfigFolder) {
 // the one beside the program (prepared for everyone) is read in its place,
 // and the save makes the user's file and leaves that one as it was. A
 // prepared file that cannot be read costs the user nothing: the start is
-// empty, the reason is kept, and the user's file is made all the same.
+// empty, the reason is kept, and the user's file is made all the same. That
+// holds for every reason, also those for which the user's own file would
+// simply be missing (a folder, a loop of links, a name too long): someone
+// put something there for everyone to read, and the user's file, once made,
+// hides it for good. Only a prepared file that is not there at all is the
+// usual case and says nothing.
 TEST(IniFile, TheFileBesideTheProgramIsReadWhileTheUsersOwnIsMissing) {
   TempDir dir;
-  const std::string beside = dir / "beside.ini";
+  const std::string besideName = dir / "beside.ini";
+  // A name longer than a folder takes (255 bytes), as beside a program
+  // whose name of 252 bytes it does take.
+  const std::string longName = dir / (std::string(252, 'n') + ".ini");
+  const std::string gone = dir / "share/telmont.ini";
   const std::string own = dir / "config/own.ini";
   const std::string prepared = "; prepared for everyone\n[PORT_SETTINGS]\nPORT=/dev/ttyUSB0\n";
-  enum class Beside { kNone, kText, kNoAccess, kFifo, kLarge };
+  enum class Beside { kNone, kText, kNoAccess, kFifo, kLarge, kFolder, kLoop, kLongName, kDanglingLink };
   struct Case {
     const char* what;
     std::optional<std::string> ownText;
     Beside besideIs;
     std::string port;  // as read
-    std::string loadedFrom;
     std::string insteadError;
     std::string saved;  // the user's file after a save
   };
   const std::string ownText = "[PORT_SETTINGS]\nPORT=/dev/ttyS1\n";
   const std::string fresh = "[PORT_SETTINGS]\nBAUDRATE=9600\n";
   const Case cases[] = {
-      {"only the prepared one", std::nullopt, Beside::kText, "/dev/ttyUSB0", beside, "", prepared + "BAUDRATE=9600\n"},
-      {"the user's own one too", ownText, Beside::kText, "/dev/ttyS1", own, "", ownText + "BAUDRATE=9600\n"},
-      {"neither", std::nullopt, Beside::kNone, "", beside, "", fresh},
-      {"the prepared one unreadable", std::nullopt, Beside::kNoAccess, "", beside, "нет прав доступа", fresh},
-      {"the prepared one a FIFO", std::nullopt, Beside::kFifo, "", beside, "это не обычный файл", fresh},
-      {"the prepared one too large", std::nullopt, Beside::kLarge, "", beside, "файл слишком велик", fresh},
-      {"the user's own one, the prepared one unreadable", ownText, Beside::kNoAccess, "/dev/ttyS1", own, "",
+      {"only the prepared one", std::nullopt, Beside::kText, "/dev/ttyUSB0", "", prepared + "BAUDRATE=9600\n"},
+      {"the user's own one too", ownText, Beside::kText, "/dev/ttyS1", "", ownText + "BAUDRATE=9600\n"},
+      {"neither", std::nullopt, Beside::kNone, "", "", fresh},
+      {"the prepared one unreadable", std::nullopt, Beside::kNoAccess, "", "нет прав доступа", fresh},
+      {"the prepared one a FIFO", std::nullopt, Beside::kFifo, "", "это не обычный файл", fresh},
+      {"the prepared one too large", std::nullopt, Beside::kLarge, "", "файл слишком велик", fresh},
+      {"the prepared one a folder", std::nullopt, Beside::kFolder, "", "это не обычный файл", fresh},
+      {"the prepared one a loop of links", std::nullopt, Beside::kLoop, "",
+       "символические ссылки в пути ведут по кругу", fresh},
+      {"the prepared one's name too long", std::nullopt, Beside::kLongName, "", "слишком длинное имя файла", fresh},
+      {"the prepared one a link to nothing", std::nullopt, Beside::kDanglingLink, "",
+       "это символическая ссылка на " + gone + ", а такого файла нет", fresh},
+      {"the user's own one, the prepared one unreadable", ownText, Beside::kNoAccess, "/dev/ttyS1", "",
+       ownText + "BAUDRATE=9600\n"},
+      {"the user's own one, the prepared one a folder", ownText, Beside::kFolder, "/dev/ttyS1", "",
        ownText + "BAUDRATE=9600\n"},
   };
   for (const Case& c : cases) {
     if (c.besideIs == Beside::kNoAccess && ::geteuid() == 0) continue;
     SCOPED_TRACE(c.what);
+    const std::string beside = c.besideIs == Beside::kLongName ? longName : besideName;
     fs::remove_all(dir / "config");
-    fs::remove(beside);
-    if (c.ownText) {
-      fs::create_directories(dir / "config");
-      WriteFile(own, *c.ownText);
-    }
+    fs::remove_all(besideName);
     switch (c.besideIs) {
-      case Beside::kNone: break;
+      case Beside::kNone:
+      case Beside::kLongName: break;
       case Beside::kText: WriteFile(beside, prepared); break;
       case Beside::kNoAccess:
         WriteFile(beside, prepared);
@@ -540,25 +554,42 @@ TEST(IniFile, TheFileBesideTheProgramIsReadWhileTheUsersOwnIsMissing) {
         WriteFile(beside, prepared);
         ASSERT_EQ(::truncate(beside.c_str(), kMaxSettingsFile + 1), 0);
         break;
+      case Beside::kFolder:
+        ASSERT_EQ(::mkdir(beside.c_str(), 0755), 0);
+        WriteFile(beside + "/keep", prepared);
+        break;
+      case Beside::kLoop: ASSERT_EQ(::symlink("beside.ini", beside.c_str()), 0); break;
+      case Beside::kDanglingLink: ASSERT_EQ(::symlink(gone.c_str(), beside.c_str()), 0); break;
+    }
+    if (c.ownText) {
+      fs::create_directories(dir / "config");
+      WriteFile(own, *c.ownText);
     }
     IniFile ini(SettingsLocation(own, beside));
     EXPECT_TRUE(ini.Load());
     EXPECT_EQ(ini.LoadError(), "");
     EXPECT_EQ(ini.ReadInsteadError(), c.insteadError);
-    EXPECT_EQ(ini.LoadedFrom(), c.loadedFrom);
+    EXPECT_EQ(ini.LoadedFrom(), c.ownText ? own : beside);
     EXPECT_EQ(ini.ReadString("PORT_SETTINGS", "PORT", ""), c.port);
     ini.WriteString("PORT_SETTINGS", "BAUDRATE", "9600");
     ASSERT_EQ(ini.SaveWithReason(), "");
     EXPECT_EQ(ReadFile(own), c.saved);
-    // The prepared file is never written, whatever it is.
-    if (c.besideIs == Beside::kText) {
-      EXPECT_EQ(ReadFile(beside), prepared);
-    }
-    if (c.besideIs == Beside::kFifo) {
-      EXPECT_TRUE(fs::is_fifo(beside));
-    }
-    if (c.besideIs == Beside::kLarge) {
-      EXPECT_EQ(fs::file_size(beside), kMaxSettingsFile + 1);
+    // The prepared file is never written, whatever it is, nor made where a
+    // link leads.
+    switch (c.besideIs) {
+      case Beside::kText: EXPECT_EQ(ReadFile(beside), prepared); break;
+      case Beside::kFifo: EXPECT_TRUE(fs::is_fifo(beside)); break;
+      case Beside::kLarge: EXPECT_EQ(fs::file_size(beside), kMaxSettingsFile + 1); break;
+      case Beside::kFolder:
+        EXPECT_EQ(ReadFile(beside + "/keep"), prepared);
+        EXPECT_EQ(fs::directory_entry(beside).is_directory(), true);
+        break;
+      case Beside::kLoop: EXPECT_EQ(fs::read_symlink(beside), "beside.ini"); break;
+      case Beside::kDanglingLink:
+        EXPECT_EQ(fs::read_symlink(beside), gone);
+        EXPECT_FALSE(fs::exists(dir / "share"));
+        break;
+      default: break;
     }
     // Once the user's own file exists, it is the one read.
     IniFile again(SettingsLocation(own, beside));
@@ -567,6 +598,7 @@ TEST(IniFile, TheFileBesideTheProgramIsReadWhileTheUsersOwnIsMissing) {
     EXPECT_EQ(again.ReadInsteadError(), "");
     EXPECT_EQ(again.ReadString("PORT_SETTINGS", "BAUDRATE", ""), "9600");
   }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"beside.ini", "config"}));
   // What the programs tell of it names both files and how the prepared one
   // is taken again.
   EXPECT_EQ(PreparedSettingsNotReadText("/opt/telmont.ini", "нет прав доступа", "/home/u/.config/telmont.ini"),

@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -999,46 +1000,72 @@ TEST_F(MainWindowTest, PreparedSettingsBesideTheProgramAreReadWhileTheUsersOwnAr
 }
 
 // Where the user's own settings file does not exist yet and the one prepared
-// beside the program cannot be read (no access, a FIFO, too large), the
-// program starts from its defaults, says so in the log with both files and
-// how the prepared one is taken again, and keeps the user's settings in
-// their own file (the terminal's too): the next start takes them from there.
+// beside the program cannot be read (no access, a FIFO, too large, a folder,
+// a loop of links, a name too long, a link to nothing), the program starts
+// from its defaults, says so in the log with both files and how the
+// prepared one is taken again, and keeps the user's settings in their own
+// file (the terminal's too): the next start takes them from there. The
+// prepared one stays as it was.
 TEST_F(MainWindowTest, AnUnreadablePreparedSettingsFileLeavesTheUsersOwnSettingsKept) {
-  const std::string beside = TempPath("unreadable-beside-telmont.ini");
+  namespace fs = std::filesystem;
+  testing::TempDir dir;
+  const std::string beside = dir / "telmont.ini";
+  const std::string gone = dir / "share/telmont.ini";
+  const std::string prepared = "[PORT_SETTINGS]\nPORT=/dev/prepared\n";
+  ini = dir / "config/telmont.ini";
   struct Case {
     const char* what;
+    std::string path;  // the prepared file's
     std::function<void()> make;
     std::string reason;
     bool asRoot;  // root can read it
   };
   const Case cases[] = {
-      {"no access",
+      {"no access", beside,
        [&] {
-         std::ofstream(beside) << "[PORT_SETTINGS]\nPORT=/dev/prepared\n";
+         std::ofstream(beside) << prepared;
          ASSERT_EQ(::chmod(beside.c_str(), 0), 0);
        },
        "нет прав доступа", false},
-      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(beside.c_str(), 0644), 0); }, "это не обычный файл", true},
-      {"too large",
+      {"a FIFO", beside, [&] { ASSERT_EQ(::mkfifo(beside.c_str(), 0644), 0); }, "это не обычный файл", true},
+      {"too large", beside,
        [&] {
-         std::ofstream(beside) << "[PORT_SETTINGS]\nPORT=/dev/prepared\n";
+         std::ofstream(beside) << prepared;
          ASSERT_EQ(::truncate(beside.c_str(), kMaxSettingsFile + 1), 0);
        },
        "файл слишком велик", true},
+      {"a folder", beside,
+       [&] {
+         ASSERT_EQ(::mkdir(beside.c_str(), 0755), 0);
+         std::ofstream(beside + "/keep") << prepared;
+       },
+       "это не обычный файл", true},
+      {"a loop of links", beside, [&] { ASSERT_EQ(::symlink("telmont.ini", beside.c_str()), 0); },
+       "символические ссылки в пути ведут по кругу", true},
+      // Beside a program whose name of 252 bytes a folder takes.
+      {"a name too long", dir / (std::string(252, 'n') + ".ini"), [] {}, "слишком длинное имя файла", true},
+      {"a link to nothing", beside, [&] { ASSERT_EQ(::symlink(gone.c_str(), beside.c_str()), 0); },
+       "это символическая ссылка на " + gone + ", а такого файла нет", true},
   };
   for (const Case& c : cases) {
     if (!c.asRoot && ::geteuid() == 0) continue;
     SCOPED_TRACE(c.what);
-    std::remove(ini.c_str());
-    std::remove(beside.c_str());
+    fs::remove_all(dir / "config");
+    fs::remove_all(beside);
     c.make();
-    forms = CreateTelmontForms(SettingsLocation(ini, beside), notifier);
+    // What stands there (nothing where the name is too long).
+    const auto kind = [](const std::string& name) {
+      std::error_code ec;
+      return fs::symlink_status(name, ec).type();
+    };
+    const fs::file_type made = kind(c.path);
+    forms = CreateTelmontForms(SettingsLocation(ini, c.path), notifier);
     QCoreApplication::processEvents();
     TForm1& f = *forms->Form1;
     EXPECT_FALSE(f.SettingsUnreadable());
     EXPECT_EQ(f.Port.Settings().PortName(), "COM1");
     const QString log = f.Memo1->toPlainText();
-    const QString told = QString::fromStdString(PreparedSettingsNotReadText(beside, c.reason, ini));
+    const QString told = QString::fromStdString(PreparedSettingsNotReadText(c.path, c.reason, ini));
     EXPECT_EQ(log.count(told), 1) << log.toStdString();
     EXPECT_FALSE(log.contains(QString::fromUtf8("не будет перезаписан"))) << log.toStdString();
     notifier->Clear();  // the port COM1 cannot be opened
@@ -1052,14 +1079,18 @@ TEST_F(MainWindowTest, AnUnreadablePreparedSettingsFileLeavesTheUsersOwnSettings
     EXPECT_EQ(own.ReadString("PORT_SETTINGS", "PORT", ""), "/dev/chosen");
     EXPECT_EQ(own.ReadInteger("RM_SETTINGS", "TIME_OUT", 0), 9);
     EXPECT_EQ(own.ReadString("TermForm", "ToSendEdit.Text", ""), "AT+CSQ");
+    // The prepared one is as it was made; nothing was made where a link
+    // leads.
+    EXPECT_EQ(kind(c.path), made);
+    EXPECT_FALSE(fs::exists(dir / "share"));
     // The next start takes them, and says nothing of the prepared file.
-    forms = CreateTelmontForms(SettingsLocation(ini, beside), notifier);
+    forms = CreateTelmontForms(SettingsLocation(ini, c.path), notifier);
     QCoreApplication::processEvents();
     EXPECT_EQ(forms->Form1->Port.Settings().PortName(), "/dev/chosen");
     EXPECT_FALSE(forms->Form1->Memo1->toPlainText().contains(QString::fromUtf8("не прочитан")));
     forms.reset();
   }
-  std::remove(beside.c_str());
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"config", "telmont.ini"}));
 }
 
 // A settings file that cannot be written (here in a folder that takes no

@@ -269,46 +269,70 @@ TEST(PendrelWindow, AnUnreadableSettingsFileIsToldOnceAndKept) {
 }
 
 // Where the user's own settings file does not exist yet and the one prepared
-// beside the program cannot be read (no access, a FIFO, too large), the
-// window starts from its defaults, says so in the log with both files and
-// how the prepared one is taken again, and keeps the user's settings in
-// their own file, which the next start reads.
+// beside the program cannot be read (no access, a FIFO, too large, a folder,
+// a loop of links, a name too long, a link to nothing), the window starts
+// from its defaults, says so in the log with both files and how the
+// prepared one is taken again, and keeps the user's settings in their own
+// file, which the next start reads. The prepared one stays as it was.
 TEST(PendrelWindow, AnUnreadablePreparedSettingsFileLeavesTheUsersOwnSettingsKept) {
+  namespace fs = std::filesystem;
   TestApp();
   TempDir dir;
   const std::string beside = dir.Path() + "/pendrel.settings";
+  // Beside a program whose name of 247 bytes a folder takes.
+  const std::string longName = dir.Path() + "/" + std::string(247, 'n') + ".settings";
+  const std::string gone = dir.Path() + "/share/pendrel.settings";
   const std::string own = dir.Path() + "/config/pendrel.settings";
   const std::string prepared = "[common]\nPort=/dev/prepared\n";
+  enum class Kind { kNoAccess, kFifo, kLarge, kFolder, kLoop, kLongName, kDanglingLink };
   struct Case {
     const char* what;
-    int kind;  // 0 no access, 1 a FIFO, 2 too large
+    Kind kind;
     std::string reason;
   };
   const Case cases[] = {
-      {"no access", 0, "нет прав доступа"},
-      {"a FIFO", 1, "это не обычный файл"},
-      {"too large", 2, "файл слишком велик"},
+      {"no access", Kind::kNoAccess, "нет прав доступа"},
+      {"a FIFO", Kind::kFifo, "это не обычный файл"},
+      {"too large", Kind::kLarge, "файл слишком велик"},
+      {"a folder", Kind::kFolder, "это не обычный файл"},
+      {"a loop of links", Kind::kLoop, "символические ссылки в пути ведут по кругу"},
+      {"a name too long", Kind::kLongName, "слишком длинное имя файла"},
+      {"a link to nothing", Kind::kDanglingLink, "это символическая ссылка на " + gone + ", а такого файла нет"},
   };
   for (const Case& c : cases) {
-    if (c.kind == 0 && ::geteuid() == 0) continue;
+    if (c.kind == Kind::kNoAccess && ::geteuid() == 0) continue;
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(dir.Path() + "/config");
-    std::filesystem::remove(beside);
-    if (c.kind == 1) {
-      ASSERT_EQ(::mkfifo(beside.c_str(), 0644), 0);
-    } else {
-      WriteFile(beside, prepared);
-      if (c.kind == 0) {
+    fs::remove_all(dir.Path() + "/config");
+    fs::remove_all(beside);
+    const std::string path = c.kind == Kind::kLongName ? longName : beside;
+    switch (c.kind) {
+      case Kind::kNoAccess:
+        WriteFile(beside, prepared);
         ASSERT_EQ(::chmod(beside.c_str(), 0), 0);
-      }
-      if (c.kind == 2) {
+        break;
+      case Kind::kFifo: ASSERT_EQ(::mkfifo(beside.c_str(), 0644), 0); break;
+      case Kind::kLarge:
+        WriteFile(beside, prepared);
         ASSERT_EQ(::truncate(beside.c_str(), kMaxSettingsFile + 1), 0);
-      }
+        break;
+      case Kind::kFolder:
+        ASSERT_EQ(::mkdir(beside.c_str(), 0755), 0);
+        WriteFile(beside + "/keep", prepared);
+        break;
+      case Kind::kLoop: ASSERT_EQ(::symlink("pendrel.settings", beside.c_str()), 0); break;
+      case Kind::kLongName: break;
+      case Kind::kDanglingLink: ASSERT_EQ(::symlink(gone.c_str(), beside.c_str()), 0); break;
     }
+    // What stands there (nothing where the name is too long).
+    const auto kind = [](const std::string& name) {
+      std::error_code ec;
+      return fs::symlink_status(name, ec).type();
+    };
+    const fs::file_type made = kind(path);
     auto notifier = std::make_shared<RecordingNotifier>();
     TForm1Options o;
     o.Arguments = {"pendrel"};
-    o.SettingsFile = SettingsLocation(own, beside);
+    o.SettingsFile = SettingsLocation(own, path);
     o.ProgramDir = dir.Path();
     o.Notifier = notifier;
     {
@@ -318,18 +342,23 @@ TEST(PendrelWindow, AnUnreadablePreparedSettingsFileLeavesTheUsersOwnSettingsKep
       EXPECT_FALSE(form.SettingsUnreadable());
       EXPECT_EQ(form.CB_Port->currentText(), "COM1");
       EXPECT_EQ(DumpLog(form.Procedure().Logger()),
-                std::vector<std::string>{PreparedSettingsNotReadText(beside, c.reason, own)});
+                std::vector<std::string>{PreparedSettingsNotReadText(path, c.reason, own)});
       form.CB_Port->setEditText("/dev/ttyUSB9");
     }
     EXPECT_EQ(notifier->Texts(), std::vector<std::string>{});
     IniFile saved(own);
     ASSERT_TRUE(saved.Load()) << saved.LoadError();
     EXPECT_EQ(saved.ReadString("common", "Port", ""), "/dev/ttyUSB9");
+    // The prepared one is as it was made; nothing was made where a link
+    // leads.
+    EXPECT_EQ(kind(path), made);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/share"));
     TForm1 again(o);
     ASSERT_TRUE(PumpUntil([&] { return again.CommandLineDone(); }, 60000));
     EXPECT_EQ(again.CB_Port->currentText(), "/dev/ttyUSB9");
     EXPECT_EQ(DumpLog(again.Procedure().Logger()), std::vector<std::string>{});
   }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"config", "pendrel.settings"}));
 }
 
 // Where no settings file can be (a file in place of its folder, a folder
