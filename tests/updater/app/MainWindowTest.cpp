@@ -735,11 +735,11 @@ TEST(PendrelWindow, CloseDuringAStepThatOnlyAsksStopsItAndClosesAfter) {
   }
 }
 
-// The device has been asked for its signature: the way into its loader has
-// begun.
-bool SignatureAsked(const devsim::ZolvDevice& device) {
+// The device has received this command (the signature's: the way into its
+// loader has begun; "EA": the switch to the high speed has).
+bool Asked(const devsim::ZolvDevice& device, uint8_t command) {
   for (const auto& r : device.Requests())
-    if (r.command == zolv::kSignature) return true;
+    if (r.command == command) return true;
   return false;
 }
 
@@ -747,10 +747,11 @@ bool SignatureAsked(const devsim::ZolvDevice& device) {
 // there leaves undone, and the step goes on while the question is open:
 // "Нет" (the default) lets it end and then closes, "Да" stops it, and a
 // step that ends while the question is still open closes the window with
-// it. A question opened while the device goes into its loader says, once
-// the firmware goes in, what a stop then leaves undone.
+// it. A question opened while the device goes into its loader, or while
+// the loader switches to the high speed, says, once the firmware goes in,
+// what a stop then leaves undone.
 TEST(PendrelWindow, CloseDuringAStepThatChangesTheDeviceAsksWhileTheStepGoesOn) {
-  enum Moment { kEntering, kBlocks, kMoreBlocks };
+  enum Moment { kEntering, kSwitching, kBlocks, kMoreBlocks };
   enum Answer { kNo, kYes, kNone };
   struct Case {
     const char* name;
@@ -771,6 +772,8 @@ TEST(PendrelWindow, CloseDuringAStepThatChangesTheDeviceAsksWhileTheStepGoesOn) 
        kCloseDuringEnterLoaderQuestion},
       {"Auto, closed while entering the loader, Нет during the upload", &TForm1::RzButton2, kEntering, kBlocks,
        kNo, kCloseDuringEnterLoaderQuestion, kCloseDuringUploadQuestion},
+      {"Upload FW, closed during the switch to the high speed, Нет during the upload", &TForm1::RzButton5,
+       kSwitching, kBlocks, kNo, kCloseDuringPrepareUploadQuestion, kCloseDuringUploadQuestion},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -788,6 +791,9 @@ TEST(PendrelWindow, CloseDuringAStepThatChangesTheDeviceAsksWhileTheStepGoesOn) 
       if (c.button == &TForm1::RzButton2) slow.delays.push_back(milliseconds(2));
       slow.delays.insert(slow.delays.end(), {milliseconds(100), milliseconds(100)});
     }
+    // Where the close comes during the switch to the high speed, the
+    // switch's answer (the first request of a lone upload) takes a while.
+    if (c.closedAt == kSwitching) slow.delays.push_back(milliseconds(100));
     device.device.SetFaults(slow);
     Window w(dir);
     w->CB_Port->setEditText(QString::fromStdString(device.Path()));
@@ -795,7 +801,8 @@ TEST(PendrelWindow, CloseDuringAStepThatChangesTheDeviceAsksWhileTheStepGoesOn) 
     int blocksAtQuestion = -1;
     const auto reached = [&](Moment m) {
       switch (m) {
-        case kEntering: return SignatureAsked(device.device);
+        case kEntering: return Asked(device.device, zolv::kSignature);
+        case kSwitching: return Asked(device.device, zolv::kHighSpeed);
         case kBlocks: return device.device.BlocksStored() >= 32;
         case kMoreBlocks: return blocksAtQuestion >= 0 && device.device.BlocksStored() >= blocksAtQuestion + 16;
       }
@@ -868,12 +875,15 @@ TEST(PendrelWindow, CloseDuringAStepThatChangesTheDeviceAsksWhileTheStepGoesOn) 
 // on (or left the question open) to keep the device whole, and the step
 // then failed: the window does not vanish as if it had ended well. A box
 // says which step failed, why, and what that leaves on the device at the
-// stage it reached, and the window closes once it is answered. A question
-// asked once the last block is in says what a stop then leaves undone.
+// stage it reached, and the window closes once it is answered. The question
+// and the box say what a stop or the failure leaves at the point reached:
+// during the switch to the high speed none of the new program has been
+// sent, after some blocks it is written in part, once the last block is in
+// it is whole.
 TEST(PendrelWindow, AStepACloseLetGoOnThatFailsIsToldBeforeTheWindowCloses) {
-  enum Moment { kBlocks, kFinishing };
+  enum Moment { kSwitching, kBlocks, kFinishing };
   enum Answer { kNo, kNone };
-  enum Fault { kSilence, kEndRefused };
+  enum Fault { kSilence, kSwitchRefused, kEndRefused };
   struct Case {
     const char* name;
     QPushButton* TForm1::*button;
@@ -885,6 +895,12 @@ TEST(PendrelWindow, AStepACloseLetGoOnThatFailsIsToldBeforeTheWindowCloses) {
     const char* leftUndone;  // what it says the device may be left with
   };
   const Case cases[] = {
+      {"Upload FW, closed during the switch to the high speed, Нет, the switch refused", &TForm1::RzButton5,
+       kSwitching, kNo, kSwitchRefused, kCloseDuringPrepareUploadQuestion, "Программирование RM: ",
+       "Новая программа в устройство не передавалась"},
+      {"Auto, closed during the switch to the high speed, left unanswered, the switch refused", &TForm1::RzButton2,
+       kSwitching, kNone, kSwitchRefused, kCloseDuringPrepareUploadQuestion, "Автоматическое программирование: ",
+       "Новая программа в устройство не передавалась"},
       {"Upload FW, Нет, the device falls silent", &TForm1::RzButton5, kBlocks, kNo, kSilence,
        kCloseDuringUploadQuestion, "Программирование RM: нет ответа от устройства.",
        "новая программа — записанной не полностью"},
@@ -899,10 +915,19 @@ TEST(PendrelWindow, AStepACloseLetGoOnThatFailsIsToldBeforeTheWindowCloses) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string fw = WriteFirmware(dir, 32772, 9);
-    ZolvLine device(57600, c.button == &TForm1::RzButton5);
+    const bool uploadOnly = c.button == &TForm1::RzButton5;
+    ZolvLine device(57600, uploadOnly);
     using std::chrono::milliseconds;
     devsim::ZolvDevice::Faults slow;
     slow.answerDelay = milliseconds(2);
+    if (c.fault == kSwitchRefused) {
+      // "EA" is answered late (well within the time-out), after the mode,
+      // the signature and the loader's start in an automatic run, so that
+      // the window sees the switch wait; then it is refused.
+      if (!uploadOnly) slow.delays.assign(3, milliseconds(2));
+      slow.delays.push_back(milliseconds(400));
+      slow.commandStatus[zolv::kHighSpeed] = 3;
+    }
     if (c.fault == kEndRefused) {
       // The station record's answer comes late (well within the time-out),
       // so that the window sees the step between the last block and the
@@ -915,12 +940,10 @@ TEST(PendrelWindow, AStepACloseLetGoOnThatFailsIsToldBeforeTheWindowCloses) {
     Window w(dir);
     w->CB_Port->setEditText(QString::fromStdString(device.Path()));
     w->LE->setText(QString::fromStdString(fw));
-    if (c.fault == kEndRefused) w->SE_Timeout->setValue(3000);
+    if (c.fault != kSilence) w->SE_Timeout->setValue(3000);
     const auto reached = [&](Moment m) {
       if (m == kBlocks) return device.device.BlocksStored() >= 32;
-      for (const auto& r : device.device.Requests())
-        if (r.command == zolv::kWriteProgrammingInfo) return true;
-      return false;
+      return Asked(device.device, m == kSwitching ? zolv::kHighSpeed : zolv::kWriteProgrammingInfo);
     };
     QPointer<QMessageBox> question;
     std::string asked;
@@ -957,10 +980,13 @@ TEST(PendrelWindow, AStepACloseLetGoOnThatFailsIsToldBeforeTheWindowCloses) {
     EXPECT_EQ(w.notifier->Flags()[0], static_cast<unsigned>(MB_OK | MB_ICONERROR));
     EXPECT_TRUE(shownOverTheWindow);
     EXPECT_TRUE(stepOver);
-    // The device is where the box says: in its loader, with part of the
-    // program or with all of it.
+    // The device is where the box says: in its loader, with none of the
+    // program, part of it or all of it.
     EXPECT_TRUE(device.device.LoaderRunning());
-    if (c.fault == kSilence) {
+    if (c.fault == kSwitchRefused) {
+      EXPECT_EQ(device.device.BlocksStored(), 0);
+      EXPECT_FALSE(device.device.UpdateEnded());
+    } else if (c.fault == kSilence) {
       EXPECT_LT(device.device.BlocksStored(), 256);
     } else {
       EXPECT_TRUE(device.device.ImageMatchesFile(fw));
