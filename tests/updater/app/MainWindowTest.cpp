@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QScreen>
 #include <QKeyEvent>
 #include <QTimer>
@@ -20,7 +22,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 
 #include "core/DeviceCodes.h"
 #include "platform/IniFile.h"
@@ -590,6 +594,75 @@ TEST(PendrelWindow, AutoButtonUploadsWithEveryOtherOperationButtonDisabled) {
   EXPECT_EQ(item->text(1), "OK");
 }
 
+// What of the log's rows the view has shown whole: for each row, the parts
+// of it (from its top, in pixels) seen at the scroll positions looked at.
+class RowsSeen {
+ public:
+  explicit RowsSeen(QTreeWidget* tree) : FTree(tree) {}
+  void Press(Qt::Key key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(FTree, &event);
+  }
+  // Looks at the rows from the top (Home) and after each step while the
+  // view moves.
+  void ReadFromTheTop(const std::function<void()>& step) {
+    Press(Qt::Key_Home);
+    for (bool moved = true; moved;) {
+      Look();
+      const int before = FTree->verticalScrollBar()->value();
+      step();
+      moved = FTree->verticalScrollBar()->value() != before;
+    }
+  }
+  void ReadWithTheArrows() {
+    ReadFromTheTop([this] { FTree->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); });
+  }
+  // The rows as the view shows them now.
+  void Look() {
+    const int height = FTree->viewport()->height();
+    for (QTreeWidgetItem* item : Shown()) {
+      const QRect row = FTree->visualItemRect(item);
+      const int from = std::max(0, -row.top()), to = std::min(row.height(), height - row.top());
+      if (from < to) FSeen[item].emplace_back(from, to);
+    }
+  }
+  // The rows with a line of text (a band of the font's line height, at any
+  // offset) that was never shown whole; empty when every line of every row
+  // was.
+  std::string NeverShown() const {
+    const int line = FTree->fontMetrics().lineSpacing();
+    std::string never;
+    for (QTreeWidgetItem* item : Shown()) {
+      const int height = FTree->visualItemRect(item).height();
+      const int band = std::min(line, height);
+      const auto seen = FSeen.find(item);
+      for (int y = 0; y + band <= height; ++y) {
+        const bool shown = seen != FSeen.end() && std::any_of(seen->second.begin(), seen->second.end(), [&](auto s) {
+                             return s.first <= y && y + band <= s.second;
+                           });
+        if (shown) continue;
+        never += "«" + item->text(0).toStdString() + "» from " + std::to_string(y) + " of " + std::to_string(height) +
+                 " px; ";
+        break;
+      }
+    }
+    return never;
+  }
+  std::vector<QTreeWidgetItem*> Shown() const {
+    std::vector<QTreeWidgetItem*> shown;
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
+      bool unfolded = true;
+      for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) unfolded = unfolded && p->isExpanded();
+      if (unfolded) shown.push_back(*it);
+    }
+    return shown;
+  }
+
+ private:
+  QTreeWidget* FTree;
+  std::map<QTreeWidgetItem*, std::vector<std::pair<int, int>>> FSeen;
+};
+
 // Every text of the log is read whole at the window's own size, without
 // hovering: the step's name with its port or file, the notes, and the
 // reason it ended so, a short one on one line, a long one (a port that
@@ -670,11 +743,96 @@ TEST(PendrelWindow, EveryLogTextIsReadWholeAtTheDefaultSize) {
         },
         3000))
         << cut << " in " << tree->header()->sectionSize(0) << " + " << tree->header()->sectionSize(1) << " px";
+    // Every line of every row comes into view, a row taller than the view
+    // (the note on the unreadable settings file) too.
+    RowsSeen rows(tree);
+    rows.ReadWithTheArrows();
+    EXPECT_EQ(rows.NeverShown(), "");
     // What the tree shows is each entry's whole text.
     const auto top = FindLog(w->Procedure().Logger()->Children(), "Work port настроен");
     ASSERT_TRUE(top);
     EXPECT_NE(top->Text1().find(port), std::string::npos) << top->Text1();
     EXPECT_EQ(w->size(), defaultSize);
+  }
+}
+
+// A row taller than the log's view at the window's own size (a port given
+// as a link with a long name, a missing firmware file with a long path,
+// then "Upload FW" and "Auto") is read to its last line: the log follows
+// its newest entry to its end; End shows the log's last line; the wheel
+// and the scroll bar's arrows bring every line of every row into view.
+TEST(PendrelWindow, ARowTallerThanTheLogsViewIsReadToItsLastLine) {
+  enum Way { kFollowed, kEnd, kWheel, kArrows };
+  for (Way way : {kFollowed, kEnd, kWheel, kArrows}) {
+    SCOPED_TRACE(way);
+    TempDir dir;
+    const std::string folder = dir / "usb-serial-adapters-of-the-test-bench-in-the-second-room";
+    std::filesystem::create_directory(folder);
+    const std::string port = folder + "/serial-by-path-pci-0000:00:14.0-usb-0:2.4.1:1.0-port0-wrong-target";
+    ASSERT_EQ(::symlink((dir / "no-such-device").c_str(), port.c_str()), 0);
+    const std::string fw = dir / ("firmware-for-the-water-meters-of-the-north-district/release-of-the-autumn-for-the-"
+                                  "second-batch-of-meters/meters-installed-in-the-spring-in-the-houses-of-the-old-"
+                                  "town/new-firmware-of-the-water-meters.fw");
+    Window w(dir);
+    const QSize defaultSize = w->size();
+    w->CB_Port->setEditText(QString::fromStdString(port));
+    w->LE->setText(QString::fromStdString(fw));
+    w->RzButton5->click();  // "Upload FW"
+    w->RzButton2->click();  // "Auto"
+    ASSERT_EQ(w.notifier->Texts().size(), 2u);
+    QTreeWidget* tree = w->LogFrame()->VST();
+    RowsSeen rows(tree);
+    // Once the columns are fitted to the entries.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          std::string cut;
+          for (QTreeWidgetItem* i : rows.Shown())
+            for (int column = 0; column < 2; ++column) cut += w->LogFrame()->CutCellText(i, column).toStdString();
+          return cut.empty();
+        },
+        3000));
+    QApplication::processEvents();
+    EXPECT_EQ(w->size(), defaultSize);
+    const int viewHeight = tree->viewport()->height();
+    const std::vector<QTreeWidgetItem*> shown = rows.Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    // The fixture shows the fault: the newest entry (the automatic run, its
+    // reason the file's path) is taller than the view.
+    QTreeWidgetItem* newest = shown.back();
+    EXPECT_EQ(newest->text(0).toStdString(), "Автоматическое программирование");
+    ASSERT_GT(tree->visualItemRect(newest).height(), viewHeight);
+
+    const auto endShown = [&](QTreeWidgetItem* item) {
+      const QRect row = tree->visualItemRect(item);
+      return row.bottom() < viewHeight && row.bottom() >= 0;
+    };
+    switch (way) {
+      case kFollowed:
+        EXPECT_TRUE(endShown(newest)) << tree->visualItemRect(newest).top() << " + "
+                                      << tree->visualItemRect(newest).height() << " in " << viewHeight;
+        break;
+      case kEnd:
+        rows.Press(Qt::Key_Home);
+        EXPECT_FALSE(endShown(newest));
+        rows.Press(Qt::Key_End);
+        EXPECT_TRUE(endShown(newest));
+        break;
+      case kWheel:
+        rows.ReadFromTheTop([&] {
+          const QPointF at(tree->viewport()->rect().center());
+          QWheelEvent wheel(at, tree->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                            Qt::NoModifier, Qt::NoScrollPhase, false);
+          QApplication::sendEvent(tree->viewport(), &wheel);
+        });
+        EXPECT_EQ(rows.NeverShown(), "");
+        break;
+      case kArrows:
+        rows.ReadWithTheArrows();
+        EXPECT_EQ(rows.NeverShown(), "");
+        // A step of the arrows is a line of text, not a row.
+        EXPECT_LE(tree->verticalScrollBar()->singleStep(), tree->fontMetrics().lineSpacing());
+        break;
+    }
   }
 }
 
