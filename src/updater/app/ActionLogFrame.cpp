@@ -372,8 +372,10 @@ void TLogTreeWidget::keyPressEvent(QKeyEvent* event) {
   QTreeWidget::keyPressEvent(event);
   // End moves to the last row, and the view to the log's last line: a row
   // scrolled to is shown from its top, and the last one may be taller than
-  // the view.
+  // the view. Home and End move the view also where the current row is
+  // already the first or the last one, which the view takes for no move.
   if (event->key() == Qt::Key_End) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  if (event->key() == Qt::Key_Home) verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 
 bool TLogTreeWidget::viewportEvent(QEvent* event) {

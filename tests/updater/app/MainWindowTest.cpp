@@ -759,11 +759,12 @@ TEST(PendrelWindow, EveryLogTextIsReadWholeAtTheDefaultSize) {
 // A row taller than the log's view at the window's own size (a port given
 // as a link with a long name, a missing firmware file with a long path,
 // then "Upload FW" and "Auto") is read to its last line: the log follows
-// its newest entry to its end; End shows the log's last line; the wheel
-// and the scroll bar's arrows bring every line of every row into view.
+// its newest entry to its end; Home and End show the log's first and last
+// lines; the wheel and the scroll bar's arrows bring every line of every
+// row into view.
 TEST(PendrelWindow, ARowTallerThanTheLogsViewIsReadToItsLastLine) {
-  enum Way { kFollowed, kEnd, kWheel, kArrows };
-  for (Way way : {kFollowed, kEnd, kWheel, kArrows}) {
+  enum Way { kFollowed, kHomeAndEnd, kWheel, kArrows };
+  for (Way way : {kFollowed, kHomeAndEnd, kWheel, kArrows}) {
     SCOPED_TRACE(way);
     TempDir dir;
     const std::string folder = dir / "usb-serial-adapters-of-the-test-bench-in-the-second-room";
@@ -811,12 +812,26 @@ TEST(PendrelWindow, ARowTallerThanTheLogsViewIsReadToItsLastLine) {
         EXPECT_TRUE(endShown(newest)) << tree->visualItemRect(newest).top() << " + "
                                       << tree->visualItemRect(newest).height() << " in " << viewHeight;
         break;
-      case kEnd:
+      case kHomeAndEnd: {
+        // Each also where the current row is already the first or the last
+        // one and the view was scrolled away from it.
+        QScrollBar* bar = tree->verticalScrollBar();
+        const auto topShown = [&] { return tree->visualItemRect(shown.front()).top() == 0; };
         rows.Press(Qt::Key_Home);
+        EXPECT_TRUE(topShown());
+        EXPECT_FALSE(endShown(newest));
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_FALSE(topShown());
+        rows.Press(Qt::Key_Home);
+        EXPECT_TRUE(topShown());
+        rows.Press(Qt::Key_End);
+        EXPECT_TRUE(endShown(newest));
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
         EXPECT_FALSE(endShown(newest));
         rows.Press(Qt::Key_End);
         EXPECT_TRUE(endShown(newest));
         break;
+      }
       case kWheel:
         rows.ReadFromTheTop([&] {
           const QPointF at(tree->viewport()->rect().center());
