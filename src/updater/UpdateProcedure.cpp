@@ -30,6 +30,14 @@ const char* const kCloseDuringEnterLoaderQuestion =
     "в режиме загрузчика, и его программа не будет работать до выхода из загрузчика. Прервать и закрыть "
     "программу?\n\n"
     "«Нет» — дождаться конца операции, после чего программа закроется.";
+// Before the first block nothing of the new program is in the device; what
+// "E0" does to the program there is the loader's business, so nothing is
+// promised about it.
+const char* const kCloseDuringPrepareUploadQuestion =
+    "Идёт подготовка к загрузке ПО, новая программа в устройство ещё не передавалась. Если прервать загрузку "
+    "сейчас, устройство может остаться в режиме загрузчика, а его ПО — не обновлённым: загрузку придётся "
+    "повторить. Прервать загрузку и закрыть программу?\n\n"
+    "«Нет» — дождаться конца загрузки, после чего программа закроется.";
 const char* const kCloseDuringUploadQuestion =
     "Идёт загрузка ПО в устройство. Если прервать её сейчас, устройство останется в режиме загрузчика, а новая "
     "программа — записанной не полностью: загрузку придётся повторить. Прервать загрузку и закрыть программу?\n\n"
@@ -48,6 +56,7 @@ const char* CloseDuringStepQuestion(TUpdateStage AStage) {
   switch (AStage) {
     case TUpdateStage::Asking: break;
     case TUpdateStage::EnteringLoader: return kCloseDuringEnterLoaderQuestion;
+    case TUpdateStage::PreparingUpload: return kCloseDuringPrepareUploadQuestion;
     case TUpdateStage::Uploading: return kCloseDuringUploadQuestion;
     case TUpdateStage::FinishingUpload: return kCloseDuringFinishUploadQuestion;
     case TUpdateStage::LeavingLoader: return kCloseDuringExitLoaderQuestion;
@@ -66,6 +75,10 @@ std::string StepFailedBeforeCloseText(TUpdateStage ALastStage, const std::string
     case TUpdateStage::EnteringLoader:
       left = "Устройство может остаться в режиме загрузчика, и его программа не будет работать до выхода из "
              "загрузчика.";
+      break;
+    case TUpdateStage::PreparingUpload:
+      left = "Новая программа в устройство не передавалась: устройство может остаться в режиме загрузчика, а его "
+             "ПО — не обновлённым. Загрузку нужно повторить.";
       break;
     case TUpdateStage::Uploading:
       left = "Загрузка ПО не закончена: устройство может остаться в режиме загрузчика, а новая программа — "
@@ -412,7 +425,9 @@ bool TUpdateProcedure::DoUploadStep() {
   // The entry (and the line an unattended run writes for it) names the
   // file sent.
   if (step) step->SetText1(FControls.FirmwareFile + ", " + std::to_string(size) + " байт");
-  SetStage(TUpdateStage::Uploading);
+  // Until the first block goes out, a stop leaves none of the new program
+  // in the device.
+  SetStage(TUpdateStage::PreparingUpload);
   ApplyPortSettings();
   FPortController->Open(result);
   bool opened = result.Code == rcOK.Code;
@@ -436,10 +451,13 @@ bool TUpdateProcedure::DoUploadStep() {
     }
   }
   if (result.Code == rcOK.Code) {
-    // Once the last block has gone in, a stop leaves the program whole in
+    // From the first block on, a stop may leave the new program written in
+    // part; once the last block has gone in, it leaves the program whole in
     // the device, which may still be in its loader.
+    FUpdater->OnImageBegins = [this] { SetStage(TUpdateStage::Uploading); };
     FUpdater->OnImageSent = [this] { SetStage(TUpdateStage::FinishingUpload); };
     FUpdater->UploadFirmware(FControls.FirmwareFile, 0);
+    FUpdater->OnImageBegins = nullptr;
     FUpdater->OnImageSent = nullptr;
     result = FUpdater->LastResult();
   }

@@ -84,18 +84,22 @@ struct TUpdateControls {
 // The part of a step that runs, by what a stop there would leave undone on
 // the device: nothing while the speed is searched or a version read (they
 // only ask); while the device goes into its loader, the device perhaps in
-// its loader; while the firmware goes in, the device in its loader with
-// the new program written only in part; once every block of it has gone in
-// (the station record, the end of the update, leaving the loader and the
-// wait for the device's reset), the device perhaps still in its loader;
-// while the device leaves its loader, the device perhaps still in it.
-enum class TUpdateStage { Asking, EnteringLoader, Uploading, FinishingUpload, LeavingLoader };
+// its loader; while the upload is prepared (the switch to the high speed,
+// the port's reopening, the update's beginning), the device perhaps in its
+// loader with none of the new program sent; once the first block goes out,
+// the device in its loader with the new program written only in part; once
+// every block of it has gone in (the station record, the end of the update,
+// leaving the loader and the wait for the device's reset), the device
+// perhaps still in its loader; while the device leaves its loader, the
+// device perhaps still in it.
+enum class TUpdateStage { Asking, EnteringLoader, PreparingUpload, Uploading, FinishingUpload, LeavingLoader };
 
 // Asked when the window is closed while a step runs: "Да" stops the step,
 // "Нет" (the default) lets it end before the window closes. One question a
 // stage, each saying what a stop there leaves undone; none (null) while the
 // step only asks, where a close stops it without a question.
 extern const char* const kCloseDuringEnterLoaderQuestion;
+extern const char* const kCloseDuringPrepareUploadQuestion;
 extern const char* const kCloseDuringUploadQuestion;
 extern const char* const kCloseDuringFinishUploadQuestion;
 extern const char* const kCloseDuringExitLoaderQuestion;

@@ -224,6 +224,7 @@ bool TZOLVUpdater::UploadFirmware(const std::string& AFileName, uint32_t AStartB
 
   bool ok = BeginUpdate(file.Trailer);
   if (ok) {
+    if (OnImageBegins) OnImageBegins();
     {
       const TDetailScope detail(*this, "Обновление программы");
       WriteMemory(start * kFirmwareBlockSize, hex.substr(static_cast<size_t>(start) * kFirmwareBlockSize * 2),

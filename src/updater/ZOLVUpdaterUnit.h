@@ -68,6 +68,10 @@ class TZOLVUpdater : public TZem73002RC {
   void SetMessageNotifier(std::shared_ptr<UserNotifier> ANotifier) { FMessages = std::move(ANotifier); }
   // The name put into the station record; empty: LocalComputerName().
   std::string ComputerName;
+  // Called by UploadFirmware once the update has begun, just before the
+  // first block goes out: from then on part of the new program may be in
+  // the device (empty = not assigned).
+  std::function<void()> OnImageBegins;
   // Called by UploadFirmware once every block has been written, before the
   // requests that end the update (empty = not assigned).
   std::function<void()> OnImageSent;

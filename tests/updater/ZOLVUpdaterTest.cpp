@@ -129,7 +129,14 @@ TEST_F(UpdaterOnLine, MainProgramVersionSignatureAndEntering) {
 
 TEST_F(UpdaterOnLine, UploadSendsTheFileAsBlocksAndTheImageArrives) {
   const std::string path = WriteFirmware(dir, 32778);
+  // What the device has received when the upload tells that the image
+  // begins (the update begun, no block sent yet) and that it is all sent.
+  size_t atBegin = 0, atSent = 0;
+  upd.OnImageBegins = [&] { atBegin = sim.device.Requests().size(); };
+  upd.OnImageSent = [&] { atSent = sim.device.Requests().size(); };
   EXPECT_TRUE(upd.UploadFirmware(path, 0));
+  EXPECT_EQ(atBegin, 1u);        // "E0"
+  EXPECT_EQ(atSent, 1u + 256u);  // and every block
   EXPECT_EQ(upd.LastResult().Code, 0);
   EXPECT_TRUE(boxes->Texts().empty());
   EXPECT_TRUE(sim.device.ImageMatchesFile(path));

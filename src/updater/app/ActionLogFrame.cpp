@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QToolTip>
@@ -335,7 +337,50 @@ QString TLogTreeWidget::CutCellText(const QModelIndex& index) const {
   return needed.height() > option.rect.height() ? whole : QString();
 }
 
+void TLogTreeWidget::ScrollToEnd(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  scrollTo(index);
+  // Shown from its top where it is taller than the view: its end instead.
+  const QRect row = visualRect(index);
+  const int below = row.bottom() + 1 - viewport()->height();
+  if (row.height() > viewport()->height() && below > 0)
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + below);
+}
+
+void TLogTreeWidget::ShowEnd(QTreeWidgetItem* item) {
+  FFollowed = indexFromItem(item);
+  ScrollToEnd(FFollowed);
+}
+
+void TLogTreeWidget::KeepFollowing() {
+  // An entry folded away is followed no more: scrolling to it would unfold
+  // its parent again.
+  for (QModelIndex p = FFollowed.parent(); FFollowed.isValid() && p.isValid(); p = p.parent())
+    if (!isExpanded(p)) StopFollowing();
+  if (FFollowed.isValid()) ScrollToEnd(FFollowed);
+}
+
+void TLogTreeWidget::updateGeometries() {
+  QTreeWidget::updateGeometries();
+  // One line of text a step of the wheel and of the scroll bar's arrows
+  // (the view would derive the step from the rows' heights).
+  verticalScrollBar()->setSingleStep(fontMetrics().lineSpacing());
+}
+
+void TLogTreeWidget::keyPressEvent(QKeyEvent* event) {
+  StopFollowing();
+  QTreeWidget::keyPressEvent(event);
+  // End moves to the last row, and the view to the log's last line: a row
+  // scrolled to is shown from its top, and the last one may be taller than
+  // the view. Home and End move the view also where the current row is
+  // already the first or the last one, which the view takes for no move.
+  if (event->key() == Qt::Key_End) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  if (event->key() == Qt::Key_Home) verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+}
+
 bool TLogTreeWidget::viewportEvent(QEvent* event) {
+  // The user looks elsewhere: the view no longer follows an entry.
+  if (event->type() == QEvent::MouseButtonPress) StopFollowing();
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString text = CutCellText(indexAt(help->pos()));
@@ -364,6 +409,8 @@ TActionLog_Frame::TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* par
   FTree->setDragDropMode(QAbstractItemView::NoDragDrop);
   // A row grows where its reason wraps.
   FTree->setUniformRowHeights(false);
+  // Such a row may be taller than the view: every line of it is reached.
+  FTree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   FTree->setExpandsOnDoubleClick(true);
   QHeaderView* header = FTree->header();
   header->setStretchLastSection(false);
@@ -376,6 +423,14 @@ TActionLog_Frame::TActionLog_Frame(std::shared_ptr<ILogger> logger, QWidget* par
   // A double click on a column's edge fits it to its contents.
   connect(header, &QHeaderView::sectionHandleDoubleClicked, this,
           [this](int column) { FTree->resizeColumnToContents(column); });
+  // The user scrolls (the arrows, the bar, a drag, the wheel): the view no
+  // longer follows an entry. Rows grown or laid out anew (a text that
+  // wraps further, the columns fitted, the window resized) change the
+  // scroll range: the view follows on, once the view has settled.
+  QScrollBar* bar = FTree->verticalScrollBar();
+  connect(bar, &QAbstractSlider::actionTriggered, FTree, [this] { FTree->StopFollowing(); });
+  connect(
+      bar, &QAbstractSlider::rangeChanged, FTree, [this] { FTree->KeepFollowing(); }, Qt::QueuedConnection);
 
   // The user's expanding and collapsing is kept in the entries, so that a
   // later repaint of an entry does not undo it.
@@ -511,7 +566,7 @@ void TActionLog_Frame::NodeFocused(const LogNodePtr& node) {
   if (!item) return;
   for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
   FTree->setCurrentItem(item);
-  FTree->scrollToItem(item);
+  FTree->ShowEnd(item);
 }
 
 void TActionLog_Frame::Cleared() {

@@ -34,6 +34,10 @@ namespace zem {
 // After the user drags a column, the columns are fitted anew only when the
 // view changes its width, so that the texts of later entries do not undo
 // the drag.
+// A wrapped row may be taller than the view (at the window's own size the
+// view shows five lines or so): the view scrolls by pixels, a line of text
+// a step, so that the wheel, the scroll bar and End bring every line of
+// such a row into view.
 class TLogTreeWidget : public QTreeWidget {
   Q_OBJECT
  public:
@@ -61,14 +65,27 @@ class TLogTreeWidget : public QTreeWidget {
   void Fit();
   // A column has its new width (fitted or dragged).
   void ColumnWidthChanged(int column);
+  // Scrolls the item into view as the log follows its newest entry: the
+  // whole item where it fits the view, else its end (where the reason a
+  // step ended so is); and keeps it so (KeepFollowing) while the rows are
+  // laid out anew (the entry's texts grow, the columns are fitted, the
+  // window is resized), until the user scrolls, clicks or presses a key
+  // (StopFollowing).
+  void ShowEnd(QTreeWidgetItem* item);
+  void KeepFollowing();
+  void StopFollowing() { FFollowed = QPersistentModelIndex(); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void updateGeometries() override;
 
  private:
   // The deepest level of an entry that is shown (0: top level).
   int DeepestShownLevel() const;
+  // Scrolls so that the row's end is in view (the whole row where it fits).
+  void ScrollToEnd(const QModelIndex& index);
 
   bool FFitting = false;
   bool FFitQueued = false;
@@ -76,6 +93,9 @@ class TLogTreeWidget : public QTreeWidget {
   std::array<int, kLogColumnCount> FKept{};
   // What each column's texts needed on one line at the last fit.
   std::array<int, kLogColumnCount> FNeed{};
+  // The entry whose end the view follows (ShowEnd), none once the user
+  // has moved.
+  QPersistentModelIndex FFollowed;
 };
 
 class TActionLog_Frame : public QFrame {

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QScreen>
 #include <QKeyEvent>
 #include <QTimer>
@@ -20,7 +22,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 
 #include "core/DeviceCodes.h"
 #include "platform/IniFile.h"
@@ -619,6 +623,75 @@ TEST(PendrelWindow, AutoButtonUploadsWithEveryOtherOperationButtonDisabled) {
   EXPECT_EQ(item->text(1), "OK");
 }
 
+// What of the log's rows the view has shown whole: for each row, the parts
+// of it (from its top, in pixels) seen at the scroll positions looked at.
+class RowsSeen {
+ public:
+  explicit RowsSeen(QTreeWidget* tree) : FTree(tree) {}
+  void Press(Qt::Key key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(FTree, &event);
+  }
+  // Looks at the rows from the top (Home) and after each step while the
+  // view moves.
+  void ReadFromTheTop(const std::function<void()>& step) {
+    Press(Qt::Key_Home);
+    for (bool moved = true; moved;) {
+      Look();
+      const int before = FTree->verticalScrollBar()->value();
+      step();
+      moved = FTree->verticalScrollBar()->value() != before;
+    }
+  }
+  void ReadWithTheArrows() {
+    ReadFromTheTop([this] { FTree->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); });
+  }
+  // The rows as the view shows them now.
+  void Look() {
+    const int height = FTree->viewport()->height();
+    for (QTreeWidgetItem* item : Shown()) {
+      const QRect row = FTree->visualItemRect(item);
+      const int from = std::max(0, -row.top()), to = std::min(row.height(), height - row.top());
+      if (from < to) FSeen[item].emplace_back(from, to);
+    }
+  }
+  // The rows with a line of text (a band of the font's line height, at any
+  // offset) that was never shown whole; empty when every line of every row
+  // was.
+  std::string NeverShown() const {
+    const int line = FTree->fontMetrics().lineSpacing();
+    std::string never;
+    for (QTreeWidgetItem* item : Shown()) {
+      const int height = FTree->visualItemRect(item).height();
+      const int band = std::min(line, height);
+      const auto seen = FSeen.find(item);
+      for (int y = 0; y + band <= height; ++y) {
+        const bool shown = seen != FSeen.end() && std::any_of(seen->second.begin(), seen->second.end(), [&](auto s) {
+                             return s.first <= y && y + band <= s.second;
+                           });
+        if (shown) continue;
+        never += "«" + item->text(0).toStdString() + "» from " + std::to_string(y) + " of " + std::to_string(height) +
+                 " px; ";
+        break;
+      }
+    }
+    return never;
+  }
+  std::vector<QTreeWidgetItem*> Shown() const {
+    std::vector<QTreeWidgetItem*> shown;
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
+      bool unfolded = true;
+      for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) unfolded = unfolded && p->isExpanded();
+      if (unfolded) shown.push_back(*it);
+    }
+    return shown;
+  }
+
+ private:
+  QTreeWidget* FTree;
+  std::map<QTreeWidgetItem*, std::vector<std::pair<int, int>>> FSeen;
+};
+
 // Every text of the log is read whole at the window's own size, without
 // hovering: the step's name with its port or file, the notes, and the
 // reason it ended so, a short one on one line, a long one (a port that
@@ -699,11 +772,111 @@ TEST(PendrelWindow, EveryLogTextIsReadWholeAtTheDefaultSize) {
         },
         3000))
         << cut << " in " << tree->header()->sectionSize(0) << " + " << tree->header()->sectionSize(1) << " px";
+    // Every line of every row comes into view, a row taller than the view
+    // (the note on the unreadable settings file) too.
+    RowsSeen rows(tree);
+    rows.ReadWithTheArrows();
+    EXPECT_EQ(rows.NeverShown(), "");
     // What the tree shows is each entry's whole text.
     const auto top = FindLog(w->Procedure().Logger()->Children(), "Work port настроен");
     ASSERT_TRUE(top);
     EXPECT_NE(top->Text1().find(port), std::string::npos) << top->Text1();
     EXPECT_EQ(w->size(), defaultSize);
+  }
+}
+
+// A row taller than the log's view at the window's own size (a port given
+// as a link with a long name, a missing firmware file with a long path,
+// then "Upload FW" and "Auto") is read to its last line: the log follows
+// its newest entry to its end; Home and End show the log's first and last
+// lines; the wheel and the scroll bar's arrows bring every line of every
+// row into view.
+TEST(PendrelWindow, ARowTallerThanTheLogsViewIsReadToItsLastLine) {
+  enum Way { kFollowed, kHomeAndEnd, kWheel, kArrows };
+  for (Way way : {kFollowed, kHomeAndEnd, kWheel, kArrows}) {
+    SCOPED_TRACE(way);
+    TempDir dir;
+    const std::string folder = dir / "usb-serial-adapters-of-the-test-bench-in-the-second-room";
+    std::filesystem::create_directory(folder);
+    const std::string port = folder + "/serial-by-path-pci-0000:00:14.0-usb-0:2.4.1:1.0-port0-wrong-target";
+    ASSERT_EQ(::symlink((dir / "no-such-device").c_str(), port.c_str()), 0);
+    const std::string fw = dir / ("firmware-for-the-water-meters-of-the-north-district/release-of-the-autumn-for-the-"
+                                  "second-batch-of-meters/meters-installed-in-the-spring-in-the-houses-of-the-old-"
+                                  "town/new-firmware-of-the-water-meters.fw");
+    Window w(dir);
+    const QSize defaultSize = w->size();
+    w->CB_Port->setEditText(QString::fromStdString(port));
+    w->LE->setText(QString::fromStdString(fw));
+    w->RzButton5->click();  // "Upload FW"
+    w->RzButton2->click();  // "Auto"
+    ASSERT_EQ(w.notifier->Texts().size(), 2u);
+    QTreeWidget* tree = w->LogFrame()->VST();
+    RowsSeen rows(tree);
+    // Once the columns are fitted to the entries.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          std::string cut;
+          for (QTreeWidgetItem* i : rows.Shown())
+            for (int column = 0; column < 2; ++column) cut += w->LogFrame()->CutCellText(i, column).toStdString();
+          return cut.empty();
+        },
+        3000));
+    QApplication::processEvents();
+    EXPECT_EQ(w->size(), defaultSize);
+    const int viewHeight = tree->viewport()->height();
+    const std::vector<QTreeWidgetItem*> shown = rows.Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    // The fixture shows the fault: the newest entry (the automatic run, its
+    // reason the file's path) is taller than the view.
+    QTreeWidgetItem* newest = shown.back();
+    EXPECT_EQ(newest->text(0).toStdString(), "Автоматическое программирование");
+    ASSERT_GT(tree->visualItemRect(newest).height(), viewHeight);
+
+    const auto endShown = [&](QTreeWidgetItem* item) {
+      const QRect row = tree->visualItemRect(item);
+      return row.bottom() < viewHeight && row.bottom() >= 0;
+    };
+    switch (way) {
+      case kFollowed:
+        EXPECT_TRUE(endShown(newest)) << tree->visualItemRect(newest).top() << " + "
+                                      << tree->visualItemRect(newest).height() << " in " << viewHeight;
+        break;
+      case kHomeAndEnd: {
+        // Each also where the current row is already the first or the last
+        // one and the view was scrolled away from it.
+        QScrollBar* bar = tree->verticalScrollBar();
+        const auto topShown = [&] { return tree->visualItemRect(shown.front()).top() == 0; };
+        rows.Press(Qt::Key_Home);
+        EXPECT_TRUE(topShown());
+        EXPECT_FALSE(endShown(newest));
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_FALSE(topShown());
+        rows.Press(Qt::Key_Home);
+        EXPECT_TRUE(topShown());
+        rows.Press(Qt::Key_End);
+        EXPECT_TRUE(endShown(newest));
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_FALSE(endShown(newest));
+        rows.Press(Qt::Key_End);
+        EXPECT_TRUE(endShown(newest));
+        break;
+      }
+      case kWheel:
+        rows.ReadFromTheTop([&] {
+          const QPointF at(tree->viewport()->rect().center());
+          QWheelEvent wheel(at, tree->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                            Qt::NoModifier, Qt::NoScrollPhase, false);
+          QApplication::sendEvent(tree->viewport(), &wheel);
+        });
+        EXPECT_EQ(rows.NeverShown(), "");
+        break;
+      case kArrows:
+        rows.ReadWithTheArrows();
+        EXPECT_EQ(rows.NeverShown(), "");
+        // A step of the arrows is a line of text, not a row.
+        EXPECT_LE(tree->verticalScrollBar()->singleStep(), tree->fontMetrics().lineSpacing());
+        break;
+    }
   }
 }
 
@@ -764,11 +937,11 @@ TEST(PendrelWindow, CloseDuringAStepThatOnlyAsksStopsItAndClosesAfter) {
   }
 }
 
-// The device has been asked for its signature: the way into its loader has
-// begun.
-bool SignatureAsked(const devsim::ZolvDevice& device) {
+// The device has received this command (the signature's: the way into its
+// loader has begun; "EA": the switch to the high speed has).
+bool Asked(const devsim::ZolvDevice& device, uint8_t command) {
   for (const auto& r : device.Requests())
-    if (r.command == zolv::kSignature) return true;
+    if (r.command == command) return true;
   return false;
 }
 
@@ -776,10 +949,11 @@ bool SignatureAsked(const devsim::ZolvDevice& device) {
 // there leaves undone, and the step goes on while the question is open:
 // "Нет" (the default) lets it end and then closes, "Да" stops it, and a
 // step that ends while the question is still open closes the window with
-// it. A question opened while the device goes into its loader says, once
-// the firmware goes in, what a stop then leaves undone.
+// it. A question opened while the device goes into its loader, or while
+// the loader switches to the high speed, says, once the firmware goes in,
+// what a stop then leaves undone.
 TEST(PendrelWindow, CloseDuringAStepThatChangesTheDeviceAsksWhileTheStepGoesOn) {
-  enum Moment { kEntering, kBlocks, kMoreBlocks };
+  enum Moment { kEntering, kSwitching, kBlocks, kMoreBlocks };
   enum Answer { kNo, kYes, kNone };
   struct Case {
     const char* name;
@@ -800,6 +974,8 @@ TEST(PendrelWindow, CloseDuringAStepThatChangesTheDeviceAsksWhileTheStepGoesOn) 
        kCloseDuringEnterLoaderQuestion},
       {"Auto, closed while entering the loader, Нет during the upload", &TForm1::RzButton2, kEntering, kBlocks,
        kNo, kCloseDuringEnterLoaderQuestion, kCloseDuringUploadQuestion},
+      {"Upload FW, closed during the switch to the high speed, Нет during the upload", &TForm1::RzButton5,
+       kSwitching, kBlocks, kNo, kCloseDuringPrepareUploadQuestion, kCloseDuringUploadQuestion},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -817,6 +993,9 @@ TEST(PendrelWindow, CloseDuringAStepThatChangesTheDeviceAsksWhileTheStepGoesOn) 
       if (c.button == &TForm1::RzButton2) slow.delays.push_back(milliseconds(2));
       slow.delays.insert(slow.delays.end(), {milliseconds(100), milliseconds(100)});
     }
+    // Where the close comes during the switch to the high speed, the
+    // switch's answer (the first request of a lone upload) takes a while.
+    if (c.closedAt == kSwitching) slow.delays.push_back(milliseconds(100));
     device.device.SetFaults(slow);
     Window w(dir);
     w->CB_Port->setEditText(QString::fromStdString(device.Path()));
@@ -824,7 +1003,8 @@ TEST(PendrelWindow, CloseDuringAStepThatChangesTheDeviceAsksWhileTheStepGoesOn) 
     int blocksAtQuestion = -1;
     const auto reached = [&](Moment m) {
       switch (m) {
-        case kEntering: return SignatureAsked(device.device);
+        case kEntering: return Asked(device.device, zolv::kSignature);
+        case kSwitching: return Asked(device.device, zolv::kHighSpeed);
         case kBlocks: return device.device.BlocksStored() >= 32;
         case kMoreBlocks: return blocksAtQuestion >= 0 && device.device.BlocksStored() >= blocksAtQuestion + 16;
       }
@@ -897,12 +1077,15 @@ TEST(PendrelWindow, CloseDuringAStepThatChangesTheDeviceAsksWhileTheStepGoesOn) 
 // on (or left the question open) to keep the device whole, and the step
 // then failed: the window does not vanish as if it had ended well. A box
 // says which step failed, why, and what that leaves on the device at the
-// stage it reached, and the window closes once it is answered. A question
-// asked once the last block is in says what a stop then leaves undone.
+// stage it reached, and the window closes once it is answered. The question
+// and the box say what a stop or the failure leaves at the point reached:
+// during the switch to the high speed none of the new program has been
+// sent, after some blocks it is written in part, once the last block is in
+// it is whole.
 TEST(PendrelWindow, AStepACloseLetGoOnThatFailsIsToldBeforeTheWindowCloses) {
-  enum Moment { kBlocks, kFinishing };
+  enum Moment { kSwitching, kBlocks, kFinishing };
   enum Answer { kNo, kNone };
-  enum Fault { kSilence, kEndRefused };
+  enum Fault { kSilence, kSwitchRefused, kEndRefused };
   struct Case {
     const char* name;
     QPushButton* TForm1::*button;
@@ -914,6 +1097,12 @@ TEST(PendrelWindow, AStepACloseLetGoOnThatFailsIsToldBeforeTheWindowCloses) {
     const char* leftUndone;  // what it says the device may be left with
   };
   const Case cases[] = {
+      {"Upload FW, closed during the switch to the high speed, Нет, the switch refused", &TForm1::RzButton5,
+       kSwitching, kNo, kSwitchRefused, kCloseDuringPrepareUploadQuestion, "Программирование RM: ",
+       "Новая программа в устройство не передавалась"},
+      {"Auto, closed during the switch to the high speed, left unanswered, the switch refused", &TForm1::RzButton2,
+       kSwitching, kNone, kSwitchRefused, kCloseDuringPrepareUploadQuestion, "Автоматическое программирование: ",
+       "Новая программа в устройство не передавалась"},
       {"Upload FW, Нет, the device falls silent", &TForm1::RzButton5, kBlocks, kNo, kSilence,
        kCloseDuringUploadQuestion, "Программирование RM: нет ответа от устройства.",
        "новая программа — записанной не полностью"},
@@ -928,10 +1117,19 @@ TEST(PendrelWindow, AStepACloseLetGoOnThatFailsIsToldBeforeTheWindowCloses) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string fw = WriteFirmware(dir, 32772, 9);
-    ZolvLine device(57600, c.button == &TForm1::RzButton5);
+    const bool uploadOnly = c.button == &TForm1::RzButton5;
+    ZolvLine device(57600, uploadOnly);
     using std::chrono::milliseconds;
     devsim::ZolvDevice::Faults slow;
     slow.answerDelay = milliseconds(2);
+    if (c.fault == kSwitchRefused) {
+      // "EA" is answered late (well within the time-out), after the mode,
+      // the signature and the loader's start in an automatic run, so that
+      // the window sees the switch wait; then it is refused.
+      if (!uploadOnly) slow.delays.assign(3, milliseconds(2));
+      slow.delays.push_back(milliseconds(400));
+      slow.commandStatus[zolv::kHighSpeed] = 3;
+    }
     if (c.fault == kEndRefused) {
       // The station record's answer comes late (well within the time-out),
       // so that the window sees the step between the last block and the
@@ -944,12 +1142,10 @@ TEST(PendrelWindow, AStepACloseLetGoOnThatFailsIsToldBeforeTheWindowCloses) {
     Window w(dir);
     w->CB_Port->setEditText(QString::fromStdString(device.Path()));
     w->LE->setText(QString::fromStdString(fw));
-    if (c.fault == kEndRefused) w->SE_Timeout->setValue(3000);
+    if (c.fault != kSilence) w->SE_Timeout->setValue(3000);
     const auto reached = [&](Moment m) {
       if (m == kBlocks) return device.device.BlocksStored() >= 32;
-      for (const auto& r : device.device.Requests())
-        if (r.command == zolv::kWriteProgrammingInfo) return true;
-      return false;
+      return Asked(device.device, m == kSwitching ? zolv::kHighSpeed : zolv::kWriteProgrammingInfo);
     };
     QPointer<QMessageBox> question;
     std::string asked;
@@ -986,10 +1182,13 @@ TEST(PendrelWindow, AStepACloseLetGoOnThatFailsIsToldBeforeTheWindowCloses) {
     EXPECT_EQ(w.notifier->Flags()[0], static_cast<unsigned>(MB_OK | MB_ICONERROR));
     EXPECT_TRUE(shownOverTheWindow);
     EXPECT_TRUE(stepOver);
-    // The device is where the box says: in its loader, with part of the
-    // program or with all of it.
+    // The device is where the box says: in its loader, with none of the
+    // program, part of it or all of it.
     EXPECT_TRUE(device.device.LoaderRunning());
-    if (c.fault == kSilence) {
+    if (c.fault == kSwitchRefused) {
+      EXPECT_EQ(device.device.BlocksStored(), 0);
+      EXPECT_FALSE(device.device.UpdateEnded());
+    } else if (c.fault == kSilence) {
       EXPECT_LT(device.device.BlocksStored(), 256);
     } else {
       EXPECT_TRUE(device.device.ImageMatchesFile(fw));
