@@ -174,35 +174,43 @@ int RestartsShownForImage(std::string_view image);
 // going to the module (with the service mode before it); the check that
 // reads it back once every frame of it has been answered; the restarts per
 // day written as the raw EEPROM byte (read back too) and the restart; the
-// restart after that byte could not be written, which first waits for the
-// line that byte's request left out of step.
-enum class TWriteStage { Writing, Checking, Finishing, RestartingAfterByteFailed };
+// restart after that byte failed, which first waits for the line that
+// byte's request left out of step: after its write failed, or after its
+// write was answered and its read-back failed or gave other bytes.
+enum class TWriteStage { Writing, Checking, Finishing, RestartingAfterByteFailed, RestartingAfterByteUnconfirmed };
 
 // Asked when the window is closed while a configuration is being written:
 // "Да" stops the write, "Нет" (the default) lets it end before the window
 // closes. One question a stage, each saying what a stop there leaves
-// undone; a stop sends nothing more.
+// undone; a stop sends nothing more. serviceModeTaken: the module answered
+// the service mode's request with success, so that without the restart it
+// stays in that mode. A module that did not (it refused, or its answer
+// never came) is written all the same, and may be in that mode or not: the
+// questions after the image then say that it may stay in it. The question
+// during the image says so in any case (the service mode may still be
+// going on).
 extern const char* const kCloseDuringWriteQuestion;
-extern const char* const kCloseDuringCheckQuestion;
-extern const char* const kCloseDuringFinishQuestion;
-extern const char* const kCloseDuringRestartQuestion;
-const char* CloseDuringWriteQuestion(TWriteStage stage);
+std::string CloseDuringWriteQuestion(TWriteStage stage, bool serviceModeTaken);
 
 // "Запись в устройство": writes the configuration; once that succeeded, the
 // restarts per day as the raw EEPROM byte and the restart. False, with the
 // reason, when the configuration was not written: WriteFailureText. What
 // failed after the configuration was written goes into restartsError, a
 // line each (the window tells it in a box as well as in the log): the
-// EEPROM byte that could not be written, and the restart that did not go
-// out (stopped, or a line that never went quiet). A write of that byte that
-// was stopped (Stop) sends nothing more, not even the restart. onStage
-// (when given) is called on the caller's thread as the write reaches
-// TWriteStage::Checking, TWriteStage::Finishing and, where the byte failed,
-// TWriteStage::RestartingAfterByteFailed; restartsError then holds the
-// byte's line already, so that it can be told before the restart's wait.
+// EEPROM byte that could not be written or whose write was not confirmed
+// by its read-back, and the restart that did not go out (stopped, or a
+// line that never went quiet), each with what it leaves of the service
+// mode. A write of that byte that was stopped (Stop) sends nothing more,
+// not even the restart. onStage (when given) is called on the caller's
+// thread as the write reaches TWriteStage::Checking, TWriteStage::Finishing
+// and, where the byte failed, TWriteStage::RestartingAfterByteFailed or
+// TWriteStage::RestartingAfterByteUnconfirmed, with whether the module took
+// the service mode (as CloseDuringWriteQuestion takes it); restartsError
+// then holds the byte's line already, so that it can be told before the
+// restart's wait.
 bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>& config, std::string& error,
                               std::string& restartsError,
-                              const std::function<void(TWriteStage)>& onStage = nullptr);
+                              const std::function<void(TWriteStage, bool serviceModeTaken)>& onStage = nullptr);
 // The reason a configuration write failed (result: the device's LastResult)
 // and, once any of the image had gone to the module (sent), that the module
 // may hold an incomplete configuration, unless the result says so already.

@@ -386,7 +386,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
       // write waits further down this stack and would stand still under a
       // box that did.
       if (!closeQuestion_)
-        closeQuestion_ = OpenMessageBox(this, CloseDuringWriteQuestion(writeStage_), kCaption,
+        closeQuestion_ = OpenMessageBox(this, CloseDuringWriteQuestion(writeStage_, serviceModeTaken_), kCaption,
                                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, [this](int answer) {
                                           if (answer == IDYES && writing_) StopForClose();
                                         });
@@ -595,21 +595,23 @@ void TForm1::Button5Click() {
   std::string error, restartsError;
   writing_ = true;
   writeStage_ = TWriteStage::Writing;
+  serviceModeTaken_ = false;
   // The lines of restartsError the log has already.
   size_t restartsLogged = 0;
   // A question already open when the check begins would no longer say
   // what a stop does.
-  const bool written =
-      WriteModuleConfiguration(Device, Config, error, restartsError, [&, this](TWriteStage stage) {
+  const bool written = WriteModuleConfiguration(
+      Device, Config, error, restartsError, [&, this](TWriteStage stage, bool serviceModeTaken) {
         writeStage_ = stage;
+        serviceModeTaken_ = serviceModeTaken;
         // The restart may wait long for the line after the byte failed, and
         // a close during that wait may end the program: the failure is in
         // the log before the wait, not only after it.
-        if (stage == TWriteStage::RestartingAfterByteFailed) {
+        if (stage == TWriteStage::RestartingAfterByteFailed || stage == TWriteStage::RestartingAfterByteUnconfirmed) {
           Log(restartsError);
           restartsLogged = restartsError.size();
         }
-        if (closeQuestion_) closeQuestion_->setText(ToQString(CloseDuringWriteQuestion(stage)));
+        if (closeQuestion_) closeQuestion_->setText(ToQString(CloseDuringWriteQuestion(stage, serviceModeTaken)));
       });
   writing_ = false;
   if (closeQuestion_) {
