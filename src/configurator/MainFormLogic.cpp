@@ -552,7 +552,7 @@ bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>&
   return true;
 }
 
-std::shared_ptr<TSettingsSaveTeller> TSettingsSaveTeller::WithStderrLog(TellFn box) {
+std::shared_ptr<TSettingsSaveTeller> TSettingsSaveTeller::WithStderrLog(BoxFn box) {
   return std::make_shared<TSettingsSaveTeller>(
       [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }, std::move(box));
 }
@@ -568,10 +568,10 @@ void TSettingsSaveTeller::TellUnreadable(const std::string& fileName) {
   Tell("Настройки не сохранены: файл " + fileName + " не читается, и он не перезаписан");
 }
 
-void TSettingsSaveTeller::Tell(const std::string& text) {
+void TSettingsSaveTeller::Tell(const std::string& text, unsigned icon) {
   if (!told_.insert(text).second) return;
   if (log_) log_(text);
-  if (box_) box_(text);
+  if (box_) box_(text, icon);
 }
 
 std::string WaitProgressLine(int attempt, int attempts, int timeOutMs, int leftMs, std::string_view reply) {

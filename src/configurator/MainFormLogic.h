@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/IniFile.h"
+#include "platform/UserInterface.h"
 #include "radio/rm_net_impl.h"
 #include "radio/rm_net_settings.h"
 
@@ -224,9 +225,11 @@ std::string WriteFailureText(const TResultCode& result, bool sent);
 class TSettingsSaveTeller {
  public:
   using TellFn = std::function<void(const std::string&)>;
-  TSettingsSaveTeller(TellFn log, TellFn box) : log_(std::move(log)), box_(std::move(box)) {}
+  // Shows the text in a box with this icon (MB_ICONERROR, MB_ICONWARNING).
+  using BoxFn = std::function<void(const std::string& text, unsigned icon)>;
+  TSettingsSaveTeller(TellFn log, BoxFn box) : log_(std::move(log)), box_(std::move(box)) {}
   // A teller whose log is stderr (a window without the main window's log).
-  static std::shared_ptr<TSettingsSaveTeller> WithStderrLog(TellFn box);
+  static std::shared_ptr<TSettingsSaveTeller> WithStderrLog(BoxFn box);
 
   // Saves the file; a failure is told with the reason naming the file.
   // True when the file was written.
@@ -234,12 +237,14 @@ class TSettingsSaveTeller {
   // The file could not be read back just before the save, so it was not
   // written (replacing it would lose what it holds).
   void TellUnreadable(const std::string& fileName);
-  // Tells text unless it was told before.
-  void Tell(const std::string& text);
+  // Tells text unless it was told before: a failure, with the error icon,
+  // or (MB_ICONWARNING) a save that went through with a change the person
+  // needs to know of.
+  void Tell(const std::string& text, unsigned icon = MB_ICONERROR);
 
  private:
   TellFn log_;
-  TellFn box_;
+  BoxFn box_;
   std::set<std::string> told_;
 };
 

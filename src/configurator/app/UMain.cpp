@@ -282,7 +282,7 @@ TForm1::TForm1(SettingsLocation settingsFile, std::shared_ptr<UserNotifier> noti
         Log(text);
         std::fprintf(stderr, "%s\n", text.c_str());
       },
-      [this](const std::string& text) { Message(text, kCaption, MB_OK | MB_ICONERROR); });
+      [this](const std::string& text, unsigned icon) { Message(text, kCaption, MB_OK | icon); });
 
   // ---- FormCreate ----
   LoadSettings();

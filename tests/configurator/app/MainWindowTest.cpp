@@ -1085,6 +1085,20 @@ TEST_F(MainWindowTest, AFailedSettingsSaveIsToldOnce) {
   }
 }
 
+// The terminal's values saved with blanks for their line breaks are told
+// through the main window's teller as the program wires it: in a box with
+// the warning icon, since they were saved, with a change.
+TEST_F(MainWindowTest, TheTerminalsLineBreaksNoteIsAWarning) {
+  WriteIni(ini, "/nonexistent/tty");
+  Open();
+  forms->TermForm->ToSendEdit->setText("ATI\r\n");
+  forms->TermForm->SaveMacro(3);
+  notifier->Clear();  // the port cannot be opened
+  forms.reset();
+  EXPECT_EQ(notifier->Texts(), std::vector<std::string>{TermLineBreaksNotStoredText(ini, {"буфер отправки", "макрос 3"})});
+  EXPECT_EQ(notifier->Flags(), std::vector<unsigned>{MB_OK | MB_ICONWARNING});
+}
+
 // Where no settings file can be (a file in place of its folder, a folder
 // under its name, a folder name too long, a loop of symbolic links) there
 // is nothing to keep, and a file made read-only is not replaced, by root
