@@ -594,4 +594,33 @@ std::string LineWaitProgressLine(TWaitFor what, int boundMs, int leftMs) {
   return waitsFor + std::string(buf);
 }
 
+namespace {
+
+// A result that a module's answer gave (its result byte), not the engine's
+// own (no answer, a stop, a channel error): the codes may be alike, the
+// texts are not.
+bool IsModuleAnswer(const TResultCode& result) {
+  for (int b = 1; b <= 0xFF; ++b) {
+    TResultCode r;
+    if (RMResultFromByte(static_cast<uint8_t>(b), r) && r == result) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string TVersionReadLog::Line(TDeviceDetailMode mode, const std::string& text, const TResultCode& result) {
+  static const std::string eepromRead =
+      MemOperationCaption(rmOpRead) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
+  if (mode == dmStart) {
+    inEEPROMRead_ = text.rfind(eepromRead, 0) == 0;
+    return text;
+  }
+  // A version read reads EEPROM only between its version requests, and
+  // goes on once any answer of the module's has come to that read.
+  if (mode == dmDoneFail && inEEPROMRead_ && IsModuleAnswer(result))
+    return "Проверочное чтение памяти отклонено модулем (" + result.Text + "); чтение версии продолжается";
+  return text;
+}
+
 }  // namespace zem

@@ -259,6 +259,24 @@ std::string WaitProgressShortLine(int attempt, int attempts);
 // at most, e.g. "Ожидание тишины на линии: 1.2 с, не более 10.0 с".
 std::string LineWaitProgressLine(TWaitFor what, int boundMs, int leftMs);
 
+// The detail log's lines during a version read ("Тест"). Between two
+// version requests the version read puts a short EEPROM read, so that the
+// second cannot take what the first's frame brought; a module that refuses
+// EEPROM reads answers that read with its error, and the version read goes
+// on. Logged as it stands ("Доступ запрещен"), that refusal would read as a
+// failure between the two OKs: it is told as what it is, the check read
+// refused and the version read going on. Every other line is the event's
+// own. One object a version read.
+class TVersionReadLog {
+ public:
+  // The line for a detail event of the device (text: the event's; result:
+  // the device's LastResult as the event fires).
+  std::string Line(TDeviceDetailMode mode, const std::string& text, const TResultCode& result);
+
+ private:
+  bool inEEPROMRead_ = false;  // the last request begun is an EEPROM read
+};
+
 // The captions of the operations the window starts, as the module's device
 // opens them (its detail log's start lines): the wait-progress log heads an
 // operation's lines with its caption, also where the operation waits for

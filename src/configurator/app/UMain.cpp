@@ -498,14 +498,14 @@ void TForm1::FormToConfig() {
 
 // ---------------------------------------------------------------- device log
 
-void TForm1::LogDetail(TCustomDevice*, TDeviceDetailMode AMode, const std::string& AStr, int32_t) {
+void TForm1::LogDetail(TCustomDevice* ADevice, TDeviceDetailMode AMode, const std::string& AStr, int32_t) {
   // An action that holds others (the configuration write and its frames)
   // ends with the result of the one inside it that ended it, right after
   // that one's own end: in a log without nesting it would only say the same
   // again.
   const bool result = AMode == dmDoneOK || AMode == dmDoneFail;
   if (result && lastResultLine_ == AStr) return;
-  Log(AStr);
+  Log(versionReadLog_ ? versionReadLog_->Line(AMode, AStr, ADevice->LastResult()) : AStr);
   if (result) lastResultLine_ = AStr;
 }
 
@@ -740,6 +740,12 @@ void TForm1::RxSpeedButton2Click() {
   BusyScope busy(*this, kReadVersionCaption);
   if (!busy.Active()) return;
   TRMVersion version;
+  // Gone however the read ends (a lost connection throws).
+  struct VersionReadScope {
+    std::optional<TVersionReadLog>& log;
+    ~VersionReadScope() { log.reset(); }
+  } scope{versionReadLog_};
+  versionReadLog_.emplace();
   Device.ReadVersion(version);
   if (Device.LastResult().Code != rcOK.Code) Message("Ошибка связи", kCaption, MB_OK | MB_ICONERROR);
 }

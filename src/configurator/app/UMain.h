@@ -188,6 +188,8 @@ class TForm1 : public QWidget {
   // The log's last line, while it is the result an action of the device
   // ended with.
   std::optional<std::string> lastResultLine_;
+  // Tells the log's lines while a version read ("Тест") runs.
+  std::optional<TVersionReadLog> versionReadLog_;
 };
 
 // The program's windows, created in the program's order: the main window,

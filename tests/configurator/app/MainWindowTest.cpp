@@ -31,6 +31,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -380,6 +381,65 @@ TEST_F(MainWindowTest, ReadOverTcpFillsTheFields) {
   EXPECT_EQ(f.SE_RestartCout->value(), 4);
   forms.reset();
   tcp.Stop();
+}
+
+// "Тест" on a module that refuses EEPROM reads reads the version, and the
+// log tells the short read between its version requests as what it is: the
+// check read refused and the version read going on, never the refusal
+// alone, which would read as a failure between two OKs. Where the version
+// request itself is refused, the refusal stands as it is and "Ошибка связи"
+// is told; a module that reads EEPROM gives no such line.
+TEST_F(MainWindowTest, TheLinkTestTellsARefusedCheckReadAsWhatItIs) {
+  struct Case {
+    const char* name;
+    std::optional<uint8_t> refuseEEPROMReads;
+    std::optional<uint8_t> everyAnswer;  // the result byte of every answer
+    std::string refusal;                 // the module's reason, as the log tells it
+    bool versionRead;
+  };
+  const Case cases[] = {
+      {"EEPROM reads refused: access denied", 80, std::nullopt, "Доступ запрещен", true},
+      {"EEPROM reads refused: not supported", 81, std::nullopt, "Операция не поддерживается", true},
+      {"a module that reads EEPROM", std::nullopt, std::nullopt, "", true},
+      {"the version request refused", std::nullopt, 80, "Доступ запрещен", false},
+  };
+  constexpr int kPresses = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    devsim::RadioModule::Faults faults;
+    faults.refuseEEPROMReads = c.refuseEEPROMReads;
+    faults.status = c.everyAnswer;
+    module.SetFaults(faults);
+    TForm1& f = OpenOnPty(module);
+    // A refused version request may leave its own answer owed, which the
+    // next press waits for.
+    f.Device.SetTimeOutMs(500);
+    notifier->Clear();
+    f.Memo1->clear();
+    for (int i = 0; i < kPresses; ++i) f.RxSpeedButton2->click();
+    const QStringList lines = f.Memo1->toPlainText().split('\n');
+    const QString told = QString::fromStdString("Проверочное чтение памяти отклонено модулем (" + c.refusal +
+                                                "); чтение версии продолжается");
+    const std::string log = f.Memo1->toPlainText().toStdString();
+    if (c.versionRead) {
+      EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
+      EXPECT_GE(lines.count("OK"), 2 * kPresses) << log;
+      if (!c.refusal.empty()) {
+        EXPECT_FALSE(lines.contains(QString::fromStdString(c.refusal))) << log;
+        EXPECT_GE(lines.count(told), kPresses) << log;
+      } else {
+        EXPECT_FALSE(f.Memo1->toPlainText().contains("Проверочное чтение")) << log;
+      }
+    } else {
+      // Each press fails on a version request's refusal, told as it is (a
+      // short read before it, refused too, lets the read go on to it).
+      EXPECT_EQ(notifier->Texts(), std::vector<std::string>(kPresses, "Ошибка связи"));
+      EXPECT_EQ(lines.count(QString::fromStdString(c.refusal)), kPresses) << log;
+    }
+    forms.reset();
+    line.Stop();
+    module.SetFaults({});
+  }
 }
 
 TEST_F(MainWindowTest, PortDialogMovesToAnotherLineAndTheLinkTestSaysSo) {
