@@ -326,35 +326,56 @@ const char* const kCloseDuringWriteQuestion =
     "конфигурация; количество рестартов за сутки не будет записано, а модуль не будет перезапущен и может "
     "остаться в технологическом режиме. Прервать запись и закрыть программу?\n\n"
     "«Нет» — дождаться конца записи, после чего программа закроется.";
-const char* const kCloseDuringCheckQuestion =
-    "Конфигурация записана в модуль, идёт её проверка (чтение обратно). Если прервать проверку сейчас, "
-    "запись останется непроверенной; количество рестартов за сутки не будет записано, а модуль не будет "
-    "перезапущен и останется в технологическом режиме. Прервать проверку и закрыть программу?\n\n"
-    "«Нет» — дождаться конца записи, после чего программа закроется.";
-const char* const kCloseDuringFinishQuestion =
-    "Конфигурация записана в модуль и проверена; идёт запись количества рестартов за сутки, после неё модуль "
-    "будет перезапущен. Если прервать сейчас, количество рестартов за сутки может остаться незаписанным или "
-    "непроверенным, а модуль не будет перезапущен и останется в технологическом режиме. Прервать и закрыть "
-    "программу?\n\n"
-    "«Нет» — дождаться конца записи, после чего программа закроется.";
-// The byte's failure is in the log already; the restart may wait a while
-// for the line (the wait-progress log shows how long at most), and the
-// question must not speak of a byte still being written. The step fails
-// also where the byte went in and its read-back failed or differed, so the
-// module's count may be the old one or another.
-const char* const kCloseDuringRestartQuestion =
-    "Конфигурация записана в модуль и проверена, но записать количество рестартов за сутки не удалось "
-    "(причина — в журнале). Команда перезапуска модуля ждёт, пока освободится линия. Если прервать сейчас, "
-    "модуль не будет перезапущен и останется в технологическом режиме, а количество рестартов за сутки в нём "
-    "может остаться прежним или быть другим. Прервать и закрыть программу?\n\n"
-    "«Нет» — дождаться конца записи, после чего программа закроется.";
 
-const char* CloseDuringWriteQuestion(TWriteStage stage) {
+namespace {
+
+// What a module left without its restart does: a module that took the
+// service mode stays in it; one that did not (it refused, or its answer
+// never came) is written all the same, and may be in that mode or not.
+std::string ServiceModeStays(bool taken) {
+  return std::string(taken ? "останется" : "может остаться") + " в технологическом режиме";
+}
+std::string ServiceModeStayed(bool taken) {
+  return std::string(taken ? "остался" : "может оставаться") + " в технологическом режиме";
+}
+
+constexpr const char* kWaitForTheEnd = "\n\n«Нет» — дождаться конца записи, после чего программа закроется.";
+
+}  // namespace
+
+std::string CloseDuringWriteQuestion(TWriteStage stage, bool serviceModeTaken) {
+  const std::string stays = ServiceModeStays(serviceModeTaken);
+  // The byte's failure is in the log already; the restart may wait a while
+  // for the line (the wait-progress log shows how long at most), and the
+  // question must not speak of a byte still being written. Where the
+  // byte's write was answered and only its read-back failed or differed,
+  // it may well have gone in: either way the module's count may be the old
+  // one or another.
+  const auto restart = [&](const char* byte) {
+    return "Конфигурация записана в модуль и проверена, но " + std::string(byte) +
+           " (причина — в журнале). Команда перезапуска модуля ждёт, пока освободится линия. Если прервать "
+           "сейчас, модуль не будет перезапущен и " +
+           stays +
+           ", а количество рестартов за сутки в нём может остаться прежним или быть другим. Прервать и закрыть "
+           "программу?" +
+           kWaitForTheEnd;
+  };
   switch (stage) {
     case TWriteStage::Writing: break;
-    case TWriteStage::Checking: return kCloseDuringCheckQuestion;
-    case TWriteStage::Finishing: return kCloseDuringFinishQuestion;
-    case TWriteStage::RestartingAfterByteFailed: return kCloseDuringRestartQuestion;
+    case TWriteStage::Checking:
+      return "Конфигурация записана в модуль, идёт её проверка (чтение обратно). Если прервать проверку сейчас, "
+             "запись останется непроверенной; количество рестартов за сутки не будет записано, а модуль не будет "
+             "перезапущен и " +
+             stays + ". Прервать проверку и закрыть программу?" + kWaitForTheEnd;
+    case TWriteStage::Finishing:
+      return "Конфигурация записана в модуль и проверена; идёт запись количества рестартов за сутки, после неё "
+             "модуль будет перезапущен. Если прервать сейчас, количество рестартов за сутки может остаться "
+             "незаписанным или непроверенным, а модуль не будет перезапущен и " +
+             stays + ". Прервать и закрыть программу?" + kWaitForTheEnd;
+    case TWriteStage::RestartingAfterByteFailed:
+      return restart("записать количество рестартов за сутки не удалось");
+    case TWriteStage::RestartingAfterByteUnconfirmed:
+      return restart("записанное количество рестартов за сутки не удалось подтвердить чтением обратно");
   }
   return kCloseDuringWriteQuestion;
 }
@@ -399,13 +420,20 @@ namespace {
 // The memory-area command of the module's protocol.
 constexpr uint8_t kMemoryAreaCommand = 0x40;
 
+// The service mode's request.
+constexpr const char* kServiceModeRequest = "1B";
+
+// A memory-area request of this memory type and operation.
+bool IsMemoryRequest(const std::string& request, uint8_t memoryType, uint8_t operation) {
+  const std::string head = HexToBytesLoose(std::string_view(request).substr(0, 6));
+  return head.size() == 3 && static_cast<uint8_t>(head[0]) == kMemoryAreaCommand &&
+         static_cast<uint8_t>(head[1]) == memoryType && static_cast<uint8_t>(head[2]) == operation;
+}
+
 // A request that writes the configuration area or its size: once one has
 // gone out, the module may hold part of the new image.
 bool WritesConfigurationArea(const std::string& request) {
-  const std::string head = HexToBytesLoose(std::string_view(request).substr(0, 6));
-  return head.size() == 3 && static_cast<uint8_t>(head[0]) == kMemoryAreaCommand &&
-         (static_cast<uint8_t>(head[1]) == rmMemConfig || static_cast<uint8_t>(head[1]) == rmMemConfigSize) &&
-         static_cast<uint8_t>(head[2]) == rmOpWrite;
+  return IsMemoryRequest(request, rmMemConfig, rmOpWrite) || IsMemoryRequest(request, rmMemConfigSize, rmOpWrite);
 }
 
 // Tells whether the port wrote the last block it was given. A port
@@ -443,65 +471,88 @@ std::string WriteFailureText(const TResultCode& result, bool sent) {
 }
 
 bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>& config, std::string& error,
-                              std::string& restartsError, const std::function<void(TWriteStage)>& onStage) {
+                              std::string& restartsError,
+                              const std::function<void(TWriteStage, bool serviceModeTaken)>& onStage) {
   restartsError.clear();
   // Whether any of the image went out: a write refused before that (an
   // image that does not build, a stop during the service mode, a line the
   // port could not write to) leaves the module's configuration as it was.
   bool sent = false;
+  // What the answers taken say: whether the module took the service mode
+  // (a module that did not is written all the same), and whether the
+  // restarts byte's write was answered (the byte is one frame), so that a
+  // failure after it is its read-back's.
+  std::string request;
+  bool serviceModeTaken = false;
+  bool byteAnswered = false;
   TWriteWatch line(device.Port());
   TDeviceListener watch;
-  watch.OnSendPacket = [&sent, &line](TCustomDevice*, const std::string&, const std::string& request) {
-    if (WritesConfigurationArea(request) && !line.LastWriteFailed()) sent = true;
+  watch.OnSendPacket = [&sent, &line, &request, &byteAnswered](TCustomDevice*, const std::string&,
+                                                               const std::string& ARequest) {
+    request = ARequest;
+    if (WritesConfigurationArea(ARequest) && !line.LastWriteFailed()) sent = true;
+    if (IsMemoryRequest(ARequest, rmMemPureEEPROM, rmOpWrite)) byteAnswered = false;
+  };
+  // Called for the answer a request took, with the device's result set.
+  watch.OnReceivePacket = [&](TCustomDevice*, const std::string&, const std::string&) {
+    if (device.LastResult().Code != rcOK.Code) return;
+    if (request == kServiceModeRequest) serviceModeTaken = true;
+    if (IsMemoryRequest(request, rmMemPureEEPROM, rmOpWrite)) byteAnswered = true;
   };
   // A read that is not trusted at once is read again: the check is told
   // once.
   bool checking = false;
-  watch.OnAction = [&checking, &onStage](TCustomDevice*, uint8_t, const std::string& action, int32_t, uint8_t) {
+  watch.OnAction = [&](TCustomDevice*, uint8_t, const std::string& action, int32_t, uint8_t) {
     // During a write the only read of the configuration is the check of
     // what was written, which begins once every frame of the image has
     // been answered.
     if (checking || action != kReadConfigurationCaption) return;
     checking = true;
-    if (onStage) onStage(TWriteStage::Checking);
+    if (onStage) onStage(TWriteStage::Checking, serviceModeTaken);
   };
   watch.SetDevice(&device);
   const bool written = device.WriteConfiguration(config);
-  watch.SetDevice(nullptr);
   if (!written) {
+    watch.SetDevice(nullptr);
     error = WriteFailureText(device.LastResult(), sent);
     return false;
   }
-  if (onStage) onStage(TWriteStage::Finishing);
+  if (onStage) onStage(TWriteStage::Finishing, serviceModeTaken);
   const std::string byte(1, static_cast<char>(config->GetModemSettings()->GetRestartsPerDay()));
-  if (!device.WriteEEPROM(kRestartsPerDayAddress, 1, byte)) {
+  const bool byteWritten = device.WriteEEPROM(kRestartsPerDayAddress, 1, byte);
+  watch.SetDevice(nullptr);
+  if (!byteWritten) {
     // Stopped: the write ends where it stands and nothing more goes out,
     // the restart included.
     if (device.LastResult().Code == rcInterrupted.Code) {
-      restartsError =
-          "Конфигурация записана, но запись количества рестартов за сутки прервана; модуль не перезапущен и "
-          "остался в технологическом режиме";
+      restartsError = std::string("Конфигурация записана, но ") +
+                      (byteAnswered ? "проверка записанного количества рестартов за сутки прервана"
+                                    : "запись количества рестартов за сутки прервана") +
+                      "; модуль не перезапущен и " + ServiceModeStayed(serviceModeTaken);
       return true;
     }
-    restartsError = "Конфигурация записана, но не удалось записать количество рестартов за сутки: " +
+    restartsError = std::string("Конфигурация записана, но ") +
+                    (byteAnswered ? "запись количества рестартов за сутки не подтвердилась: "
+                                  : "не удалось записать количество рестартов за сутки: ") +
                     device.LastResult().Text;
-    if (onStage) onStage(TWriteStage::RestartingAfterByteFailed);
+    if (onStage)
+      onStage(byteAnswered ? TWriteStage::RestartingAfterByteUnconfirmed : TWriteStage::RestartingAfterByteFailed,
+              serviceModeTaken);
   }
   device.Restart();
   // The restart asks for no answer: it failed only where its frame did not
-  // go out, and the module then stays in the service mode the write put it
-  // in.
+  // go out, and the module then stays in the service mode, if the write put
+  // it there.
   if (const TResultCode restart = device.LastResult(); restart.Code != rcOK.Code) {
     if (!restartsError.empty()) restartsError += '\n';
     restartsError += restart.Code == rcInterrupted.Code
-                         ? std::string("Перезапуск модуля прерван: модуль не перезапущен и остался в технологическом "
-                                       "режиме")
-                         : "Модуль не перезапущен: " + restart.Text + "; он остался в технологическом режиме";
+                         ? "Перезапуск модуля прерван: модуль не перезапущен и " + ServiceModeStayed(serviceModeTaken)
+                         : "Модуль не перезапущен: " + restart.Text + "; он " + ServiceModeStayed(serviceModeTaken);
   }
   return true;
 }
 
-std::shared_ptr<TSettingsSaveTeller> TSettingsSaveTeller::WithStderrLog(TellFn box) {
+std::shared_ptr<TSettingsSaveTeller> TSettingsSaveTeller::WithStderrLog(BoxFn box) {
   return std::make_shared<TSettingsSaveTeller>(
       [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }, std::move(box));
 }
@@ -517,10 +568,10 @@ void TSettingsSaveTeller::TellUnreadable(const std::string& fileName) {
   Tell("Настройки не сохранены: файл " + fileName + " не читается, и он не перезаписан");
 }
 
-void TSettingsSaveTeller::Tell(const std::string& text) {
+void TSettingsSaveTeller::Tell(const std::string& text, unsigned icon) {
   if (!told_.insert(text).second) return;
   if (log_) log_(text);
-  if (box_) box_(text);
+  if (box_) box_(text, icon);
 }
 
 std::string WaitProgressLine(int attempt, int attempts, int timeOutMs, int leftMs, std::string_view reply) {
@@ -541,6 +592,35 @@ std::string LineWaitProgressLine(TWaitFor what, int boundMs, int leftMs) {
   std::snprintf(buf, sizeof buf, ": %3.1f с, не более %3.1f с", std::max(boundMs - leftMs, 0) / 1000.0,
                 boundMs / 1000.0);
   return waitsFor + std::string(buf);
+}
+
+namespace {
+
+// A result that a module's answer gave (its result byte), not the engine's
+// own (no answer, a stop, a channel error): the codes may be alike, the
+// texts are not.
+bool IsModuleAnswer(const TResultCode& result) {
+  for (int b = 1; b <= 0xFF; ++b) {
+    TResultCode r;
+    if (RMResultFromByte(static_cast<uint8_t>(b), r) && r == result) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string TVersionReadLog::Line(TDeviceDetailMode mode, const std::string& text, const TResultCode& result) {
+  static const std::string eepromRead =
+      MemOperationCaption(rmOpRead) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
+  if (mode == dmStart) {
+    inEEPROMRead_ = text.rfind(eepromRead, 0) == 0;
+    return text;
+  }
+  // A version read reads EEPROM only between its version requests, and
+  // goes on once any answer of the module's has come to that read.
+  if (mode == dmDoneFail && inEEPROMRead_ && IsModuleAnswer(result))
+    return "Проверочное чтение памяти отклонено модулем (" + result.Text + "); чтение версии продолжается";
+  return text;
 }
 
 }  // namespace zem

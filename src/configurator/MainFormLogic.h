@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/IniFile.h"
+#include "platform/UserInterface.h"
 #include "radio/rm_net_impl.h"
 #include "radio/rm_net_settings.h"
 
@@ -174,35 +175,43 @@ int RestartsShownForImage(std::string_view image);
 // going to the module (with the service mode before it); the check that
 // reads it back once every frame of it has been answered; the restarts per
 // day written as the raw EEPROM byte (read back too) and the restart; the
-// restart after that byte could not be written, which first waits for the
-// line that byte's request left out of step.
-enum class TWriteStage { Writing, Checking, Finishing, RestartingAfterByteFailed };
+// restart after that byte failed, which first waits for the line that
+// byte's request left out of step: after its write failed, or after its
+// write was answered and its read-back failed or gave other bytes.
+enum class TWriteStage { Writing, Checking, Finishing, RestartingAfterByteFailed, RestartingAfterByteUnconfirmed };
 
 // Asked when the window is closed while a configuration is being written:
 // "Да" stops the write, "Нет" (the default) lets it end before the window
 // closes. One question a stage, each saying what a stop there leaves
-// undone; a stop sends nothing more.
+// undone; a stop sends nothing more. serviceModeTaken: the module answered
+// the service mode's request with success, so that without the restart it
+// stays in that mode. A module that did not (it refused, or its answer
+// never came) is written all the same, and may be in that mode or not: the
+// questions after the image then say that it may stay in it. The question
+// during the image says so in any case (the service mode may still be
+// going on).
 extern const char* const kCloseDuringWriteQuestion;
-extern const char* const kCloseDuringCheckQuestion;
-extern const char* const kCloseDuringFinishQuestion;
-extern const char* const kCloseDuringRestartQuestion;
-const char* CloseDuringWriteQuestion(TWriteStage stage);
+std::string CloseDuringWriteQuestion(TWriteStage stage, bool serviceModeTaken);
 
 // "Запись в устройство": writes the configuration; once that succeeded, the
 // restarts per day as the raw EEPROM byte and the restart. False, with the
 // reason, when the configuration was not written: WriteFailureText. What
 // failed after the configuration was written goes into restartsError, a
 // line each (the window tells it in a box as well as in the log): the
-// EEPROM byte that could not be written, and the restart that did not go
-// out (stopped, or a line that never went quiet). A write of that byte that
-// was stopped (Stop) sends nothing more, not even the restart. onStage
-// (when given) is called on the caller's thread as the write reaches
-// TWriteStage::Checking, TWriteStage::Finishing and, where the byte failed,
-// TWriteStage::RestartingAfterByteFailed; restartsError then holds the
-// byte's line already, so that it can be told before the restart's wait.
+// EEPROM byte that could not be written or whose write was not confirmed
+// by its read-back, and the restart that did not go out (stopped, or a
+// line that never went quiet), each with what it leaves of the service
+// mode. A write of that byte that was stopped (Stop) sends nothing more,
+// not even the restart. onStage (when given) is called on the caller's
+// thread as the write reaches TWriteStage::Checking, TWriteStage::Finishing
+// and, where the byte failed, TWriteStage::RestartingAfterByteFailed or
+// TWriteStage::RestartingAfterByteUnconfirmed, with whether the module took
+// the service mode (as CloseDuringWriteQuestion takes it); restartsError
+// then holds the byte's line already, so that it can be told before the
+// restart's wait.
 bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>& config, std::string& error,
                               std::string& restartsError,
-                              const std::function<void(TWriteStage)>& onStage = nullptr);
+                              const std::function<void(TWriteStage, bool serviceModeTaken)>& onStage = nullptr);
 // The reason a configuration write failed (result: the device's LastResult)
 // and, once any of the image had gone to the module (sent), that the module
 // may hold an incomplete configuration, unless the result says so already.
@@ -216,9 +225,11 @@ std::string WriteFailureText(const TResultCode& result, bool sent);
 class TSettingsSaveTeller {
  public:
   using TellFn = std::function<void(const std::string&)>;
-  TSettingsSaveTeller(TellFn log, TellFn box) : log_(std::move(log)), box_(std::move(box)) {}
+  // Shows the text in a box with this icon (MB_ICONERROR, MB_ICONWARNING).
+  using BoxFn = std::function<void(const std::string& text, unsigned icon)>;
+  TSettingsSaveTeller(TellFn log, BoxFn box) : log_(std::move(log)), box_(std::move(box)) {}
   // A teller whose log is stderr (a window without the main window's log).
-  static std::shared_ptr<TSettingsSaveTeller> WithStderrLog(TellFn box);
+  static std::shared_ptr<TSettingsSaveTeller> WithStderrLog(BoxFn box);
 
   // Saves the file; a failure is told with the reason naming the file.
   // True when the file was written.
@@ -226,12 +237,14 @@ class TSettingsSaveTeller {
   // The file could not be read back just before the save, so it was not
   // written (replacing it would lose what it holds).
   void TellUnreadable(const std::string& fileName);
-  // Tells text unless it was told before.
-  void Tell(const std::string& text);
+  // Tells text unless it was told before: a failure, with the error icon,
+  // or (MB_ICONWARNING) a save that went through with a change the person
+  // needs to know of.
+  void Tell(const std::string& text, unsigned icon = MB_ICONERROR);
 
  private:
   TellFn log_;
-  TellFn box_;
+  BoxFn box_;
   std::set<std::string> told_;
 };
 
@@ -245,6 +258,24 @@ std::string WaitProgressShortLine(int attempt, int attempts);
 // ms to its bound): what it waits for, how long it has waited and how long
 // at most, e.g. "Ожидание тишины на линии: 1.2 с, не более 10.0 с".
 std::string LineWaitProgressLine(TWaitFor what, int boundMs, int leftMs);
+
+// The detail log's lines during a version read ("Тест"). Between two
+// version requests the version read puts a short EEPROM read, so that the
+// second cannot take what the first's frame brought; a module that refuses
+// EEPROM reads answers that read with its error, and the version read goes
+// on. Logged as it stands ("Доступ запрещен"), that refusal would read as a
+// failure between the two OKs: it is told as what it is, the check read
+// refused and the version read going on. Every other line is the event's
+// own. One object a version read.
+class TVersionReadLog {
+ public:
+  // The line for a detail event of the device (text: the event's; result:
+  // the device's LastResult as the event fires).
+  std::string Line(TDeviceDetailMode mode, const std::string& text, const TResultCode& result);
+
+ private:
+  bool inEEPROMRead_ = false;  // the last request begun is an EEPROM read
+};
 
 // The captions of the operations the window starts, as the module's device
 // opens them (its detail log's start lines): the wait-progress log heads an

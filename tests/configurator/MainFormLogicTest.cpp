@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "core/Port.h"
@@ -710,7 +711,7 @@ TEST(ModuleLogic, AStopDuringTheRestartsByteSendsNothingMore) {
   std::vector<TWriteStage> stages;
   std::string error, restartsError;
   EXPECT_TRUE(WriteModuleConfiguration(rig.rm, config, error, restartsError,
-                                       [&](TWriteStage stage) { stages.push_back(stage); }))
+                                       [&](TWriteStage stage, bool) { stages.push_back(stage); }))
       << error;
   sends.SetDevice(nullptr);
   EXPECT_TRUE(stopped);
@@ -722,6 +723,140 @@ TEST(ModuleLogic, AStopDuringTheRestartsByteSendsNothingMore) {
   EXPECT_EQ(rig.module.Restarts(), 0);
   EXPECT_TRUE(rig.module.InServiceMode());
   EXPECT_EQ(BytesToHexUpper(rig.module.ConfigImage()), BytesToHexUpper(ImageOf(*config)));
+}
+
+// What a write leaves undone is told as the answers show it: whether the
+// module took the service mode (one that did not is written all the same,
+// and may be in that mode or not), and whether the restarts byte's write
+// failed or only its read-back (the byte may have gone in). The stages
+// carry the service mode to the close questions, and the lines after a
+// stopped or failed restart say of the service mode what is known.
+TEST(ModuleLogic, WhatAWriteLeavesUndoneIsToldAsTheAnswersShowIt) {
+  enum Point { kNowhere, kServiceMode, kByteWrite, kByteReadBack, kRestart };
+  struct Case {
+    const char* name;
+    std::set<Point> silentAt;  // the module does not answer these requests
+    Point stopAt;    // stopped while this request waits
+    bool serviceModeTaken;
+    TWriteStage lastStage;
+    std::string restartsError;
+  };
+  const std::string byteFailed =
+      "Конфигурация записана, но не удалось записать количество рестартов за сутки: " + rcNoAnswer.Text;
+  const std::string byteUnconfirmed =
+      "Конфигурация записана, но запись количества рестартов за сутки не подтвердилась: записанные байты не "
+      "удалось прочитать обратно (" +
+      rcNoAnswer.Text + "): " + kRMMayHoldOtherBytes;
+  const std::string restartStopped = "Перезапуск модуля прерван: модуль не перезапущен и остался в технологическом режиме";
+  const Case cases[] = {
+      {"the byte's write unanswered, the restart stopped", {kByteWrite}, kRestart, true,
+       TWriteStage::RestartingAfterByteFailed, byteFailed + "\n" + restartStopped},
+      {"the byte's read-back unanswered, the restart stopped", {kByteReadBack}, kRestart, true,
+       TWriteStage::RestartingAfterByteUnconfirmed, byteUnconfirmed + "\n" + restartStopped},
+      {"the service mode unanswered, the byte's write unanswered, the restart stopped", {kServiceMode, kByteWrite},
+       kRestart,
+       false, TWriteStage::RestartingAfterByteFailed,
+       byteFailed + "\nПерезапуск модуля прерван: модуль не перезапущен и может оставаться в технологическом режиме"},
+      {"stopped during the byte's write", {}, kByteWrite, true, TWriteStage::Finishing,
+       "Конфигурация записана, но запись количества рестартов за сутки прервана; модуль не перезапущен и остался в "
+       "технологическом режиме"},
+      {"stopped during the byte's read-back", {}, kByteReadBack, true, TWriteStage::Finishing,
+       "Конфигурация записана, но проверка записанного количества рестартов за сутки прервана; модуль не "
+       "перезапущен и остался в технологическом режиме"},
+      {"the service mode unanswered, stopped during the byte's write", {kServiceMode}, kByteWrite, false,
+       TWriteStage::Finishing,
+       "Конфигурация записана, но запись количества рестартов за сутки прервана; модуль не перезапущен и может "
+       "оставаться в технологическом режиме"},
+  };
+  const std::string eepromWrite = MemOperationCaption(rmOpWrite) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
+  const std::string eepromRead = MemOperationCaption(rmOpRead) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleRig rig;
+    rig.rm.SetTimeOutMs(300);
+    rig.module.SetConfigImage(ImageOf(*NewConfig()));
+    auto config = RichConfig();
+    // The request under way, as its frames begin.
+    Point at = kNowhere;
+    rig.rm.OnAction = [&](TCustomDevice*, uint8_t, const std::string& text, int32_t, uint8_t) {
+      Point now = kNowhere;
+      if (text == "Переход в технологический режим") now = kServiceMode;
+      if (text.rfind(eepromWrite, 0) == 0) now = kByteWrite;
+      if (text.rfind(eepromRead, 0) == 0 && at >= kByteWrite) now = kByteReadBack;
+      if (text.rfind("Restart", 0) == 0) now = kRestart;
+      if (now == kNowhere) return;
+      at = now;
+      devsim::RadioModule::Faults f;
+      if (c.silentAt.count(now)) f.silent = 1;
+      // An answer that comes late keeps the request waiting, where the stop
+      // comes.
+      if (c.stopAt == now) f.answerDelay = std::chrono::milliseconds(250);
+      rig.module.SetFaults(f);
+    };
+    bool stopped = false;
+    rig.rm.ExternalWaitProc2 = [&](TCustomDevice*, TExtWaitProcParams&) {
+      if (at == c.stopAt && !stopped) {
+        stopped = true;
+        rig.rm.Stop();
+      }
+    };
+    std::vector<std::pair<TWriteStage, bool>> stages;
+    std::string error, restartsError;
+    ASSERT_TRUE(WriteModuleConfiguration(rig.rm, config, error, restartsError,
+                                         [&](TWriteStage stage, bool taken) { stages.emplace_back(stage, taken); }))
+        << error;
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(restartsError, c.restartsError);
+    std::vector<std::pair<TWriteStage, bool>> expected{{TWriteStage::Checking, c.serviceModeTaken},
+                                                       {TWriteStage::Finishing, c.serviceModeTaken}};
+    if (c.lastStage != TWriteStage::Finishing) expected.emplace_back(c.lastStage, c.serviceModeTaken);
+    EXPECT_EQ(stages, expected);
+    // What the texts say outright holds.
+    EXPECT_EQ(rig.module.Restarts(), 0);
+    if (c.serviceModeTaken) {
+      EXPECT_TRUE(rig.module.InServiceMode());
+    }
+    EXPECT_EQ(BytesToHexUpper(rig.module.ConfigImage()), BytesToHexUpper(ImageOf(*config)));
+    rig.module.SetFaults({});
+  }
+}
+
+// Each close question says of the service mode and the restarts byte only
+// what is known at its stage: a module that did not take the service mode
+// may stay in it, and a byte whose write was answered and whose read-back
+// failed is not said to have failed to be written.
+TEST(ModuleLogic, TheCloseQuestionsSayWhatIsKnown) {
+  const std::string stays = "модуль не будет перезапущен и останется в технологическом режиме";
+  const std::string mayStay = "модуль не будет перезапущен и может остаться в технологическом режиме";
+  const std::string byteFailed = "записать количество рестартов за сутки не удалось";
+  const std::string byteUnconfirmed = "записанное количество рестартов за сутки не удалось подтвердить чтением обратно";
+  struct Case {
+    TWriteStage stage;
+    bool taken;
+    std::string says, never;
+  };
+  const Case cases[] = {
+      {TWriteStage::Writing, true, mayStay, stays},
+      {TWriteStage::Writing, false, mayStay, stays},
+      {TWriteStage::Checking, true, stays, mayStay},
+      {TWriteStage::Checking, false, mayStay, stays},
+      {TWriteStage::Finishing, true, stays, mayStay},
+      {TWriteStage::Finishing, false, mayStay, stays},
+      {TWriteStage::RestartingAfterByteFailed, true, stays + ", а количество рестартов", byteUnconfirmed},
+      {TWriteStage::RestartingAfterByteFailed, false, mayStay + ", а количество рестартов", stays},
+      {TWriteStage::RestartingAfterByteUnconfirmed, true, stays + ", а количество рестартов", byteFailed},
+      {TWriteStage::RestartingAfterByteUnconfirmed, false, mayStay + ", а количество рестартов", byteFailed},
+  };
+  for (const Case& c : cases) {
+    const std::string question = CloseDuringWriteQuestion(c.stage, c.taken);
+    SCOPED_TRACE(question);
+    EXPECT_NE(question.find(c.says), std::string::npos);
+    EXPECT_EQ(question.find(c.never), std::string::npos);
+  }
+  EXPECT_EQ(CloseDuringWriteQuestion(TWriteStage::Writing, true), kCloseDuringWriteQuestion);
+  EXPECT_NE(CloseDuringWriteQuestion(TWriteStage::RestartingAfterByteFailed, true).find(byteFailed), std::string::npos);
+  EXPECT_NE(CloseDuringWriteQuestion(TWriteStage::RestartingAfterByteUnconfirmed, false).find(byteUnconfirmed),
+            std::string::npos);
 }
 
 // The module's requests held a write of its configuration area or size.

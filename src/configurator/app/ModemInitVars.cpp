@@ -62,8 +62,8 @@ void TFramesTree::CommitOpenEditor() {
 TModemInitVarsForm::TModemInitVarsForm(SettingsLocation settingsFile, QWidget* parent)
     : QDialog(parent), settingsFile_(std::move(settingsFile)), notifier_(std::make_shared<QtUserNotifier>(this)) {
   setObjectName("ModemInitVarsForm");
-  saveTeller_ = TSettingsSaveTeller::WithStderrLog([this](const std::string& text) {
-    if (notifier_) notifier_->MessageBox(text, kCaption, MB_OK | MB_ICONERROR);
+  saveTeller_ = TSettingsSaveTeller::WithStderrLog([this](const std::string& text, unsigned icon) {
+    if (notifier_) notifier_->MessageBox(text, kCaption, MB_OK | icon);
   });
   setWindowTitle(kCaption);
   setSizeGripEnabled(true);

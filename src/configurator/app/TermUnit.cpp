@@ -68,7 +68,7 @@ TTermForm::TTermForm(TCustomPort* port, std::function<void()> portDialog, Settin
       chooser_(std::make_shared<QtFileChooser>(this)) {
   setObjectName("TermForm");
   saveTeller_ =
-      TSettingsSaveTeller::WithStderrLog([this](const std::string& text) { Message(text, MB_OK | MB_ICONERROR); });
+      TSettingsSaveTeller::WithStderrLog([this](const std::string& text, unsigned icon) { Message(text, MB_OK | icon); });
   setWindowTitle("Терминал");
   SaveDialog.DefaultExt = "bin";
   SaveDialog.Filter = "Log (*.bin)|bin|Все (*.*)|*.*";
@@ -428,7 +428,9 @@ void TTermForm::SaveStorage() {
     store(std::to_string(i), macros_.Value(i), "макрос " + std::to_string(i));
   if (!saveTeller_ || !saveTeller_->Save(ini)) return;
   if (!notStored.empty()) saveTeller_->Tell(TermValuesNotStoredText(ini.FileName(), notStored));
-  if (!breaksLost.empty()) saveTeller_->Tell(TermLineBreaksNotStoredText(ini.FileName(), breaksLost));
+  // Saved, with a change: a warning, not a failure.
+  if (!breaksLost.empty())
+    saveTeller_->Tell(TermLineBreaksNotStoredText(ini.FileName(), breaksLost), MB_ICONWARNING);
 }
 
 }  // namespace zem

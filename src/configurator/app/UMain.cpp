@@ -282,7 +282,7 @@ TForm1::TForm1(SettingsLocation settingsFile, std::shared_ptr<UserNotifier> noti
         Log(text);
         std::fprintf(stderr, "%s\n", text.c_str());
       },
-      [this](const std::string& text) { Message(text, kCaption, MB_OK | MB_ICONERROR); });
+      [this](const std::string& text, unsigned icon) { Message(text, kCaption, MB_OK | icon); });
 
   // ---- FormCreate ----
   LoadSettings();
@@ -386,7 +386,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
       // write waits further down this stack and would stand still under a
       // box that did.
       if (!closeQuestion_)
-        closeQuestion_ = OpenMessageBox(this, CloseDuringWriteQuestion(writeStage_), kCaption,
+        closeQuestion_ = OpenMessageBox(this, CloseDuringWriteQuestion(writeStage_, serviceModeTaken_), kCaption,
                                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, [this](int answer) {
                                           if (answer == IDYES && writing_) StopForClose();
                                         });
@@ -498,14 +498,14 @@ void TForm1::FormToConfig() {
 
 // ---------------------------------------------------------------- device log
 
-void TForm1::LogDetail(TCustomDevice*, TDeviceDetailMode AMode, const std::string& AStr, int32_t) {
+void TForm1::LogDetail(TCustomDevice* ADevice, TDeviceDetailMode AMode, const std::string& AStr, int32_t) {
   // An action that holds others (the configuration write and its frames)
   // ends with the result of the one inside it that ended it, right after
   // that one's own end: in a log without nesting it would only say the same
   // again.
   const bool result = AMode == dmDoneOK || AMode == dmDoneFail;
   if (result && lastResultLine_ == AStr) return;
-  Log(AStr);
+  Log(versionReadLog_ ? versionReadLog_->Line(AMode, AStr, ADevice->LastResult()) : AStr);
   if (result) lastResultLine_ = AStr;
 }
 
@@ -595,21 +595,23 @@ void TForm1::Button5Click() {
   std::string error, restartsError;
   writing_ = true;
   writeStage_ = TWriteStage::Writing;
+  serviceModeTaken_ = false;
   // The lines of restartsError the log has already.
   size_t restartsLogged = 0;
   // A question already open when the check begins would no longer say
   // what a stop does.
-  const bool written =
-      WriteModuleConfiguration(Device, Config, error, restartsError, [&, this](TWriteStage stage) {
+  const bool written = WriteModuleConfiguration(
+      Device, Config, error, restartsError, [&, this](TWriteStage stage, bool serviceModeTaken) {
         writeStage_ = stage;
+        serviceModeTaken_ = serviceModeTaken;
         // The restart may wait long for the line after the byte failed, and
         // a close during that wait may end the program: the failure is in
         // the log before the wait, not only after it.
-        if (stage == TWriteStage::RestartingAfterByteFailed) {
+        if (stage == TWriteStage::RestartingAfterByteFailed || stage == TWriteStage::RestartingAfterByteUnconfirmed) {
           Log(restartsError);
           restartsLogged = restartsError.size();
         }
-        if (closeQuestion_) closeQuestion_->setText(ToQString(CloseDuringWriteQuestion(stage)));
+        if (closeQuestion_) closeQuestion_->setText(ToQString(CloseDuringWriteQuestion(stage, serviceModeTaken)));
       });
   writing_ = false;
   if (closeQuestion_) {
@@ -738,6 +740,12 @@ void TForm1::RxSpeedButton2Click() {
   BusyScope busy(*this, kReadVersionCaption);
   if (!busy.Active()) return;
   TRMVersion version;
+  // Gone however the read ends (a lost connection throws).
+  struct VersionReadScope {
+    std::optional<TVersionReadLog>& log;
+    ~VersionReadScope() { log.reset(); }
+  } scope{versionReadLog_};
+  versionReadLog_.emplace();
   Device.ReadVersion(version);
   if (Device.LastResult().Code != rcOK.Code) Message("Ошибка связи", kCaption, MB_OK | MB_ICONERROR);
 }

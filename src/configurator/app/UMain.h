@@ -144,6 +144,7 @@ class TForm1 : public QWidget {
   bool stoppedForClose_ = false;  // the running operation was stopped by that close
   bool writing_ = false;          // "Запись в устройство" runs
   TWriteStage writeStage_ = TWriteStage::Writing;  // where that write is, for the close question
+  bool serviceModeTaken_ = false;                  // ... and whether the module took the service mode
   QPointer<QMessageBox> closeQuestion_;  // the question about closing during a write, while shown
   // The caption of the device operation under way, which heads its lines in
   // the wait-progress log once it first waits, and whether it does already.
@@ -187,6 +188,8 @@ class TForm1 : public QWidget {
   // The log's last line, while it is the result an action of the device
   // ended with.
   std::optional<std::string> lastResultLine_;
+  // Tells the log's lines while a version read ("Тест") runs.
+  std::optional<TVersionReadLog> versionReadLog_;
 };
 
 // The program's windows, created in the program's order: the main window,

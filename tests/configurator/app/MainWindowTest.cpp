@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -381,6 +382,65 @@ TEST_F(MainWindowTest, ReadOverTcpFillsTheFields) {
   EXPECT_EQ(f.SE_RestartCout->value(), 4);
   forms.reset();
   tcp.Stop();
+}
+
+// "Тест" on a module that refuses EEPROM reads reads the version, and the
+// log tells the short read between its version requests as what it is: the
+// check read refused and the version read going on, never the refusal
+// alone, which would read as a failure between two OKs. Where the version
+// request itself is refused, the refusal stands as it is and "Ошибка связи"
+// is told; a module that reads EEPROM gives no such line.
+TEST_F(MainWindowTest, TheLinkTestTellsARefusedCheckReadAsWhatItIs) {
+  struct Case {
+    const char* name;
+    std::optional<uint8_t> refuseEEPROMReads;
+    std::optional<uint8_t> everyAnswer;  // the result byte of every answer
+    std::string refusal;                 // the module's reason, as the log tells it
+    bool versionRead;
+  };
+  const Case cases[] = {
+      {"EEPROM reads refused: access denied", 80, std::nullopt, "Доступ запрещен", true},
+      {"EEPROM reads refused: not supported", 81, std::nullopt, "Операция не поддерживается", true},
+      {"a module that reads EEPROM", std::nullopt, std::nullopt, "", true},
+      {"the version request refused", std::nullopt, 80, "Доступ запрещен", false},
+  };
+  constexpr int kPresses = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    devsim::RadioModule::Faults faults;
+    faults.refuseEEPROMReads = c.refuseEEPROMReads;
+    faults.status = c.everyAnswer;
+    module.SetFaults(faults);
+    TForm1& f = OpenOnPty(module);
+    // A refused version request may leave its own answer owed, which the
+    // next press waits for.
+    f.Device.SetTimeOutMs(500);
+    notifier->Clear();
+    f.Memo1->clear();
+    for (int i = 0; i < kPresses; ++i) f.RxSpeedButton2->click();
+    const QStringList lines = f.Memo1->toPlainText().split('\n');
+    const QString told = QString::fromStdString("Проверочное чтение памяти отклонено модулем (" + c.refusal +
+                                                "); чтение версии продолжается");
+    const std::string log = f.Memo1->toPlainText().toStdString();
+    if (c.versionRead) {
+      EXPECT_TRUE(notifier->Texts().empty()) << ::testing::PrintToString(notifier->Texts());
+      EXPECT_GE(lines.count("OK"), 2 * kPresses) << log;
+      if (!c.refusal.empty()) {
+        EXPECT_FALSE(lines.contains(QString::fromStdString(c.refusal))) << log;
+        EXPECT_GE(lines.count(told), kPresses) << log;
+      } else {
+        EXPECT_FALSE(f.Memo1->toPlainText().contains("Проверочное чтение")) << log;
+      }
+    } else {
+      // Each press fails on a version request's refusal, told as it is (a
+      // short read before it, refused too, lets the read go on to it).
+      EXPECT_EQ(notifier->Texts(), std::vector<std::string>(kPresses, "Ошибка связи"));
+      EXPECT_EQ(lines.count(QString::fromStdString(c.refusal)), kPresses) << log;
+    }
+    forms.reset();
+    line.Stop();
+    module.SetFaults({});
+  }
 }
 
 TEST_F(MainWindowTest, PortDialogMovesToAnotherLineAndTheLinkTestSaysSo) {
@@ -1116,6 +1176,20 @@ TEST_F(MainWindowTest, AFailedSettingsSaveIsToldOnce) {
   }
 }
 
+// The terminal's values saved with blanks for their line breaks are told
+// through the main window's teller as the program wires it: in a box with
+// the warning icon, since they were saved, with a change.
+TEST_F(MainWindowTest, TheTerminalsLineBreaksNoteIsAWarning) {
+  WriteIni(ini, "/nonexistent/tty");
+  Open();
+  forms->TermForm->ToSendEdit->setText("ATI\r\n");
+  forms->TermForm->SaveMacro(3);
+  notifier->Clear();  // the port cannot be opened
+  forms.reset();
+  EXPECT_EQ(notifier->Texts(), std::vector<std::string>{TermLineBreaksNotStoredText(ini, {"буфер отправки", "макрос 3"})});
+  EXPECT_EQ(notifier->Flags(), std::vector<unsigned>{MB_OK | MB_ICONWARNING});
+}
+
 // Where no settings file can be (a file in place of its folder, a folder
 // under its name, a folder name too long, a loop of symbolic links) there
 // is nothing to keep, and a file made read-only is not replaced, by root
@@ -1544,42 +1618,59 @@ bool ReadBackBegun(const devsim::RadioModule& module) {
 // there leaves undone: while the image is read back, that the write stays
 // unchecked; while the restarts byte is written, that it may stay unwritten;
 // while the restart waits for the line after that byte failed, that it
-// failed (the log says why before the wait) and that the restart is
-// waiting; either way that the module is not restarted. A question opened
-// earlier says so from the moment its stage begins. "Да" then stops the
-// write, and nothing more goes out (no restart): the module keeps the
-// configuration it was given, in its service mode, and the log tells what
-// failed before the window goes.
+// failed, or that its write was answered and its read-back failed (the log
+// says why before the wait), and that the restart is waiting; either way
+// that the module is not restarted, and that it stays in the service mode,
+// or, where it did not answer the service mode's request, that it may. A
+// question opened earlier says so from the moment its stage begins. "Да"
+// then stops the write, and nothing more goes out (no restart): the module
+// keeps the configuration it was given, and the log tells what failed
+// before the window goes.
 TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) {
   enum Stage { kImage, kCheck, kRestartsByte, kRestart };
   struct Case {
     const char* name;
     Stage closedIn, answeredIn;
-    const char* askedFirst;
-    const char* askedAtAnswer;
+    std::string askedFirst;
+    std::string askedAtAnswer;
     bool byteFails = false;  // the module does not answer the restarts byte's write
     std::vector<std::string> loggedAtAnswer = {};  // lines the log holds when "Да" is clicked
     std::vector<std::string> loggedAtClose = {};   // ... and once the window has gone
     bool readBackFails = false;  // the byte is written, its read-back is not answered
+    bool serviceModeUnanswered = false;  // the module does not answer the service mode's request
   };
   const std::string byteFailed =
       "Конфигурация записана, но не удалось записать количество рестартов за сутки: " + rcNoAnswer.Text;
+  const std::string byteUnconfirmed =
+      "Конфигурация записана, но запись количества рестартов за сутки не подтвердилась: записанные байты не "
+      "удалось прочитать обратно (" +
+      rcNoAnswer.Text + "): " + kRMMayHoldOtherBytes;
   const std::string restartStopped =
       "Перезапуск модуля прерван: модуль не перезапущен и остался в технологическом режиме";
+  const std::string restartStoppedMayStay =
+      "Перезапуск модуля прерван: модуль не перезапущен и может оставаться в технологическом режиме";
+  const std::string check = CloseDuringWriteQuestion(TWriteStage::Checking, true);
+  const std::string finish = CloseDuringWriteQuestion(TWriteStage::Finishing, true);
+  const std::string restartAfterFailure = CloseDuringWriteQuestion(TWriteStage::RestartingAfterByteFailed, true);
   const Case cases[] = {
-      {"closed during the read-back", kCheck, kCheck, kCloseDuringCheckQuestion, kCloseDuringCheckQuestion},
-      {"closed during the write, answered during the read-back", kImage, kCheck, kCloseDuringWriteQuestion,
-       kCloseDuringCheckQuestion},
-      {"closed during the restarts byte", kRestartsByte, kRestartsByte, kCloseDuringFinishQuestion,
-       kCloseDuringFinishQuestion},
-      {"closed during the read-back, answered during the restarts byte", kCheck, kRestartsByte,
-       kCloseDuringCheckQuestion, kCloseDuringFinishQuestion},
-      {"closed while the restart waits after the restarts byte failed", kRestart, kRestart,
-       kCloseDuringRestartQuestion, kCloseDuringRestartQuestion, true, {byteFailed}, {byteFailed, restartStopped}},
+      {"closed during the read-back", kCheck, kCheck, check, check},
+      {"closed during the write, answered during the read-back", kImage, kCheck, kCloseDuringWriteQuestion, check},
+      {"closed during the restarts byte", kRestartsByte, kRestartsByte, finish, finish},
+      {"closed during the read-back, answered during the restarts byte", kCheck, kRestartsByte, check, finish},
+      {"closed while the restart waits after the restarts byte failed", kRestart, kRestart, restartAfterFailure,
+       restartAfterFailure, true, {byteFailed}, {byteFailed, restartStopped}},
       {"closed during the restarts byte, answered while the restart waits after it failed", kRestartsByte, kRestart,
-       kCloseDuringFinishQuestion, kCloseDuringRestartQuestion, true, {byteFailed}, {byteFailed, restartStopped}},
+       finish, restartAfterFailure, true, {byteFailed}, {byteFailed, restartStopped}},
       {"closed while the restart waits after the restarts byte's read-back failed", kRestart, kRestart,
-       kCloseDuringRestartQuestion, kCloseDuringRestartQuestion, false, {}, {restartStopped}, true},
+       CloseDuringWriteQuestion(TWriteStage::RestartingAfterByteUnconfirmed, true),
+       CloseDuringWriteQuestion(TWriteStage::RestartingAfterByteUnconfirmed, true), false, {byteUnconfirmed},
+       {byteUnconfirmed, restartStopped}, true},
+      {"the service mode unanswered, closed during the write, answered during the read-back", kImage, kCheck,
+       kCloseDuringWriteQuestion, CloseDuringWriteQuestion(TWriteStage::Checking, false), false, {}, {}, false, true},
+      {"the service mode unanswered, closed while the restart waits after the restarts byte failed", kRestart,
+       kRestart, CloseDuringWriteQuestion(TWriteStage::RestartingAfterByteFailed, false),
+       CloseDuringWriteQuestion(TWriteStage::RestartingAfterByteFailed, false), true, {byteFailed},
+       {byteFailed, restartStoppedMayStay}, false, true},
   };
   const std::string eepromRead = MemOperationCaption(rmOpRead) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
   const std::string eepromWrite = MemOperationCaption(rmOpWrite) + " \"" + MemTypeName(rmMemPureEEPROM) + "\"";
@@ -1610,6 +1701,11 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
     bool restartsByte = false, restart = false;
     TDeviceListener watch;
     watch.OnAction = [&](TCustomDevice*, uint8_t, const std::string& text, int32_t, uint8_t) {
+      if (c.serviceModeUnanswered && text == "Переход в технологический режим") {
+        devsim::RadioModule::Faults silent;
+        silent.silent = 1;
+        module.SetFaults(silent);
+      }
       if (text.rfind(eepromWrite, 0) == 0) {
         restartsByte = true;
         devsim::RadioModule::Faults silent;
@@ -1665,8 +1761,16 @@ TEST_F(MainWindowTest, ClosingAfterTheImageAsksAboutWhatAStopThereLeavesUndone) 
     EXPECT_TRUE(sentAfterAnswer.empty()) << ::testing::PrintToString(sentAfterAnswer);
     EXPECT_EQ(StoredConfig(module)->GetUart()->GetNetAddress(), 77) << f.Memo1->toPlainText().toStdString();
     EXPECT_EQ(module.Restarts(), restarts);
-    EXPECT_TRUE(module.InServiceMode());
-    if (c.askedAtAnswer == kCloseDuringRestartQuestion) {
+    // A module that did not answer the service mode's request may be in it
+    // or not (here it is, left there by the case before), and is said to be
+    // no more than that.
+    if (!c.serviceModeUnanswered) {
+      EXPECT_TRUE(module.InServiceMode());
+    } else {
+      EXPECT_NE(askedAtAnswer.find("может остаться в технологическом режиме"), std::string::npos) << askedAtAnswer;
+      EXPECT_EQ(askedAtAnswer.find("и останется в технологическом режиме"), std::string::npos) << askedAtAnswer;
+    }
+    if (c.answeredIn == kRestart) {
       // Whether the byte went in or not, the question holds true of it.
       if (c.readBackFails) {
         EXPECT_EQ(module.ReadEEPROM(kRestartsPerDayAddress, 1), "\x06");

@@ -504,7 +504,7 @@ TEST_F(TermFormTest, WhatWouldTakeTheSettingsFilePastWhatIsReadIsNotStored) {
   {
     TTermForm form(nullptr, nullptr, ini);
     form.SetSaveTeller(std::make_shared<TSettingsSaveTeller>(
-        [&](const std::string& text) { told.push_back(text); }, [](const std::string&) {}));
+        [&](const std::string& text) { told.push_back(text); }, [](const std::string&, unsigned) {}));
     form.ToSendEdit->setText(wholeView);
     for (int i = 1; i <= 7; ++i) form.SaveMacro(i);
     form.ToSendEdit->setText("ATI");
@@ -526,8 +526,9 @@ TEST_F(TermFormTest, WhatWouldTakeTheSettingsFilePastWhatIsReadIsNotStored) {
 // A value in the settings file is one line: a frame copied from the view for
 // sending (ending in CR LF) and kept as a macro, or left in the buffer, is
 // stored with blanks for its line breaks, and the person is told which
-// values those are; the file's format stays. A value left out for its size
-// is told as that alone, and values without breaks are not told.
+// values those are, as a warning (the values were saved, with a change);
+// the file's format stays. A value left out for its size is told as that
+// alone, as an error, and values without breaks are not told.
 TEST_F(TermFormTest, LineBreaksStoredAsBlanksAreToldNamingTheValues) {
   const std::string ini = dir_ + "/telmont.ini";
   const std::string frame = "/01000A!0B\r\n";
@@ -546,11 +547,10 @@ TEST_F(TermFormTest, LineBreaksStoredAsBlanksAreToldNamingTheValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::remove(ini.c_str());
-    std::vector<std::string> told;
+    auto notifier = std::make_shared<RecordingNotifier>();
     {
       TTermForm form(nullptr, nullptr, ini);
-      form.SetSaveTeller(std::make_shared<TSettingsSaveTeller>([&](const std::string& text) { told.push_back(text); },
-                                                               [](const std::string&) {}));
+      form.SetNotifier(notifier);
       form.AppendToView(frame, false);
       form.MPHexEditorEx1->SetSelection(0, frame.size());
       form.SetFormat(TermFormat::Ascii);
@@ -566,9 +566,15 @@ TEST_F(TermFormTest, LineBreaksStoredAsBlanksAreToldNamingTheValues) {
       if (c.bufferKeepsFrame) form.ToSendEdit->setText(QString::fromStdString(frame));
     }
     std::vector<std::string> expected;
-    if (c.largeMacro) expected.push_back(TermValuesNotStoredText(ini, {"макрос 5"}));
+    std::vector<unsigned> flags;
+    if (c.largeMacro) {
+      expected.push_back(TermValuesNotStoredText(ini, {"макрос 5"}));
+      flags.push_back(MB_OK | MB_ICONERROR);
+    }
     expected.push_back(TermLineBreaksNotStoredText(ini, c.broken));
-    EXPECT_EQ(told, expected);
+    flags.push_back(MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(notifier->Texts(), expected);
+    EXPECT_EQ(notifier->Flags(), flags);
     // Stored as before: one line each, a blank for each break.
     IniFile file(ini);
     ASSERT_TRUE(file.Load()) << file.LoadError();
@@ -581,7 +587,7 @@ TEST_F(TermFormTest, LineBreaksStoredAsBlanksAreToldNamingTheValues) {
   {
     TTermForm form(nullptr, nullptr, ini);
     form.SetSaveTeller(std::make_shared<TSettingsSaveTeller>([&](const std::string& text) { told.push_back(text); },
-                                                             [](const std::string&) {}));
+                                                             [](const std::string&, unsigned) {}));
     EXPECT_EQ(form.Macros().Value(3), "/01000A!0B  ");
   }
   EXPECT_EQ(told, std::vector<std::string>{});
