@@ -420,9 +420,6 @@ namespace {
 // The memory-area command of the module's protocol.
 constexpr uint8_t kMemoryAreaCommand = 0x40;
 
-// The service mode's request.
-constexpr const char* kServiceModeRequest = "1B";
-
 // A memory-area request of this memory type and operation.
 bool IsMemoryRequest(const std::string& request, uint8_t memoryType, uint8_t operation) {
   const std::string head = HexToBytesLoose(std::string_view(request).substr(0, 6));
@@ -496,7 +493,7 @@ bool WriteModuleConfiguration(TRM6150& device, const std::shared_ptr<IRMConfig>&
   // Called for the answer a request took, with the device's result set.
   watch.OnReceivePacket = [&](TCustomDevice*, const std::string&, const std::string&) {
     if (device.LastResult().Code != rcOK.Code) return;
-    if (request == kServiceModeRequest) serviceModeTaken = true;
+    if (request == kRMServiceModeRequest) serviceModeTaken = true;
     if (IsMemoryRequest(request, rmMemPureEEPROM, rmOpWrite)) byteAnswered = true;
   };
   // A read that is not trusted at once is read again: the check is told

@@ -627,7 +627,7 @@ bool TRM6150::EnterServiceMode() {
   // Its answer is a result byte alone, like a write's: an answer with data
   // is another request's.
   SetAnswerShape(kResultOnlyShape);
-  const bool ok = Command("1B");
+  const bool ok = Command(kRMServiceModeRequest);
   EndDetail();
   return ok;
 }

@@ -99,6 +99,8 @@ std::vector<TRMReadFrame> RMReadFrames(uint32_t AFirst, uint32_t ACount, uint32_
 inline constexpr int kRMReadPasses = 4;
 // The version request.
 inline constexpr const char* kRMVersionRequest = "1501";
+// The service mode's request.
+inline constexpr const char* kRMServiceModeRequest = "1B";
 
 // The module's version: only the text is filled.
 struct TRMVersion {
