@@ -103,10 +103,11 @@ TEST(DevsimCommandLine, DeviceOptions) {
          EXPECT_EQ(cl.faults.silent + cl.faults.splitBytes + cl.faults.badCheck, 0);
          EXPECT_EQ(cl.faults.garbage, "");
        }},
-      {{"radio", "--address", "0", "--image", "saved.map", "--refuse-eeprom-reads", "80"},
+      {{"radio", "--address", "0", "--image", "saved.map", "--version", "1.2", "--refuse-eeprom-reads", "80"},
        [](const CommandLine& cl) {
          EXPECT_EQ(cl.radio.address, 0);
          EXPECT_EQ(cl.radio.image, "saved.map");
+         EXPECT_EQ(cl.radio.version, "1.2");
          EXPECT_EQ(cl.radio.refuseEEPROMReads, 80);
        }},
       // A step's answer may be empty (silence) or hold "=" itself.
@@ -172,6 +173,7 @@ TEST(DevsimCommandLine, BadDeviceOptionsAreRefusedWithAMessage) {
       {{"zolv", "--help"}, "devsim: unknown zolv option --help (see devsim --help)"},
       {{"radio", "--address", "-1"}, "devsim: radio --address takes a number from 0 to 255, not '-1'"},
       {{"radio", "--image"}, "devsim: radio --image needs a value (see devsim --help)"},
+      {{"radio", "--version", ""}, "devsim: radio --version needs a value (see devsim --help)"},
       {{"radio", "--refuse-eeprom-reads", "0"},
        "devsim: radio --refuse-eeprom-reads takes a number from 1 to 255, not '0'"},
       {{"radio", "--speed", "9600"}, "devsim: unknown radio option --speed (see devsim --help)"},

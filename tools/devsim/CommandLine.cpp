@@ -66,9 +66,11 @@ const char kHelpText[] =
     "                  57600); --loader starts it in its boot loader; after each\n"
     "                  update it prints how many blocks it received and, with\n"
     "                  --expect, whether its image equals FILE\n"
-    "  radio [--address N] [--image FILE] [--refuse-eeprom-reads CODE]\n"
+    "  radio [--address N] [--image FILE] [--version TEXT] [--refuse-eeprom-reads CODE]\n"
     "                  a radio module at address N (default 1) whose\n"
     "                  configuration area holds FILE (default: an empty image);\n"
+    "                  --version sets the text it answers the version request\n"
+    "                  with (default \"RM6150 v1.0\");\n"
     "                  with --refuse-eeprom-reads it answers every EEPROM read\n"
     "                  with the error CODE (80: access denied)\n"
     "  demo            no line: runs one request through the engine against a\n"
@@ -152,6 +154,8 @@ bool ParseRadio(DeviceArgs& in, RadioOptions& out) {
       out.address = static_cast<uint8_t>(n);
     } else if (a == "--image") {
       if (!in.Value(a, out.image)) return false;
+    } else if (a == "--version") {
+      if (!in.Value(a, out.version)) return false;
     } else if (a == "--refuse-eeprom-reads") {
       if (!in.Number(a, 1, 255, n)) return false;
       out.refuseEEPROMReads = static_cast<uint8_t>(n);

@@ -27,10 +27,11 @@ struct ZolvOptions {
   std::string expect;      // the firmware file its image is compared with; empty: none
 };
 
-// radio [--address N] [--image FILE] [--refuse-eeprom-reads CODE]
+// radio [--address N] [--image FILE] [--version TEXT] [--refuse-eeprom-reads CODE]
 struct RadioOptions {
   uint8_t address = 1;
   std::string image;  // the file its configuration area holds; empty: an empty image
+  std::string version;  // its version text, as typed; empty: the module's own
   uint8_t refuseEEPROMReads = 0;  // every EEPROM read answered with this error; 0: read
 };
 

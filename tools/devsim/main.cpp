@@ -18,6 +18,7 @@
 #include "devsim/ScriptedPeer.h"
 #include "devsim/SocketTransport.h"
 #include "devsim/ZolvDevice.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -139,6 +140,8 @@ std::unique_ptr<zem::devsim::Device> MakeDevice(const zem::devsim::CommandLine& 
     if (cl.radio.image.empty()) image.assign("\x04\x00\x00\x00\x00\x00", 6);  // an empty configuration area
     else if (!ReadFile(cl.radio.image, image)) return nullptr;
     radio->SetConfigImage(image);
+    // The module keeps its text in its own code page, as the program reads it.
+    if (!cl.radio.version.empty()) radio->SetVersion(zem::Utf8ToCp866(cl.radio.version));
     auto faults = WithLineFaults<RadioModule::Faults>(cl.faults);
     if (cl.radio.refuseEEPROMReads) faults.refuseEEPROMReads = cl.radio.refuseEEPROMReads;
     radio->SetFaults(faults);
