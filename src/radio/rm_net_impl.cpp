@@ -314,6 +314,7 @@ bool TRM6150::MemoryTransfer(uint8_t AOperation, uint8_t AMemoryType, std::strin
     // frame asks as many bytes as a frame whose answer may still come.
     std::set<int> inUse = LineShapesInUse();
     inUse.insert(static_cast<int>(kRMSizeBytes));
+    inUse.insert(FAlsoInUse.begin(), FAlsoInUse.end());
     std::optional<TRMReadFrame> f =
         RMNextReadFrame(AAddress, ACount, static_cast<uint32_t>(next), perFrame, es, inUse);
     // Every count in use (a line that lost many answers in a row): as many
@@ -471,7 +472,16 @@ bool TRM6150::ReadFence() {
   // answer that comes after that adds to it.
   if (!AwaitLineForRequest(TimeOutMs(), Transactions())) return false;
   const bool errorIsOwn = !LineMayBringError();
+  // Nor does it ask as many bytes as the module's version text has, where
+  // that is known: a refused short read's own answer may be owed as a read
+  // of its count, and the next version answer must never be counted as it.
   std::string bytes;
+  for (const auto& length : {FVersionLength, FVersionAnswerLength})
+    if (length) FAlsoInUse.insert(*length);
+  struct TClear {
+    std::set<int>& Counts;
+    ~TClear() { Counts.clear(); }
+  } clear{FAlsoInUse};
   if (ReadEEPROMOnce(0, 1, bytes)) return true;
   bool refused = false;
   {
@@ -483,9 +493,13 @@ bool TRM6150::ReadFence() {
   // order, it still closes what came before). Where something on the line
   // could have brought that error in its place, the short read's own answer
   // may still come: it is owed (as an answer to a read of the short read's
-  // count, which a version answer never is), and the next version request
-  // goes out once it has come (then nothing from before can come) or passed
-  // its bound (lost, the line marked: the two that must agree decide).
+  // count, which a version answer of the text's known length never is), and
+  // the next version request goes out once it has come (then nothing from
+  // before can come) or passed its bound (lost, the line marked: the two
+  // that must agree decide). Where no version answer was taken yet, a text
+  // of as many bytes cannot be told from that owed answer: it is passed
+  // over as that one's, and the version read is right by a later answer or
+  // fails saying so; the next one knows the length once it has taken one.
   if (!refused) return false;
   FShortReadRefused = true;
   if (errorIsOwn) {
@@ -645,8 +659,12 @@ bool TRM6150::ReadVersion(TRMVersion& AVersion) {
   AVersion = {};
   static constexpr TReadTexts kTexts{"ответы модуля пришли не по порядку: два чтения версии различаются",
                                      "ответы модуля пришли не по порядку: чтение версии не удалось подтвердить"};
-  return ReadTrusted(
+  const bool ok = ReadTrusted(
       AVersion.Text, kTexts, [&](std::string& AOnce) { return ReadVersionOnce(AOnce); }, true);
+  // The answer taken last agreed with the one before: its length is the
+  // text's (in the module's bytes, which the text shown is not).
+  if (ok) FVersionLength = FVersionAnswerLength;
+  return ok;
 }
 
 bool TRM6150::ReadVersionOnce(std::string& AText) {
@@ -662,6 +680,7 @@ bool TRM6150::ReadVersionOnce(std::string& AText) {
   if (ok) {
     const std::string reply = ReplyText();
     if (reply.size() > 2) AText = HexToText(reply.substr(2), (reply.size() - 2) / 2, false);
+    FVersionAnswerLength = static_cast<int>(reply.size() / 2) - 1;
   }
   EndDetail();
   return ok;

@@ -223,7 +223,8 @@ class TRM6150 : public TDevice {
   bool ReadEEPROMOnce(uint16_t AAddress, uint16_t ACount, std::string& AData);
   bool ReadVersionOnce(std::string& AText);
   // Reads one EEPROM byte (or, where the count 1 is in use, a few) in a
-  // frame whose count no frame whose answer may still come asks: once its
+  // frame whose count no frame whose answer may still come asks, nor the
+  // module's version text has where a version answer told it: once its
   // answer is taken, nothing that earlier frames brought comes any more.
   // A module that refuses the read answers it all the same, and it
   // succeeds: where something on the line could have brought that error
@@ -270,6 +271,15 @@ class TRM6150 : public TDevice {
   bool FShortReadRefused = false;
   // The line's marks when the pass of a trusted read that runs began.
   std::optional<unsigned long long> FPassMarks;
+  // The lengths of the version text: the last one read right, and the last
+  // version answer taken (in this read or an earlier one; another
+  // request's answer taken in its place may have another). The caller's
+  // thread only.
+  std::optional<int> FVersionLength;
+  std::optional<int> FVersionAnswerLength;
+  // Counts that the read frames of the running read must not ask either
+  // (the short read's: a version answer must never be counted as its).
+  std::set<int> FAlsoInUse;
 };
 
 }  // namespace zem

@@ -680,6 +680,57 @@ bool TrulyAlike(const std::vector<int>& AOps, size_t AOp, const std::string& ATe
   return AText == rcAnswerNotToldApart.Text && VersionRightAfter(AOps, AOp, "read of the version's bytes");
 }
 
+bool IsVersion(int AOp) { return std::string(Operations()[static_cast<size_t>(AOp)].name) == "version"; }
+
+// Whether a version read among AFrames sent a short read of as many bytes
+// as the module's version text has (every EEPROM read frame of a version
+// read is a short read).
+bool ShortReadAskedTheTextsLength(const std::vector<std::string>& AFrames, size_t ALength) {
+  const auto reads = ReadFrames(AFrames);
+  return std::any_of(reads.begin(), reads.end(), [&](const ReadFrame& r) {
+    return r.memory == rmMemPureEEPROM && r.count == static_cast<int>(ALength);
+  });
+}
+
+// Whether a version read before AOps[AOp] in the run was right, or began
+// once the line answered cleanly: the device has taken a version answer
+// (and knows the text's length), or the read was the one "Тест" after a
+// fault that may not know it.
+bool AVersionReadBefore(const std::vector<int>& AOps, const std::vector<bool>& AOk, const std::vector<bool>& AClean,
+                        size_t AOp) {
+  for (size_t j = 0; j < AOp; ++j)
+    if (IsVersion(AOps[j]) && (AOk[j] || AClean[j])) return true;
+  return false;
+}
+
+// Whether AOps[AOp] is a version read on a module that refuses its short
+// read, whose short read asked as many bytes as the text has, where the
+// device could not know that length yet: the first "Тест" after a fault,
+// with no version answer taken before. The refusal's own answer, owed as a
+// read of that count, and the module's text cannot be told apart: the
+// version read is right or fails saying so, and the one after it (the next
+// "Тест") is held to every rule.
+bool LengthNotYetKnown(const std::vector<int>& AOps, const std::vector<bool>& AOk, const std::vector<bool>& AClean,
+                       const std::vector<std::vector<std::string>>& ASent, const Variant& AVariant, size_t AOp) {
+  return AVariant.refusesEEPROMReads && IsVersion(AOps[AOp]) &&
+         ShortReadAskedTheTextsLength(ASent[AOp], AVariant.version.size()) &&
+         !AVersionReadBefore(AOps, AOk, AClean, AOp);
+}
+
+// What a version read whose length was not yet known may fail with: the
+// answer it passed over may have been the refusal's own.
+bool ToldApartNot(const std::string& AText) { return AText == rcAnswerNotToldApart.Text; }
+
+// Whether a version read after one that was right in the run sent a short
+// read of the text's length: once a version answer is taken, its length is
+// known, and the short read never asks it.
+bool AskedAKnownLength(const std::vector<int>& AOps, const std::vector<bool>& AOk,
+                       const std::vector<std::vector<std::string>>& ASent, const Variant& AVariant, size_t AOp) {
+  if (!IsVersion(AOps[AOp]) || !ShortReadAskedTheTextsLength(ASent[AOp], AVariant.version.size())) return false;
+  for (size_t j = 0; j < AOp; ++j)
+    if (IsVersion(AOps[j]) && AOk[j]) return true;
+  return false;
+}
 
 // The share of the combinations a run goes through. Every one of them in
 // the programs' own build; under the sanitizers, whose bookkeeping makes
@@ -714,6 +765,20 @@ struct Tally {
   long long failed = 0;
   std::vector<std::string> failures;  // the first few, whole
   std::map<std::string, long long> kinds;  // every failure, by what failed
+  // The most that a first version read after a pause, on a module that
+  // refuses its short read, waited beyond its own answers (ms).
+  long long mostWaited = -1;
+  // Combinations with a version read whose length was not yet known
+  // (LengthNotYetKnown), and of them those where it failed, and where it
+  // was right and left the line out of step.
+  long long notYetKnown = 0;
+  long long notYetKnownFailed = 0;
+  long long notYetKnownOutOfStep = 0;
+  void NotYetKnown(bool AOk, bool AInStep) {
+    ++notYetKnown;
+    if (!AOk) ++notYetKnownFailed;
+    if (AOk && !AInStep) ++notYetKnownOutOfStep;
+  }
   void Fail(std::string AWhat) {
     ++failed;
     std::string kind = AWhat.substr(0, AWhat.find('\n'));
@@ -758,33 +823,48 @@ void Check(Tally& ATally, const Case& ACase, bool ASampled = true) {
   ++ATally.runs;
   const auto story = [&] { return Story(ops, ACase.attempts, ACase.faults, o, ACase.pause, ACase.variant); };
   if (!o.wrong.empty()) return ATally.Fail(o.wrong + "\n" + story());
+  std::vector<bool> notYetKnown(ops.size());
   for (size_t i = 0; i < ops.size(); ++i) {
     const bool refused = Refused(ACase.variant, ops[i]);
+    const bool version = IsVersion(ops[i]);
+    notYetKnown[i] = LengthNotYetKnown(ops, o.ok, o.clean, o.sent, ACase.variant, i);
+    if (notYetKnown[i]) ATally.NotYetKnown(o.ok[i], o.inStepAfter[i]);
     // Nothing the module sends makes it right.
     if (refused && o.ok[i]) return ATally.Fail("reported success where the module refuses\n" + story());
     if (o.ms[i] > BoundOf(o.frames[i], ACase.attempts))
       return ATally.Fail("an operation waited past its bound\n" + story());
+    if (AskedAKnownLength(ops, o.ok, o.sent, ACase.variant, i))
+      return ATally.Fail("a short read asked as many bytes as the version text, which was known\n" + story());
     // Once the line answers cleanly again: right, or refused by the
     // module.
     if (o.clean[i] && refused && o.codes[i] != kRefusal)
       return ATally.Fail("a refused operation failed otherwise after the fault\n" + story());
-    if (o.clean[i] && !refused && !o.ok[i] && !TrulyAlike(ops, i, o.texts[i]))
+    if (o.clean[i] && !refused && !o.ok[i] && !TrulyAlike(ops, i, o.texts[i]) &&
+        !(notYetKnown[i] && ToldApartNot(o.texts[i])))
       return ATally.Fail("a healthy module failed after the fault\n" + story());
     // After a pause longer than what was lost could still keep the line
     // busy: nothing is waited for but the operation's own answers. (Not the
     // first version read there of a module that refuses its short read:
     // where an answer was lost, the refusal may be that one's, and the
-    // short read's own answer is waited for up to its bound, once. The
-    // version read after one that was right so waits for nothing.)
-    const bool version = std::string(Operations()[static_cast<size_t>(ops[i])].name) == "version";
-    const bool afterRightVersion = i > 0 && ops[i - 1] == ops[i] && o.ok[i - 1] && o.settled[i - 1];
+    // short read's own answer is waited for up to its bound, once: three
+    // time-outs at most, two for that answer and one for a quiet line once
+    // it is lost. The version read after one that was right so waits for
+    // nothing.)
+    const bool afterRightVersion =
+        i > 0 && ops[i - 1] == ops[i] && o.ok[i - 1] && o.settled[i - 1] && !notYetKnown[i - 1];
     const bool refusedShortRead = ACase.variant.refusesEEPROMReads && version && !afterRightVersion;
     if (o.settled[i] && (o.ok[i] || refused) && !refusedShortRead && o.ms[i] != OwnTime(ops[i], o.frames[i]))
       return ATally.Fail("an operation after a pause waited for what came before\n" + story());
+    if (o.settled[i] && refusedShortRead && !notYetKnown[i]) {
+      const long long more = o.ms[i] - OwnTime(ops[i], o.frames[i]);
+      ATally.mostWaited = std::max(ATally.mostWaited, more);
+      if (more > 3 * kT)
+        return ATally.Fail("the first version read after a pause waited more than three time-outs\n" + story());
+    }
     // Two version answers that agree, the second after a short read whose
     // answer closed the way of everything before it: once whatever was
     // lost has passed its bound, the line is back in step, on every module.
-    if (o.settled[i] && version && o.ok[i] && !o.inStepAfter[i])
+    if (o.settled[i] && version && o.ok[i] && !o.inStepAfter[i] && !notYetKnown[i])
       return ATally.Fail("a version read after a pause left the line out of step\n" + story());
   }
   // A module that is merely slow (an answer late, within its bound) is no
@@ -821,6 +901,13 @@ void Report(const Tally& ATally, const char* AWhat) {
   // What a run went through, for the README's counts (a sanitized run goes
   // through its share of them).
   std::printf("[ model    ] %s: %lld combinations\n", AWhat, ATally.runs);
+  if (ATally.notYetKnown)
+    std::printf("[ model    ] %s: the version text's length not yet known in %lld, which failed in %lld and were "
+                "right out of step in %lld\n",
+                AWhat, ATally.notYetKnown, ATally.notYetKnownFailed, ATally.notYetKnownOutOfStep);
+  if (ATally.mostWaited >= 0)
+    std::printf("[ model    ] %s: the first version read after a pause waited at most %.2f time-outs more\n", AWhat,
+                static_cast<double>(ATally.mostWaited) / kT);
   ::testing::Test::RecordProperty("combinations", std::to_string(ATally.runs));
 }
 
@@ -866,6 +953,21 @@ void CleanSequences(const Variant& AVariant, const std::vector<int>& AOps, const
         if (o.ms[i] > BoundOf(o.frames[i], attempts)) {
           fail("an operation past its bound");
           break;
+        }
+        if (AskedAKnownLength(ops, o.ok, o.sent, AVariant, i)) {
+          fail("a short read asked as many bytes as the version text, which was known");
+          break;
+        }
+        if (LengthNotYetKnown(ops, o.ok, o.clean, o.sent, AVariant, i)) {
+          // Right, or failed saying why; what it passed over may still be
+          // owed.
+          alike = true;
+          tally.NotYetKnown(o.ok[i], o.inStepAfter[i]);
+          if (!o.ok[i] && !ToldApartNot(o.texts[i])) {
+            fail("the version read whose length was not yet known");
+            break;
+          }
+          continue;
         }
         if (TrulyAlike(ops, i, rcAnswerNotToldApart.Text)) {
           // Right once a retry could take its own answer; with one attempt
@@ -1336,35 +1438,66 @@ TEST(AnswerModel, EveryFateOfTheVersionReadOfAModuleThatRefusesEEPROMReadsInTheM
 }
 
 // A module that refuses every EEPROM read, "Тест" pressed after a fault: one
-// frame of any operation meets each fate, and two operations follow, the
-// last the version read, each after a pause past what the fault could
-// still bring. The version read right after the fault may wait once for
-// its refused short read's own answer; the line is then back in step, and
-// the version read after it waits for nothing.
-TEST(AnswerModel, AfterAFaultTheVersionReadOfAModuleThatRefusesEEPROMReadsWaitsOnceAtMost) {
-  if (!kConfiguratorBuild) GTEST_SKIP();
+// frame of any operation of AOps meets each fate, and AOps follow, the last
+// AVersionReads of them the version read, each after a pause past what the
+// fault could still bring. The version read right after the fault may wait
+// once for its refused short read's own answer; the line is then back in
+// step, and the version read after it waits for nothing.
+void VersionReadAfterAFault(const Variant& AVariant, const std::vector<int>& AOps, int AVersionReads) {
   Tally tally;
   const auto fates = AllFates();
   const int version = Op("version");
   for (int attempts : {1, 3}) {
-    for (int first : WithTelmontsWrite()) {
-      for (int second : WithTelmontsWrite()) {
-        const std::vector<int> ops{first, second, version};
-        const Outcome clean = RunOnce(ops, attempts, 1 << 30, 0, Fate{}, kRefusingModule);
+    for (int first : AOps) {
+      for (int second : AOps) {
+        std::vector<int> ops{first, second};
+        ops.insert(ops.end(), static_cast<size_t>(AVersionReads), version);
+        const Outcome clean = RunOnce(ops, attempts, 1 << 30, 0, Fate{}, AVariant);
         for (int frame = 0; frame < clean.frames[0]; ++frame) {
           if (AsksNoAnswer(clean.sent[0][static_cast<size_t>(frame)])) continue;
           for (const Fate& fate : fates)
             for (const int pause : {3 * kT, 5 * kT})
               Check(tally, {ops, attempts, FramesMeet(frame, 1, fate), DescribeFrames(frame, 1, fate),
-                            MerelySlow(fate), milliseconds(pause), kRefusingModule});
+                            MerelySlow(fate), milliseconds(pause), AVariant});
         }
       }
     }
   }
-  Report(tally, (Describe(kRefusingModule) +
-                 "one faulty frame of the first of three operations, the last the version read, pauses past the fault")
+  Report(tally, (Describe(AVariant) + "one faulty frame of the first of " + std::to_string(2 + AVersionReads) +
+                 " operations, the last " + (AVersionReads > 1 ? "two" : "one") +
+                 " the version read, pauses past the fault")
                     .c_str());
 }
+
+TEST(AnswerModel, AfterAFaultTheVersionReadOfAModuleThatRefusesEEPROMReadsWaitsOnceAtMost) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  VersionReadAfterAFault(kRefusingModule, WithTelmontsWrite(), 1);
+}
+
+// A module that refuses every EEPROM read, with a version text of one to
+// three bytes: as many as the short read asks (one byte, or three where
+// one is in use), or as the size read. Where the device knows the text's
+// length, the short read never asks it; where it cannot know it yet (the
+// first "Тест" after a fault, no version answer taken before), the version
+// read is right or fails saying so, and the next one is held to every
+// rule: the runs after a fault end with two version reads.
+Variant RefusingShortVersion(size_t ALength) { return {1, kVersion.substr(0, ALength), 20, true}; }
+std::vector<int> RefusingShortVersionOperations() {
+  return {Op("service mode"), Op("version"),   Op("image read"),     Op("read of 1"),
+          Op("read of 2"),    Op("read of 3"), Op("Telmont's write")};
+}
+class RefusingShortVersionTest : public ::testing::TestWithParam<int> {};
+TEST_P(RefusingShortVersionTest, EveryRuleHolds) {
+  if (!kConfiguratorBuild) GTEST_SKIP();
+  const Variant v = RefusingShortVersion(static_cast<size_t>(GetParam()));
+  const std::vector<int> ops = RefusingShortVersionOperations();
+  CleanSequences(v, ops, (Describe(v) + "clean sequences of three").c_str());
+  OneFaultyFrameOfTwo(v, {1, 3}, ops, false,
+                      Describe(v) + "two operations, one faulty frame, idle pauses between them in turn");
+  for (int attempts : {1, 3}) FaultInTheSecond(3, attempts, 1, v, ops, Op("version"));
+  VersionReadAfterAFault(v, ops, 2);
+}
+INSTANTIATE_TEST_SUITE_P(AnswerModel, RefusingShortVersionTest, ::testing::Values(1, 2, 3));
 
 }  // namespace answer_model
 }  // namespace

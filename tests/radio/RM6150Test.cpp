@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
 #include <thread>
 
 #include "common/ClockedLine.h"
@@ -401,6 +402,59 @@ TEST_P(BothFramings, AModuleThatRefusesEEPROMReadsStillTellsItsVersion) {
       // ... and the version read after it is right again.
       EXPECT_TRUE(r.rm.ReadVersion(v)) << r.rm.LastResult().Text;
       EXPECT_EQ(v.Text, "RM6150 v1.0");
+    }
+  }
+}
+
+// "Тест" on a module that refuses EEPROM reads, its second version request
+// lost: the refused short read of the next "Тест" may be owed its own
+// answer, and once the module's text has been answered its length is
+// known: the short read never asks as many bytes, so the text is never
+// counted as that answer. The next "Тест" is right, waits once, and puts
+// the line back in step; those after it cost three requests and no wait.
+TEST_P(BothFramings, AModuleThatRefusesEEPROMReadsIsRightAfterALossWhateverItsTextsLength) {
+  using std::chrono::milliseconds;
+  // What the loss costs a text of a length the short read never asks.
+  std::optional<TLineClock::Clock::duration> cost;
+  for (const char* text : {"RM6150 v1.0", "R", "12", "1.2"}) {
+    SCOPED_TRACE(text);
+    Rig r(GetParam());
+    r.rm.SetTimeOutMs(400);
+    RadioModule::Faults f;
+    f.refuseEEPROMReads = 80;
+    r.module.SetFaults(f);
+    r.module.SetVersion(text);
+    // The short read's frame has left and its refusal is on its way: the
+    // module leaves the next request, the second version request, unheard.
+    bool lose = true;
+    r.rm.OnSendPacket = [&](TCustomDevice*, const std::string&, const std::string& AData) {
+      if (!lose || AData.rfind("40850000000000", 0) != 0) return;
+      lose = false;
+      RadioModule::Faults silent = f;
+      silent.silent = 1;
+      r.module.SetFaults(silent);
+    };
+    TRMVersion v;
+    EXPECT_FALSE(r.rm.ReadVersion(v));
+    EXPECT_EQ(r.rm.LastResult(), rcNoAnswer);
+    r.port.Idle(milliseconds(1200));
+    r.module.ClearRequests();
+    auto at = r.port.Now();
+    EXPECT_TRUE(r.rm.ReadVersion(v)) << r.rm.LastResult().Text;
+    EXPECT_EQ(v.Text, text);
+    EXPECT_EQ(r.module.Requests().size(), 4u);
+    if (!cost) cost = r.port.Now() - at;
+    EXPECT_EQ(r.port.Now() - at, *cost);
+    EXPECT_LE(*cost, milliseconds(3 * 400 + 1));
+    EXPECT_FALSE(r.port.Ledger().OutOfStep());
+    for (int again = 0; again < 3; ++again) {
+      r.port.Idle(milliseconds(1200));
+      r.module.ClearRequests();
+      at = r.port.Now();
+      EXPECT_TRUE(r.rm.ReadVersion(v)) << r.rm.LastResult().Text;
+      EXPECT_EQ(v.Text, text);
+      EXPECT_EQ(r.module.Requests().size(), 3u);
+      EXPECT_LT(r.port.Now() - at, milliseconds(400));
     }
   }
 }
