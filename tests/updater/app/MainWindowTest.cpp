@@ -884,8 +884,7 @@ TEST(PendrelWindow, ARowTallerThanTheLogsViewIsReadToItsLastLine) {
         break;
       case kUpAndDown:
       case kPageUpAndDown: {
-        // As a user reads with the keys alone, after a click into the log.
-        tree->setFocus();
+        // The keys alone, down from the log's top and up from its bottom.
         const bool page = way == kPageUpAndDown;
         rows.ReadFrom(Qt::Key_Home, [&] { rows.Press(page ? Qt::Key_PageDown : Qt::Key_Down); });
         EXPECT_EQ(rows.NeverShown(), "");
