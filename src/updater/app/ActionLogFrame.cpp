@@ -367,9 +367,68 @@ void TLogTreeWidget::updateGeometries() {
   verticalScrollBar()->setSingleStep(fontMetrics().lineSpacing());
 }
 
+bool TLogTreeWidget::ReadOn(int key) {
+  const QModelIndex current = currentIndex();
+  const int height = viewport()->height();
+  const int line = fontMetrics().lineSpacing();
+  QScrollBar* bar = verticalScrollBar();
+  if (key == Qt::Key_Down || key == Qt::Key_Up) {
+    // Through the current row while it is in view and goes on beyond it,
+    // a line a step; from its end (its top going up) on to the next row.
+    if (!current.isValid()) return false;
+    const QRect row = visualRect(current);
+    if (row.bottom() < 0 || row.top() >= height) return false;
+    const int beyond = key == Qt::Key_Down ? row.bottom() + 1 - height : -row.top();
+    if (beyond <= 0) return false;
+    const int step = std::min(line, beyond);
+    bar->setValue(bar->value() + (key == Qt::Key_Down ? step : -step));
+    return true;
+  }
+  if (key != Qt::Key_PageDown && key != Qt::Key_PageUp) return false;
+  // A view less a line, so that the line at one edge is still in view at
+  // the other; the row at the edge moved to becomes the current one, shown
+  // as it is (the view would show it from its top, over lines not yet
+  // read), and the arrows go on through it from there.
+  const bool down = key == Qt::Key_PageDown;
+  const int page = std::max(line, height - line);
+  bar->setValue(bar->value() + (down ? page : -page));
+  const int value = bar->value();
+  // The row at a height of the view, in a column that has a width.
+  const auto rowAt = [this](int y) {
+    for (int column = 0; column < header()->count(); ++column)
+      if (!header()->isSectionHidden(column) && header()->sectionSize(column) > 0)
+        return indexAt(QPoint(columnViewportPosition(column), y));
+    return QModelIndex();
+  };
+  QModelIndex edge = rowAt(down ? height - 1 : 0);
+  // The rows end above the view's bottom: the last one.
+  if (!edge.isValid())
+    for (QModelIndex row = rowAt(0); row.isValid(); row = indexBelow(row)) edge = row;
+  if (!edge.isValid()) return true;
+  setCurrentIndex(edge.siblingAtColumn(current.isValid() ? current.column() : 0));
+  bar->setValue(value);
+  return true;
+}
+
 void TLogTreeWidget::keyPressEvent(QKeyEvent* event) {
   StopFollowing();
+  // A row may be taller than the view: the keys read every line of it
+  // before they move on, where the view would show a row from its top.
+  const int key = event->key();
+  const QModelIndex before = currentIndex();
+  if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && ReadOn(key)) {
+    event->accept();
+    return;
+  }
   QTreeWidget::keyPressEvent(event);
+  // Up onto a row taller than the view shows its last lines (the view
+  // would show its top), so that the log is read upwards without a gap;
+  // Up then goes on up through it a line a step.
+  if (key == Qt::Key_Up && currentIndex() != before && currentIndex().isValid()) {
+    const QRect row = visualRect(currentIndex());
+    if (row.height() > viewport()->height())
+      verticalScrollBar()->setValue(verticalScrollBar()->value() + row.bottom() + 1 - viewport()->height());
+  }
   // End moves to the last row, and the view to the log's last line: a row
   // scrolled to is shown from its top, and the last one may be taller than
   // the view. Home and End move the view also where the current row is

@@ -37,7 +37,9 @@ namespace zem {
 // A wrapped row may be taller than the view (at the window's own size the
 // view shows five lines or so): the view scrolls by pixels, a line of text
 // a step, so that the wheel, the scroll bar and End bring every line of
-// such a row into view.
+// such a row into view; Down and Up go through such a row a line a step
+// before they move on to the next row (Up showing a tall row from its
+// last line), and Page Down and Page Up move by the view less a line.
 class TLogTreeWidget : public QTreeWidget {
   Q_OBJECT
  public:
@@ -86,6 +88,9 @@ class TLogTreeWidget : public QTreeWidget {
   int DeepestShownLevel() const;
   // Scrolls so that the row's end is in view (the whole row where it fits).
   void ScrollToEnd(const QModelIndex& index);
+  // The arrow and page keys' reading of rows taller than the view (the
+  // key, without modifiers); false where the view's own move is right.
+  bool ReadOn(int key);
 
   bool FFitting = false;
   bool FFitQueued = false;

@@ -632,17 +632,21 @@ class RowsSeen {
     QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(FTree, &event);
   }
-  // Looks at the rows from the top (Home) and after each step while the
-  // view moves.
-  void ReadFromTheTop(const std::function<void()>& step) {
-    Press(Qt::Key_Home);
-    for (bool moved = true; moved;) {
+  // Looks at the rows from the top (Home) or the bottom (End) and after
+  // each step while the view or the current row moves.
+  void ReadFrom(Qt::Key start, const std::function<void()>& step) {
+    Press(start);
+    // (A bound of its own, so that a step that moves forever fails.)
+    for (int steps = 0; steps < 1000; ++steps) {
       Look();
       const int before = FTree->verticalScrollBar()->value();
+      QTreeWidgetItem* current = FTree->currentItem();
       step();
-      moved = FTree->verticalScrollBar()->value() != before;
+      if (FTree->verticalScrollBar()->value() == before && FTree->currentItem() == current) return;
     }
+    ADD_FAILURE() << "the view still moves after 1000 steps";
   }
+  void ReadFromTheTop(const std::function<void()>& step) { ReadFrom(Qt::Key_Home, step); }
   void ReadWithTheArrows() {
     ReadFromTheTop([this] { FTree->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); });
   }
@@ -790,10 +794,12 @@ TEST(PendrelWindow, EveryLogTextIsReadWholeAtTheDefaultSize) {
 // then "Upload FW" and "Auto") is read to its last line: the log follows
 // its newest entry to its end; Home and End show the log's first and last
 // lines; the wheel and the scroll bar's arrows bring every line of every
-// row into view.
+// row into view, and so do the keys alone, Down from the top and Up from
+// the bottom, Page Down and Page Up likewise, each ending on the row at its
+// end of the log.
 TEST(PendrelWindow, ARowTallerThanTheLogsViewIsReadToItsLastLine) {
-  enum Way { kFollowed, kHomeAndEnd, kWheel, kArrows };
-  for (Way way : {kFollowed, kHomeAndEnd, kWheel, kArrows}) {
+  enum Way { kFollowed, kHomeAndEnd, kWheel, kArrows, kUpAndDown, kPageUpAndDown };
+  for (Way way : {kFollowed, kHomeAndEnd, kWheel, kArrows, kUpAndDown, kPageUpAndDown}) {
     SCOPED_TRACE(way);
     TempDir dir;
     const std::string folder = dir / "usb-serial-adapters-of-the-test-bench-in-the-second-room";
@@ -876,6 +882,21 @@ TEST(PendrelWindow, ARowTallerThanTheLogsViewIsReadToItsLastLine) {
         // A step of the arrows is a line of text, not a row.
         EXPECT_LE(tree->verticalScrollBar()->singleStep(), tree->fontMetrics().lineSpacing());
         break;
+      case kUpAndDown:
+      case kPageUpAndDown: {
+        // The keys alone, down from the log's top and up from its bottom.
+        const bool page = way == kPageUpAndDown;
+        rows.ReadFrom(Qt::Key_Home, [&] { rows.Press(page ? Qt::Key_PageDown : Qt::Key_Down); });
+        EXPECT_EQ(rows.NeverShown(), "");
+        EXPECT_EQ(tree->currentItem(), newest);
+        EXPECT_TRUE(endShown(newest));
+        RowsSeen upwards(tree);
+        upwards.ReadFrom(Qt::Key_End, [&] { upwards.Press(page ? Qt::Key_PageUp : Qt::Key_Up); });
+        EXPECT_EQ(upwards.NeverShown(), "");
+        EXPECT_EQ(tree->currentItem(), shown.front());
+        EXPECT_EQ(tree->visualItemRect(shown.front()).top(), 0);
+        break;
+      }
     }
   }
 }
