@@ -768,9 +768,9 @@ struct Tally {
   // The most that a first version read after a pause, on a module that
   // refuses its short read, waited beyond its own answers (ms).
   long long mostWaited = -1;
-  // Combinations with a version read whose length was not yet known
-  // (LengthNotYetKnown), and of them those where it failed, and where it
-  // was right and left the line out of step.
+  // Version reads whose text's length was not yet known
+  // (LengthNotYetKnown), and of them those that failed, and those that were
+  // right and left the line out of step.
   long long notYetKnown = 0;
   long long notYetKnownFailed = 0;
   long long notYetKnownOutOfStep = 0;
@@ -902,8 +902,8 @@ void Report(const Tally& ATally, const char* AWhat) {
   // through its share of them).
   std::printf("[ model    ] %s: %lld combinations\n", AWhat, ATally.runs);
   if (ATally.notYetKnown)
-    std::printf("[ model    ] %s: the version text's length not yet known in %lld, which failed in %lld and were "
-                "right out of step in %lld\n",
+    std::printf("[ model    ] %s: %lld version reads whose text's length was not yet known, %lld of them failed and "
+                "%lld were right out of step\n",
                 AWhat, ATally.notYetKnown, ATally.notYetKnownFailed, ATally.notYetKnownOutOfStep);
   if (ATally.mostWaited >= 0)
     std::printf("[ model    ] %s: the first version read after a pause waited at most %.2f time-outs more\n", AWhat,
