@@ -122,7 +122,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/s
 stage "build: gcc -O2 (as shipped), no sanitizer: the answer ledger's model check"
 # Under the sanitizers each of its combinations costs 15 to 50 times as
 # much, so those runs go through an evenly spread share of them; here it
-# goes through every one (about 140 s on one core), in the radio module's build.
+# goes through every one (about 180 s on one core), in the radio module's build.
 cmake -S . -B build-gcc-model -G Ninja -DZEM_WERROR=ON -DZEM_TEST_DISCOVERY=OFF -DCMAKE_C_COMPILER=gcc \
       -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG" \
       -DZEM_APPS=OFF -DZEM_BENCH=OFF -DZEM_UNITY=ON -DZEM_TEST_BUILDS=configurator >/dev/null
